@@ -1,0 +1,421 @@
+#include "util/Json.h"
+
+#include <QTimeZone>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace qb::json {
+
+namespace {
+
+std::string describe(const boost::system::error_code& ec) { return "The data couldn't be read because it isn't valid JSON: " + ec.message(); }
+
+bool keyLess(boost::json::string_view a, boost::json::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    return c != 0 ? c < 0 : a.size() < b.size();
+}
+
+void writeString(std::string& out, boost::json::string_view s)
+{
+    static const char* hex = "0123456789abcdef";
+    out.push_back('"');
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(char(c));
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+template <class Int> void writeInt(std::string& out, Int i)
+{
+    char buffer[32];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, i);
+    out.append(buffer, end);
+}
+
+void writeNumber(std::string& out, const Value& v)
+{
+    if (v.is_int64())
+        writeInt(out, v.get_int64());
+    else if (v.is_uint64())
+        writeInt(out, v.get_uint64());
+    else
+        out += formatDouble(v.get_double());
+}
+
+std::vector<const boost::json::key_value_pair*> members(const Object& object, bool sortKeys)
+{
+    std::vector<const boost::json::key_value_pair*> list;
+    list.reserve(object.size());
+    for (const auto& member : object)
+        list.push_back(&member);
+    if (sortKeys)
+        std::stable_sort(list.begin(), list.end(), [](auto* a, auto* b) { return keyLess(a->key(), b->key()); });
+    return list;
+}
+
+void write(std::string& out, const Value& v, bool pretty, bool sortKeys, int depth)
+{
+    auto newline = [&](int level) {
+        if (!pretty)
+            return;
+        out.push_back('\n');
+        out.append(std::size_t(level) * 2, ' ');
+    };
+    switch (v.kind()) {
+    case boost::json::kind::null: out += "null"; break;
+    case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; break;
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+    case boost::json::kind::double_: writeNumber(out, v); break;
+    case boost::json::kind::string: writeString(out, v.get_string()); break;
+    case boost::json::kind::array: {
+        const Array& array = v.get_array();
+        if (array.empty()) {
+            out += "[]";
+            break;
+        }
+        out.push_back('[');
+        bool first = true;
+        for (const Value& element : array) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            newline(depth + 1);
+            write(out, element, pretty, sortKeys, depth + 1);
+        }
+        newline(depth);
+        out.push_back(']');
+        break;
+    }
+    case boost::json::kind::object: {
+        const Object& object = v.get_object();
+        if (object.empty()) {
+            out += "{}";
+            break;
+        }
+        out.push_back('{');
+        bool first = true;
+        for (const auto* member : members(object, sortKeys)) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            newline(depth + 1);
+            writeString(out, member->key());
+            out += pretty ? ": " : ":";
+            write(out, member->value(), pretty, sortKeys, depth + 1);
+        }
+        newline(depth);
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+bool digits(QStringView text, qsizetype from, qsizetype count, int& value)
+{
+    value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return true;
+}
+
+} // namespace
+
+Value parse(std::string_view text)
+{
+    boost::system::error_code ec;
+    Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);
+    if (ec)
+        throw JsonError(describe(ec));
+    return v;
+}
+
+Value parse(const QByteArray& bytes) { return parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))); }
+
+std::optional<Value> tryParse(const QByteArray& bytes, QString* error)
+{
+    try {
+        return parse(bytes);
+    } catch (const JsonError& e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+std::string formatDouble(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError("Unable to encode a non-finite number as JSON");
+    char buffer[64];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+static void checkFinite(const Value& v)
+{
+    if (v.is_double() && !std::isfinite(v.get_double()))
+        throw JsonError("Unable to encode a non-finite number as JSON");
+}
+
+QByteArray writeCompact(const Value& value, bool sortKeys)
+{
+    checkFinite(value);
+    std::string out;
+    write(out, value, false, sortKeys, 0);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+QByteArray writePretty(const Value& value)
+{
+    std::string out;
+    write(out, value, true, true, 0);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+Value fromString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return Value(boost::json::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+QString toQString(const boost::json::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString toQString(boost::json::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+const char* kindName(const Value& value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::null: return "null";
+    case boost::json::kind::bool_: return "a boolean";
+    case boost::json::kind::int64:
+    case boost::json::kind::uint64:
+    case boost::json::kind::double_: return "a number";
+    case boost::json::kind::string: return "a string";
+    case boost::json::kind::array: return "an array";
+    case boost::json::kind::object: return "an object";
+    }
+    return "a value";
+}
+
+void throwTypeMismatch(const char* expected, const Value& found)
+{
+    throw JsonError(std::string("Expected to decode ") + expected + " but found " + kindName(found) + " instead.");
+}
+
+void throwKeyNotFound(std::string_view k)
+{
+    throw JsonError("No value associated with key \"" + std::string(k) + "\".");
+}
+
+void throwCorrupted(const QString& description) { throw JsonError(description.toStdString()); }
+
+const Object& asObject(const Value& value)
+{
+    if (!value.is_object())
+        throwTypeMismatch("a dictionary", value);
+    return value.get_object();
+}
+
+const Array& asArray(const Value& value)
+{
+    if (!value.is_array())
+        throwTypeMismatch("an array", value);
+    return value.get_array();
+}
+
+QString writeDate(const QDateTime& date)
+{
+    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+}
+
+std::optional<QDateTime> readDate(QStringView text)
+{
+    // YYYY-MM-DDTHH:MM:SS then Z or ±HH:MM
+    if (text.size() != 20 && text.size() != 25)
+        return std::nullopt;
+    int year, month, day, hour, minute, second;
+    if (!digits(text, 0, 4, year) || text[4] != u'-' || !digits(text, 5, 2, month) || text[7] != u'-'
+        || !digits(text, 8, 2, day) || text[10] != u'T' || !digits(text, 11, 2, hour) || text[13] != u':'
+        || !digits(text, 14, 2, minute) || text[16] != u':' || !digits(text, 17, 2, second))
+        return std::nullopt;
+    const QDate d(year, month, day);
+    if (!d.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (text.size() == 20) {
+        if (text[19] != u'Z')
+            return std::nullopt;
+    } else {
+        const QChar sign = text[19];
+        int oh, om;
+        if ((sign != u'+' && sign != u'-') || !digits(text, 20, 2, oh) || text[22] != u':' || !digits(text, 23, 2, om)
+            || oh > 23 || om > 59)
+            return std::nullopt;
+        offsetSeconds = (oh * 3600 + om * 60) * (sign == u'-' ? -1 : 1);
+    }
+    QDateTime local(d, QTime(hour, minute, second), Qt::UTC);
+    return local.addSecs(-offsetSeconds);
+}
+
+QString writeUuid(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+
+std::optional<QUuid> readUuid(QStringView text)
+{
+    if (text.size() != 36)
+        return std::nullopt;
+    for (qsizetype i = 0; i < 36; ++i) {
+        const QChar c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return std::nullopt;
+    }
+    return QUuid::fromString(text);
+}
+
+QString writeBase64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
+
+std::optional<QByteArray> readBase64(QStringView text)
+{
+    if (text.size() % 4 != 0)
+        return std::nullopt;
+    for (QChar c : text)
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+' || c == u'/' || c == u'='))
+            return std::nullopt;
+    auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        return std::nullopt;
+    // Refuse non-canonical padding such as "=" in the middle.
+    if (writeBase64(*result) != text)
+        return std::nullopt;
+    return *result;
+}
+
+// --- codecs -------------------------------------------------------------------------
+
+bool Codec<bool>::decode(const Value& v)
+{
+    if (!v.is_bool())
+        throwTypeMismatch("Bool", v);
+    return v.get_bool();
+}
+
+std::int64_t Codec<std::int64_t>::decode(const Value& v)
+{
+    if (v.is_int64())
+        return v.get_int64();
+    if (v.is_uint64()) {
+        if (v.get_uint64() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            throwCorrupted(QStringLiteral("Number does not fit in Int."));
+        return std::int64_t(v.get_uint64());
+    }
+    if (v.is_double()) {
+        const double d = v.get_double();
+        if (std::trunc(d) != d || d < -9.2e18 || d > 9.2e18)
+            throwCorrupted(QStringLiteral("Number %1 does not fit in Int.").arg(d));
+        return std::int64_t(d);
+    }
+    throwTypeMismatch("Int", v);
+}
+
+int Codec<int>::decode(const Value& v)
+{
+    const std::int64_t i = Codec<std::int64_t>::decode(v);
+    if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
+        throwCorrupted(QStringLiteral("Number %1 does not fit in Int.").arg(i));
+    return int(i);
+}
+
+std::uint32_t Codec<std::uint32_t>::decode(const Value& v)
+{
+    const std::int64_t i = Codec<std::int64_t>::decode(v);
+    if (i < 0 || i > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
+        throwCorrupted(QStringLiteral("Number %1 does not fit in UInt32.").arg(i));
+    return std::uint32_t(i);
+}
+
+double Codec<double>::decode(const Value& v)
+{
+    if (v.is_double())
+        return v.get_double();
+    if (v.is_int64())
+        return double(v.get_int64());
+    if (v.is_uint64())
+        return double(v.get_uint64());
+    throwTypeMismatch("Double", v);
+}
+
+QString Codec<QString>::decode(const Value& v)
+{
+    if (!v.is_string())
+        throwTypeMismatch("String", v);
+    return toQString(v.get_string());
+}
+
+QDateTime Codec<QDateTime>::decode(const Value& v)
+{
+    const QString text = Codec<QString>::decode(v);
+    if (auto d = readDate(text))
+        return *d;
+    throwCorrupted(QStringLiteral("Expected date string to be ISO8601-formatted."));
+}
+
+QUuid Codec<QUuid>::decode(const Value& v)
+{
+    const QString text = Codec<QString>::decode(v);
+    if (auto u = readUuid(text))
+        return *u;
+    throwCorrupted(QStringLiteral("Attempted to decode UUID from invalid UUID string."));
+}
+
+QByteArray Codec<QByteArray>::decode(const Value& v)
+{
+    const QString text = Codec<QString>::decode(v);
+    if (auto b = readBase64(text))
+        return *b;
+    throwCorrupted(QStringLiteral("Encountered Data is not valid Base64."));
+}
+
+QStringList Codec<QStringList>::decode(const Value& v)
+{
+    QStringList out;
+    for (const Value& element : asArray(v))
+        out.append(Codec<QString>::decode(element));
+    return out;
+}
+
+Value Codec<QStringList>::encode(const QStringList& list)
+{
+    Array array;
+    array.reserve(std::size_t(list.size()));
+    for (const QString& s : list)
+        array.push_back(fromString(s));
+    return array;
+}
+
+} // namespace qb::json

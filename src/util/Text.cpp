@@ -1,0 +1,204 @@
+#include "util/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <memory>
+
+namespace qb::text {
+
+namespace {
+
+icu::UnicodeString toIcu(QStringView text)
+{
+    // Read-only alias: no copy of the UTF-16 buffer.
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+}
+
+QString fromIcu(const icu::UnicodeString& s)
+{
+    return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
+}
+
+const icu::Normalizer2* nfc()
+{
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return icu::Normalizer2::getNFCInstance(status);
+    }();
+    return instance;
+}
+
+/// Grapheme boundaries; a break iterator per thread, since they are not thread-safe.
+icu::BreakIterator* characterIterator()
+{
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return std::unique_ptr<icu::BreakIterator>(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    }();
+    return iterator.get();
+}
+
+template <class F> void forEachCharacter(QStringView text, F&& f)
+{
+    if (text.isEmpty())
+        return;
+    icu::BreakIterator* it = characterIterator();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* ut = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
+    it->setText(ut, status);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
+        if (!f(start, end))
+            break;
+    utext_close(ut);
+}
+
+char32_t codePointAt(QStringView text, qsizetype i)
+{
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    return c.unicode();
+}
+
+} // namespace
+
+QString canonical(QStringView text)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString source = toIcu(text);
+    if (nfc()->isNormalized(source, status) && U_SUCCESS(status))
+        return text.toString();
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString normalized = nfc()->normalize(source, status);
+    return U_SUCCESS(status) ? fromIcu(normalized) : text.toString();
+}
+
+bool canonicallyEqual(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    return canonical(a) == canonical(b);
+}
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    forEachCharacter(text, [&](int32_t, int32_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QStringList characters(QStringView text)
+{
+    QStringList out;
+    forEachCharacter(text, [&](int32_t start, int32_t end) {
+        out.append(text.mid(start, end - start).toString());
+        return true;
+    });
+    return out;
+}
+
+QString prefixCharacters(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    qsizetype seen = 0;
+    qsizetype cut = text.size();
+    forEachCharacter(text, [&](int32_t, int32_t end) {
+        if (++seen == count) {
+            cut = end;
+            return false;
+        }
+        return true;
+    });
+    return text.left(cut).toString();
+}
+
+QString suffixCharacters(QStringView text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QStringList all = characters(text);
+    if (all.size() <= count)
+        return text.toString();
+    return all.mid(all.size() - count).join(QString());
+}
+
+QString firstCharacter(QStringView text) { return prefixCharacters(text, 1); }
+
+bool isNumberCodePoint(char32_t codePoint)
+{
+    return u_getIntPropertyValue(UChar32(codePoint), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isAllNumbers(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    bool all = true;
+    forEachCharacter(text, [&](int32_t start, int32_t) {
+        if (!isNumberCodePoint(codePointAt(text, start)))
+            all = false;
+        return all;
+    });
+    return all;
+}
+
+bool isWhitespaceOrNewline(char32_t codePoint) { return u_isUWhiteSpace(UChar32(codePoint)); }
+
+bool isHorizontalWhitespace(char32_t codePoint)
+{
+    return codePoint == U'\t' || u_charType(UChar32(codePoint)) == U_SPACE_SEPARATOR;
+}
+
+bool isNewline(char32_t c)
+{
+    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+template <class Pred> static QString trimBy(QStringView text, Pred pred, bool front, bool back)
+{
+    qsizetype start = 0, end = text.size();
+    while (front && start < end) {
+        const char32_t c = codePointAt(text, start);
+        if (!pred(c))
+            break;
+        start += c > 0xFFFF ? 2 : 1;
+    }
+    while (back && end > start) {
+        qsizetype i = end - 1;
+        if (text[i].isLowSurrogate() && i > start && text[i - 1].isHighSurrogate())
+            --i;
+        if (!pred(codePointAt(text, i)))
+            break;
+        end = i;
+    }
+    return text.mid(start, end - start).toString();
+}
+
+QString trimmed(QStringView text) { return trimBy(text, isWhitespaceOrNewline, true, true); }
+QString trimmedSpaces(QStringView text) { return trimBy(text, isHorizontalWhitespace, true, true); }
+QString trimmedTrailingNewlines(QStringView text) { return trimBy(text, isNewline, false, true); }
+
+QString lowercased(QStringView text)
+{
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    s.toLower(icu::Locale::getRoot());
+    return fromIcu(s);
+}
+
+QString uppercased(QStringView text)
+{
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    s.toUpper(icu::Locale::getRoot());
+    return fromIcu(s);
+}
+
+} // namespace qb::text

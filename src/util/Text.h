@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace qb::text {
+
+/// Canonical composition (NFC): two texts that are canonically equivalent give the same key,
+/// so it serves for hashing and indexing as well as comparison.
+[[nodiscard]] QString canonical(QStringView text);
+
+/// Exact comparison under canonical equivalence: case, spaces and line breaks count, and a
+/// precomposed letter equals the same letter written with a combining mark.
+[[nodiscard]] bool canonicallyEqual(QStringView a, QStringView b);
+
+/// The number of user-perceived characters (extended grapheme clusters).
+[[nodiscard]] qsizetype characterCount(QStringView text);
+
+/// The text cut into user-perceived characters.
+[[nodiscard]] QStringList characters(QStringView text);
+
+/// The first `count` user-perceived characters (the whole text when it has fewer).
+[[nodiscard]] QString prefixCharacters(QStringView text, qsizetype count);
+
+/// The last `count` user-perceived characters.
+[[nodiscard]] QString suffixCharacters(QStringView text, qsizetype count);
+
+/// The first user-perceived character, or empty.
+[[nodiscard]] QString firstCharacter(QStringView text);
+
+/// Whether the code point has a Unicode numeric type (decimal, digit or numeric).
+[[nodiscard]] bool isNumberCodePoint(char32_t codePoint);
+
+/// Whether the text is non-empty and every user-perceived character is a number
+/// character (its first scalar has a Unicode numeric type: "١٢", "Ⅻ" and "½" count).
+[[nodiscard]] bool isAllNumbers(QStringView text);
+
+/// Unicode White_Space, line breaks included.
+[[nodiscard]] bool isWhitespaceOrNewline(char32_t codePoint);
+/// Horizontal white space only: Unicode space separators (Zs) and tab.
+[[nodiscard]] bool isHorizontalWhitespace(char32_t codePoint);
+/// Line breaks: LF, VT, FF, CR, NEL, LINE SEPARATOR, PARAGRAPH SEPARATOR.
+[[nodiscard]] bool isNewline(char32_t codePoint);
+
+/// Trims white space and line breaks from both ends.
+[[nodiscard]] QString trimmed(QStringView text);
+/// Trims horizontal white space only (line breaks stay).
+[[nodiscard]] QString trimmedSpaces(QStringView text);
+/// Trims line breaks only from the end.
+[[nodiscard]] QString trimmedTrailingNewlines(QStringView text);
+
+/// Lower-cases the text the Unicode way (not by the user's locale).
+[[nodiscard]] QString lowercased(QStringView text);
+/// Upper-cases the text the Unicode way (not by the user's locale).
+[[nodiscard]] QString uppercased(QStringView text);
+
+} // namespace qb::text

@@ -1,0 +1,126 @@
+#include "util/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+#include <cmath>
+
+using namespace qb;
+using namespace qb::json;
+
+TEST(Json, WritesCompactAndPrettyWithSortedKeys)
+{
+    const Value v = parse(std::string_view(R"({"b":[1,2.5,{"z":null,"a":true}],"a":"x/y\n\"q\"","c":{},"d":[]})"));
+    EXPECT_EQ(writeCompact(v, true), QByteArray(R"({"a":"x/y\n\"q\"","b":[1,2.5,{"a":true,"z":null}],"c":{},"d":[]})"));
+    EXPECT_EQ(writePretty(v), QByteArray("{\n  \"a\": \"x/y\\n\\\"q\\\"\",\n  \"b\": [\n    1,\n    2.5,\n    {\n      \"a\": true,\n"
+                                         "      \"z\": null\n    }\n  ],\n  \"c\": {},\n  \"d\": []\n}"));
+}
+
+TEST(Json, WritesNumbersAndControlCharactersPlainly)
+{
+    Array a;
+    a.push_back(2.0);
+    a.push_back(-0.1);
+    a.push_back(1e21);
+    a.push_back(std::int64_t(-7));
+    a.push_back(fromString(QString::fromUtf8("\x01 é —")));
+    EXPECT_EQ(writeCompact(a), QByteArray("[2,-0.1,1e+21,-7,\"\\u0001 \xC3\xA9 \xE2\x80\x94\"]"));
+}
+
+TEST(Json, RefusesNonFiniteNumbers)
+{
+    Array a;
+    a.push_back(std::nan(""));
+    EXPECT_THROW((void)writeCompact(a), JsonError);
+    Object o;
+    o["x"] = INFINITY;
+    EXPECT_THROW((void)writePretty(o), JsonError);
+}
+
+TEST(Json, ParseErrorsCarryADescription)
+{
+    QString error;
+    EXPECT_FALSE(tryParse("{\"a\":", &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(tryParse("\"top-level scalar\"").has_value());
+}
+
+TEST(Json, DatesAreWrittenInUtcToTheSecond)
+{
+    const QDateTime d(QDate(2025, 6, 18), QTime(11, 30, 0, 750), QTimeZone(7200));
+    EXPECT_EQ(writeDate(d), "2025-06-18T09:30:00Z");
+}
+
+TEST(Json, ReadsOnlyTheWrittenDateForm)
+{
+    struct Case { const char* text; const char* utc; };
+    const Case accepted[] = {
+        {"2025-06-18T09:30:00Z", "2025-06-18T09:30:00Z"},
+        {"2025-06-18T11:30:00+02:00", "2025-06-18T09:30:00Z"},
+        {"2024-02-29T23:59:59-01:00", "2024-03-01T00:59:59Z"},
+    };
+    for (const auto& c : accepted) {
+        auto d = readDate(QString::fromLatin1(c.text));
+        ASSERT_TRUE(d) << c.text;
+        EXPECT_EQ(writeDate(*d), c.utc) << c.text;
+    }
+    const char* refused[] = {"2025-06-18T09:30:00", "2025-06-18T09:30:00.5Z", "2025-02-30T00:00:00Z",
+                             "2025-06-18 09:30:00Z", "2025-06-18T24:00:00Z", "2025-6-18T09:30:00Z", "", "yesterday",
+                             "2025-06-18T09:30:00+2:00"};
+    for (const char* text : refused)
+        EXPECT_FALSE(readDate(QString::fromLatin1(text))) << text;
+}
+
+TEST(Json, UuidsAreWrittenUpperAndReadInEitherCase)
+{
+    const QString lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    auto id = readUuid(lower);
+    ASSERT_TRUE(id);
+    EXPECT_EQ(writeUuid(*id), lower.toUpper());
+    EXPECT_EQ(readUuid(lower.toUpper()), id);
+    EXPECT_FALSE(readUuid("{" + lower + "}"));
+    EXPECT_FALSE(readUuid(lower.left(35)));
+    EXPECT_FALSE(readUuid(u"0f8fad5bxd9cb-469f-a165-70867728950e"));
+}
+
+TEST(Json, Base64NeedsPadding)
+{
+    EXPECT_EQ(writeBase64("ab"), "YWI=");
+    EXPECT_EQ(readBase64(QStringLiteral("YWI=")), QByteArray("ab"));
+    EXPECT_EQ(readBase64(QString()), QByteArray());
+    EXPECT_FALSE(readBase64(QStringLiteral("YWI")));
+    EXPECT_FALSE(readBase64(u"YW I="));
+    EXPECT_FALSE(readBase64(QStringLiteral("Y=I=")));
+}
+
+TEST(Json, StrictAndLenientFieldReaders)
+{
+    const Object o = parse(std::string_view(R"({"n":3,"s":"x","bad":"3","nul":null,"f":2.0,"half":2.5})")).get_object();
+    EXPECT_EQ(required<int>(o, "n"), 3);
+    EXPECT_EQ(required<int>(o, "f"), 2);
+    EXPECT_THROW((void)required<int>(o, "half"), JsonError);
+    EXPECT_THROW((void)required<int>(o, "bad"), JsonError);
+    EXPECT_THROW((void)required<int>(o, "missing"), JsonError);
+    EXPECT_THROW((void)required<int>(o, "nul"), JsonError);
+    EXPECT_EQ(ifPresent<int>(o, "nul"), std::nullopt);
+    EXPECT_THROW((void)ifPresent<int>(o, "bad"), JsonError);
+
+    EXPECT_EQ(value<int>(o, "bad", 9), 9);
+    EXPECT_EQ(value<int>(o, "missing", 9), 9);
+    EXPECT_EQ(value<int>(o, "nul", 9), 9);
+    EXPECT_EQ(value<QString>(o, "s", "d"), "x");
+    EXPECT_EQ(optional<QString>(o, "n"), std::nullopt);
+    EXPECT_EQ(optional<double>(o, "n"), 3.0);
+}
+
+TEST(Json, ReportsTheKeyOfAFailure)
+{
+    const Object o = parse(std::string_view(R"({"when":"soon"})")).get_object();
+    try {
+        (void)required<QDateTime>(o, "when");
+        FAIL();
+    } catch (const JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"when\""), std::string::npos);
+    }
+}

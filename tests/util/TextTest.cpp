@@ -1,0 +1,63 @@
+#include "util/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+TEST(Text, ComparesUnderCanonicalEquivalence)
+{
+    const QString precomposed = QString::fromUtf8("caf\u00e9");
+    const QString combining = QString::fromUtf8("cafe\u0301");
+    EXPECT_NE(precomposed, combining);
+    EXPECT_TRUE(text::canonicallyEqual(precomposed, combining));
+    EXPECT_EQ(text::canonical(combining), precomposed);
+    EXPECT_FALSE(text::canonicallyEqual(u"Cafe", u"cafe"));
+    EXPECT_FALSE(text::canonicallyEqual(u"a b", u"a  b"));
+    EXPECT_FALSE(text::canonicallyEqual(u"a\n", u"a"));
+    // Compatibility forms are not canonical equivalents.
+    EXPECT_FALSE(text::canonicallyEqual(QString::fromUtf8("\uFB01"), u"fi"));
+}
+
+TEST(Text, CountsUserPerceivedCharacters)
+{
+    struct Case { QString text; qsizetype count; };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {QString::fromUtf8("e\u0301"), 1},
+        {QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1},
+        {QString::fromUtf8("\U0001F1E9\U0001F1EA!"), 2},
+        {"\r\n", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text::characterCount(c.text), c.count) << c.text.toStdString();
+    EXPECT_EQ(text::prefixCharacters(QString::fromUtf8("e\u0301xyz"), 2), QString::fromUtf8("e\u0301x"));
+    EXPECT_EQ(text::suffixCharacters(QString::fromUtf8("abe\u0301"), 1), QString::fromUtf8("e\u0301"));
+    EXPECT_EQ(text::prefixCharacters(u"ab", 5), "ab");
+}
+
+TEST(Text, KnowsNumberCharacters)
+{
+    EXPECT_TRUE(text::isAllNumbers(u"12"));
+    EXPECT_TRUE(text::isAllNumbers(QString::fromUtf8("\u0661\u0662")));  // Arabic-Indic digits
+    EXPECT_TRUE(text::isAllNumbers(QString::fromUtf8("\u216B\u00BD")));  // Roman twelve, one half
+    EXPECT_FALSE(text::isAllNumbers(u""));
+    EXPECT_FALSE(text::isAllNumbers(u"1a"));
+    EXPECT_FALSE(text::isAllNumbers(u"-1"));
+    EXPECT_FALSE(text::isAllNumbers(u"1.5"));
+}
+
+TEST(Text, Trims)
+{
+    const QString s = QString::fromUtf8("\u00A0\t a b \n\u2028");
+    EXPECT_EQ(text::trimmed(s), "a b");
+    EXPECT_EQ(text::trimmedSpaces(s), QString::fromUtf8("a b \n\u2028"));
+    EXPECT_EQ(text::trimmedTrailingNewlines(u"x \n\r\n"), "x ");
+    EXPECT_EQ(text::trimmed(u" \n "), "");
+}
+
+TEST(Text, ChangesCaseWithoutTheLocale)
+{
+    EXPECT_EQ(text::uppercased(QString::fromUtf8("stra\u00DFe i")), QString::fromUtf8("STRASSE I"));
+    EXPECT_EQ(text::lowercased(u"ÄI"), QString::fromUtf8("\u00E4i"));
+}
