@@ -676,17 +676,24 @@ $1 | sha256
     };
 }
 
-Action arithmetic(const char* keyword, const char* description, const char* op, const char* help)
+// The four operators share most of their help: how steps are ordered and how numbers are read.
+Action arithmetic(const char* keyword, const char* description, const char* intro)
 {
-    Action action = shipped(keyword, description, ActionKind::arithmetic, help);
-    action.arithmeticOperator = s(op);
+    static const char* const common = R"md(
+Every step runs in the order written, so there is no operator precedence: `$1 + 2 * 3` adds first and multiplies after. The search bar warns when a command mixes `+` or `-` with `*` or `/`.
+
+Numbers are read and written plainly: a `.` for the point, no thousands separators, a leading `-`. Text that is not a number is an error.
+)md";
+    Action action = shipped(keyword, description, ActionKind::arithmetic, intro);
+    action.help += s(common);
+    action.arithmeticOperator = s(keyword);
     return action;
 }
 
 std::vector<Action> mathSection()
 {
     return {
-        arithmetic("+", "Add a number", "+", R"md(# +
+        arithmetic("+", "Add a number", R"md(# +
 
 Adds a number to the number in the text. Write it between steps or as a filter:
 
@@ -694,12 +701,8 @@ Adds a number to the number in the text. Write it between steps or as a filter:
 $1 + 5
 $1 | + 5
 ```
-
-Every step runs in the order written, so there is no operator precedence: `$1 + 2 * 3` adds first and multiplies after, and the search bar warns when a command mixes `+` or `-` with `*` or `/`.
-
-Numbers are read and written plainly: a `.` for the point, no thousands separators, a leading `-`. Text that is not a number is an error.
 )md"),
-        arithmetic("-", "Subtract a number", "-", R"md(# -
+        arithmetic("-", "Subtract a number", R"md(# -
 
 Subtracts a number from the number in the text. Write it between steps or as a filter:
 
@@ -709,12 +712,8 @@ $1 | - 5
 ```
 
 An operator needs a space on either side: `$1 -5` is not a subtraction.
-
-Every step runs in the order written, so there is no operator precedence, and the search bar warns when a command mixes `+` or `-` with `*` or `/`.
-
-Numbers are read and written plainly: a `.` for the point, no thousands separators, a leading `-`. Text that is not a number is an error.
 )md"),
-        arithmetic("*", "Multiply by a number", "*", R"md(# *
+        arithmetic("*", "Multiply by a number", R"md(# *
 
 Multiplies the number in the text. Write it between steps or as a filter:
 
@@ -722,12 +721,8 @@ Multiplies the number in the text. Write it between steps or as a filter:
 $1 * 1.2
 $1 | * 1.2
 ```
-
-Every step runs in the order written, so there is no operator precedence, and the search bar warns when a command mixes `+` or `-` with `*` or `/`.
-
-Numbers are read and written plainly: a `.` for the point, no thousands separators, a leading `-`. Text that is not a number is an error.
 )md"),
-        arithmetic("/", "Divide by a number", "/", R"md(# /
+        arithmetic("/", "Divide by a number", R"md(# /
 
 Divides the number in the text. Write it between steps or as a filter:
 
@@ -737,10 +732,6 @@ $1 | / 4
 ```
 
 Division is carried to 10 decimal places and rounded there; everything else is exact decimal arithmetic. Dividing by zero is an error that leaves the text alone.
-
-Every step runs in the order written, so there is no operator precedence, and the search bar warns when a command mixes `+` or `-` with `*` or `/`.
-
-Numbers are read and written plainly: a `.` for the point, no thousands separators, a leading `-`. Text that is not a number is an error.
 )md"),
     };
 }
