@@ -84,22 +84,9 @@ QString ImageStore::path(const StoredImage& image) const
     return QDir(m_directory).filePath(image.file);
 }
 
-QString ImageStore::extension(const QString& type)
-{
-    if (type == QLatin1StringView("public.png"))
-        return QStringLiteral("png");
-    if (type == QLatin1StringView("public.jpeg"))
-        return QStringLiteral("jpg");
-    if (type == QLatin1StringView("com.compuserve.gif"))
-        return QStringLiteral("gif");
-    if (type == QLatin1StringView("public.tiff"))
-        return QStringLiteral("tiff");
-    return QStringLiteral("dat");
-}
-
 QString ImageStore::fileName(const QByteArray& bytes, const QString& type)
 {
-    return QString::fromLatin1(sha256(bytes).toHex()) + QLatin1Char('.') + extension(type);
+    return QString::fromLatin1(sha256(bytes).toHex()) + QLatin1Char('.') + StoredImage::fileExtension(type);
 }
 
 std::optional<StoredImage> ImageStore::store(const QByteArray& bytes, const QString& type)

@@ -35,8 +35,6 @@ public:
     /// Where the bytes of a stored image are.
     [[nodiscard]] QString path(const StoredImage& image) const;
 
-    /// "png", "jpg", "gif", "tiff", or "dat" for any other type.
-    [[nodiscard]] static QString extension(const QString& type);
     /// The lower-case hexadecimal SHA-256 of the bytes, ".", and the type's extension.
     [[nodiscard]] static QString fileName(const QByteArray& bytes, const QString& type);
 

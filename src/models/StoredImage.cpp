@@ -4,17 +4,41 @@
 
 namespace qb {
 
+namespace {
+
+struct KnownType {
+    QLatin1StringView type;
+    QLatin1StringView name;
+    QLatin1StringView extension;
+};
+
+constexpr KnownType knownTypes[] = {
+    {QLatin1StringView("public.png"), QLatin1StringView("PNG"), QLatin1StringView("png")},
+    {QLatin1StringView("public.jpeg"), QLatin1StringView("JPEG"), QLatin1StringView("jpg")},
+    {QLatin1StringView("com.compuserve.gif"), QLatin1StringView("GIF"), QLatin1StringView("gif")},
+    {QLatin1StringView("public.tiff"), QLatin1StringView("TIFF"), QLatin1StringView("tiff")},
+};
+
+const KnownType* known(const QString& type)
+{
+    for (const KnownType& k : knownTypes)
+        if (type == k.type)
+            return &k;
+    return nullptr;
+}
+
+} // namespace
+
 QString StoredImage::typeName() const
 {
-    if (type == QLatin1StringView("public.png"))
-        return QStringLiteral("PNG");
-    if (type == QLatin1StringView("public.jpeg"))
-        return QStringLiteral("JPEG");
-    if (type == QLatin1StringView("com.compuserve.gif"))
-        return QStringLiteral("GIF");
-    if (type == QLatin1StringView("public.tiff"))
-        return QStringLiteral("TIFF");
-    return QStringLiteral("Image");
+    const KnownType* k = known(type);
+    return k ? QString(k->name) : QStringLiteral("Image");
+}
+
+QString StoredImage::fileExtension(const QString& type)
+{
+    const KnownType* k = known(type);
+    return k ? QString(k->extension) : QStringLiteral("dat");
 }
 
 QString StoredImage::label() const

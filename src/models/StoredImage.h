@@ -29,6 +29,8 @@ struct StoredImage {
 
     /// "PNG", "JPEG", "GIF", "TIFF", or "Image" for any other type.
     [[nodiscard]] QString typeName() const;
+    /// The extension of a stored file of the type: "png", "jpg", "gif", "tiff", else "dat".
+    [[nodiscard]] static QString fileExtension(const QString& type);
     /// "PNG image · 640×480", or "PNG image" without a size.
     [[nodiscard]] QString label() const;
     /// The recognised words on one line, at most 160 characters; nothing when there are none.
