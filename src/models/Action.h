@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ActionKind.h"
-#include "models/ScriptOutput.h"
+#include "models/EntryKind.h"
 #include "util/Json.h"
 
 #include <QSet>
