@@ -260,7 +260,7 @@ $1 | number-lines
 
 ```
      1  first
-     2
+     2  
      3  third
 ```
 )md"),
