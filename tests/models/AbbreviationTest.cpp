@@ -1,6 +1,8 @@
 #include "models/Abbreviation.h"
 #include "models/TypedText.h"
 
+#include "JsonKeys.h"
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -46,9 +48,7 @@ TEST(Abbreviation, ReadsLenientlyAndWritesAllKeys)
 
     Abbreviation original = abbreviation(";date", "| now", false, AbbreviationKind::pipeline);
     const json::Value value = original.toJson();
-    std::vector<std::string> keys;
-    for (const auto& member : value.as_object())
-        keys.emplace_back(member.key());
+    const std::vector<std::string> keys = keysInOrder(value);
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "typed", "kind", "expansion", "enabled"}));
     EXPECT_EQ(value.at("kind").as_string(), "pipeline");
     EXPECT_EQ(Abbreviation::fromJson(json::parse(json::writeCompact(value))), original);

@@ -1,5 +1,7 @@
 #include "models/Action.h"
 
+#include "JsonKeys.h"
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -160,9 +162,7 @@ TEST(Action, WritesAllKeysInOrderAndReadsBack)
     action.listDelimiter = "/";
 
     const json::Value value = action.toJson();
-    std::vector<std::string> keys;
-    for (const auto& member : value.as_object())
-        keys.emplace_back(member.key());
+    const std::vector<std::string> keys = keysInOrder(value);
     const std::vector<std::string> expected{
         "id", "name", "description", "folder", "help", "enabled", "kind", "pattern",
         "replacement", "replaceAll", "script", "pipeline", "scriptOutput", "discardsOutput",

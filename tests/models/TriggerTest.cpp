@@ -1,5 +1,7 @@
 #include "models/Trigger.h"
 
+#include "JsonKeys.h"
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -92,9 +94,7 @@ TEST(Trigger, WritesAllKeysAndReadsBackEqual)
     trigger.stopsEvaluation = false;
 
     const json::Value value = trigger.toJson();
-    std::vector<std::string> keys;
-    for (const auto& member : value.as_object())
-        keys.emplace_back(member.key());
+    const std::vector<std::string> keys = keysInOrder(value);
     EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "enabled", "folder", "matchMode", "conditions",
                                               "actionNames", "stopsEvaluation"}));
     EXPECT_EQ(value.at("matchMode").as_string(), "any");
