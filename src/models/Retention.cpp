@@ -64,6 +64,19 @@ std::optional<QDateTime> cutoff(RetentionPeriod period, const QDateTime& from, c
     return std::nullopt;
 }
 
+RetentionPeriod Retention::period(EntryKind kind) const
+{
+    switch (kind) {
+    case EntryKind::image:
+        return image;
+    case EntryKind::files:
+        return files;
+    case EntryKind::text:
+        break;
+    }
+    return text;
+}
+
 Retention Retention::fromJson(const json::Value& value)
 {
     const json::Object& object = json::asObject(value);

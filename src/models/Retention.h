@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/EntryKind.h"
 #include "util/Json.h"
 
 #include <QDateTime>
@@ -27,6 +28,9 @@ struct Retention {
     RetentionPeriod text = RetentionPeriod::quarter;
     RetentionPeriod image = RetentionPeriod::week;
     RetentionPeriod files = RetentionPeriod::quarter;
+
+    /// The period for an entry whose current version is of `kind`.
+    [[nodiscard]] RetentionPeriod period(EntryKind kind) const;
 
     /// Lenient key by key; throws JsonError only when `value` is not an object.
     [[nodiscard]] static Retention fromJson(const json::Value& value);

@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>

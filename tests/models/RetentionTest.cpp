@@ -113,4 +113,8 @@ TEST(Retention, JsonReadsEachKeyOnItsOwn)
     EXPECT_EQ(json::writeCompact(r.toJson(), true), QByteArray(R"({"files":"day","image":"forever","text":"month"})"));
     EXPECT_EQ(Retention::fromJson(r.toJson()), r);
     EXPECT_EQ(json::asObject(defaults.toJson()).size(), 3u);
+
+    EXPECT_EQ(r.period(EntryKind::text), RetentionPeriod::month);
+    EXPECT_EQ(r.period(EntryKind::image), RetentionPeriod::forever);
+    EXPECT_EQ(r.period(EntryKind::files), RetentionPeriod::day);
 }
