@@ -1,12 +1,13 @@
 #include "clipboard/ImageStore.h"
 
+#include "util/Product.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <openssl/evp.h>
 
@@ -76,7 +77,7 @@ ImageStore& ImageStore::shared()
 
 QString ImageStore::defaultDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillbarrow/images");
+    return product::dataFolder() + QStringLiteral("/images");
 }
 
 QString ImageStore::path(const StoredImage& image) const

@@ -1,0 +1,12 @@
+#include "util/Product.h"
+
+#include <QStandardPaths>
+
+namespace qb::product {
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillbarrow");
+}
+
+} // namespace qb::product
