@@ -93,6 +93,8 @@ public:
     void unlock(const QString& reason, std::chrono::milliseconds window, UnlockCompletion completion);
     /// Locks at once; does nothing (and tells nobody) when already locked.
     void lockNow();
+    /// Whether the owner can be asked at all (a pane offers to add secrets only then).
+    [[nodiscard]] bool canAskOwner() const { return !services_.authenticator->unavailableReason().has_value(); }
 
     /// The keyring service of the vault's software key.
     [[nodiscard]] static QString keychainService();

@@ -189,10 +189,12 @@ TEST_F(SecretStoreTest, RefusedAuthenticationsAreReportedWithTheirMessages)
 TEST_F(SecretStoreTest, NoWayToAskTheOwnerFailsAtOnce)
 {
     auto store = makeStore();
+    EXPECT_TRUE(store->canAskOwner());
     for (const auto& [reason, detail] :
          std::vector<std::pair<QString, QString>>{{QString(), QStringLiteral("there is no login password to check.")},
                                                   {QStringLiteral("no window."), QStringLiteral("no window.")}}) {
         authenticator->unavailable = reason;
+        EXPECT_FALSE(store->canAskOwner());
         std::optional<std::optional<Failure>> answer;
         store->unlock(QStringLiteral("reveal"), 300s, [&](const std::optional<Failure>& f) { answer = f; });
         ASSERT_TRUE(answer) << "answered before unlock returned";

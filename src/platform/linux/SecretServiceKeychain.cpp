@@ -1,5 +1,6 @@
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include "store/Sealing.h"
 #include "util/AppIdentity.h"
 
 #include <libsecret/secret.h>
@@ -224,9 +225,13 @@ Keychain::Result SecretServiceKeychain::read(const QString& service, const QStri
 Keychain::Result SecretServiceKeychain::store(const QString& service, const QString& account, const QByteArray& data,
                                               const QString& label)
 {
-    return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8(), data,
+    // The worker's own copy of the secret, wiped when it is done with it, even after a timeout.
+    auto secret = std::make_shared<QByteArray>(data.constData(), data.size());
+    return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8(), secret,
                               label = label.toUtf8()](GCancellable* cancellable) {
-        return storeItem(service, account, data, label, cancellable);
+        Keychain::Result result = storeItem(service, account, *secret, label, cancellable);
+        sealing::wipe(*secret);
+        return result;
     });
 }
 
