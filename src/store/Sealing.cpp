@@ -65,20 +65,31 @@ std::optional<QByteArray> deriveKey(const QByteArray& sharedSecret)
     return key;
 }
 
+namespace {
+
+// The AES key both sides arrive at: ECDH of one side's private key with the other's public
+// key, stretched by HKDF.
+std::optional<QByteArray> agreedKey(const VaultKey& own, const QByteArray& peerPublicKey)
+{
+    std::optional<QByteArray> shared = own.sharedSecret(peerPublicKey);
+    if (!shared)
+        return std::nullopt;
+    Wiped secret{std::move(*shared)};
+    return deriveKey(secret.bytes);
+}
+
+} // namespace
+
 std::optional<SealedValue> seal(const QByteArray& vaultPublicKey, const QByteArray& plaintext)
 {
     const std::optional<VaultKey> ephemeral = VaultKey::generate();
     if (!ephemeral)
         return std::nullopt;
     const QByteArray ephemeralPublicKey = ephemeral->publicKey();
-    std::optional<QByteArray> shared = ephemeral->sharedSecret(vaultPublicKey);
-    if (ephemeralPublicKey.isEmpty() || !shared)
+    std::optional<QByteArray> agreed = agreedKey(*ephemeral, vaultPublicKey);
+    if (ephemeralPublicKey.isEmpty() || !agreed)
         return std::nullopt;
-    Wiped secret{std::move(*shared)};
-    std::optional<QByteArray> derived = deriveKey(secret.bytes);
-    if (!derived)
-        return std::nullopt;
-    Wiped key{std::move(*derived)};
+    Wiped key{std::move(*agreed)};
 
     QByteArray combined(nonceSize + plaintext.size() + tagSize, '\0');
     unsigned char* nonce = writable(combined);
@@ -106,14 +117,10 @@ std::optional<QByteArray> open(const VaultKey& vaultKey, const SealedValue& seal
     const QByteArray& combined = sealed.ciphertext;
     if (combined.size() < nonceSize + tagSize)
         return std::nullopt;
-    std::optional<QByteArray> shared = vaultKey.sharedSecret(sealed.ephemeralPublicKey);
-    if (!shared)
+    std::optional<QByteArray> agreed = agreedKey(vaultKey, sealed.ephemeralPublicKey);
+    if (!agreed)
         return std::nullopt;
-    Wiped secret{std::move(*shared)};
-    std::optional<QByteArray> derived = deriveKey(secret.bytes);
-    if (!derived)
-        return std::nullopt;
-    Wiped key{std::move(*derived)};
+    Wiped key{std::move(*agreed)};
 
     const unsigned char* nonce = readable(combined);
     const int bodySize = static_cast<int>(combined.size()) - nonceSize - tagSize;

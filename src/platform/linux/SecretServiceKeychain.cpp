@@ -91,32 +91,31 @@ SecretService* connect(GCancellable* cancellable, Keychain::Result& result)
     return service;
 }
 
-// Items of that service and account, locked ones included, without unlocking anything.
-bool search(SecretService* service, const QByteArray& serviceName, const QByteArray& account, SecretSearchFlags flags,
-            GCancellable* cancellable, ItemList& items, Keychain::Result& result)
-{
-    HashTable table = attributes(serviceName, account);
-    GError* rawError = nullptr;
-    items.list = secret_service_search_sync(service, schema(), table.get(), flags, cancellable, &rawError);
-    ErrorPtr error(rawError);
-    if (error) {
-        result = failure(Keychain::Status::unavailable, error.get());
-        return false;
-    }
-    return true;
-}
-
-Keychain::Result readItem(const QByteArray& serviceName, const QByteArray& account, GCancellable* cancellable)
+// Finds the items of that service and account, locked ones included, without unlocking
+// anything; answers why there are none, or nothing when some were found.
+std::optional<Keychain::Result> find(const QByteArray& serviceName, const QByteArray& account, SecretSearchFlags flags,
+                                     GCancellable* cancellable, ItemList& items)
 {
     Keychain::Result result;
     std::unique_ptr<SecretService, ObjectUnref<SecretService>> service(connect(cancellable, result));
     if (!service)
         return result;
-    ItemList items;
-    if (!search(service.get(), serviceName, account, SECRET_SEARCH_LOAD_SECRETS, cancellable, items, result))
-        return result;
+    HashTable table = attributes(serviceName, account);
+    GError* rawError = nullptr;
+    items.list = secret_service_search_sync(service.get(), schema(), table.get(), flags, cancellable, &rawError);
+    ErrorPtr error(rawError);
+    if (error)
+        return failure(Keychain::Status::unavailable, error.get());
     if (!items.list)
-        return {Keychain::Status::notFound, {}, {}};
+        return Keychain::Result{Keychain::Status::notFound, {}, {}};
+    return std::nullopt;
+}
+
+Keychain::Result readItem(const QByteArray& serviceName, const QByteArray& account, GCancellable* cancellable)
+{
+    ItemList items;
+    if (std::optional<Keychain::Result> none = find(serviceName, account, SECRET_SEARCH_LOAD_SECRETS, cancellable, items))
+        return *none;
     auto* item = static_cast<SecretItem*>(items.list->data);
     if (secret_item_get_locked(item))
         return {Keychain::Status::locked, {}, {}};
@@ -160,15 +159,9 @@ Keychain::Result storeItem(const QByteArray& serviceName, const QByteArray& acco
 
 Keychain::Result removeItem(const QByteArray& serviceName, const QByteArray& account, GCancellable* cancellable)
 {
-    Keychain::Result result;
-    std::unique_ptr<SecretService, ObjectUnref<SecretService>> service(connect(cancellable, result));
-    if (!service)
-        return result;
     ItemList items;
-    if (!search(service.get(), serviceName, account, SECRET_SEARCH_ALL, cancellable, items, result))
-        return result;
-    if (!items.list)
-        return {Keychain::Status::notFound, {}, {}};
+    if (std::optional<Keychain::Result> none = find(serviceName, account, SECRET_SEARCH_ALL, cancellable, items))
+        return *none;
     for (GList* node = items.list; node; node = node->next) {
         GError* rawError = nullptr;
         secret_item_delete_sync(static_cast<SecretItem*>(node->data), cancellable, &rawError);
