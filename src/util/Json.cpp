@@ -421,8 +421,13 @@ QByteArray Codec<QByteArray>::decode(const Value& v)
 QStringList Codec<QStringList>::decode(const Value& v)
 {
     QStringList out;
-    for (const Value& element : asArray(v))
-        out.append(Codec<QString>::decode(element));
+    for (const Value& element : asArray(v)) {
+        try {
+            out.append(Codec<QString>::decode(element));
+        } catch (const JsonError& error) {
+            throw error.within(std::to_string(out.size()), false);
+        }
+    }
     return out;
 }
 
