@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -48,6 +50,17 @@ std::optional<QString> percentDecoded(const QString& text)
     return decoded;
 }
 
+// Whether the blank line could still arrive so that the head stays within the limit: the
+// buffer ends in part of it, started early enough. Otherwise how the client's bytes were
+// cut into chunks would decide whether a head of exactly the limit is accepted.
+bool blankLineMayEndHead(const QByteArray& buffer, qsizetype maxHead)
+{
+    for (qsizetype start = std::max<qsizetype>(0, buffer.size() - 3); start <= std::min(buffer.size() - 1, maxHead); ++start)
+        if (QByteArrayView(blankLine, 4).startsWith(QByteArrayView(buffer).sliced(start)))
+            return true;
+    return false;
+}
+
 QString formDecoded(QString text)
 {
     text.replace(u'+', u' ');
@@ -62,7 +75,7 @@ HTTPRequestParser::Outcome HTTPRequestParser::parse() const
 {
     const qsizetype end = buffer.indexOf(QByteArrayView(blankLine, 4));
     if (end < 0) {
-        if (buffer.size() > maxHeadBytes)
+        if (buffer.size() > maxHeadBytes && !blankLineMayEndHead(buffer, maxHeadBytes))
             return Failure{413, QStringLiteral("The request head is too large.")};
         return Incomplete{};
     }

@@ -88,6 +88,10 @@ TEST(HTTPRequestParser, AcceptsAHeadOfExactlyTheLimit)
     head.append(QByteArray(65536 - head.size(), 'a'));
     ASSERT_EQ(head.size(), 65536);
     EXPECT_EQ(request(head + "\r\n\r\n").headers.at("x-fill").size(), 65536 - 24);
+    // However the blank line is cut into chunks, the head is not refused while it comes.
+    for (const char* part : {"\r", "\r\n", "\r\n\r"})
+        EXPECT_EQ(parse(head + part), incomplete) << part;
+    EXPECT_EQ(parse(head + "a\r\n"), failure(413, "The request head is too large."));
 }
 
 TEST(HTTPRequestParser, ReadsHeadersTheFirstOccurrenceWinning)
