@@ -87,9 +87,11 @@ void HTTPServer::answer(const HTTPRequest& request, quint64 generation, const st
 {
     std::optional<HTTPResponse> response;
     if (generation == m_generation) {
+        // A copy, since the handler may replace itself while it runs.
+        const Handler handler = m_handler;
         // No exception may cross back over the event loop.
         try {
-            response = m_handler ? m_handler(request) : placeholder();
+            response = handler ? handler(request) : placeholder();
         } catch (const APIFault& fault) {
             response = HTTPResponse::json(fault.body(), fault.status);
         } catch (...) {
