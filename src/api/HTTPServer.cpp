@@ -1,6 +1,7 @@
 #include "api/HTTPServer.h"
 
 #include "api/APIFault.h"
+#include "util/AppIdentity.h"
 
 namespace qb {
 
@@ -13,7 +14,7 @@ HTTPServer::HTTPServer(QObject* parent)
     : QObject(parent),
       m_listener(new HTTPListener([this](const HTTPRequest& request, quint64 generation) { return respond(request, generation); }))
 {
-    m_thread.setObjectName(QStringLiteral("quillbarrow.api"));
+    m_thread.setObjectName(identity::qualified(u".api"));
     m_listener->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
     connect(m_listener, &HTTPListener::ready, this, &HTTPServer::listenerReady);
