@@ -138,6 +138,10 @@ bool isNumberCodePoint(char32_t codePoint)
     return u_getIntPropertyValue(UChar32(codePoint), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool isLetterCodePoint(char32_t codePoint) { return u_hasBinaryProperty(UChar32(codePoint), UCHAR_ALPHABETIC); }
+
+char32_t firstCodePoint(QStringView text) { return text.isEmpty() ? 0 : codePointAt(text, 0); }
+
 bool isAllNumbers(QStringView text)
 {
     if (text.isEmpty())
