@@ -12,19 +12,6 @@ namespace {
 
 QString curly(const QString& text) { return u'“' + text + u'”'; }
 
-/// The operator whose characters stand at `i` and are followed by white space or the end.
-std::optional<QString> operatorAt(const QStringList& c, qsizetype i)
-{
-    for (const QString& op : Pipeline::operators()) {
-        bool matches = true;
-        for (qsizetype k = 0; k < op.size() && matches; ++k)
-            matches = at(c, i + k, QStringView(op).mid(k, 1));
-        if (matches && (i + op.size() == c.size() || isWhite(c[i + op.size()])))
-            return op;
-    }
-    return std::nullopt;
-}
-
 /// A step operator at `i` splits the step only when the step so far ends in white space and holds
 /// more than blanks, so an operator at the start of a step, or glued to a word, is an ordinary word.
 std::optional<QString> stepOperator(qsizetype i, const QStringList& c, const QString& current)

@@ -73,6 +73,18 @@ std::optional<qsizetype> protectedSpanEnd(const QStringList& characters, qsizety
     return std::nullopt;
 }
 
+std::optional<QString> operatorAt(const QStringList& c, qsizetype i)
+{
+    for (const QString& op : Pipeline::operators()) {
+        bool matches = true;
+        for (qsizetype k = 0; k < op.size() && matches; ++k)
+            matches = at(c, i + k, QStringView(op).mid(k, 1));
+        if (matches && (i + op.size() == c.size() || isWhite(c[i + op.size()])))
+            return op;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::int64_t> integerValue(QStringView text)
 {
     qsizetype i = 0;

@@ -40,6 +40,9 @@ namespace qb::pipelinetext {
 /// a written-out list), or nothing when none starts there.
 [[nodiscard]] std::optional<qsizetype> protectedSpanEnd(const QStringList& characters, qsizetype i);
 
+/// The step operator whose characters stand at `i` followed by white space or the end, or nothing.
+[[nodiscard]] std::optional<QString> operatorAt(const QStringList& characters, qsizetype i);
+
 /// An optional sign and ASCII digits, nothing else, within 64 bits.
 [[nodiscard]] std::optional<std::int64_t> integerValue(QStringView text);
 
