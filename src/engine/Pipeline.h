@@ -178,6 +178,10 @@ public:
         bool operator==(const TextReference&) const = default;
     };
 
+    struct Value;
+    struct Assignment;
+    struct Context;
+
     // --- parsing -------------------------------------------------------------------
 
     /// Parses pipeline text. Throws ParseError; an empty text is the input source with no filter.
@@ -246,6 +250,19 @@ public:
     [[nodiscard]] static std::optional<TextReference> referenceInsideText(QStringView text);
     /// Whether the trimmed text begins with a quote.
     [[nodiscard]] static bool startsQuoted(QStringView text);
+
+    // --- reading through a context ------------------------------------------------------
+
+    /// The text a name written inside text (after "$", or between "${" and "}") stands for: a
+    /// history position for ASCII digits, otherwise a variable. A secret that cannot be read gives
+    /// nothing and is named in `locked`, unless `locked` already names one.
+    [[nodiscard]] static std::optional<QString> resolved(QStringView name, const Context& context,
+                                                         std::optional<QString>& locked);
+
+    // --- diagnostics ------------------------------------------------------------------------
+
+    /// Why a source read nothing, for a reference that is not a list literal, substitution or quoted text.
+    [[nodiscard]] static QString unknownReferenceMessage(const Reference& reference, const Context& context);
 
     Pipeline() = delete;
 };
