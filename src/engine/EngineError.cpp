@@ -19,8 +19,9 @@ const QString durationHint = QStringLiteral("Try +2d, -30min or 1h30m — s, min
 
 } // namespace
 
-EngineError::EngineError(Case kind, QString text, QString detail, std::int64_t number, std::int64_t count)
-    : kind_(kind), text_(std::move(text)), detail_(std::move(detail)), number_(number), count_(count),
+EngineError::EngineError(Case kind, QString text, QString detail, std::int64_t number, std::int64_t count,
+                         ScriptOutput output)
+    : kind_(kind), text_(std::move(text)), detail_(std::move(detail)), number_(number), count_(count), output_(output),
       utf8_(errorDescription().toStdString())
 {
 }
@@ -34,6 +35,10 @@ EngineError EngineError::scriptFailed(std::int32_t status, const QString& standa
     return {Case::scriptFailed, standardError, {}, status};
 }
 EngineError EngineError::scriptLaunchFailed(const QString& reason) { return {Case::scriptLaunchFailed, reason}; }
+EngineError EngineError::scriptOutputUnreadable(ScriptOutput output)
+{
+    return {Case::scriptOutputUnreadable, {}, {}, 0, 0, output};
+}
 EngineError EngineError::pipelineRecursed(const QString& keyword) { return {Case::pipelineRecursed, keyword}; }
 EngineError EngineError::pipelineFailed(const QString& message) { return {Case::pipelineFailed, message}; }
 EngineError EngineError::undoNeedsANumber(const QString& text) { return {Case::undoNeedsANumber, text}; }
@@ -90,6 +95,14 @@ QString EngineError::errorDescription() const
     }
     case Case::scriptLaunchFailed:
         return QStringLiteral("Could not run script: ") + text_;
+    case Case::scriptOutputUnreadable: {
+        QString form = QStringLiteral("plain text");
+        if (output_ == ScriptOutput::html)
+            form = QStringLiteral("HTML");
+        else if (output_ == ScriptOutput::rtf)
+            form = QStringLiteral("rich text");
+        return QStringLiteral("Script is set to write ") + form + QStringLiteral(" and wrote something else.");
+    }
     case Case::pipelineRecursed:
         return curly(text_) + QStringLiteral(" runs itself, so it would never finish.");
     case Case::pipelineFailed:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/EntryKind.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -16,6 +18,7 @@ public:
         invalidPattern,
         scriptFailed,
         scriptLaunchFailed,
+        scriptOutputUnreadable,
         pipelineRecursed,
         pipelineFailed,
         undoNeedsANumber,
@@ -51,6 +54,8 @@ public:
     /// A script that exited with a status other than 0, with what it wrote to standard error.
     [[nodiscard]] static EngineError scriptFailed(std::int32_t status, const QString& standardError);
     [[nodiscard]] static EngineError scriptLaunchFailed(const QString& reason);
+    /// A script whose output is not in the form its action declares.
+    [[nodiscard]] static EngineError scriptOutputUnreadable(ScriptOutput output);
     /// A pipeline or eval action, by keyword, that would run inside itself.
     [[nodiscard]] static EngineError pipelineRecursed(const QString& keyword);
     /// The first error message of an inner run, passed on unchanged.
@@ -95,17 +100,19 @@ public:
     friend bool operator==(const EngineError& a, const EngineError& b)
     {
         return a.kind_ == b.kind_ && a.text_ == b.text_ && a.detail_ == b.detail_ && a.number_ == b.number_
-            && a.count_ == b.count_;
+            && a.count_ == b.count_ && a.output_ == b.output_;
     }
 
 private:
-    EngineError(Case kind, QString text = {}, QString detail = {}, std::int64_t number = 0, std::int64_t count = 0);
+    EngineError(Case kind, QString text = {}, QString detail = {}, std::int64_t number = 0, std::int64_t count = 0,
+                ScriptOutput output = ScriptOutput::text);
 
     Case kind_;
     QString text_;
     QString detail_;
     std::int64_t number_;
     std::int64_t count_;
+    ScriptOutput output_;
     std::string utf8_;
 };
 

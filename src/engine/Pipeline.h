@@ -14,6 +14,8 @@
 
 namespace qb {
 
+struct Action;
+
 /// The pipeline language typed in the overlay's search bar and stored in pipeline actions and
 /// pipeline abbreviations: `$1 | trim | upper > $name`. Every function is pure and may run on any
 /// thread. Positions and counts are in user-perceived characters.
@@ -178,6 +180,20 @@ public:
         bool operator==(const TextReference&) const = default;
     };
 
+    /// What a pipeline will do and what is wrong with it, for the editors.
+    struct Review {
+        /// The source in words, or "the text it is given".
+        QString reads;
+        std::optional<Destination> writes;
+        /// The names of the pipeline's own filters, in written order.
+        QStringList filters;
+        /// What stops the pipeline from doing anything useful, one sentence each.
+        QStringList problems;
+        /// What the user should know although the pipeline runs.
+        QStringList warnings;
+        bool operator==(const Review&) const = default;
+    };
+
     struct Value;
     struct Assignment;
     struct Context;
@@ -263,6 +279,28 @@ public:
 
     /// Why a source read nothing, for a reference that is not a list literal, substitution or quoted text.
     [[nodiscard]] static QString unknownReferenceMessage(const Reference& reference, const Context& context);
+
+    /// Why arithmetic steps do not follow operator precedence, when the filters mix "*" or "/"
+    /// with "+" or "-" steps of arithmetic actions.
+    [[nodiscard]] static std::optional<QString> precedenceWarning(const std::vector<Filter>& filters,
+                                                                  const std::vector<Action>& actions);
+
+    // --- review for the editors ---------------------------------------------------------------
+
+    /// Reviews pipeline text against every action the user can invoke. `keyword` is the action
+    /// being edited (empty outside the action editor); filters are required of pipeline actions.
+    [[nodiscard]] static Review review(QStringView text, QStringView keyword, const std::vector<Action>& actions,
+                                       bool requiresFilters);
+    /// The expression's filters followed by those of the pipelines nested in its substitutions.
+    [[nodiscard]] static std::vector<Filter> nestedFilters(const Expression& expression);
+    /// Whether running `action` can come back to a filter named `keyword`. `seen` holds the
+    /// keywords on the current path.
+    [[nodiscard]] static bool reaches(QStringView keyword, const Action& action, const std::vector<Action>& actions,
+                                      QStringList seen);
+    /// The source in words for the editors.
+    [[nodiscard]] static QString describe(const Reference& reference);
+    /// The inner texts of the "$( … )" written in a text.
+    [[nodiscard]] static QStringList substitutions(QStringView text);
 
     Pipeline() = delete;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Pipeline.h"
+#include "models/Action.h"
 #include "models/Entry.h"
 #include "models/ListValue.h"
 
@@ -56,6 +57,8 @@ struct Pipeline::Context {
     std::vector<Entry> history;
     /// The named variables, in the state's order.
     std::vector<Entry> variables;
+    /// Every action a filter name may resolve to, the user's before the shipped ones.
+    std::vector<Action> actions;
     /// Text handed over to the run, such as the text a pipeline action was given.
     std::optional<QString> input;
     /// Keywords of the pipeline and eval actions being run, outermost first.

@@ -1,5 +1,7 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineContext.h"
+#include "models/Action.h"
+#include "util/NumberValue.h"
 #include "util/Text.h"
 
 // The pipeline language's most common confusions, put into words for the user.
@@ -50,6 +52,42 @@ QString Pipeline::unknownReferenceMessage(const Reference& reference, const Cont
         return QStringLiteral("There is nothing to read: the clipboard history is empty.");
     }
     return {};
+}
+
+std::optional<QString> Pipeline::precedenceWarning(const std::vector<Filter>& filters, const std::vector<Action>& actions)
+{
+    struct Step {
+        QString op;
+        QString operand;
+    };
+    std::vector<Step> steps;
+    bool multiplies = false;
+    bool adds = false;
+    for (const Filter& filter : filters) {
+        const Action* action = Action::named(actions, filter.name);
+        if (!action || action->kind != ActionKind::arithmetic)
+            continue;
+        const auto op = json::fromRawValue<NumberValue::Operator>(action->arithmeticOperator);
+        if (!op)
+            continue;
+        const QString written = filter.arguments.join(u' ');
+        steps.push_back({action->arithmeticOperator, written.isEmpty() ? action->arithmeticOperand : written});
+        const bool scales = *op == NumberValue::Operator::multiply || *op == NumberValue::Operator::divide;
+        multiplies = multiplies || scales;
+        adds = adds || !scales;
+    }
+    if (!multiplies || !adds)
+        return std::nullopt;
+    QString grouped = QStringLiteral("x");
+    QString flat = QStringLiteral("x");
+    for (const Step& step : steps) {
+        const QString tail = u' ' + step.op + u' ' + step.operand;
+        grouped = u'(' + grouped + tail + u')';
+        flat += tail;
+    }
+    grouped = grouped.mid(1, grouped.size() - 2);
+    return QStringLiteral("Steps run left to right, arithmetic included: with x as the text, this is ") + grouped
+        + QStringLiteral(", not ") + flat + u'.';
 }
 
 } // namespace qb
