@@ -8,8 +8,6 @@ namespace qb {
 
 namespace {
 
-QString curly(const QString& text) { return u'“' + text + u'”'; }
-
 QString number(std::int64_t value) { return QString::number(value); }
 
 /// The quoted piece of the date and number messages: trimmed and cut to 32 characters.
@@ -87,7 +85,7 @@ QString EngineError::errorDescription() const
 {
     switch (kind_) {
     case Case::invalidPattern:
-        return QStringLiteral("Invalid regex ") + curly(text_) + QStringLiteral(": ") + detail_;
+        return QStringLiteral("Invalid regex ") + text::curlyQuoted(text_) + QStringLiteral(": ") + detail_;
     case Case::scriptFailed: {
         const QString output = text::trimmed(text_);
         const QString head = QStringLiteral("Script exited with code ") + number(number_);
@@ -104,62 +102,62 @@ QString EngineError::errorDescription() const
         return QStringLiteral("Script is set to write ") + form + QStringLiteral(" and wrote something else.");
     }
     case Case::pipelineRecursed:
-        return curly(text_) + QStringLiteral(" runs itself, so it would never finish.");
+        return text::curlyQuoted(text_) + QStringLiteral(" runs itself, so it would never finish.");
     case Case::pipelineFailed:
         return text_;
     case Case::undoNeedsANumber:
         if (text_.isEmpty())
             return QStringLiteral("Undo how many times? “undo 1” goes back one value, “undo -1” to the first.");
-        return curly(text_) + QStringLiteral(" is not a number of times to undo.");
+        return text::curlyQuoted(text_) + QStringLiteral(" is not a number of times to undo.");
     case Case::undoIsTooFarBack:
         return text_ + QStringLiteral(" has only held ") + number(count_) + QStringLiteral(" value")
             + (count_ == 1 ? QString() : QStringLiteral("s")) + u'.';
     case Case::undoIsNotAStep:
-        return curly(text_) + QStringLiteral(" reads the entry the pipeline started from, so it has to come first.");
+        return text::curlyQuoted(text_) + QStringLiteral(" reads the entry the pipeline started from, so it has to come first.");
     case Case::notADate: {
         const QString t = shortened(text_);
         if (t.isEmpty())
             return QStringLiteral("There is no date here to reformat.");
-        return curly(t) + QStringLiteral(" is not a date I can read.");
+        return text::curlyQuoted(t) + QStringLiteral(" is not a date I can read.");
     }
     case Case::dateFormatFailed:
-        return curly(text_) + QStringLiteral(" did not produce a date I could write out.");
+        return text::curlyQuoted(text_) + QStringLiteral(" did not produce a date I could write out.");
     case Case::dateAlreadyHasAZone:
-        return curly(shortened(text_)) + QStringLiteral(" already says which zone it is in — totz moves it to another.");
+        return text::curlyQuoted(shortened(text_)) + QStringLiteral(" already says which zone it is in — totz moves it to another.");
     case Case::unknownTimeZone:
-        return curly(text_) + QStringLiteral(" is not a time zone. Try UTC, America/New_York, PST or +05:30.");
+        return text::curlyQuoted(text_) + QStringLiteral(" is not a time zone. Try UTC, America/New_York, PST or +05:30.");
     case Case::notADuration:
         if (text::trimmedSpaces(text_).isEmpty())
             return QStringLiteral("How far? ") + durationHint;
         if (text_.contains(u'M'))
-            return curly(text_)
+            return text::curlyQuoted(text_)
                 + QStringLiteral(": an uppercase M is minutes to some and months to others — write mo for months, m for minutes.");
-        return curly(text_) + QStringLiteral(" is not a span of time. ") + durationHint;
+        return text::curlyQuoted(text_) + QStringLiteral(" is not a span of time. ") + durationHint;
     case Case::notANumber: {
         const QString t = shortened(text_);
         if (t.isEmpty())
             return QStringLiteral("There is no number here to do arithmetic on.");
-        return curly(t) + QStringLiteral(" is not a number.");
+        return text::curlyQuoted(t) + QStringLiteral(" is not a number.");
     }
     case Case::operandIsNotANumber:
         if (text::trimmedSpaces(text_).isEmpty())
             return QStringLiteral("What should I ") + detail_
                 + QStringLiteral("? Write the number after the operator, as in $1 + 5.");
-        return curly(text_) + QStringLiteral(" is not a number to ") + detail_ + u'.';
+        return text::curlyQuoted(text_) + QStringLiteral(" is not a number to ") + detail_ + u'.';
     case Case::unknownOperator:
-        return curly(text_) + QStringLiteral(" is not a sum I can do. The operators are +, -, * and /.");
+        return text::curlyQuoted(text_) + QStringLiteral(" is not a sum I can do. The operators are +, -, * and /.");
     case Case::aListIsNotOneValue:
         return u'$' + text_ + QStringLiteral(" holds one thing, and this is a list of ") + number(count_)
             + QStringLiteral(". Send it to @") + text_ + QStringLiteral(", or take one item with first, last or item.");
     case Case::noSuchList:
-        return QStringLiteral("No list named ") + curly(text_.startsWith(u'@') ? text_.mid(1) : text_) + u'.';
+        return QStringLiteral("No list named ") + text::curlyQuoted(text_.startsWith(u'@') ? text_.mid(1) : text_) + u'.';
     case Case::itemIsNotAList:
         return u'@' + text_ + u'[' + number(number_) + QStringLiteral("] is one item, not a list — write @") + text_
             + QStringLiteral(" for the list itself.");
     case Case::notAnIndex:
         if (text::trimmedSpaces(text_).isEmpty())
             return QStringLiteral("Which item? 0 is the first, -1 the last.");
-        return curly(text_) + QStringLiteral(" is not an index into a list — 0 is the first, -1 the last.");
+        return text::curlyQuoted(text_) + QStringLiteral(" is not an index into a list — 0 is the first, -1 the last.");
     case Case::noSuchIndex:
         if (count_ == 0)
             return QStringLiteral("There is no item ") + number(number_) + QStringLiteral(": the list is empty.");
@@ -169,7 +167,7 @@ QString EngineError::errorDescription() const
         return QStringLiteral("What should I run over each item? Name a filter, as in @list | ") + text_
             + QStringLiteral(" upper.");
     case Case::mapHasNoSuchFilter:
-        return QStringLiteral("No filter named ") + curly(text_) + u'.';
+        return QStringLiteral("No filter named ") + text::curlyQuoted(text_) + u'.';
     case Case::scriptTimedOut:
         return QStringLiteral("Script timed out.");
     case Case::markdownFailed:

@@ -10,13 +10,11 @@ namespace qb {
 
 namespace {
 
-QString curly(const QString& text) { return u'“' + text + u'”'; }
-
 QString notAList(const QString& name)
 {
     if (text::isAllNumbers(name))
         return u'@' + name + QStringLiteral(" is a clipboard position, not a list.");
-    return QStringLiteral("No list named ") + curly(name) + u'.';
+    return QStringLiteral("No list named ") + text::curlyQuoted(name) + u'.';
 }
 
 } // namespace
@@ -36,7 +34,7 @@ QString Pipeline::unknownReferenceMessage(const Reference& reference, const Cont
     if (const auto* r = reference.as<Reference::Name>()) {
         if (text::isAllNumbers(r->name))
             return u'$' + r->name + QStringLiteral(" is a clipboard position, not a variable.");
-        return QStringLiteral("No variable named ") + curly(r->name) + u'.';
+        return QStringLiteral("No variable named ") + text::curlyQuoted(r->name) + u'.';
     }
     if (const auto* r = reference.as<Reference::List>())
         return notAList(r->name);

@@ -10,8 +10,6 @@ using namespace pipelinetext;
 
 namespace {
 
-QString curly(const QString& text) { return u'“' + text + u'”'; }
-
 /// A step operator at `i` splits the step only when the step so far ends in white space and holds
 /// more than blanks, so an operator at the start of a step, or glued to a word, is an ordinary word.
 std::optional<QString> stepOperator(qsizetype i, const QStringList& c, const QString& current)
@@ -185,9 +183,9 @@ QString Pipeline::ParseError::description() const
     switch (kind_) {
     case Case::sourceIsNotAReference:
         return QStringLiteral("A pipeline starts with a reference like $1 or $name, or text in quotes — not ")
-            + curly(detail_) + u'.';
+            + text::curlyQuoted(detail_) + u'.';
     case Case::destinationIsNotAVariable:
-        return curly(detail_) + QStringLiteral(" is not a variable — the result can only be sent to a $name.");
+        return text::curlyQuoted(detail_) + QStringLiteral(" is not a variable — the result can only be sent to a $name.");
     case Case::destinationIsReserved:
         return u'$' + detail_ + QStringLiteral(" is a clipboard position, so nothing can be stored in it.");
     case Case::destinationIsAnItem:
@@ -197,7 +195,7 @@ QString Pipeline::ParseError::description() const
     case Case::subscriptIsNotAnIndex:
         if (trim(detail_).isEmpty())
             return QStringLiteral("Which item? “[0]” is the first, “[-1]” the last.");
-        return curly(detail_) + QStringLiteral(" is not an index into a list — “[0]” is the first, “[-1]” the last.");
+        return text::curlyQuoted(detail_) + QStringLiteral(" is not an index into a list — “[0]” is the first, “[-1]” the last.");
     case Case::operatorNeedsSpace:
         return QStringLiteral("An operator needs a space either side of it — write $1 ") + detail_
             + QStringLiteral(" 5, not $1 ") + detail_ + QStringLiteral("5.");

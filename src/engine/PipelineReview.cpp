@@ -13,8 +13,6 @@ using namespace pipelinetext;
 
 namespace {
 
-QString curly(const QString& text) { return u'“' + text + u'”'; }
-
 const QString readsInput = QStringLiteral("the text it is given");
 
 /// "2nd", "3rd", "11th", "21st".
@@ -158,9 +156,9 @@ Pipeline::Review Pipeline::review(QStringView text, QStringView keyword, const s
     for (const Filter& filter : nestedFilters(expression)) {
         const Action* action = Action::named(actions, filter.name);
         if (!action)
-            review.problems << QStringLiteral("No filter named ") + curly(filter.name) + u'.';
+            review.problems << QStringLiteral("No filter named ") + text::curlyQuoted(filter.name) + u'.';
         else if (action->name == keyword || reaches(keyword, *action, actions, {}))
-            review.problems << curly(filter.name) + QStringLiteral(" leads back to this action, so it would never finish.");
+            review.problems << text::curlyQuoted(filter.name) + QStringLiteral(" leads back to this action, so it would never finish.");
     }
     const bool producesItself = expression.source.as<Reference::Substitution>() || expression.source.as<Reference::Literal>();
     if (requiresFilters && expression.filters.empty() && !producesItself)

@@ -191,6 +191,8 @@ QString trimmed(QStringView text) { return trimBy(text, isWhitespaceOrNewline, t
 QString trimmedSpaces(QStringView text) { return trimBy(text, isHorizontalWhitespace, true, true); }
 QString trimmedTrailingNewlines(QStringView text) { return trimBy(text, isNewline, false, true); }
 
+QString curlyQuoted(QStringView text) { return u'\u201C' + text.toString() + u'\u201D'; }
+
 QString lowercased(QStringView text)
 {
     icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));

@@ -56,6 +56,9 @@ namespace qb::text {
 /// Trims line breaks only from the end.
 [[nodiscard]] QString trimmedTrailingNewlines(QStringView text);
 
+/// The text between typographic double quotes (“ and ”), as messages name things.
+[[nodiscard]] QString curlyQuoted(QStringView text);
+
 /// Lower-cases the text the Unicode way (not by the user's locale).
 [[nodiscard]] QString lowercased(QStringView text);
 /// Upper-cases the text the Unicode way (not by the user's locale).
