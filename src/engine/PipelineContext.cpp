@@ -143,12 +143,13 @@ std::optional<Pipeline::Value> Pipeline::Context::read(const Reference& referenc
 
 std::optional<QString> Pipeline::resolved(QStringView name, const Context& context, std::optional<QString>& locked)
 {
+    // Only ASCII digits name a position here; other number characters read nothing below,
+    // since no variable answers to them.
     if (text::isAllNumbers(name))
-        if (const auto position = pipelinetext::integerValue(name))
-            if (!name.startsWith(u'+') && !name.startsWith(u'-')) {
-                const auto value = context.read(Reference::index(*position));
-                return value ? std::optional(value->text) : std::nullopt;
-            }
+        if (const auto position = pipelinetext::integerValue(name)) {
+            const auto value = context.read(Reference::index(*position));
+            return value ? std::optional(value->text) : std::nullopt;
+        }
     const Reference reference = Reference::name(name.toString());
     if (const auto secret = context.lockedSecret(reference)) {
         if (!locked)
