@@ -194,6 +194,7 @@ public:
         bool operator==(const Review&) const = default;
     };
 
+    // Defined in PipelineContext.h, with the snapshot a run reads.
     struct Value;
     struct Assignment;
     struct Context;
