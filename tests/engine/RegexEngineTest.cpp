@@ -1,6 +1,8 @@
 #include "engine/EngineError.h"
 #include "engine/RegexEngine.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace qb;
