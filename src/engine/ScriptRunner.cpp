@@ -120,6 +120,27 @@ void stopGroup(QProcess& process)
         process.waitForFinished(collectAfterKillMs);
 }
 
+/// The shipped scripts count characters ("wc -m") and sort by bytes ("sort"), as their help
+/// says, only with a UTF-8 character type and the C collation: the user's other locale
+/// categories stay. LC_ALL would override both, so its value moves to each category.
+void settleLocale(QProcessEnvironment& environment)
+{
+    const QString all = environment.value(QStringLiteral("LC_ALL"));
+    if (!all.isEmpty()) {
+        for (const char* category : {"LC_CTYPE", "LC_NUMERIC", "LC_TIME", "LC_MONETARY", "LC_MESSAGES", "LC_PAPER",
+                                     "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+            environment.insert(QString::fromLatin1(category), all);
+    }
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.insert(QStringLiteral("LC_COLLATE"), QStringLiteral("C"));
+    QString ctype = environment.value(QStringLiteral("LC_CTYPE"));
+    if (ctype.isEmpty())
+        ctype = environment.value(QStringLiteral("LANG"));
+    const QString folded = ctype.toLower().remove(QLatin1Char('-'));
+    if (!folded.endsWith(QLatin1String(".utf8")) && !folded.contains(QLatin1String(".utf8@")))
+        environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+}
+
 } // namespace
 
 QString toolsFolder()
@@ -141,6 +162,7 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
                  const VariableMap& variables)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    settleLocale(environment);
     const QString tools = toolsFolder();
     if (!tools.isEmpty()) {
         const QString path = environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));

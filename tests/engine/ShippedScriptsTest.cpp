@@ -1,0 +1,226 @@
+#include "engine/ScriptRunner.h"
+
+#include "support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+using namespace qb;
+
+namespace {
+
+// The shipped script actions, word for word, until the standard library is here to read.
+const std::map<QString, QString>& shippedScripts()
+{
+    static const std::map<QString, QString> scripts{
+        {"sort-lines", R"(sort)"},
+        {"unique-lines", R"(awk '!seen[$0]++')"},
+        {"reverse-lines", R"(printf '%s\n' "$1" | tail -r)"},
+        {"number-lines", R"(awk '{printf "%6d  %s\n", NR, $0}')"},
+        {"join-lines", R"(awk -v s="${2:- }" 'NR>1{printf "%s", s}{printf "%s", $0}')"},
+        {"count", R"(lines=$(printf '%s\n' "$1" | wc -l | tr -d ' ')
+words=$(printf '%s' "$1" | wc -w | tr -d ' ')
+chars=$(printf '%s' "$1" | wc -m | tr -d ' ')
+printf '%s lines, %s words, %s characters' "$lines" "$words" "$chars")"},
+        {"md-quote", R"(awk '{ if (length($0)) print "> " $0; else print ">" }')"},
+        {"md-bullet", R"(awk '{ if (length($0)) print "- " $0; else print "" }')"},
+        {"md-numbered", R"(awk '{ if (length($0)) printf "%d. %s\n", ++n, $0; else print "" }')"},
+        {"md-code", R"(awk -v lang="${2:-}" '
+  { lines[NR] = $0; rest = $0
+    while (match(rest, /`+/)) {
+      if (RLENGTH > longest) longest = RLENGTH
+      rest = substr(rest, RSTART + RLENGTH)
+    }
+  }
+  END {
+    width = longest + 1
+    if (width < 3) width = 3
+    fence = ""
+    while (length(fence) < width) fence = fence "`"
+    print fence lang
+    for (i = 1; i <= NR; i++) print lines[i]
+    print fence
+  }')"},
+        {"md-table", R"(awk -F"${2:-\t}" '
+  { if (NF > width) width = NF
+    for (i = 1; i <= NF; i++) {
+      cell = $i
+      gsub(/\|/, "\\|", cell)
+      cells[NR, i] = cell
+    }
+    rows = NR
+  }
+  END {
+    for (r = 1; r <= rows; r++) {
+      line = "|"
+      for (i = 1; i <= width; i++) line = line " " cells[r, i] " |"
+      print line
+      if (r == 1) {
+        line = "|"
+        for (i = 1; i <= width; i++) line = line " --- |"
+        print line
+      }
+    }
+  }')"},
+        {"upper", R"(tr '[:lower:]' '[:upper:]')"},
+        {"lower", R"(tr '[:upper:]' '[:lower:]')"},
+        {"title", R"(osascript -l JavaScript -e 'function run(a){return a[0].replace(/\S+/g, function(w){return w.charAt(0).toUpperCase()+w.slice(1).toLowerCase()})}' "$1")"},
+        {"snake", R"(printf '%s' "$1" |
+  sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' |
+  tr '[:upper:]' '[:lower:]' |
+  sed -E 's/[^a-z0-9]+/_/g; s/^_+//; s/_+$//')"},
+        {"kebab", R"(printf '%s' "$1" |
+  sed -E 's/([a-z0-9])([A-Z])/\1-\2/g' |
+  tr '[:upper:]' '[:lower:]' |
+  sed -E 's/[^a-z0-9]+/-/g; s/^-+//; s/-+$//')"},
+        {"base64", R"(printf '%s' "$1" | base64)"},
+        {"base64-decode", R"(printf '%s' "$1" | tr -d '[:space:]' | base64 -D)"},
+        {"url-encode", R"(osascript -l JavaScript -e 'function run(a){return encodeURIComponent(a[0])}' "$1")"},
+        {"url-decode", R"(osascript -l JavaScript -e 'function run(a){return decodeURIComponent(a[0])}' "$1")"},
+        {"md5", R"(printf '%s' "$1" | md5)"},
+        {"sha256", R"(printf '%s' "$1" | shasum -a 256 | awk '{print $1}')"},
+        {"json", R"(osascript -l JavaScript -e 'function run(a){return JSON.stringify(JSON.parse(a[0]),null,2)}' "$1")"},
+        {"json-compact", R"(osascript -l JavaScript -e 'function run(a){return JSON.stringify(JSON.parse(a[0]))}' "$1")"},
+        {"json-escape", R"(osascript -l JavaScript -e 'function run(a){return JSON.stringify(a[0])}' "$1")"},
+        {"slug", R"(printf '%s' "$1" |
+  tr '[:upper:]' '[:lower:]' |
+  sed -E 's/[^a-z0-9]+/-/g; s/^-+//; s/-+$//')"},
+        {"uuid", R"(uuidgen | tr '[:upper:]' '[:lower:]')"},
+        {"upside-down", QString::fromUtf8(R"(# Both halves are put back together first: a precomposed
+# character does not survive being passed as a process
+# argument — Ò arrives as O with a combining grave — and one
+# character becoming two would slide the whole table along.
+osascript -l JavaScript -e '
+function run(a) {
+  var plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,\u0027\u0022`?![](){}<>&_;";
+  var flipped = "ɐqɔpǝɟƃɥᴉɾʞlɯuodbɹsʇnʌʍxʎz∀ᗺƆᗡƎℲ⅁HIſʞ˥WNOԀÒᴚS⊥∩ΛMX⅄Z0ƖᄅƐㄣϛ9ㄥ86˙\u0027,„,¿¡][)(}{><⅋‾؛".normalize("NFC");
+  if (plain.length !== flipped.length) throw new Error("the flip table is out of step");
+  var map = {};
+  for (var i = 0; i < plain.length; i++) map[plain[i]] = flipped[i];
+  return Array.from(a[0].normalize("NFC")).reverse().map(function (c) { return map[c] || c; }).join("");
+}' "$1")")},
+    };
+    return scripts;
+}
+
+QString scriptOf(const QString& keyword)
+{
+    const auto found = shippedScripts().find(keyword);
+    return found == shippedScripts().end() ? QString() : found->second;
+}
+
+struct Case {
+    const char* keyword;
+    const char* input;
+    QStringList arguments;
+    const char* output; // standard output, exactly
+};
+
+const Case cases[] = {
+    {"sort-lines", "b\nB\na\nA", {}, "A\nB\na\nb\n"},
+    {"unique-lines", "b\na\nb\nc\na", {}, "b\na\nc\n"},
+    {"reverse-lines", "one\ntwo\nthree", {}, "three\ntwo\none\n"},
+    {"number-lines", "x\n\ny", {}, "     1  x\n     2  \n     3  y\n"},
+    {"join-lines", "a\nb\nc", {}, "a b c"},
+    {"join-lines", "a\nb\nc", {", "}, "a, b, c"},
+    {"count", "héllo wörld\nsecond", {}, "2 lines, 3 words, 18 characters"},
+    {"md-quote", "a\n\n> b", {}, "> a\n>\n> > b\n"},
+    {"md-bullet", "a\n\nb", {}, "- a\n\n- b\n"},
+    {"md-numbered", "a\n\nb", {}, "1. a\n\n2. b\n"},
+    {"md-code", "x ``` y", {"js"}, "````js\nx ``` y\n````\n"},
+    {"md-code", "plain", {}, "```\nplain\n```\n"},
+    {"md-table", "a\tb\nc|d\te\tf", {}, "| a | b |  |\n| --- | --- | --- |\n| c\\|d | e | f |\n"},
+    {"md-table", "a;b\nc;d", {";"}, "| a | b |\n| --- | --- |\n| c | d |\n"},
+    {"upper", "abc é", {}, "ABC é"},
+    {"lower", "ABC É", {}, "abc É"},
+    {"title", "hello WORLD  élan", {}, "Hello World  Élan\n"},
+    {"snake", "helloWorld Foo-bar", {}, "hello_world_foo_bar"},
+    {"kebab", "helloWorld Foo_bar", {}, "hello-world-foo-bar"},
+    {"base64", "hello", {}, "aGVsbG8=\n"},
+    {"base64-decode", "aGVs\nbG8=\n", {}, "hello"},
+    {"url-encode", "a b&c=d/é?", {}, "a%20b%26c%3Dd%2F%C3%A9%3F\n"},
+    {"url-decode", "a%20b%26c%3Dd%2F%C3%A9%3F", {}, "a b&c=d/é?\n"},
+    {"md5", "hello", {}, "5d41402abc4b2a76b9719d911017c592\n"},
+    {"sha256", "hello", {}, "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824\n"},
+    {"json", "{\"b\":1,\"a\":[1,{}]}", {}, "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    {}\n  ]\n}\n"},
+    {"json-compact", "{ \"a\" : [1, 2],\n \"b\": \"x\" }", {}, "{\"a\":[1,2],\"b\":\"x\"}\n"},
+    {"json-escape", "say \"hi\"\n\tnow", {}, "\"say \\\"hi\\\"\\n\\tnow\"\n"},
+    {"slug", "Hello, World! 2026", {}, "hello-world-2026"},
+    {"upside-down", "Hello, World!\nQ", {}, "Ò\n¡plɹoM 'ollǝH\n"},
+};
+
+} // namespace
+
+TEST(ShippedScripts, GiveTheResultTheirHelpDescribes)
+{
+    for (const Case& c : cases) {
+        const QString script = scriptOf(c.keyword);
+        ASSERT_FALSE(script.isEmpty()) << c.keyword;
+        const ScriptResult result = ScriptRunner::run(script, QString::fromUtf8(c.input), c.arguments, {});
+        EXPECT_EQ(result.exitCode, 0) << c.keyword << ": " << result.standardError.toStdString();
+        EXPECT_EQ(result.standardOutput(), QString::fromUtf8(c.output)) << c.keyword;
+    }
+}
+
+TEST(ShippedScripts, EveryShippedScriptHasACase)
+{
+    for (const auto& [keyword, script] : shippedScripts()) {
+        if (keyword == "uuid")
+            continue; // its output is new every time: see below
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return keyword == c.keyword; }))
+            << keyword.toStdString();
+    }
+}
+
+TEST(ShippedScripts, UuidIsFreshAndLowerCase)
+{
+    const QRegularExpression shape("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\n$");
+    const QString first = ScriptRunner::run(scriptOf("uuid"), "ignored", {}, {}).standardOutput();
+    const QString second = ScriptRunner::run(scriptOf("uuid"), "ignored", {}, {}).standardOutput();
+    EXPECT_TRUE(shape.match(first).hasMatch()) << first.toStdString();
+    EXPECT_TRUE(shape.match(second).hasMatch()) << second.toStdString();
+    EXPECT_NE(first, second);
+}
+
+TEST(ShippedScripts, FailuresFailAndSayWhy)
+{
+    const ScriptResult badBase64 = ScriptRunner::run(scriptOf("base64-decode"), "not base64!", {}, {});
+    EXPECT_NE(badBase64.exitCode, 0);
+    const ScriptResult badJson = ScriptRunner::run(scriptOf("json"), "{\"a\": 1,\n \"b\": }", {}, {});
+    EXPECT_NE(badJson.exitCode, 0);
+    EXPECT_TRUE(badJson.standardError.contains("line 2, column 7")) << badJson.standardError.toStdString();
+}
+
+TEST(ShippedScripts, LongTextsKeepTheirShape)
+{
+    // Base64 stays on one line, and the text-reading scripts take several megabytes whole.
+    QString big;
+    for (int i = 0; big.size() < 2 * 1024 * 1024; ++i)
+        big += QStringLiteral("line %1\n").arg(i);
+    const QByteArray bytes = big.toUtf8();
+    EXPECT_EQ(ScriptRunner::run(scriptOf("base64"), big, {}, {}).standardOutputData, bytes.toBase64() + '\n');
+    EXPECT_EQ(ScriptRunner::run(scriptOf("md5"), big, {}, {}).standardOutputData,
+              QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex() + '\n');
+    const QString reversed = ScriptRunner::run(scriptOf("reverse-lines"), big, {}, {}).standardOutput();
+    EXPECT_TRUE(reversed.startsWith("\n")); // the text's final line feed makes an empty last line
+    EXPECT_EQ(reversed.size(), big.size() + 1);
+}
+
+TEST(ShippedScripts, ByteOrderAndCharacterCountsWhateverTheUsersLocale)
+{
+    const QByteArray saved = qgetenv("LC_ALL");
+    const bool hadAll = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", "POSIX");
+    const QString count = ScriptRunner::run(scriptOf("count"), "é", {}, {}).standardOutput();
+    const QString sorted = ScriptRunner::run(scriptOf("sort-lines"), "b\nB", {}, {}).standardOutput();
+    if (hadAll)
+        qputenv("LC_ALL", saved);
+    else
+        qunsetenv("LC_ALL");
+    EXPECT_EQ(count, "1 lines, 1 words, 1 characters");
+    EXPECT_EQ(sorted, "B\nb\n");
+}
