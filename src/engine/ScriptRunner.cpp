@@ -210,6 +210,9 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
         preamble += QStringLiteral("set --");
         for (qsizetype i = 3; i < shellArguments.size(); ++i)
             preamble += QLatin1Char(' ') + shellQuoted(shellArguments[i]);
+        // The text in "$1" is now too long to pass to any command, so the JavaScript
+        // stand-in takes its arguments through a pipe instead.
+        preamble += QStringLiteral("\nosascript() { printf '%s\\0' \"$@\" | command osascript --arguments-on-stdin; }");
         preamble += QStringLiteral("\n__qb_script=") + shellQuoted(script) + QLatin1Char('\n');
         handover = memoryFile(preamble.toUtf8());
         if (handover < 0)

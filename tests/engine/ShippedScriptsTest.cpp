@@ -208,6 +208,16 @@ TEST(ShippedScripts, LongTextsKeepTheirShape)
     const QString reversed = ScriptRunner::run(scriptOf("reverse-lines"), big, {}, {}).standardOutput();
     EXPECT_TRUE(reversed.startsWith("\n")); // the text's final line feed makes an empty last line
     EXPECT_EQ(reversed.size(), big.size() + 1);
+
+    // Too long for a command line, the text still reaches the JavaScript stand-in.
+    QString json = "[";
+    for (int i = 0; json.size() < 400 * 1024; ++i)
+        json += QStringLiteral("{ \"n\": %1, \"s\": \"it's\" },\n").arg(i);
+    json.chop(2);
+    json += "]";
+    const ScriptResult compact = ScriptRunner::run(scriptOf("json-compact"), json, {}, {});
+    EXPECT_EQ(compact.standardError, QString());
+    EXPECT_EQ(compact.standardOutput(), QString(json).remove(' ').remove('\n') + '\n');
 }
 
 TEST(ShippedScripts, ByteOrderAndCharacterCountsWhateverTheUsersLocale)

@@ -3,6 +3,7 @@
 // result is printed followed by a line feed.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QObject>
@@ -56,19 +57,38 @@ QString describe(const QJSValue& error)
     return text;
 }
 
+/// The command line, or with "--arguments-on-stdin" the arguments read from standard input,
+/// each ended by a NUL: how the script runner passes texts too long for a command line.
+QList<QByteArray> commandLine(int argc, char** argv)
+{
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QByteArray(argv[i]));
+    if (arguments.size() != 1 || arguments.front() != "--arguments-on-stdin")
+        return arguments;
+    QFile input;
+    if (!input.open(stdin, QIODevice::ReadOnly))
+        return {};
+    QByteArray all = input.readAll();
+    if (all.endsWith('\0'))
+        all.chop(1);
+    return all.split('\0');
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
 
+    const QList<QByteArray> arguments = commandLine(argc, argv);
     QStringList lines;
     QString language;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const QByteArray option(argv[i]);
-        if ((option == "-l" || option == "-e") && i + 1 < argc) {
-            (option == "-l" ? language : lines.emplace_back()) = QString::fromUtf8(argv[++i]);
+    qsizetype i = 0;
+    for (; i < arguments.size(); ++i) {
+        const QByteArray& option = arguments[i];
+        if ((option == "-l" || option == "-e") && i + 1 < arguments.size()) {
+            (option == "-l" ? language : lines.emplace_back()) = QString::fromUtf8(arguments[++i]);
         } else if (option == "--") {
             ++i;
             break;
@@ -97,9 +117,9 @@ int main(int argc, char** argv)
     QJSValue run = engine.globalObject().property(QStringLiteral("run"));
     QJSValue result = loaded;
     if (run.isCallable()) {
-        QJSValue argvArray = engine.newArray(uint(argc - i));
-        for (int k = i; k < argc; ++k)
-            argvArray.setProperty(uint(k - i), QString::fromUtf8(argv[k]));
+        QJSValue argvArray = engine.newArray(uint(arguments.size() - i));
+        for (qsizetype k = i; k < arguments.size(); ++k)
+            argvArray.setProperty(uint(k - i), QString::fromUtf8(arguments[k]));
         result = run.call({argvArray});
         if (result.isError())
             return fail(QStringLiteral("execution error: ") + result.toString());
