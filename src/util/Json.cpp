@@ -192,10 +192,10 @@ QByteArray writeCompact(const Value& value, bool sortKeys)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
-QByteArray writePretty(const Value& value)
+QByteArray writePretty(const Value& value, bool sortKeys)
 {
     std::string out;
-    write(out, value, true, true, 0);
+    write(out, value, true, sortKeys, 0);
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 

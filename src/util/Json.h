@@ -42,9 +42,10 @@ using Array = boost::json::array;
 /// Compact JSON: no spaces or line breaks outside strings; "/" is not escaped.
 /// Keys keep their order unless `sortKeys`. Throws JsonError on a non-finite number.
 [[nodiscard]] QByteArray writeCompact(const Value& value, bool sortKeys = false);
-/// Pretty JSON with two-space indentation and the keys of every object sorted by
-/// code point; no trailing line feed. Throws JsonError on a non-finite number.
-[[nodiscard]] QByteArray writePretty(const Value& value);
+/// Pretty JSON with two-space indentation and, unless `sortKeys` is false, the keys of
+/// every object sorted by code point; no trailing line feed. Throws JsonError on a
+/// non-finite number.
+[[nodiscard]] QByteArray writePretty(const Value& value, bool sortKeys = true);
 
 /// Writes a double the shortest way that reads back to the same value ("2" for 2.0).
 [[nodiscard]] std::string formatDouble(double value);
