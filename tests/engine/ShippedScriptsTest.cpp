@@ -1,4 +1,5 @@
 #include "engine/ScriptRunner.h"
+#include "models/Action.h"
 
 #include "support/TestSupport.h"
 
@@ -7,110 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 
 using namespace qb;
 
 namespace {
 
-// The shipped script actions, word for word, until the standard library is here to read.
-const std::map<QString, QString>& shippedScripts()
-{
-    static const std::map<QString, QString> scripts{
-        {"sort-lines", R"(sort)"},
-        {"unique-lines", R"(awk '!seen[$0]++')"},
-        {"reverse-lines", R"(printf '%s\n' "$1" | tail -r)"},
-        {"number-lines", R"(awk '{printf "%6d  %s\n", NR, $0}')"},
-        {"join-lines", R"(awk -v s="${2:- }" 'NR>1{printf "%s", s}{printf "%s", $0}')"},
-        {"count", R"(lines=$(printf '%s\n' "$1" | wc -l | tr -d ' ')
-words=$(printf '%s' "$1" | wc -w | tr -d ' ')
-chars=$(printf '%s' "$1" | wc -m | tr -d ' ')
-printf '%s lines, %s words, %s characters' "$lines" "$words" "$chars")"},
-        {"md-quote", R"(awk '{ if (length($0)) print "> " $0; else print ">" }')"},
-        {"md-bullet", R"(awk '{ if (length($0)) print "- " $0; else print "" }')"},
-        {"md-numbered", R"(awk '{ if (length($0)) printf "%d. %s\n", ++n, $0; else print "" }')"},
-        {"md-code", R"(awk -v lang="${2:-}" '
-  { lines[NR] = $0; rest = $0
-    while (match(rest, /`+/)) {
-      if (RLENGTH > longest) longest = RLENGTH
-      rest = substr(rest, RSTART + RLENGTH)
-    }
-  }
-  END {
-    width = longest + 1
-    if (width < 3) width = 3
-    fence = ""
-    while (length(fence) < width) fence = fence "`"
-    print fence lang
-    for (i = 1; i <= NR; i++) print lines[i]
-    print fence
-  }')"},
-        {"md-table", R"(awk -F"${2:-\t}" '
-  { if (NF > width) width = NF
-    for (i = 1; i <= NF; i++) {
-      cell = $i
-      gsub(/\|/, "\\|", cell)
-      cells[NR, i] = cell
-    }
-    rows = NR
-  }
-  END {
-    for (r = 1; r <= rows; r++) {
-      line = "|"
-      for (i = 1; i <= width; i++) line = line " " cells[r, i] " |"
-      print line
-      if (r == 1) {
-        line = "|"
-        for (i = 1; i <= width; i++) line = line " --- |"
-        print line
-      }
-    }
-  }')"},
-        {"upper", R"(tr '[:lower:]' '[:upper:]')"},
-        {"lower", R"(tr '[:upper:]' '[:lower:]')"},
-        {"title", R"(osascript -l JavaScript -e 'function run(a){return a[0].replace(/\S+/g, function(w){return w.charAt(0).toUpperCase()+w.slice(1).toLowerCase()})}' "$1")"},
-        {"snake", R"(printf '%s' "$1" |
-  sed -E 's/([a-z0-9])([A-Z])/\1_\2/g' |
-  tr '[:upper:]' '[:lower:]' |
-  sed -E 's/[^a-z0-9]+/_/g; s/^_+//; s/_+$//')"},
-        {"kebab", R"(printf '%s' "$1" |
-  sed -E 's/([a-z0-9])([A-Z])/\1-\2/g' |
-  tr '[:upper:]' '[:lower:]' |
-  sed -E 's/[^a-z0-9]+/-/g; s/^-+//; s/-+$//')"},
-        {"base64", R"(printf '%s' "$1" | base64)"},
-        {"base64-decode", R"(printf '%s' "$1" | tr -d '[:space:]' | base64 -D)"},
-        {"url-encode", R"(osascript -l JavaScript -e 'function run(a){return encodeURIComponent(a[0])}' "$1")"},
-        {"url-decode", R"(osascript -l JavaScript -e 'function run(a){return decodeURIComponent(a[0])}' "$1")"},
-        {"md5", R"(printf '%s' "$1" | md5)"},
-        {"sha256", R"(printf '%s' "$1" | shasum -a 256 | awk '{print $1}')"},
-        {"json", R"(osascript -l JavaScript -e 'function run(a){return JSON.stringify(JSON.parse(a[0]),null,2)}' "$1")"},
-        {"json-compact", R"(osascript -l JavaScript -e 'function run(a){return JSON.stringify(JSON.parse(a[0]))}' "$1")"},
-        {"json-escape", R"(osascript -l JavaScript -e 'function run(a){return JSON.stringify(a[0])}' "$1")"},
-        {"slug", R"(printf '%s' "$1" |
-  tr '[:upper:]' '[:lower:]' |
-  sed -E 's/[^a-z0-9]+/-/g; s/^-+//; s/-+$//')"},
-        {"uuid", R"(uuidgen | tr '[:upper:]' '[:lower:]')"},
-        {"upside-down", QString::fromUtf8(R"(# Both halves are put back together first: a precomposed
-# character does not survive being passed as a process
-# argument — Ò arrives as O with a combining grave — and one
-# character becoming two would slide the whole table along.
-osascript -l JavaScript -e '
-function run(a) {
-  var plain = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.,\u0027\u0022`?![](){}<>&_;";
-  var flipped = "ɐqɔpǝɟƃɥᴉɾʞlɯuodbɹsʇnʌʍxʎz∀ᗺƆᗡƎℲ⅁HIſʞ˥WNOԀÒᴚS⊥∩ΛMX⅄Z0ƖᄅƐㄣϛ9ㄥ86˙\u0027,„,¿¡][)(}{><⅋‾؛".normalize("NFC");
-  if (plain.length !== flipped.length) throw new Error("the flip table is out of step");
-  var map = {};
-  for (var i = 0; i < plain.length; i++) map[plain[i]] = flipped[i];
-  return Array.from(a[0].normalize("NFC")).reverse().map(function (c) { return map[c] || c; }).join("");
-}' "$1")")},
-    };
-    return scripts;
-}
-
 QString scriptOf(const QString& keyword)
 {
-    const auto found = shippedScripts().find(keyword);
-    return found == shippedScripts().end() ? QString() : found->second;
+    static const std::vector<Action> library = Action::standardLibrary();
+    for (const Action& action : library)
+        if (action.name == keyword && action.kind == ActionKind::script)
+            return action.script;
+    return {};
 }
 
 struct Case {
@@ -168,12 +77,17 @@ TEST(ShippedScripts, GiveTheResultTheirHelpDescribes)
 
 TEST(ShippedScripts, EveryShippedScriptHasACase)
 {
-    for (const auto& [keyword, script] : shippedScripts()) {
-        if (keyword == "uuid")
+    int scripts = 0;
+    for (const Action& action : Action::standardLibrary()) {
+        if (action.kind != ActionKind::script)
+            continue;
+        ++scripts;
+        if (action.name == "uuid")
             continue; // its output is new every time: see below
-        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return keyword == c.keyword; }))
-            << keyword.toStdString();
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) { return action.name == c.keyword; }))
+            << action.name.toStdString();
     }
+    EXPECT_EQ(scripts, 28);
 }
 
 TEST(ShippedScripts, UuidIsFreshAndLowerCase)
