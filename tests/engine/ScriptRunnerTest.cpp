@@ -158,3 +158,17 @@ TEST(ScriptRunner, ScriptThatIgnoresSigtermIsStoppedWithEverythingItStarted)
     for (const QByteArray& pid : lines)
         EXPECT_TRUE(qbtest::spinUntil([&] { return isGone(pid.toLongLong()); }, 3000)) << pid.constData();
 }
+
+TEST(ScriptRunner, ABackgroundProcessHoldingTheOutputDoesNotHoldTheRun)
+{
+    QTemporaryDir dir;
+    const QString pid = dir.filePath("pid");
+    const ScriptResult result = run(QStringLiteral("sleep 30 & echo $! > '%1'; echo started").arg(pid));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput(), "started\n");
+    // What the script left running is its own business after it ended normally.
+    const qint64 sleeper = qbtest::readFile(pid).trimmed().toLongLong();
+    ASSERT_GT(sleeper, 0);
+    EXPECT_FALSE(isGone(sleeper));
+    ::kill(pid_t(sleeper), SIGKILL);
+}
