@@ -1,6 +1,6 @@
 #include "clipboard/ImageStore.h"
 
-#include "util/Product.h"
+#include "util/AppIdentity.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <openssl/evp.h>
 
@@ -77,7 +78,7 @@ ImageStore& ImageStore::shared()
 
 QString ImageStore::defaultDirectory()
 {
-    return product::dataFolder() + QStringLiteral("/images");
+    return identity::dataFolder() + QStringLiteral("/images");
 }
 
 QString ImageStore::path(const StoredImage& image) const

@@ -139,7 +139,7 @@ SerialQueue& AppState::historyWriteQueue()
 {
     // Kept for the whole process, like the state: never stopped, never destroyed.
     static SerialQueue* const queue =
-        new SerialQueue(product::reverseDomain + QStringLiteral(".history-write"), QThread::LowPriority);
+        new SerialQueue(identity::qualified(u".history-write"), QThread::LowPriority);
     return *queue;
 }
 

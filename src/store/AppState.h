@@ -9,7 +9,7 @@
 #include "models/Settings.h"
 #include "models/Trigger.h"
 #include "store/HistoryIndex.h"
-#include "util/Product.h"
+#include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
 
 #include <QDateTime>
@@ -74,7 +74,7 @@ public:
 
     /// Where the state keeps its files and what it takes the time and calendar from.
     struct Environment {
-        QString dataFolder = product::dataFolder();
+        QString dataFolder = identity::dataFolder();
         std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
         /// Months of retention are counted in this zone's calendar.
         QTimeZone timeZone = QTimeZone::systemTimeZone();

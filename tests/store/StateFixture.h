@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/AppState.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,6 @@
 #include <QTimeZone>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace qbtest {
 
