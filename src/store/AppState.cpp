@@ -49,44 +49,37 @@ void AppState::setSettings(Settings settings)
 
 void AppState::setThemes(std::vector<CustomTheme> themes)
 {
-    m_themes = std::move(themes);
-    Q_EMIT themesChanged();
+    publish(m_themes, std::move(themes), &AppState::themesChanged);
 }
 
 void AppState::setActions(std::vector<Action> actions)
 {
-    m_actions = std::move(actions);
-    Q_EMIT actionsChanged();
+    publish(m_actions, std::move(actions), &AppState::actionsChanged);
 }
 
 void AppState::setActionFolders(QStringList folders)
 {
-    m_actionFolders = std::move(folders);
-    Q_EMIT actionFoldersChanged();
+    publish(m_actionFolders, std::move(folders), &AppState::actionFoldersChanged);
 }
 
 void AppState::setTriggers(std::vector<Trigger> triggers)
 {
-    m_triggers = std::move(triggers);
-    Q_EMIT triggersChanged();
+    publish(m_triggers, std::move(triggers), &AppState::triggersChanged);
 }
 
 void AppState::setTriggerFolders(QStringList folders)
 {
-    m_triggerFolders = std::move(folders);
-    Q_EMIT triggerFoldersChanged();
+    publish(m_triggerFolders, std::move(folders), &AppState::triggerFoldersChanged);
 }
 
 void AppState::setAbbreviations(std::vector<Abbreviation> abbreviations)
 {
-    m_abbreviations = std::move(abbreviations);
-    Q_EMIT abbreviationsChanged();
+    publish(m_abbreviations, std::move(abbreviations), &AppState::abbreviationsChanged);
 }
 
 void AppState::setVariables(std::vector<Entry> variables)
 {
-    m_variables = std::move(variables);
-    Q_EMIT variablesChanged();
+    publish(m_variables, std::move(variables), &AppState::variablesChanged);
 }
 
 void AppState::setHistory(History history)
@@ -98,26 +91,22 @@ void AppState::setHistory(History history)
 
 void AppState::setShellHistory(QStringList commands)
 {
-    m_shellHistory = std::move(commands);
-    Q_EMIT shellHistoryChanged();
+    publish(m_shellHistory, std::move(commands), &AppState::shellHistoryChanged);
 }
 
 void AppState::setLoadWarning(std::optional<LoadWarning> warning)
 {
-    m_loadWarning = std::move(warning);
-    Q_EMIT loadWarningChanged();
+    publish(m_loadWarning, std::move(warning), &AppState::loadWarningChanged);
 }
 
 void AppState::setRecording(bool recording)
 {
-    m_isRecording = recording;
-    Q_EMIT isRecordingChanged();
+    publish(m_isRecording, recording, &AppState::isRecordingChanged);
 }
 
 void AppState::setCollected(std::optional<Gathering> gathering)
 {
-    m_collected = std::move(gathering);
-    Q_EMIT collectedChanged();
+    publish(m_collected, std::move(gathering), &AppState::collectedChanged);
 }
 
 // --- files --------------------------------------------------------------------------------

@@ -255,6 +255,12 @@ Q_SIGNALS:
 
 private:
     void startUp();
+    /// Stores a property's new value and announces it: every assignment is announced.
+    template <class T, class Signal> void publish(T& field, T value, Signal changed)
+    {
+        field = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
 
     // Every change to the history goes through these, which keep the index in step.
     [[nodiscard]] qsizetype indexOf(const QUuid& id) const { return m_index.position(id, m_history); }
