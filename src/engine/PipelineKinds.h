@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/PipelineEvaluation.h"
+#include "models/Action.h"
+
+#include <QMap>
+
+// The behaviours of the action kinds, run by Pipeline::apply once its frame has run. Each
+// kind gets what the frame prepared and either gives back an application or throws.
+namespace qb::pipelinekinds {
+
+/// One filter step as every kind sees it.
+struct Step {
+    const Action& action;
+    /// The value so far.
+    const QString& text;
+    /// The list handed in, or the text's lines.
+    const ListValue& atHand;
+    /// Already expanded by the evaluator.
+    const QStringList& arguments;
+    const Pipeline::Context& context;
+    bool runScripts;
+    /// Every readable variable's text, for templates and scripts.
+    const QMap<QString, QString>& variables;
+};
+
+/// The list kinds and the kinds that read the entry a pipeline started from.
+[[nodiscard]] bool isListOrHistoryKind(ActionKind kind);
+[[nodiscard]] Pipeline::Application listOrHistoryKind(const Step& step);
+/// Every other kind: those that turn one text into another.
+[[nodiscard]] Pipeline::Application textKind(const Step& step);
+
+/// Whether the kind reads the entry the pipeline started from, and so may only run first.
+[[nodiscard]] bool readsTheStartingEntry(ActionKind kind);
+
+/// The arguments joined with single spaces.
+[[nodiscard]] QString joined(const QStringList& arguments);
+
+} // namespace qb::pipelinekinds
