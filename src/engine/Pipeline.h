@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+class QTimeZone;
+
 namespace qb {
 
 struct Action;
@@ -345,6 +347,8 @@ public:
     /// Expands the references written in a text, refusing to run inside itself.
     [[nodiscard]] static Application evaluated(const QString& text, const Action& evalAction, const Context& context,
                                                bool runScripts);
+    /// The zone the arguments name, else the action's `dateZone`, else the machine's. Throws EngineError.
+    [[nodiscard]] static QTimeZone zone(const QStringList& arguments, const Action& action);
     /// The text without one final line break (CR LF, LF or CR).
     [[nodiscard]] static QString stripTrailingNewline(const QString& text);
 

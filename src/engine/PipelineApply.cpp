@@ -5,7 +5,7 @@ namespace qb {
 Pipeline::Application Pipeline::apply(const Action& action, const QString& text, const std::optional<ListValue>& list,
                                       const QStringList& arguments, const Context& context, bool runScripts)
 {
-    const QMap<QString, QString> variables = context.variableMap();
+    const VariableMap variables = context.variableMap();
     const ListValue atHand = list ? *list : ListValue::lines(text);
     // Nothing of an action happens before every secret it names can be read, whatever its kind:
     // the run waits for the user to unlock them.

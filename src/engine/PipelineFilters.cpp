@@ -1,10 +1,13 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
+#include "engine/PipelineText.h"
+#include "util/DateValue.h"
 
 #include <QSet>
+#include <QTimeZone>
 
 // The helpers some action kinds share: dealing a list through another filter, expanding the
-// references a text holds, and trimming a program's final line break.
+// references a text holds, choosing a date kind's zone and trimming a program's final line break.
 
 namespace qb {
 
@@ -72,6 +75,19 @@ Pipeline::Application Pipeline::evaluated(const QString& text, const Action& eva
         result.pendingFilter = std::move(expansion.pendingFilter);
     result.text = result.pendingSecret || result.pendingFilter ? text : expansion.text;
     return result;
+}
+
+QTimeZone Pipeline::zone(const QStringList& arguments, const Action& action)
+{
+    QString name = pipelinetext::trim(pipelinekinds::joined(arguments));
+    if (name.isEmpty())
+        name = pipelinetext::trim(action.dateZone);
+    if (name.isEmpty())
+        return QTimeZone::systemTimeZone();
+    auto zone = DateValue::zone(name);
+    if (!zone)
+        throw EngineError::unknownTimeZone(name);
+    return std::move(*zone);
 }
 
 QString Pipeline::stripTrailingNewline(const QString& text)

@@ -3,7 +3,6 @@
 #include "engine/PipelineEvaluation.h"
 #include "models/Action.h"
 
-#include <QMap>
 
 // The behaviours of the action kinds, run by Pipeline::apply once its frame has run. Each
 // kind gets what the frame prepared and either gives back an application or throws.
@@ -21,7 +20,7 @@ struct Step {
     const Pipeline::Context& context;
     bool runScripts;
     /// Every readable variable's text, for templates and scripts.
-    const QMap<QString, QString>& variables;
+    const VariableMap& variables;
 };
 
 /// The list kinds and the kinds that read the entry a pipeline started from.

@@ -1,5 +1,6 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
+#include "engine/ScriptRunner.h"
 #include "util/Text.h"
 
 #include <stdexcept>
@@ -62,7 +63,20 @@ Pipeline::Application script(const Step& step)
         waiting.pendingFilter = step.action.name;
         return waiting;
     }
-    throw std::runtime_error("Scripts cannot run in this build yet.");
+    const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, step.variables);
+    if (result.exitCode != 0)
+        throw EngineError::scriptFailed(result.exitCode, result.standardError);
+    Pipeline::Application application;
+    if (const QString warning = text::trimmed(result.standardError); !warning.isEmpty())
+        application.warnings.append(warning);
+    if (step.action.discardsOutput) {
+        application.text = step.text;
+        return application;
+    }
+    if (step.action.scriptOutput != ScriptOutput::text)
+        throw std::runtime_error("Scripts that write rich text cannot run in this build yet.");
+    application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+    return application;
 }
 
 Pipeline::Application concat(const Step& step)
