@@ -5,7 +5,6 @@ namespace qb {
 Pipeline::Application Pipeline::apply(const Action& action, const QString& text, const std::optional<ListValue>& list,
                                       const QStringList& arguments, const Context& context, bool runScripts)
 {
-    const VariableMap variables = context.variableMap();
     const ListValue atHand = list ? *list : ListValue::lines(text);
     // Nothing of an action happens before every secret it names can be read, whatever its kind:
     // the run waits for the user to unlock them.
@@ -15,7 +14,7 @@ Pipeline::Application Pipeline::apply(const Action& action, const QString& text,
         waiting.pendingSecret = std::move(secret);
         return waiting;
     }
-    const pipelinekinds::Step step{action, text, atHand, arguments, context, runScripts, variables};
+    const pipelinekinds::Step step{action, text, atHand, arguments, context, runScripts};
     if (pipelinekinds::isListOrHistoryKind(action.kind))
         return pipelinekinds::listOrHistoryKind(step);
     return pipelinekinds::textKind(step);

@@ -19,8 +19,17 @@ struct Step {
     const QStringList& arguments;
     const Pipeline::Context& context;
     bool runScripts;
-    /// Every readable variable's text, for templates and scripts.
-    const VariableMap& variables;
+
+    /// Every readable variable's text, for templates and scripts; made on first use, since
+    /// most kinds never ask and a list map runs a frame per element.
+    [[nodiscard]] const VariableMap& variables() const
+    {
+        if (!variableMap)
+            variableMap = context.variableMap();
+        return *variableMap;
+    }
+
+    mutable std::optional<VariableMap> variableMap = std::nullopt;
 };
 
 /// The list kinds and the kinds that read the entry a pipeline started from.

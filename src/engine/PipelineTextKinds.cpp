@@ -63,7 +63,7 @@ Pipeline::Application script(const Step& step)
         waiting.pendingFilter = step.action.name;
         return waiting;
     }
-    const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, step.variables);
+    const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, step.variables());
     if (result.exitCode != 0)
         throw EngineError::scriptFailed(result.exitCode, result.standardError);
     Pipeline::Application application;
