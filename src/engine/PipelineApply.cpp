@@ -26,6 +26,13 @@ bool readsTheStartingEntry(ActionKind kind) { return kind == ActionKind::undo ||
 
 QString joined(const QStringList& arguments) { return arguments.join(u' '); }
 
+Pipeline::Application withText(QString text)
+{
+    Pipeline::Application result;
+    result.text = std::move(text);
+    return result;
+}
+
 } // namespace pipelinekinds
 
 } // namespace qb

@@ -24,13 +24,31 @@ QString messageOf(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-/// Folds one expansion into the outcome; answers whether the run stops there. `prefix` goes in
-/// front of its warnings and its error.
+/// Takes a step's assignments and its warnings, with `prefix` in front of each warning.
+template <class Step> void takeStores(Pipeline::Outcome& outcome, Step& step, const QString& prefix)
+{
+    std::move(step.assignments.begin(), step.assignments.end(), std::back_inserter(outcome.assignments));
+    for (const QString& warning : step.warnings)
+        outcome.warnings.append(prefix + warning);
+}
+
+/// Takes what a step waits for, a secret before a filter; answers whether it waits.
+template <class Step> bool takeWait(Pipeline::Outcome& outcome, Step& step)
+{
+    if (step.pendingSecret)
+        outcome.pendingSecret = std::move(step.pendingSecret);
+    else if (step.pendingFilter)
+        outcome.pendingFilter = std::move(step.pendingFilter);
+    else
+        return false;
+    return true;
+}
+
+/// Folds one expansion into the outcome; answers whether the run stops. `prefix` goes in front
+/// of its warnings and its error.
 bool fold(Pipeline::Outcome& outcome, Pipeline::Expansion expansion, const QString& prefix)
 {
-    std::move(expansion.assignments.begin(), expansion.assignments.end(), std::back_inserter(outcome.assignments));
-    for (const QString& warning : expansion.warnings)
-        outcome.warnings.append(prefix + warning);
+    takeStores(outcome, expansion, prefix);
     if (expansion.forgets) {
         outcome.forgets = true;
         if (!outcome.forgottenEntry)
@@ -40,15 +58,7 @@ bool fold(Pipeline::Outcome& outcome, Pipeline::Expansion expansion, const QStri
         outcome.errors.append(prefix + expansion.errors.first());
         return true;
     }
-    if (expansion.pendingSecret) {
-        outcome.pendingSecret = expansion.pendingSecret;
-        return true;
-    }
-    if (expansion.pendingFilter) {
-        outcome.pendingFilter = expansion.pendingFilter;
-        return true;
-    }
-    return false;
+    return takeWait(outcome, expansion);
 }
 
 /// Expands one text and folds it; the text, or nothing when the run stops.
@@ -143,18 +153,10 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
         return false;
     }
 
-    std::move(application.assignments.begin(), application.assignments.end(),
-              std::back_inserter(outcome.assignments));
-    for (const QString& warning : application.warnings)
-        outcome.warnings.append(prefix + warning);
-    if (application.pendingSecret) {
-        outcome.pendingSecret = application.pendingSecret;
+    takeStores(outcome, application, prefix);
+    // A filter that waits did none of its work: the text stays what it was before it.
+    if (takeWait(outcome, application))
         return false;
-    }
-    if (application.pendingFilter) {
-        outcome.pendingFilter = application.pendingFilter;
-        return false;
-    }
 
     const bool changed = application.text != outcome.text;
     if (application.list)

@@ -41,6 +41,9 @@ struct Step {
 /// Whether the kind reads the entry the pipeline started from, and so may only run first.
 [[nodiscard]] bool readsTheStartingEntry(ActionKind kind);
 
+/// An application that gives a text and sets nothing else.
+[[nodiscard]] Pipeline::Application withText(QString text);
+
 /// The arguments joined with single spaces.
 [[nodiscard]] QString joined(const QStringList& arguments);
 

@@ -23,13 +23,6 @@ Pipeline::Application asList(QStringList elements)
     return result;
 }
 
-Pipeline::Application asText(QString text)
-{
-    Pipeline::Application result;
-    result.text = std::move(text);
-    return result;
-}
-
 /// Where an index counted from the end lands among `count` things; nothing outside them.
 std::optional<std::int64_t> counted(std::int64_t index, std::int64_t count)
 {
@@ -54,7 +47,7 @@ Pipeline::Application split(const Step& step)
 Pipeline::Application join(const Step& step)
 {
     const QString separator = step.arguments.isEmpty() ? step.action.listSeparator : joined(step.arguments);
-    return asText(step.atHand.elements.join(separator));
+    return withText(step.atHand.elements.join(separator));
 }
 
 Pipeline::Application listItem(const Step& step)
@@ -64,7 +57,7 @@ Pipeline::Application listItem(const Step& step)
     auto element = list.element(position);
     if (!element)
         throw EngineError::noSuchIndex(position, list.elements.size());
-    return asText(std::move(*element));
+    return withText(std::move(*element));
 }
 
 Pipeline::Application listContinue(const Step& step)
@@ -142,13 +135,13 @@ Pipeline::Application listOrHistoryKind(const Step& step)
     case ActionKind::listMap:
         return listMap(step);
     case ActionKind::undo:
-        return asText(Pipeline::undo(step.arguments.isEmpty() ? std::nullopt : std::optional(step.arguments.front()),
+        return withText(Pipeline::undo(step.arguments.isEmpty() ? std::nullopt : std::optional(step.arguments.front()),
                                      startingReference(step), step.context));
     case ActionKind::ocr:
-        return asText(Pipeline::recognizedText(startingReference(step), step.context));
+        return withText(Pipeline::recognizedText(startingReference(step), step.context));
     case ActionKind::forget: {
         // Which entry is dropped is the evaluator's to settle; the text goes on unchanged.
-        Pipeline::Application result = asText(step.text);
+        Pipeline::Application result = withText(step.text);
         result.forgets = true;
         return result;
     }

@@ -11,13 +11,6 @@ namespace qb::pipelinekinds {
 
 namespace {
 
-Pipeline::Application withText(QString text)
-{
-    Pipeline::Application result;
-    result.text = std::move(text);
-    return result;
-}
-
 Pipeline::Application pipeline(const Step& step)
 {
     const QString& keyword = step.action.name;
