@@ -5,6 +5,7 @@
 #include "util/Text.h"
 
 #include <exception>
+#include <iterator>
 #include <utility>
 
 namespace qb {

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <iterator>
+
 // The helpers some action kinds share: dealing a list through another filter, expanding the
 // references a text holds, choosing a date kind's zone and trimming a program's final line break.
 
