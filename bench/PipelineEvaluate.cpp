@@ -33,7 +33,7 @@ Pipeline::Context context(const QString& newest)
     }
     Action suffix = action(QStringLiteral("sfx"), ActionKind::concat);
     suffix.concatText = QStringLiteral("!");
-    made.actions = {suffix, action(QStringLiteral("each"), ActionKind::listMap), action(QStringLiteral("split"), ActionKind::split),
+    made.actions = {suffix, action(QStringLiteral("each"), ActionKind::listMap),
                     action(QStringLiteral("ev"), ActionKind::eval), action(QStringLiteral("join"), ActionKind::join)};
     return made;
 }

@@ -106,8 +106,9 @@ Pipeline::Application textKind(const Step& step)
         return pasted(step, PasteShape::html);
     default:
         // The kinds built on regular expressions, dates, numbers and Markdown come with those services.
-        throw std::runtime_error((text::curlyQuoted(label(step.action.kind)) + QStringLiteral(" actions cannot run in this build yet."))
-                                     .toStdString());
+        throw std::runtime_error(
+            (text::curlyQuoted(label(step.action.kind)) + QStringLiteral(" actions cannot run in this build yet."))
+                .toStdString());
     }
 }
 

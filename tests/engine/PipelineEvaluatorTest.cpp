@@ -287,6 +287,12 @@ TEST(PipelineEvaluator, PipelineActionsRunTheirStoredPipeline)
 
     EXPECT_EQ(run(u"$1 | self"_qs).errors,
               QStringList{u"self: self: “self” runs itself, so it would never finish."_qs});
+
+    // A stored pipeline that does not parse reports the parser's own message.
+    Pipeline::Context context = engineFixture();
+    context.actions.push_back(pipelineAction(u"broken"_qs, u"|"_qs));
+    EXPECT_EQ(run(u"$1 | broken"_qs, context).errors,
+              QStringList{u"broken: "_qs + Pipeline::ParseError(Pipeline::ParseError::Case::emptyFilter).description()});
 }
 
 TEST(PipelineEvaluator, MapsAListThroughAFilter)
