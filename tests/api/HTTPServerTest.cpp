@@ -284,6 +284,45 @@ TEST_F(HTTPServerTest, NoExceptionLeavesTheHandler)
     EXPECT_TRUE(reply.contains("\"error\": \"internal_error\""));
 }
 
+TEST_F(HTTPServerTest, ScreensAHeadBeforeItsBodyArrives)
+{
+    std::vector<QString> screened;
+    QThread* screenThread = nullptr;
+    server.setScreen([&](const HTTPRequest& head) -> std::optional<HTTPResponse> {
+        screened.push_back(head.path);
+        screenThread = QThread::currentThread();
+        if (head.path == "/locked")
+            return HTTPResponse(401, {}, "no");
+        return std::nullopt;
+    });
+    int handled = 0;
+    server.setHandler([&](const HTTPRequest& request) {
+        ++handled;
+        return echo(request);
+    });
+    start();
+
+    // Refused on its head alone: the megabyte it announces is never sent, and never waited for.
+    Client refused(*server.port());
+    refused.send("POST /locked HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n");
+    ASSERT_TRUE(refused.waitForClose());
+    EXPECT_EQ(refused.received, HTTPResponse(401, {}, "no").data());
+    EXPECT_EQ(screenThread, QThread::currentThread());
+
+    // Let through: the body is read and the handler answers.
+    Client passed(*server.port());
+    passed.send("POST /open HTTP/1.1\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_TRUE(spinUntil([&] { return screened.size() == 2; }));
+    passed.send("abc");
+    ASSERT_TRUE(passed.waitForClose());
+    EXPECT_TRUE(passed.received.contains("\"body\": \"abc\""));
+
+    // A request that arrives whole goes straight to the handler.
+    EXPECT_TRUE(exchange("POST /locked HTTP/1.1\r\nContent-Length: 1\r\n\r\nx").startsWith("HTTP/1.1 200 OK"));
+    EXPECT_EQ(screened, (std::vector<QString>{"/locked", "/open"}));
+    EXPECT_EQ(handled, 2);
+}
+
 TEST(HTTPServerMessages, DescribeListenFailures)
 {
     EXPECT_EQ(HTTPServer::describe(QAbstractSocket::AddressInUseError, "in use", 28787),
