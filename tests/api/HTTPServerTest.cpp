@@ -2,6 +2,7 @@
 #include "api/HTTPServer.h"
 #include "support/TestSupport.h"
 #include "ApiPrinters.h"
+#include "RawClient.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -9,11 +10,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <memory>
 
 using namespace qb;
+using qbtest::Client;
 using qbtest::spinUntil;
 
 namespace {
@@ -31,30 +31,6 @@ HTTPResponse echo(const HTTPRequest& request)
                                           : std::nullopt);
     return HTTPResponse::json(json::Value(object));
 }
-
-/// A raw client that records everything the server sends until it closes.
-struct Client {
-    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-    QByteArray received;
-
-    explicit Client(quint16 port)
-    {
-        QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { received += socket->readAll(); });
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(spinUntil([this] { return socket->state() == QAbstractSocket::ConnectedState; }));
-    }
-    void send(const QByteArray& bytes)
-    {
-        socket->write(bytes);
-        socket->flush();
-    }
-    /// No more bytes from this side; the server may still answer.
-    void finishSending() { ::shutdown(int(socket->socketDescriptor()), SHUT_WR); }
-    bool waitForClose(int timeoutMs = 5000)
-    {
-        return spinUntil([this] { return socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
-    }
-};
 
 class HTTPServerTest : public ::testing::Test {
 protected:
@@ -77,13 +53,7 @@ protected:
         return readyPort.value_or(0);
     }
 
-    QByteArray exchange(const QByteArray& request)
-    {
-        Client client(*server.port());
-        client.send(request);
-        EXPECT_TRUE(client.waitForClose());
-        return client.received;
-    }
+    QByteArray exchange(const QByteArray& request) { return qbtest::exchange(*server.port(), request); }
 };
 
 } // namespace
