@@ -104,12 +104,10 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
     const quint16 first = freePort();
     state.setAPI(true, first);
     EXPECT_EQ(server.listeningPort(), std::nullopt); // applied on a later pass of the event loop
-    ASSERT_TRUE(spinUntil([&] { return server.listeningPort().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return server.isRunning(); }));
     const std::optional<QString> key = keys.key();
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(keychain->items[keyItem], key->toUtf8());
-    EXPECT_FALSE(server.isRunning()); // not before the listener says it is ready
-    ASSERT_TRUE(spinUntil([&] { return server.isRunning(); }));
     EXPECT_TRUE(get(first, "/v1/status", "X-API-Key: " + key->toUtf8() + "\r\n").startsWith("HTTP/1.1 200 OK\r\n"));
 
     // Another setting changing leaves the listener as it is.
@@ -142,6 +140,18 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
     runOn(second);
     EXPECT_EQ(keys.key(), key);
     EXPECT_TRUE(notices->shown.empty());
+}
+
+TEST_F(APIServerTest, MakesTheKeyFirstAndRunsOnlyOnceTheListenerIsReady)
+{
+    const quint16 port = freePort();
+    server.apply({true, port});
+    EXPECT_TRUE(keys.key().has_value());
+    EXPECT_EQ(keychain->items.size(), 1u);
+    EXPECT_EQ(server.listeningPort(), port);
+    EXPECT_FALSE(server.isRunning());
+    ASSERT_TRUE(spinUntil([&] { return server.isRunning(); }));
+    EXPECT_EQ(server.failure(), std::nullopt);
 }
 
 TEST_F(APIServerTest, AnswersOverARealSocket)
