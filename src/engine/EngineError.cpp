@@ -80,6 +80,7 @@ EngineError EngineError::ocrHasNoImage() { return {Case::ocrHasNoImage}; }
 EngineError EngineError::ocrIsStillReading() { return {Case::ocrIsStillReading}; }
 EngineError EngineError::ocrFoundNothing() { return {Case::ocrFoundNothing}; }
 EngineError EngineError::dividedByZero() { return {Case::dividedByZero}; }
+EngineError EngineError::regexTimedOut() { return {Case::regexTimedOut}; }
 
 QString EngineError::errorDescription() const
 {
@@ -184,6 +185,8 @@ QString EngineError::errorDescription() const
         return QStringLiteral("There are no words in that image.");
     case Case::dividedByZero:
         return QStringLiteral("Nothing divides by zero.");
+    case Case::regexTimedOut:
+        return QStringLiteral("The regular expression took too long on this text, so it was stopped.");
     }
     return {};
 }

@@ -47,6 +47,7 @@ public:
         ocrIsStillReading,
         ocrFoundNothing,
         dividedByZero,
+        regexTimedOut,
     };
 
     /// A pattern that does not compile, with the regular-expression engine's reason.
@@ -90,6 +91,8 @@ public:
     [[nodiscard]] static EngineError ocrIsStillReading();
     [[nodiscard]] static EngineError ocrFoundNothing();
     [[nodiscard]] static EngineError dividedByZero();
+    /// A match that ran out of its time limit (a pattern that backtracks without end).
+    [[nodiscard]] static EngineError regexTimedOut();
 
     [[nodiscard]] Case kind() const { return kind_; }
     /// The message for the user, a full sentence.
