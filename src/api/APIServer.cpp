@@ -1,5 +1,7 @@
 #include "api/APIServer.h"
 
+#include "util/Subscribe.h"
+
 namespace qb {
 
 namespace {
@@ -35,6 +37,12 @@ APIServer& APIServer::shared()
 }
 
 void APIServer::setShared(std::unique_ptr<APIServer> server) { sharedSlot() = std::move(server); }
+
+void APIServer::start(const AppState& state)
+{
+    const AppState* source = &state;
+    subscribe(source, &AppState::settingsChanged, this, [this, source] { observe(source->settings().api); });
+}
 
 void APIServer::observe(const Settings::APISettings& api)
 {

@@ -4,6 +4,7 @@
 #include "api/APIRouter.h"
 #include "api/HTTPServer.h"
 #include "models/Settings.h"
+#include "store/AppState.h"
 #include "util/Notices.h"
 
 #include <QObject>
@@ -37,15 +38,10 @@ public:
     /// Installs the shared instance (the application at start, tests with fakes).
     static void setShared(std::unique_ptr<APIServer> server);
 
-    /// Follows the API part of `state`'s settings from now on (any object with `settings()`
-    /// and the signal `settingsChanged()`). The current value is applied on a later pass of
-    /// the event loop, then every change of it; a value equal to the one before is dropped.
-    template <class State> void start(const State& state)
-    {
-        const State* source = &state;
-        connect(source, &State::settingsChanged, this, [this, source] { observe(source->settings().api); });
-        observe(state.settings().api);
-    }
+    /// Follows the API part of the state's settings from now on: the current value is applied
+    /// on a later pass of the event loop, then every change of it; a value equal to the one
+    /// before is dropped.
+    void start(const AppState& state);
 
     /// Brings the server in line with `api`.
     void apply(const Settings::APISettings& api);

@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -13,29 +14,6 @@ using qbtest::exchange;
 using qbtest::spinUntil;
 
 namespace {
-
-/// The part of the application state the server follows.
-class FakeState : public QObject {
-    Q_OBJECT
-public:
-    [[nodiscard]] const Settings& settings() const { return m_settings; }
-    void setAPI(bool enabled, quint16 port)
-    {
-        m_settings.api = {enabled, port};
-        Q_EMIT settingsChanged();
-    }
-    void touchOtherSetting()
-    {
-        m_settings.stickyOverlay = !m_settings.stickyOverlay;
-        Q_EMIT settingsChanged();
-    }
-
-Q_SIGNALS:
-    void settingsChanged();
-
-private:
-    Settings m_settings;
-};
 
 /// A port inside the allowed range that nothing listens on just now.
 quint16 freePort()
@@ -70,12 +48,26 @@ protected:
                          return qbtest::fakeServices();
                      },
                      notices};
-    FakeState state;
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+
+    void setAPI(bool enabled, quint16 port)
+    {
+        Settings settings = state.settings();
+        settings.api = {enabled, port};
+        state.setSettings(settings);
+    }
+    void touchOtherSetting()
+    {
+        Settings settings = state.settings();
+        settings.stickyOverlay = !settings.stickyOverlay;
+        state.setSettings(settings);
+    }
 
     /// Switches the API on at `port` and waits until it listens.
     void runOn(quint16 port)
     {
-        state.setAPI(true, port);
+        setAPI(true, port);
         ASSERT_TRUE(spinUntil([&] { return server.isRunning() && server.listeningPort() == port; }));
     }
     QByteArray get(quint16 port, const QByteArray& target, const QByteArray& headers = {})
@@ -102,7 +94,7 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
 
     // Switching on without a key makes one before the listener opens.
     const quint16 first = freePort();
-    state.setAPI(true, first);
+    setAPI(true, first);
     EXPECT_EQ(server.listeningPort(), std::nullopt); // applied on a later pass of the event loop
     ASSERT_TRUE(spinUntil([&] { return server.isRunning(); }));
     const std::optional<QString> key = keys.key();
@@ -112,7 +104,7 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
 
     // Another setting changing leaves the listener as it is.
     const auto router = server.router();
-    state.touchOtherSetting();
+    touchOtherSetting();
     qbtest::spinFor(50);
     EXPECT_EQ(server.router(), router);
 
@@ -132,7 +124,7 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
                              .arg(second)));
 
     // Off and on again: a new router, the same key.
-    state.setAPI(false, second);
+    setAPI(false, second);
     ASSERT_TRUE(spinUntil([&] { return !server.isRunning(); }));
     EXPECT_EQ(server.router(), nullptr);
     EXPECT_EQ(server.failure(), std::nullopt);
@@ -255,7 +247,7 @@ TEST_F(APIServerTest, RefusesPortsOutsideTheRange)
 {
     server.start(state);
     for (quint16 port : {quint16(80), quint16(1023), quint16(49152), quint16(50000)}) {
-        state.setAPI(true, port);
+        setAPI(true, port);
         ASSERT_TRUE(spinUntil([&] { return server.failure().has_value(); }));
         EXPECT_EQ(server.failure(),
                   QString("Port %1 is not one the app can listen on. Choose one between 1024 and 49151.").arg(port));
@@ -263,10 +255,10 @@ TEST_F(APIServerTest, RefusesPortsOutsideTheRange)
         EXPECT_EQ(server.listeningPort(), std::nullopt);
         EXPECT_EQ(server.router(), nullptr);
         EXPECT_TRUE(keychain->items.empty());
-        state.setAPI(false, port);
+        setAPI(false, port);
         ASSERT_TRUE(spinUntil([&] { return !server.failure().has_value(); }));
     }
-    state.setAPI(true, 50000);
+    setAPI(true, 50000);
     ASSERT_TRUE(spinUntil([&] { return server.failure().has_value(); }));
     const quint16 allowed = freePort();
     runOn(allowed);
@@ -280,7 +272,7 @@ TEST_F(APIServerTest, SaysWhenThePortIsTaken)
     const quint16 port = freePort();
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, port));
     server.start(state);
-    state.setAPI(true, port);
+    setAPI(true, port);
     ASSERT_TRUE(spinUntil([&] { return server.failure().has_value(); }));
     const QString message = QString("Port %1 is already in use by something else. Choose another.").arg(port);
     EXPECT_EQ(server.failure(), message);
@@ -289,7 +281,7 @@ TEST_F(APIServerTest, SaysWhenThePortIsTaken)
 
     // It stays down, even once the port is free, until the settings change.
     holder.close();
-    state.touchOtherSetting();
+    touchOtherSetting();
     qbtest::spinFor(100);
     EXPECT_EQ(server.listeningPort(), std::nullopt);
     const quint16 other = freePort();
@@ -313,7 +305,7 @@ TEST_F(APIServerTest, AKeyringThatCannotBeReadKeepsTheUsersKey)
     EXPECT_EQ(get(port, "/v1/status", "X-API-Key: qba_the_users_own\r\n"), faultBytes(503, "no_api_key", why));
 
     // Switching off and on again still makes no key.
-    state.setAPI(false, port);
+    setAPI(false, port);
     ASSERT_TRUE(spinUntil([&] { return !server.isRunning(); }));
     runOn(port);
     EXPECT_EQ(keys.key(), std::nullopt);
@@ -326,5 +318,3 @@ TEST(APIServerMessages, AnswersRequestsAfterItsRouterIsGone)
     EXPECT_EQ(answer.status, 503);
     EXPECT_EQ(answer.body, "{\n  \"error\": \"unavailable\",\n  \"message\": \"The API is shutting down.\",\n  \"status\": 503\n}\n");
 }
-
-#include "APIServerTest.moc"
