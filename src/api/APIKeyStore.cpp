@@ -1,6 +1,7 @@
 #include "api/APIKeyStore.h"
 
 #include "util/AppIdentity.h"
+#include "util/InstalledInstance.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -13,27 +14,15 @@ namespace qb {
 
 namespace {
 
-std::unique_ptr<APIKeyStore>& sharedSlot()
-{
-    static std::unique_ptr<APIKeyStore> store;
-    return store;
-}
-
 constexpr int keyBytes = 32;
 
 } // namespace
 
 APIKeyStore::APIKeyStore(std::shared_ptr<Keychain> keychain) : m_keychain(std::move(keychain)) {}
 
-APIKeyStore& APIKeyStore::shared()
-{
-    std::unique_ptr<APIKeyStore>& store = sharedSlot();
-    if (!store)
-        qFatal("APIKeyStore::shared() was used before the application installed it");
-    return *store;
-}
+APIKeyStore& APIKeyStore::shared() { return InstalledInstance<APIKeyStore>::get("APIKeyStore"); }
 
-void APIKeyStore::setShared(std::unique_ptr<APIKeyStore> store) { sharedSlot() = std::move(store); }
+void APIKeyStore::setShared(std::unique_ptr<APIKeyStore> store) { InstalledInstance<APIKeyStore>::install(std::move(store)); }
 
 QString APIKeyStore::keychainService() { return identity::qualified(u".api"); }
 

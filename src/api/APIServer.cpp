@@ -1,16 +1,11 @@
 #include "api/APIServer.h"
 
+#include "util/InstalledInstance.h"
 #include "util/Subscribe.h"
 
 namespace qb {
 
 namespace {
-
-std::unique_ptr<APIServer>& sharedSlot()
-{
-    static std::unique_ptr<APIServer> server;
-    return server;
-}
 
 constexpr double noticeSeconds = 6;
 
@@ -28,15 +23,9 @@ APIServer::APIServer(APIKeyStore& keys, MakeServices makeServices, std::shared_p
     m_server.onFailure = [this](const QString& message) { listenerFailed(message); };
 }
 
-APIServer& APIServer::shared()
-{
-    std::unique_ptr<APIServer>& server = sharedSlot();
-    if (!server)
-        qFatal("APIServer::shared() was used before the application installed it");
-    return *server;
-}
+APIServer& APIServer::shared() { return InstalledInstance<APIServer>::get("APIServer"); }
 
-void APIServer::setShared(std::unique_ptr<APIServer> server) { sharedSlot() = std::move(server); }
+void APIServer::setShared(std::unique_ptr<APIServer> server) { InstalledInstance<APIServer>::install(std::move(server)); }
 
 void APIServer::start(const AppState& state)
 {
