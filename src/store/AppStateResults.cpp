@@ -15,7 +15,7 @@ QStringList itemsOf(const EntryVersion& version)
 /// Refreshes the date of the newest version when it already holds this value, or puts the
 /// value on top as a new version with no extras but the list.
 void putValue(Entry& variable, const QString& text, const std::optional<ListValue>& list,
-           const std::optional<QString>& source, const QDateTime& now)
+              const std::optional<QString>& source, const QDateTime& now)
 {
     EntryVersion& newest = variable.current();
     const bool same = text::canonicallyEqual(newest.value, text)
@@ -71,7 +71,8 @@ AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::ve
     if (found)
         putValue(*found, text, list, source, now);
     else
-        variables.push_back(Entry{.name = name, .versions = {EntryVersion{.value = text, .date = now, .source = source, .list = list}}});
+        variables.push_back(
+            Entry{.name = name, .versions = {EntryVersion{.value = text, .date = now, .source = source, .list = list}}});
     return stored;
 }
 
