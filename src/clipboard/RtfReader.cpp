@@ -27,8 +27,8 @@ struct Group {
     RichText::Style style;
     Destination destination = Destination::text;
     int unicodeSkip = 1;
-    /// 0: the document's code page.
-    int codePage = 0;
+    /// The font in use (it may name a character set); -1 for the document's default font.
+    long long font = -1;
     /// The field this group belongs to, as an index into the instructions; -1 outside fields.
     int field = -1;
 };
@@ -108,6 +108,7 @@ private:
     int m_fallbackToSkip = 0;
     int m_documentCodePage = defaultCodePage;
     long long m_currentFont = -1;
+    long long m_defaultFont = -1;
     QHash<long long, int> m_fontCodePages;
     std::vector<QString> m_fieldInstructions;
     QByteArray m_pending;
@@ -335,7 +336,9 @@ void Parser::controlWord(std::string_view word, std::optional<long long> paramet
         if (g.field >= 0)
             g.style.link = linkTarget(m_fieldInstructions[size_t(g.field)]);
     } else if (word == "f" && parameter) {
-        g.codePage = m_fontCodePages.value(*parameter, 0);
+        g.font = *parameter;
+    } else if (word == "deff" && parameter) {
+        m_defaultFont = *parameter;
     } else if (word == "ansicpg" && parameter && *parameter > 0) {
         m_documentCodePage = int(*parameter);
     } else if (word == "mac") {
@@ -349,7 +352,9 @@ void Parser::controlWord(std::string_view word, std::optional<long long> paramet
 
 void Parser::textByte(char byte)
 {
-    const int codePage = group().codePage ? group().codePage : m_documentCodePage;
+    const long long font = group().font >= 0 ? group().font : m_defaultFont;
+    const int fontCodePage = m_fontCodePages.value(font, 0);
+    const int codePage = fontCodePage ? fontCodePage : m_documentCodePage;
     if (!m_pending.isEmpty() && codePage != m_pendingCodePage)
         flush();
     m_pendingCodePage = codePage;

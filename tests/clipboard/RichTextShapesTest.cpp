@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace qb;
 
 namespace {
@@ -109,4 +113,24 @@ TEST(RichTextShapes, ScriptRtfThatDoesNotReadGivesNothing)
     ASSERT_TRUE(produced);
     EXPECT_EQ(produced->text, "Bold words");
     EXPECT_EQ(produced->formatting->shapes, (std::map<QString, QByteArray>{{shapes::rtf, smallRtf}}));
+}
+
+TEST(RichTextShapes, ReadsOnSeveralThreadsAtOnce)
+{
+    // The rules queue and the overlay's queue read script output while the main thread converts.
+    const QByteArray html = "<p><b>bold</b> and <a href=\"u\">link</a></p><ul><li>x</li></ul>";
+    std::atomic<int> good = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                const auto fromHtml = shapes::read(html, ScriptOutput::html);
+                const auto fromRtf = shapes::read(smallRtf, ScriptOutput::rtf);
+                if (fromHtml && fromHtml->text == "bold and link\nx" && fromRtf && fromRtf->text == "Bold words")
+                    ++good;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(good, 200);
 }

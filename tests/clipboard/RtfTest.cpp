@@ -68,6 +68,7 @@ TEST(RtfReader, DecodesEscapes)
         {R"({\rtf1\ansi\ansicpg1251 \'c0\'e1})", "Аб"},
         {R"({\rtf1\mac \'8e})", "é"},
         {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset128 Gothic;}}\f1 \'82\'a0\f0 \'e9})", "あé"},
+        {R"({\rtf1\ansi\deff1{\fonttbl{\f0 Arial;}{\f1\fcharset204 Cyrillic;}}\'c0{\f0 \'c0}})", "АÀ"},
         {R"({\rtf1 a\~b\emdash c\tab d\line e\_f})", "a\xC2\xA0" "b—c\td\ne‑f"},
         {R"({\rtf1 \{braces\} and \\})", "{braces} and \\"},
         {R"({\rtf1 one\par two\
