@@ -24,7 +24,7 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 
 } // namespace qbtest
 
-/// Lets failed checks print texts as text rather than as raw bytes.
+/// Lets GoogleTest show a QString as text in its failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
