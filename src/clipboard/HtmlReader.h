@@ -8,7 +8,8 @@
 namespace qb {
 
 /// Reads HTML into rich text through Qt's document model, offline: nothing the page names
-/// (style sheets, images) is ever loaded.
+/// (style sheets, images) is ever loaded. Any thread, once the application object exists (the
+/// model takes its default font from it).
 class HtmlReader {
 public:
     /// Element nesting handed to the document model; elements deeper than this are dropped,
