@@ -52,7 +52,7 @@ std::optional<Produced> read(const QByteArray& output, ScriptOutput form)
     case ScriptOutput::html:
         return Produced{HtmlReader::read(output).plainText(), Formatting::make({{html, output}})};
     case ScriptOutput::rtf:
-        if (auto content = RtfReader::read(output))
+        if (auto content = RtfReader::read(output, RtfReader::Encoding::utf8))
             return Produced{content->plainText(), Formatting::make({{rtf, output}})};
         return std::nullopt;
     }

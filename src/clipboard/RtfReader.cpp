@@ -20,6 +20,7 @@ namespace qb {
 namespace {
 
 constexpr int defaultCodePage = 1252;
+constexpr int utf8CodePage = 65001;
 
 enum class Destination { text, skip, fontTable, fieldInstruction, attachment };
 
@@ -76,7 +77,10 @@ using Converter = std::unique_ptr<UConverter, ConverterClose>;
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& bytes) : m_data(bytes.constData()), m_end(bytes.constData() + bytes.size()) {}
+    Parser(const QByteArray& bytes, bool unescapedUtf8)
+        : m_data(bytes.constData()), m_end(bytes.constData() + bytes.size()), m_unescapedUtf8(unescapedUtf8)
+    {
+    }
 
     RichText run(const char* start);
 
@@ -89,7 +93,8 @@ private:
     bool closeGroup();
     void controlWord(std::string_view word, std::optional<long long> parameter);
     void controlSymbol(char symbol);
-    void textByte(char byte);
+    /// A byte of text: from a \' escape, or as it stands in the file.
+    void textByte(char byte, bool escaped);
     void emit(const QString& text);
     void flush();
     void breakParagraph();
@@ -101,6 +106,7 @@ private:
 
     const char* m_data;
     const char* m_end;
+    bool m_unescapedUtf8;
     RichText m_document;
     std::vector<Group> m_groups;
     int m_overflowDepth = 0;
@@ -180,7 +186,7 @@ RichText Parser::run(const char* p)
                     const char byte = char(hex(p[0]) * 16 + hex(p[1]));
                     p += 2;
                     if (!skippedFallback())
-                        textByte(byte);
+                        textByte(byte, true);
                     continue;
                 }
                 flush();
@@ -193,7 +199,7 @@ RichText Parser::run(const char* p)
         } else if ((unsigned char)c < 0x20 && c != '\t') {
             continue;
         } else if (!skippedFallback()) {
-            textByte(c);
+            textByte(c, false);
         }
     }
     flush();
@@ -242,7 +248,7 @@ void Parser::controlSymbol(char symbol)
     case '\\':
     case '{':
     case '}':
-        textByte(symbol);
+        textByte(symbol, false);
         break;
     case '~':
         emit(QString(QChar(0x00A0)));
@@ -350,8 +356,15 @@ void Parser::controlWord(std::string_view word, std::optional<long long> paramet
     }
 }
 
-void Parser::textByte(char byte)
+void Parser::textByte(char byte, bool escaped)
 {
+    if (m_unescapedUtf8 && !escaped) {
+        if (!m_pending.isEmpty() && m_pendingCodePage != utf8CodePage)
+            flush();
+        m_pendingCodePage = utf8CodePage;
+        m_pending.append(byte);
+        return;
+    }
     const long long font = group().font >= 0 ? group().font : m_defaultFont;
     const int fontCodePage = m_fontCodePages.value(font, 0);
     const int codePage = fontCodePage ? fontCodePage : m_documentCodePage;
@@ -409,6 +422,8 @@ UConverter* Parser::converter(int codePage)
 
 QString Parser::decode(const QByteArray& bytes, int codePage)
 {
+    if (codePage == utf8CodePage)
+        return QString::fromUtf8(bytes);
     UConverter* conv = converter(codePage);
     if (!conv)
         conv = converter(defaultCodePage);
@@ -453,7 +468,7 @@ QString Parser::linkTarget(const QString& instruction)
 
 } // namespace
 
-std::optional<RichText> RtfReader::read(const QByteArray& bytes)
+std::optional<RichText> RtfReader::read(const QByteArray& bytes, Encoding unescaped)
 {
     const char* p = bytes.constData();
     const char* end = p + bytes.size();
@@ -461,7 +476,7 @@ std::optional<RichText> RtfReader::read(const QByteArray& bytes)
         ++p;
     if (end - p < 5 || std::string_view(p, 5) != "{\\rtf")
         return std::nullopt;
-    return Parser(bytes).run(p);
+    return Parser(bytes, unescaped == Encoding::utf8).run(p);
 }
 
 } // namespace qb

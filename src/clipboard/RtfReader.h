@@ -16,9 +16,13 @@ public:
     /// hostile file costs neither stack nor memory.
     static constexpr int maxDepth = 256;
 
+    /// How bytes that stand in the text unescaped are decoded: by the document's code page, as
+    /// the format has it, or as UTF-8, which is what programs on this system print.
+    enum class Encoding { codePage, utf8 };
+
     /// The document's content; nothing when the bytes do not begin with "{\rtf" (after white space).
     /// Reading stops where the outermost group closes; a file cut short keeps what it had.
-    [[nodiscard]] static std::optional<RichText> read(const QByteArray& bytes);
+    [[nodiscard]] static std::optional<RichText> read(const QByteArray& bytes, Encoding unescaped = Encoding::codePage);
 };
 
 } // namespace qb

@@ -1,6 +1,7 @@
 #include "clipboard/RichTextShapes.h"
 
 #include "clipboard/HtmlReader.h"
+#include "clipboard/RtfReader.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,16 @@ TEST(RichTextShapes, ScriptRtfThatDoesNotReadGivesNothing)
     ASSERT_TRUE(produced);
     EXPECT_EQ(produced->text, "Bold words");
     EXPECT_EQ(produced->formatting->shapes, (std::map<QString, QByteArray>{{shapes::rtf, smallRtf}}));
+}
+
+TEST(RichTextShapes, ScriptRtfReadsItsUnescapedBytesAsUtf8)
+{
+    // A script's own words come in UTF-8; escapes keep the document's code page.
+    const auto produced = shapes::read("{\\rtf1\\ansi caf\xC3\xA9 \\'e9 \xFF}", ScriptOutput::rtf);
+    ASSERT_TRUE(produced);
+    EXPECT_EQ(produced->text, QString::fromUtf8("café é \xEF\xBF\xBD"));
+    // The same bytes copied from a document are read by its code page.
+    EXPECT_EQ(RtfReader::read("{\\rtf1\\ansi caf\xC3\xA9}")->plainText(), QString::fromUtf8("cafÃ©"));
 }
 
 TEST(RichTextShapes, ReadsOnSeveralThreadsAtOnce)
