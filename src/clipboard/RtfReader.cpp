@@ -78,7 +78,7 @@ using Converter = std::unique_ptr<UConverter, ConverterClose>;
 class Parser {
 public:
     Parser(const QByteArray& bytes, bool unescapedUtf8)
-        : m_data(bytes.constData()), m_end(bytes.constData() + bytes.size()), m_unescapedUtf8(unescapedUtf8)
+        : m_end(bytes.constData() + bytes.size()), m_unescapedUtf8(unescapedUtf8)
     {
     }
 
@@ -104,12 +104,11 @@ private:
     UConverter* converter(int codePage);
     static QString linkTarget(const QString& instruction);
 
-    const char* m_data;
     const char* m_end;
     bool m_unescapedUtf8;
     RichText m_document;
     std::vector<Group> m_groups;
-    int m_overflowDepth = 0;
+    qsizetype m_overflowDepth = 0;
     bool m_starred = false;
     int m_fallbackToSkip = 0;
     int m_documentCodePage = defaultCodePage;
