@@ -58,7 +58,4 @@ using Block = std::variant<Heading, Paragraph, List, Code, Quote, Rule>;
 /// The HTML of each block, joined with line feeds; empty for a text of blank lines.
 [[nodiscard]] QString html(const QString& text);
 
-/// "&", "<", ">" and the double quotation mark as character references; all else as it stands.
-[[nodiscard]] QString escaped(QStringView text);
-
 } // namespace qb::markdown
