@@ -1,0 +1,447 @@
+#include "util/Fuzzy.h"
+
+#include "util/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace qb::fuzzy {
+
+namespace {
+
+// Character classes, judged on the text's own characters.
+constexpr uint8_t Letter = 1;
+constexpr uint8_t Number = 2;
+constexpr uint8_t Lower = 4;
+constexpr uint8_t Upper = 8;
+constexpr uint8_t SameCase = 16; // equals its own lower-case form
+
+constexpr std::array<uint8_t, 128> asciiClasses = [] {
+    std::array<uint8_t, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= 'a' && c <= 'z')
+            table[c] = Letter | Lower;
+        else if (c >= 'A' && c <= 'Z')
+            table[c] = Letter | Upper;
+        else if (c >= '0' && c <= '9')
+            table[c] = Number;
+        if (!(c >= 'A' && c <= 'Z'))
+            table[c] |= SameCase;
+    }
+    return table;
+}();
+
+constexpr char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
+
+inline bool wordStartBetween(uint8_t previous, uint8_t current)
+{
+    if (!(previous & (Letter | Number)))
+        return true;
+    if ((previous & Lower) && (current & Upper))
+        return true;
+    return bool(previous & Letter) != bool(current & Letter);
+}
+
+/// A text of ASCII code units without a CR LF pair: every code unit is one character, so the
+/// matcher reads the UTF-16 buffer in place.
+struct AsciiText {
+    const char16_t* units;
+    int size;
+    const FuzzyQuery* query;
+
+    int slot(int i) const { return query->asciiSlot(units[i]); }
+    bool wordStart(int i) const
+    {
+        return i == 0 || wordStartBetween(asciiClasses[units[i - 1]], asciiClasses[units[i]]);
+    }
+    bool sameCase(int i) const { return asciiClasses[units[i]] & SameCase; }
+};
+
+/// Any other text, cut into characters beforehand: the slot and classes of each.
+struct CharacterTable {
+    const int16_t* slots;
+    const uint8_t* classes;
+    int size;
+
+    int slot(int i) const { return slots[i]; }
+    bool wordStart(int i) const { return i == 0 || wordStartBetween(classes[i - 1], classes[i]); }
+    bool sameCase(int i) const { return classes[i] & SameCase; }
+};
+
+/// Buffers reused by every call on a thread, so that scoring allocates nothing but its answer.
+struct Scratch {
+    std::vector<int> rowPosition, rowValue, bestValue, bestPosition, runPosition;
+    std::vector<int16_t> links;
+    std::vector<int16_t> slots;
+    std::vector<uint8_t> classes;
+    std::unique_ptr<icu::BreakIterator> characters;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch instance;
+    return instance;
+}
+
+template <class T> void growTo(std::vector<T>& buffer, size_t size)
+{
+    if (buffer.size() < size)
+        buffer.resize(size);
+}
+
+template <class Text> int characterScore(const Text& text, int i)
+{
+    return (i == 0 ? 16 : text.wordStart(i) ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
+}
+
+/// The score of the contiguous run of `length` characters at `start`, before the start penalty.
+template <class Text> int runScore(const Text& text, int start, int length)
+{
+    int score = 8 * (length - 1);
+    for (int k = start; k < start + length; ++k)
+        score += characterScore(text, k);
+    return score;
+}
+
+int startPenalty(int position) { return std::min(position, 20); }
+
+Match runMatch(int score, int start, int length)
+{
+    Match m{score - startPenalty(start), {}};
+    m.positions.reserve(size_t(length));
+    for (int k = start; k < start + length; ++k)
+        m.positions.push_back(k);
+    return m;
+}
+
+/// The best contiguous run and the best spread placement of the query, found in one pass from the
+/// end of the text towards its head.
+///
+/// At each position the pass keeps, per query character j, the value of placing it there with the
+/// rest after it (the spread placement's row j), the best such value at a word start from there on,
+/// and whether query characters j… occur contiguously from there (the run). Rows are updated in
+/// ascending j so that row j reads row j + 1 as it stood one position further on.
+template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query, const Text& text)
+{
+    const int n = int(query.sequence().size());
+    const int m = text.size;
+    if (m == 0)
+        return std::nullopt;
+
+    Scratch& s = scratch();
+    growTo(s.rowPosition, size_t(n));
+    growTo(s.rowValue, size_t(n));
+    growTo(s.bestValue, size_t(n));
+    growTo(s.bestPosition, size_t(n));
+    growTo(s.runPosition, size_t(n));
+    growTo(s.links, size_t(m) * size_t(n));
+    int* rowPosition = s.rowPosition.data();
+    int* rowValue = s.rowValue.data();
+    int* bestValue = s.bestValue.data();
+    int* bestPosition = s.bestPosition.data();
+    int* runPosition = s.runPosition.data();
+    int16_t* links = s.links.data();
+    std::fill_n(rowPosition, n, -2);
+    std::fill_n(bestPosition, n, -1);
+    std::fill_n(runPosition, n, -2);
+
+    int firstRun = -1;
+    for (int i = m - 1; i >= 0; --i) {
+        const int slot = text.slot(i);
+        if (slot < 0)
+            continue;
+        const bool wordStart = text.wordStart(i);
+        const int score = (i == 0 ? 16 : wordStart ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
+        for (const int j : query.indexesOf(slot)) {
+            const bool last = j == n - 1;
+            if (last || runPosition[j + 1] == i + 1) {
+                runPosition[j] = i;
+                if (j == 0)
+                    firstRun = i;
+            }
+            // The first query character counts only where it can open the placement.
+            if (j == 0 && !wordStart)
+                continue;
+            int value = score;
+            int link = -1;
+            if (!last) {
+                const bool contiguous = rowPosition[j + 1] == i + 1;
+                const bool jump = bestPosition[j + 1] >= 0;
+                // Ties keep the run.
+                if (jump && (!contiguous || bestValue[j + 1] > rowValue[j + 1] + 8)) {
+                    value += bestValue[j + 1];
+                    link = bestPosition[j + 1];
+                } else if (contiguous) {
+                    value += rowValue[j + 1] + 8;
+                    link = i + 1;
+                } else {
+                    continue;
+                }
+            }
+            rowPosition[j] = i;
+            rowValue[j] = value;
+            links[size_t(i) * size_t(n) + size_t(j)] = int16_t(link);
+            // Scanning backwards, an equal value later in the text stays the best.
+            if (wordStart && (bestPosition[j] < 0 || value > bestValue[j])) {
+                bestValue[j] = value;
+                bestPosition[j] = i;
+            }
+        }
+    }
+
+    std::optional<Match> spread;
+    if (bestPosition[0] >= 0) {
+        const int start = bestPosition[0];
+        spread = Match{bestValue[0] - startPenalty(start), {}};
+        spread->positions.reserve(size_t(n));
+        for (int j = 0, p = start; j < n; ++j) {
+            spread->positions.push_back(p);
+            p = links[size_t(p) * size_t(n) + size_t(j)];
+        }
+    }
+    if (firstRun >= 0) {
+        const int run = runScore(text, firstRun, n);
+        if (!spread || spread->score <= run - startPenalty(firstRun))
+            return runMatch(run, firstRun, n);
+    }
+    return spread;
+}
+
+/// The first index at or after `from` where the word's characters stand contiguously, or -1.
+template <class Text> int firstIndex(const std::vector<int>& word, const Text& text, int from)
+{
+    const int length = int(word.size());
+    if (length == 0)
+        return -1;
+    const int first = word.front();
+    for (int k = from; k + length <= text.size; ++k) {
+        if (text.slot(k) != first)
+            continue;
+        int x = 1;
+        while (x < length && text.slot(k + x) == word[size_t(x)])
+            ++x;
+        if (x == length)
+            return k;
+    }
+    return -1;
+}
+
+template <class Text> std::optional<Match> matchWords(const FuzzyQuery& query, const Text& text)
+{
+    Match result;
+    int total = 0;
+    int from = 0;
+    for (const std::vector<int>& word : query.words()) {
+        const int length = int(word.size());
+        const int k = firstIndex(word, text, from);
+        if (k < 0)
+            return std::nullopt;
+        // Each word's own start penalty is left out; the whole match pays once, below.
+        total += runScore(text, k, length);
+        for (int x = k; x < k + length; ++x)
+            result.positions.push_back(x);
+        from = k + length;
+    }
+    result.score = total - startPenalty(result.positions.front());
+    return result;
+}
+
+/// Whether the text holds code units that lower-case to the filter's characters in order: a text
+/// that fails cannot match, since each matching ASCII character is one such code unit.
+bool mayHold(const std::vector<char16_t>& filter, QStringView text)
+{
+    if (filter.empty())
+        return true;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    size_t k = 0;
+    char16_t wanted = filter[0];
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t u = units[i];
+        const char16_t lower = u < 0x80 ? asciiLower(u) : FuzzyQuery::asciiLowercaseOfSpecial(u);
+        if (lower == wanted) {
+            if (++k == filter.size())
+                return true;
+            wanted = filter[k];
+        }
+    }
+    return false;
+}
+
+/// Whether the first `count` code units are ASCII and hold no CR LF pair (which would be one
+/// character of two units), including a CR whose LF lies just past them.
+bool isPlainAscii(QStringView text, qsizetype count)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        any |= units[i];
+    if (any >= 0x80)
+        return false;
+    for (qsizetype i = text.left(count).indexOf(u'\r'); i >= 0; i = text.left(count).indexOf(u'\r', i + 1))
+        if (i + 1 < text.size() && units[i + 1] == u'\n')
+            return false;
+    return true;
+}
+
+char32_t firstScalar(QStringView character)
+{
+    if (character.size() >= 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(character[0], character[1]);
+    return character[0].unicode();
+}
+
+/// The classes of a character outside ASCII and, when it matches the query, its slot.
+/// `lowered` is its lower-cased canonical form when known from the text as a whole.
+void classify(const FuzzyQuery& query, QStringView character, const QString* lowered, int16_t& slot, uint8_t& classes)
+{
+    const char32_t first = firstScalar(character);
+    const bool single = character.size() == (first > 0xFFFF ? 2 : 1);
+    classes = 0;
+    if (u_hasBinaryProperty(UChar32(first), UCHAR_ALPHABETIC))
+        classes |= Letter;
+    if (text::isNumberCodePoint(first))
+        classes |= Number;
+    if (single) {
+        if (u_hasBinaryProperty(UChar32(first), UCHAR_LOWERCASE))
+            classes |= Lower;
+        if (u_hasBinaryProperty(UChar32(first), UCHAR_UPPERCASE))
+            classes |= Upper;
+    }
+
+    const char16_t special = character.size() == 1 ? FuzzyQuery::asciiLowercaseOfSpecial(character[0].unicode()) : 0;
+    // Strings are built only where they can change the answer: for several scalars (whose case
+    // class needs the mappings) or where the character may match.
+    if (single && !lowered && !special && !query.hasNonAsciiSlot()) {
+        slot = -1;
+        return;
+    }
+    const QString own = text::canonical(character);
+    const QString lower = lowered ? *lowered : text::canonical(text::lowercased(character));
+    if (!single) {
+        const QString upper = text::canonical(text::uppercased(character));
+        const bool hasCase = lower != own || upper != own;
+        if (hasCase && lower == own)
+            classes |= Lower;
+        if (hasCase && upper == own)
+            classes |= Upper;
+    }
+    slot = int16_t(query.slotOf(lower));
+    if (own == lower)
+        classes |= SameCase;
+}
+
+/// Cuts the head of the text into at most `characterLimit` characters and classifies them.
+CharacterTable tabulate(const FuzzyQuery& query, QStringView text)
+{
+    Scratch& s = scratch();
+    growTo(s.slots, size_t(characterLimit));
+    growTo(s.classes, size_t(characterLimit));
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+
+    UText* utext = nullptr;
+    auto nextBoundary = [&](qsizetype k) -> qsizetype {
+        const char16_t u = units[k];
+        if (u < 0x80) {
+            if (k + 1 == size)
+                return k + 1;
+            const char16_t next = units[k + 1];
+            if (u == u'\r' && next == u'\n')
+                return k + 2;
+            // Nothing attaches to a control character, and one ASCII character never joins another.
+            if (next < 0x80 || u < 0x20 || u == 0x7F)
+                return k + 1;
+        }
+        if (!utext) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!s.characters)
+                s.characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(units), size, &status);
+            s.characters->setText(utext, status);
+        }
+        const int32_t end = s.characters->following(int32_t(k));
+        return end == icu::BreakIterator::DONE ? size : end;
+    };
+
+    std::vector<std::pair<qsizetype, qsizetype>> bounds;
+    const bool sigma = query.hasNonAsciiSlot() && text.contains(QChar(0x03A3));
+    int count = 0;
+    qsizetype k = 0;
+    for (; k < size && count < characterLimit; ++count) {
+        const qsizetype end = nextBoundary(k);
+        if (end - k == 1 && units[k] < 0x80) {
+            s.classes[size_t(count)] = asciiClasses[units[k]];
+            s.slots[size_t(count)] = int16_t(query.asciiSlot(units[k]));
+        } else {
+            classify(query, text.mid(k, end - k), nullptr, s.slots[size_t(count)], s.classes[size_t(count)]);
+        }
+        if (sigma)
+            bounds.emplace_back(k, end);
+        k = end;
+    }
+    if (utext)
+        utext_close(utext);
+
+    // The final form of capital sigma depends on its neighbours, so such a text is lower-cased as
+    // a whole, as long as that keeps its characters in step with the text's own.
+    if (sigma) {
+        const QStringList lowered = text::characters(text::lowercased(text.left(k)));
+        if (lowered.size() == count) {
+            for (int i = 0; i < count; ++i) {
+                const QString key = text::canonical(lowered[i]);
+                const auto [start, end] = bounds[size_t(i)];
+                classify(query, text.mid(start, end - start), &key, s.slots[size_t(i)], s.classes[size_t(i)]);
+            }
+        }
+    }
+    return CharacterTable{s.slots.data(), s.classes.data(), count};
+}
+
+} // namespace
+
+std::optional<Match> match(const FuzzyQuery& query, QStringView text)
+{
+    if (query.sequence().empty())
+        return Match{};
+    if (!mayHold(query.sequenceFilter(), text))
+        return std::nullopt;
+    const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
+    if (isPlainAscii(text, head)) {
+        // A character outside ASCII in the query has nothing to match here.
+        if (!query.sequenceIsAscii())
+            return std::nullopt;
+        return matchSequence(query, AsciiText{reinterpret_cast<const char16_t*>(text.utf16()), int(head), &query});
+    }
+    return matchSequence(query, tabulate(query, text));
+}
+
+std::optional<Match> matchContent(const FuzzyQuery& query, QStringView text)
+{
+    if (query.words().empty())
+        return Match{};
+    if (!mayHold(query.wordsFilter(), text))
+        return std::nullopt;
+    const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
+    if (isPlainAscii(text, head)) {
+        if (!query.wordsAreAscii())
+            return std::nullopt;
+        return matchWords(query, AsciiText{reinterpret_cast<const char16_t*>(text.utf16()), int(head), &query});
+    }
+    return matchWords(query, tabulate(query, text));
+}
+
+std::optional<Match> match(QStringView query, QStringView text) { return match(FuzzyQuery(query), text); }
+
+std::optional<Match> matchContent(QStringView query, QStringView text)
+{
+    return matchContent(FuzzyQuery(query), text);
+}
+
+} // namespace qb::fuzzy
