@@ -1,6 +1,7 @@
 #include "util/Fuzzy.h"
 
 #include "util/Text.h"
+#include "util/Utf16Scan.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -76,7 +77,7 @@ struct CharacterTable {
 
 /// Buffers reused by every call on a thread, so that scoring allocates nothing but its answer.
 struct Scratch {
-    std::vector<int> rowPosition, rowValue, bestValue, bestPosition, runPosition;
+    std::vector<int> rowPosition, rowValue, bestValue, bestPosition;
     std::vector<int16_t> links;
     std::vector<int16_t> slots;
     std::vector<uint8_t> classes;
@@ -120,99 +121,6 @@ Match runMatch(int score, int start, int length)
     return m;
 }
 
-/// The best contiguous run and the best spread placement of the query, found in one pass from the
-/// end of the text towards its head.
-///
-/// At each position the pass keeps, per query character j, the value of placing it there with the
-/// rest after it (the spread placement's row j), the best such value at a word start from there on,
-/// and whether query characters j… occur contiguously from there (the run). Rows are updated in
-/// ascending j so that row j reads row j + 1 as it stood one position further on.
-template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query, const Text& text)
-{
-    const int n = int(query.sequence().size());
-    const int m = text.size;
-    if (m == 0)
-        return std::nullopt;
-
-    Scratch& s = scratch();
-    growTo(s.rowPosition, size_t(n));
-    growTo(s.rowValue, size_t(n));
-    growTo(s.bestValue, size_t(n));
-    growTo(s.bestPosition, size_t(n));
-    growTo(s.runPosition, size_t(n));
-    growTo(s.links, size_t(m) * size_t(n));
-    int* rowPosition = s.rowPosition.data();
-    int* rowValue = s.rowValue.data();
-    int* bestValue = s.bestValue.data();
-    int* bestPosition = s.bestPosition.data();
-    int* runPosition = s.runPosition.data();
-    int16_t* links = s.links.data();
-    std::fill_n(rowPosition, n, -2);
-    std::fill_n(bestPosition, n, -1);
-    std::fill_n(runPosition, n, -2);
-
-    int firstRun = -1;
-    for (int i = m - 1; i >= 0; --i) {
-        const int slot = text.slot(i);
-        if (slot < 0)
-            continue;
-        const bool wordStart = text.wordStart(i);
-        const int score = (i == 0 ? 16 : wordStart ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
-        for (const int j : query.indexesOf(slot)) {
-            const bool last = j == n - 1;
-            if (last || runPosition[j + 1] == i + 1) {
-                runPosition[j] = i;
-                if (j == 0)
-                    firstRun = i;
-            }
-            // The first query character counts only where it can open the placement.
-            if (j == 0 && !wordStart)
-                continue;
-            int value = score;
-            int link = -1;
-            if (!last) {
-                const bool contiguous = rowPosition[j + 1] == i + 1;
-                const bool jump = bestPosition[j + 1] >= 0;
-                // Ties keep the run.
-                if (jump && (!contiguous || bestValue[j + 1] > rowValue[j + 1] + 8)) {
-                    value += bestValue[j + 1];
-                    link = bestPosition[j + 1];
-                } else if (contiguous) {
-                    value += rowValue[j + 1] + 8;
-                    link = i + 1;
-                } else {
-                    continue;
-                }
-            }
-            rowPosition[j] = i;
-            rowValue[j] = value;
-            links[size_t(i) * size_t(n) + size_t(j)] = int16_t(link);
-            // Scanning backwards, an equal value later in the text stays the best.
-            if (wordStart && (bestPosition[j] < 0 || value > bestValue[j])) {
-                bestValue[j] = value;
-                bestPosition[j] = i;
-            }
-        }
-    }
-
-    std::optional<Match> spread;
-    if (bestPosition[0] >= 0) {
-        const int start = bestPosition[0];
-        spread = Match{bestValue[0] - startPenalty(start), {}};
-        spread->positions.reserve(size_t(n));
-        for (int j = 0, p = start; j < n; ++j) {
-            spread->positions.push_back(p);
-            p = links[size_t(p) * size_t(n) + size_t(j)];
-        }
-    }
-    if (firstRun >= 0) {
-        const int run = runScore(text, firstRun, n);
-        if (!spread || spread->score <= run - startPenalty(firstRun))
-            return runMatch(run, firstRun, n);
-    }
-    return spread;
-}
-
 /// The first index at or after `from` where the word's characters stand contiguously, or -1.
 template <class Text> int firstIndex(const std::vector<int>& word, const Text& text, int from)
 {
@@ -230,6 +138,177 @@ template <class Text> int firstIndex(const std::vector<int>& word, const Text& t
             return k;
     }
     return -1;
+}
+
+int firstIndex(const std::vector<int>& word, const AsciiText& text, int from)
+{
+    const int length = int(word.size());
+    if (length == 0)
+        return -1;
+    const scan::Folded first{text.query->asciiOf(word.front())};
+    if (length == 1)
+        return int(scan::find(text.units, from, text.size, first));
+    const scan::Folded second{text.query->asciiOf(word[1])};
+    for (qsizetype k = from; k + length <= text.size; ++k) {
+        k = scan::findPair(text.units, k, text.size - length + 2, first, second);
+        if (k < 0)
+            return -1;
+        int x = 2;
+        while (x < length && text.slot(int(k) + x) == word[size_t(x)])
+            ++x;
+        if (x == length)
+            return int(k);
+    }
+    return -1;
+}
+
+/// Calls `visit(i, slot)` for the positions that can hold a query character, from the end of the
+/// text to its head.
+template <class Text, class Visit> void forEachCandidate(const FuzzyQuery&, const Text& text, Visit&& visit)
+{
+    for (int i = text.size - 1; i >= 0; --i)
+        if (const int slot = text.slot(i); slot >= 0)
+            visit(i, slot);
+}
+
+/// In an ASCII text most positions cannot change the spread placement, so they are skipped eight
+/// at a time. A placement's character counts only at a word start, or right after the query
+/// character before it (where it continues a run); a lower-case letter after a letter is no word
+/// start. What passes is visited and judged exactly, so letting too much through costs time only.
+template <class Visit> void forEachCandidate(const FuzzyQuery& query, const AsciiText& text, Visit&& visit)
+{
+    const std::vector<int>& sequence = query.sequence();
+    const int n = int(sequence.size());
+    int i = text.size - 1;
+#if defined(__SSE2__)
+    constexpr int widest = 16;
+    if (n <= widest) {
+        __m128i wanted[widest], fold[widest];
+        for (int j = 0; j < n; ++j) {
+            const char16_t c = query.asciiOf(sequence[size_t(j)]);
+            wanted[j] = _mm_set1_epi16(short(c));
+            fold[j] = _mm_set1_epi16(scan::isAsciiLetter(c) ? 0x20 : 0);
+        }
+        const __m128i beforeA = _mm_set1_epi16(u'a' - 1), afterZ = _mm_set1_epi16(u'z' + 1);
+        const __m128i letterFold = _mm_set1_epi16(0x20);
+        int k = text.size - 8;
+        for (; k >= 1; k -= 8) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + k));
+            __m128i here[widest];
+            __m128i any = _mm_setzero_si128();
+            for (int j = 0; j < n; ++j) {
+                here[j] = _mm_cmpeq_epi16(_mm_or_si128(x, fold[j]), wanted[j]);
+                any = _mm_or_si128(any, here[j]);
+            }
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + k - 1));
+            const __m128i pf = _mm_or_si128(p, letterFold);
+            const __m128i letterBefore = _mm_and_si128(_mm_cmpgt_epi16(pf, beforeA), _mm_cmplt_epi16(pf, afterZ));
+            const __m128i lowerHere = _mm_and_si128(_mm_cmpgt_epi16(x, beforeA), _mm_cmplt_epi16(x, afterZ));
+            __m128i continues = _mm_setzero_si128();
+            for (int j = 1; j < n; ++j) {
+                const __m128i before = _mm_cmpeq_epi16(_mm_or_si128(p, fold[j - 1]), wanted[j - 1]);
+                continues = _mm_or_si128(continues, _mm_and_si128(before, here[j]));
+            }
+            const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lowerHere));
+            const __m128i candidates = _mm_andnot_si128(inWord, any);
+            unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates, _mm_setzero_si128()))) & 0xFF;
+            while (mask) {
+                const int bit = 31 - __builtin_clz(mask);
+                mask &= ~(1u << bit);
+                visit(k + bit, text.slot(k + bit));
+            }
+        }
+        i = k + 7;
+    }
+#endif
+    for (; i >= 0; --i)
+        if (const int slot = text.slot(i); slot >= 0)
+            visit(i, slot);
+}
+
+/// The best contiguous run (the first one) and the best spread placement of the query.
+///
+/// The spread placement is found in one pass from the end of the text towards its head. At each
+/// position the pass keeps, per query character j, the value of placing it there with the rest
+/// after it, and the best such value at a word start from there on. Rows are updated in ascending
+/// j so that row j reads row j + 1 as it stood one position further on.
+template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query, const Text& text)
+{
+    const int n = int(query.sequence().size());
+    const int m = text.size;
+    if (m == 0)
+        return std::nullopt;
+
+    Scratch& s = scratch();
+    growTo(s.rowPosition, size_t(n));
+    growTo(s.rowValue, size_t(n));
+    growTo(s.bestValue, size_t(n));
+    growTo(s.bestPosition, size_t(n));
+    growTo(s.links, size_t(m) * size_t(n));
+    int* rowPosition = s.rowPosition.data();
+    int* rowValue = s.rowValue.data();
+    int* bestValue = s.bestValue.data();
+    int* bestPosition = s.bestPosition.data();
+    int16_t* links = s.links.data();
+    std::fill_n(rowPosition, n, -2);
+    std::fill_n(bestPosition, n, -1);
+
+    forEachCandidate(query, text, [&](int i, int slot) {
+        const bool wordStart = text.wordStart(i);
+        const int score = (i == 0 ? 16 : wordStart ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
+        auto place = [&](int j) {
+            // The first query character counts only where it can open the placement.
+            if (j == 0 && !wordStart)
+                return;
+            int value = score;
+            int link = -1;
+            if (j < n - 1) {
+                const bool contiguous = rowPosition[j + 1] == i + 1;
+                const bool jump = bestPosition[j + 1] >= 0;
+                // Ties keep the run.
+                if (jump && (!contiguous || bestValue[j + 1] > rowValue[j + 1] + 8)) {
+                    value += bestValue[j + 1];
+                    link = bestPosition[j + 1];
+                } else if (contiguous) {
+                    value += rowValue[j + 1] + 8;
+                    link = i + 1;
+                } else {
+                    return;
+                }
+            }
+            rowPosition[j] = i;
+            rowValue[j] = value;
+            links[size_t(i) * size_t(n) + size_t(j)] = int16_t(link);
+            // Scanning backwards, an equal value later in the text stays the best.
+            if (wordStart && (bestPosition[j] < 0 || value > bestValue[j])) {
+                bestValue[j] = value;
+                bestPosition[j] = i;
+            }
+        };
+        if (const uint64_t indexes = query.indexMaskOf(slot))
+            for (uint64_t bits = indexes; bits; bits &= bits - 1)
+                place(__builtin_ctzll(bits));
+        else
+            for (const int j : query.indexesOf(slot))
+                place(j);
+    });
+
+    std::optional<Match> spread;
+    if (bestPosition[0] >= 0) {
+        const int start = bestPosition[0];
+        spread = Match{bestValue[0] - startPenalty(start), {}};
+        spread->positions.reserve(size_t(n));
+        for (int j = 0, p = start; j < n; ++j) {
+            spread->positions.push_back(p);
+            p = links[size_t(p) * size_t(n) + size_t(j)];
+        }
+    }
+    if (const int firstRun = firstIndex(query.sequence(), text, 0); firstRun >= 0) {
+        const int run = runScore(text, firstRun, n);
+        if (!spread || spread->score <= run - startPenalty(firstRun))
+            return runMatch(run, firstRun, n);
+    }
+    return spread;
 }
 
 template <class Text> std::optional<Match> matchWords(const FuzzyQuery& query, const Text& text)
@@ -256,37 +335,20 @@ template <class Text> std::optional<Match> matchWords(const FuzzyQuery& query, c
 /// that fails cannot match, since each matching ASCII character is one such code unit.
 bool mayHold(const std::vector<char16_t>& filter, QStringView text)
 {
-    if (filter.empty())
-        return true;
+    static const std::array<char16_t, 128> specials = [] {
+        std::array<char16_t, 128> table{};
+        for (const char16_t unit : {char16_t(0x212A), char16_t(0x037E), char16_t(0x1FEF)})
+            table[FuzzyQuery::asciiLowercaseOfSpecial(unit)] = unit;
+        return table;
+    }();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype size = text.size();
-    size_t k = 0;
-    char16_t wanted = filter[0];
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t u = units[i];
-        const char16_t lower = u < 0x80 ? asciiLower(u) : FuzzyQuery::asciiLowercaseOfSpecial(u);
-        if (lower == wanted) {
-            if (++k == filter.size())
-                return true;
-            wanted = filter[k];
-        }
-    }
-    return false;
-}
-
-/// Whether the first `count` code units are ASCII and hold no CR LF pair (which would be one
-/// character of two units), including a CR whose LF lies just past them.
-bool isPlainAscii(QStringView text, qsizetype count)
-{
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    char16_t any = 0;
-    for (qsizetype i = 0; i < count; ++i)
-        any |= units[i];
-    if (any >= 0x80)
-        return false;
-    for (qsizetype i = text.left(count).indexOf(u'\r'); i >= 0; i = text.left(count).indexOf(u'\r', i + 1))
-        if (i + 1 < text.size() && units[i + 1] == u'\n')
+    qsizetype from = 0;
+    for (const char16_t c : filter) {
+        from = scan::find(units, from, text.size(), scan::Folded{c, specials[c]});
+        if (from < 0)
             return false;
+        ++from;
+    }
     return true;
 }
 
@@ -413,7 +475,7 @@ std::optional<Match> match(const FuzzyQuery& query, QStringView text)
     if (!mayHold(query.sequenceFilter(), text))
         return std::nullopt;
     const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
-    if (isPlainAscii(text, head)) {
+    if (scan::isPlainAscii(reinterpret_cast<const char16_t*>(text.utf16()), head, text.size())) {
         // A character outside ASCII in the query has nothing to match here.
         if (!query.sequenceIsAscii())
             return std::nullopt;
@@ -429,7 +491,7 @@ std::optional<Match> matchContent(const FuzzyQuery& query, QStringView text)
     if (!mayHold(query.wordsFilter(), text))
         return std::nullopt;
     const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
-    if (isPlainAscii(text, head)) {
+    if (scan::isPlainAscii(reinterpret_cast<const char16_t*>(text.utf16()), head, text.size())) {
         if (!query.wordsAreAscii())
             return std::nullopt;
         return matchWords(query, AsciiText{reinterpret_cast<const char16_t*>(text.utf16()), int(head), &query});

@@ -66,9 +66,14 @@ FuzzyQuery::FuzzyQuery(QStringView query)
     }
 
     indexesOfSlot_.resize(slotText_.size());
-    for (size_t j = 0; j < sequence_.size(); ++j)
+    indexMaskOfSlot_.assign(slotText_.size(), 0);
+    for (size_t j = 0; j < sequence_.size(); ++j) {
         indexesOfSlot_[size_t(sequence_[j])].push_back(int(j));
+        if (sequence_.size() <= 64)
+            indexMaskOfSlot_[size_t(sequence_[j])] |= uint64_t(1) << j;
+    }
 
+    asciiOfSlot_.assign(slotText_.size(), 0);
     for (size_t slot = 0; slot < slotText_.size(); ++slot) {
         if (!isAsciiCharacter(slotText_[slot])) {
             hasNonAsciiSlot_ = true;
@@ -76,6 +81,7 @@ FuzzyQuery::FuzzyQuery(QStringView query)
         }
         const char16_t lower = slotText_[slot].at(0).unicode();
         asciiSlot_[lower] = int16_t(slot);
+        asciiOfSlot_[slot] = lower;
         if (lower >= u'a' && lower <= u'z')
             asciiSlot_[lower - 0x20] = int16_t(slot);
     }

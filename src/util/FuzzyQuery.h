@@ -24,9 +24,13 @@ public:
     [[nodiscard]] const std::vector<std::vector<int>>& words() const { return words_; }
     /// For a slot, the indexes in `sequence()` that hold it, ascending.
     [[nodiscard]] const std::vector<int>& indexesOf(int slot) const { return indexesOfSlot_[size_t(slot)]; }
+    /// The same as a bit set (bit j for index j), for queries of at most 64 characters; else 0.
+    [[nodiscard]] uint64_t indexMaskOf(int slot) const { return indexMaskOfSlot_[size_t(slot)]; }
 
     /// The slot of the lower-cased form of an ASCII code unit of a text, or -1.
     [[nodiscard]] int asciiSlot(char16_t unit) const { return asciiSlot_[unit]; }
+    /// The character of a slot when it is a single ASCII code unit (lower case), else 0.
+    [[nodiscard]] char16_t asciiOf(int slot) const { return asciiOfSlot_[size_t(slot)]; }
     /// The slot of a text character's lower-cased canonical form, or -1.
     [[nodiscard]] int slotOf(QStringView loweredCharacter) const;
     /// The slot of a single code unit outside ASCII that lower-cases to an ASCII character
@@ -56,7 +60,9 @@ private:
     std::vector<int> sequence_;
     std::vector<std::vector<int>> words_;
     std::vector<std::vector<int>> indexesOfSlot_;
+    std::vector<uint64_t> indexMaskOfSlot_;
     std::array<int16_t, 128> asciiSlot_{};
+    std::vector<char16_t> asciiOfSlot_;
     std::vector<char16_t> sequenceFilter_;
     std::vector<char16_t> wordsFilter_;
     bool sequenceIsAscii_ = true;

@@ -270,7 +270,7 @@ TEST(Fuzzy, AgreesWithThePlainRulesOnRandomTexts)
     };
     for (int round = 0; round < 4000; ++round) {
         // Half the texts stay ASCII, so both ways through the matcher are held to the rules.
-        const QString text = pick(round % 2 ? pieces : pieces.mid(0, 7), int(random.bounded(14)));
+        const QString text = pick(round % 2 ? pieces : pieces.mid(0, 7), int(random.bounded(round % 4 ? 14 : 40)));
         const QString query = pick(queryPieces, 1 + int(random.bounded(4)));
         EXPECT_EQ(fuzzy::match(query, text), plainMatch(query, text))
             << query.toStdString() << " in " << text.toStdString();
