@@ -49,19 +49,39 @@ inline bool wordStartBetween(uint8_t previous, uint8_t current)
     return bool(previous & Letter) != bool(current & Letter);
 }
 
-/// A text of ASCII code units without a CR LF pair: every code unit is one character, so the
-/// matcher reads the UTF-16 buffer in place.
-struct AsciiText {
+/// The classes of a character of one scalar (its case point aside).
+uint8_t scalarClasses(char32_t c)
+{
+    if (c < 0x80)
+        return asciiClasses[c] & ~SameCase;
+    uint8_t classes = 0;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
+        classes |= Letter;
+    if (text::isNumberCodePoint(c))
+        classes |= Number;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_LOWERCASE))
+        classes |= Lower;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_UPPERCASE))
+        classes |= Upper;
+    return classes;
+}
+
+/// A text in which every code unit is one character and only ASCII can match the query (see
+/// `isOneUnitPerCharacter`), so the matcher reads the UTF-16 buffer in place.
+struct UnitText {
     const char16_t* units;
     int size;
     const FuzzyQuery* query;
 
-    int slot(int i) const { return query->asciiSlot(units[i]); }
+    int slot(int i) const { return units[i] < 0x80 ? query->asciiSlot(units[i]) : -1; }
     bool wordStart(int i) const
     {
-        return i == 0 || wordStartBetween(asciiClasses[units[i - 1]], asciiClasses[units[i]]);
+        return i == 0 || wordStartBetween(classesAt(i - 1), classesAt(i));
     }
-    bool sameCase(int i) const { return asciiClasses[units[i]] & SameCase; }
+    bool sameCase(int i) const { return units[i] < 0x80 && (asciiClasses[units[i]] & SameCase); }
+
+private:
+    uint8_t classesAt(int i) const { return units[i] < 0x80 ? asciiClasses[units[i]] : scalarClasses(units[i]); }
 };
 
 /// Any other text, cut into characters beforehand: the slot and classes of each.
@@ -140,7 +160,7 @@ template <class Text> int firstIndex(const std::vector<int>& word, const Text& t
     return -1;
 }
 
-int firstIndex(const std::vector<int>& word, const AsciiText& text, int from)
+int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
 {
     const int length = int(word.size());
     if (length == 0)
@@ -164,18 +184,24 @@ int firstIndex(const std::vector<int>& word, const AsciiText& text, int from)
 
 /// Calls `visit(i, slot)` for the positions that can hold a query character, from the end of the
 /// text to its head.
-template <class Text, class Visit> void forEachCandidate(const FuzzyQuery&, const Text& text, Visit&& visit)
+template <class Text, class Visit> void forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit)
 {
-    for (int i = text.size - 1; i >= 0; --i)
-        if (const int slot = text.slot(i); slot >= 0)
-            visit(i, slot);
+    for (int i = text.size - 1; i >= 0; --i) {
+        const int slot = text.slot(i);
+        if (slot < 0)
+            continue;
+        // Off a word start a placement's character counts only right after the one before it.
+        if (i > 0 && !text.wordStart(i) && !query.mayFollow(text.slot(i - 1), slot))
+            continue;
+        visit(i, slot);
+    }
 }
 
 /// In an ASCII text most positions cannot change the spread placement, so they are skipped eight
 /// at a time. A placement's character counts only at a word start, or right after the query
 /// character before it (where it continues a run); a lower-case letter after a letter is no word
 /// start. What passes is visited and judged exactly, so letting too much through costs time only.
-template <class Visit> void forEachCandidate(const FuzzyQuery& query, const AsciiText& text, Visit&& visit)
+template <class Visit> void forEachCandidate(const FuzzyQuery& query, const UnitText& text, Visit&& visit)
 {
     const std::vector<int>& sequence = query.sequence();
     const int n = int(sequence.size());
@@ -352,6 +378,25 @@ bool mayHold(const std::vector<char16_t>& filter, QStringView text)
     return true;
 }
 
+/// Whether each of the first `count` of `size` code units is a character on its own, and none
+/// outside ASCII lower-cases to an ASCII character: no CR LF pair, no surrogate, nothing that
+/// joins the character before or after it (combining marks, joiners, Hangul syllable parts).
+bool isOneUnitPerCharacter(const char16_t* units, qsizetype count, qsizetype size)
+{
+    for (qsizetype i = scan::findNonAscii(units, 0, count); i >= 0; i = scan::findNonAscii(units, i + 1, count)) {
+        const char16_t u = units[i];
+        if (QChar::isSurrogate(u) || FuzzyQuery::asciiLowercaseOfSpecial(u))
+            return false;
+        const int breakClass = u_getIntPropertyValue(UChar32(u), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (breakClass != U_GCB_OTHER && breakClass != U_GCB_CONTROL)
+            return false;
+    }
+    for (qsizetype i = scan::find(units, 0, count, {u'\r'}); i >= 0; i = scan::find(units, i + 1, count, {u'\r'}))
+        if (i + 1 < size && units[i + 1] == u'\n')
+            return false;
+    return true;
+}
+
 char32_t firstScalar(QStringView character)
 {
     if (character.size() >= 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate())
@@ -365,17 +410,8 @@ void classify(const FuzzyQuery& query, QStringView character, const QString* low
 {
     const char32_t first = firstScalar(character);
     const bool single = character.size() == (first > 0xFFFF ? 2 : 1);
-    classes = 0;
-    if (u_hasBinaryProperty(UChar32(first), UCHAR_ALPHABETIC))
-        classes |= Letter;
-    if (text::isNumberCodePoint(first))
-        classes |= Number;
-    if (single) {
-        if (u_hasBinaryProperty(UChar32(first), UCHAR_LOWERCASE))
-            classes |= Lower;
-        if (u_hasBinaryProperty(UChar32(first), UCHAR_UPPERCASE))
-            classes |= Upper;
-    }
+    // Several scalars: letter and number by the first, case by the mappings below.
+    classes = single ? scalarClasses(first) : scalarClasses(first) & (Letter | Number);
 
     const char16_t special = character.size() == 1 ? FuzzyQuery::asciiLowercaseOfSpecial(character[0].unicode()) : 0;
     // Strings are built only where they can change the answer: for several scalars (whose case
@@ -474,12 +510,14 @@ std::optional<Match> match(const FuzzyQuery& query, QStringView text)
         return Match{};
     if (!mayHold(query.sequenceFilter(), text))
         return std::nullopt;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
-    if (scan::isPlainAscii(reinterpret_cast<const char16_t*>(text.utf16()), head, text.size())) {
+    if (query.sequenceIsAscii()) {
+        if (isOneUnitPerCharacter(units, head, text.size()))
+            return matchSequence(query, UnitText{units, int(head), &query});
+    } else if (scan::isPlainAscii(units, head, text.size())) {
         // A character outside ASCII in the query has nothing to match here.
-        if (!query.sequenceIsAscii())
-            return std::nullopt;
-        return matchSequence(query, AsciiText{reinterpret_cast<const char16_t*>(text.utf16()), int(head), &query});
+        return std::nullopt;
     }
     return matchSequence(query, tabulate(query, text));
 }
@@ -490,11 +528,13 @@ std::optional<Match> matchContent(const FuzzyQuery& query, QStringView text)
         return Match{};
     if (!mayHold(query.wordsFilter(), text))
         return std::nullopt;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
-    if (scan::isPlainAscii(reinterpret_cast<const char16_t*>(text.utf16()), head, text.size())) {
-        if (!query.wordsAreAscii())
-            return std::nullopt;
-        return matchWords(query, AsciiText{reinterpret_cast<const char16_t*>(text.utf16()), int(head), &query});
+    if (query.wordsAreAscii()) {
+        if (isOneUnitPerCharacter(units, head, text.size()))
+            return matchWords(query, UnitText{units, int(head), &query});
+    } else if (scan::isPlainAscii(units, head, text.size())) {
+        return std::nullopt;
     }
     return matchWords(query, tabulate(query, text));
 }

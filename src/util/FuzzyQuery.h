@@ -27,6 +27,16 @@ public:
     /// The same as a bit set (bit j for index j), for queries of at most 64 characters; else 0.
     [[nodiscard]] uint64_t indexMaskOf(int slot) const { return indexMaskOfSlot_[size_t(slot)]; }
 
+    /// Whether some query character of slot `next` directly follows one of slot `previous`
+    /// (always true for queries longer than 64 characters).
+    [[nodiscard]] bool mayFollow(int previous, int next) const
+    {
+        if (previous < 0)
+            return false;
+        const uint64_t after = indexMaskOf(next);
+        return sequence_.size() > 64 || (after & (indexMaskOf(previous) << 1)) != 0;
+    }
+
     /// The slot of the lower-cased form of an ASCII code unit of a text, or -1.
     [[nodiscard]] int asciiSlot(char16_t unit) const { return asciiSlot_[unit]; }
     /// The character of a slot when it is a single ASCII code unit (lower case), else 0.

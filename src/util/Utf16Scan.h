@@ -45,6 +45,25 @@ struct Folded {
     return -1;
 }
 
+/// The first index at or after `from` of a unit outside ASCII, or -1.
+[[nodiscard]] inline qsizetype findNonAscii(const char16_t* units, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, high), _mm_setzero_si128()));
+        if (ascii != 0xFFFF)
+            return i + __builtin_ctz(unsigned(~ascii & 0xFFFF)) / 2;
+    }
+#endif
+    for (; i < size; ++i)
+        if (units[i] >= 0x80)
+            return i;
+    return -1;
+}
+
 /// The first index at or after `from` where a unit matching `first` is followed by one matching
 /// `second`, or -1; both lie before `size`.
 [[nodiscard]] inline qsizetype findPair(const char16_t* units, qsizetype from, qsizetype size, Folded first, Folded second)
