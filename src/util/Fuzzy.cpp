@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace qb::fuzzy {
@@ -101,6 +102,8 @@ struct Scratch {
     std::vector<int16_t> links;
     std::vector<int16_t> slots;
     std::vector<uint8_t> classes;
+    std::vector<uint16_t> passed;
+    std::vector<int16_t> candidates;
     std::unique_ptr<icu::BreakIterator> characters;
 };
 
@@ -197,59 +200,75 @@ template <class Text, class Visit> void forEachCandidate(const FuzzyQuery& query
     }
 }
 
-/// In an ASCII text most positions cannot change the spread placement, so they are skipped eight
-/// at a time. A placement's character counts only at a word start, or right after the query
-/// character before it (where it continues a run); a lower-case letter after a letter is no word
-/// start. What passes is visited and judged exactly, so letting too much through costs time only.
+/// In a text of one code unit per character most positions cannot change the spread placement,
+/// so they are sifted sixteen at a time first. A placement's character counts only at a word
+/// start, or right after the query character before it (where it continues a run); a lower-case
+/// letter after a letter is no word start. What passes is judged exactly, so letting too much
+/// through costs time only.
 template <class Visit> void forEachCandidate(const FuzzyQuery& query, const UnitText& text, Visit&& visit)
 {
-    const std::vector<int>& sequence = query.sequence();
-    const int n = int(sequence.size());
-    int i = text.size - 1;
+    int sifted = 0; // positions below this were sifted into `passed`
 #if defined(__SSE2__)
-    constexpr int widest = 16;
-    if (n <= widest) {
-        __m128i wanted[widest], fold[widest];
-        for (int j = 0; j < n; ++j) {
-            const char16_t c = query.asciiOf(sequence[size_t(j)]);
-            wanted[j] = _mm_set1_epi16(short(c));
-            fold[j] = _mm_set1_epi16(scan::isAsciiLetter(c) ? 0x20 : 0);
+    constexpr int widest = 8;
+    const std::vector<int>& distinct = query.distinctSlots();
+    const std::vector<std::pair<int, int>>& pairs = query.adjacentPairs();
+    const int count = int(distinct.size());
+    const int pairCount = int(pairs.size());
+    const bool fits = count <= widest && query.sequence().size() <= 64;
+    std::vector<uint16_t>& passed = scratch().passed;
+    if (fits) {
+        growTo(passed, size_t(text.size / 16 + 1));
+        __m128i wanted[widest], fold[widest], previous[widest], here[widest];
+        for (int d = 0; d < count; ++d) {
+            const char16_t c = query.asciiOf(distinct[size_t(d)]);
+            wanted[d] = _mm_set1_epi8(char(c));
+            fold[d] = _mm_set1_epi8(scan::isAsciiLetter(c) ? 0x20 : 0);
+            previous[d] = _mm_setzero_si128();
         }
-        const __m128i beforeA = _mm_set1_epi16(u'a' - 1), afterZ = _mm_set1_epi16(u'z' + 1);
-        const __m128i letterFold = _mm_set1_epi16(0x20);
-        int k = text.size - 8;
-        for (; k >= 1; k -= 8) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + k));
-            __m128i here[widest];
+        const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), letterFold = _mm_set1_epi8(0x20);
+        __m128i letterBehind = _mm_setzero_si128();
+        for (; sifted + 16 <= text.size; sifted += 16) {
+            // Units outside ASCII saturate to 0xFF or stay at 0x80 and above: never a query
+            // character, never a letter.
+            const __m128i x = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + sifted)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + sifted + 8)));
+            const __m128i folded = _mm_or_si128(x, letterFold);
             __m128i any = _mm_setzero_si128();
-            for (int j = 0; j < n; ++j) {
-                here[j] = _mm_cmpeq_epi16(_mm_or_si128(x, fold[j]), wanted[j]);
-                any = _mm_or_si128(any, here[j]);
+            for (int d = 0; d < count; ++d) {
+                here[d] = _mm_cmpeq_epi8(_mm_or_si128(x, fold[d]), wanted[d]);
+                any = _mm_or_si128(any, here[d]);
             }
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + k - 1));
-            const __m128i pf = _mm_or_si128(p, letterFold);
-            const __m128i letterBefore = _mm_and_si128(_mm_cmpgt_epi16(pf, beforeA), _mm_cmplt_epi16(pf, afterZ));
-            const __m128i lowerHere = _mm_and_si128(_mm_cmpgt_epi16(x, beforeA), _mm_cmplt_epi16(x, afterZ));
+            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeA), _mm_cmplt_epi8(folded, afterZ));
+            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
+            const __m128i letterBefore = _mm_or_si128(_mm_slli_si128(letter, 1), _mm_srli_si128(letterBehind, 15));
+            letterBehind = letter;
             __m128i continues = _mm_setzero_si128();
-            for (int j = 1; j < n; ++j) {
-                const __m128i before = _mm_cmpeq_epi16(_mm_or_si128(p, fold[j - 1]), wanted[j - 1]);
-                continues = _mm_or_si128(continues, _mm_and_si128(before, here[j]));
+            for (int p = 0; p < pairCount; ++p) {
+                const auto [a, b] = pairs[size_t(p)];
+                const __m128i before = _mm_or_si128(_mm_slli_si128(here[a], 1), _mm_srli_si128(previous[a], 15));
+                continues = _mm_or_si128(continues, _mm_and_si128(before, here[b]));
             }
-            const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lowerHere));
-            const __m128i candidates = _mm_andnot_si128(inWord, any);
-            unsigned mask = unsigned(_mm_movemask_epi8(_mm_packs_epi16(candidates, _mm_setzero_si128()))) & 0xFF;
-            while (mask) {
-                const int bit = 31 - __builtin_clz(mask);
-                mask &= ~(1u << bit);
-                visit(k + bit, text.slot(k + bit));
-            }
+            for (int d = 0; d < count; ++d)
+                previous[d] = here[d];
+            const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lower));
+            passed[size_t(sifted / 16)] = uint16_t(_mm_movemask_epi8(_mm_andnot_si128(inWord, any)));
         }
-        i = k + 7;
     }
 #endif
-    for (; i >= 0; --i)
-        if (const int slot = text.slot(i); slot >= 0)
+    for (int i = text.size - 1; i >= sifted; --i) {
+        const int slot = text.slot(i);
+        if (slot >= 0 && (i == 0 || text.wordStart(i) || query.mayFollow(text.slot(i - 1), slot)))
             visit(i, slot);
+    }
+#if defined(__SSE2__)
+    for (int block = sifted / 16 - 1; block >= 0; --block) {
+        for (unsigned mask = passed[size_t(block)]; mask;) {
+            const int bit = 31 - __builtin_clz(mask);
+            mask &= ~(1u << bit);
+            visit(block * 16 + bit, text.slot(block * 16 + bit));
+        }
+    }
+#endif
 }
 
 /// The best contiguous run (the first one) and the best spread placement of the query.
@@ -279,45 +298,50 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
     std::fill_n(rowPosition, n, -2);
     std::fill_n(bestPosition, n, -1);
 
-    forEachCandidate(query, text, [&](int i, int slot) {
+    // Candidates first, then the placement over them, so that the loop below stays tight.
+    growTo(s.candidates, size_t(m));
+    int16_t* candidates = s.candidates.data();
+    int candidateCount = 0;
+    forEachCandidate(query, text, [&](int i, int) { candidates[candidateCount++] = int16_t(i); });
+
+    auto place = [&](int i, int j, bool wordStart, int score) {
+        // The first query character counts only where it can open the placement.
+        if (j == 0 && !wordStart)
+            return;
+        int value = score;
+        int link = -1;
+        if (j < n - 1) {
+            const bool contiguous = rowPosition[j + 1] == i + 1;
+            const int runValue = contiguous ? rowValue[j + 1] + 8 : std::numeric_limits<int>::min();
+            const int jumpValue = bestPosition[j + 1] >= 0 ? bestValue[j + 1] : std::numeric_limits<int>::min();
+            if (!contiguous && jumpValue == std::numeric_limits<int>::min())
+                return;
+            // Ties keep the run.
+            const bool jump = jumpValue > runValue;
+            value += jump ? jumpValue : runValue;
+            link = jump ? bestPosition[j + 1] : i + 1;
+        }
+        rowPosition[j] = i;
+        rowValue[j] = value;
+        links[size_t(i) * size_t(n) + size_t(j)] = int16_t(link);
+        // Scanning backwards, an equal value later in the text stays the best.
+        const bool better = wordStart && (bestPosition[j] < 0 || value > bestValue[j]);
+        bestValue[j] = better ? value : bestValue[j];
+        bestPosition[j] = better ? i : bestPosition[j];
+    };
+    for (int c = 0; c < candidateCount; ++c) {
+        const int i = candidates[c];
+        const int slot = text.slot(i);
         const bool wordStart = text.wordStart(i);
         const int score = (i == 0 ? 16 : wordStart ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
-        auto place = [&](int j) {
-            // The first query character counts only where it can open the placement.
-            if (j == 0 && !wordStart)
-                return;
-            int value = score;
-            int link = -1;
-            if (j < n - 1) {
-                const bool contiguous = rowPosition[j + 1] == i + 1;
-                const bool jump = bestPosition[j + 1] >= 0;
-                // Ties keep the run.
-                if (jump && (!contiguous || bestValue[j + 1] > rowValue[j + 1] + 8)) {
-                    value += bestValue[j + 1];
-                    link = bestPosition[j + 1];
-                } else if (contiguous) {
-                    value += rowValue[j + 1] + 8;
-                    link = i + 1;
-                } else {
-                    return;
-                }
-            }
-            rowPosition[j] = i;
-            rowValue[j] = value;
-            links[size_t(i) * size_t(n) + size_t(j)] = int16_t(link);
-            // Scanning backwards, an equal value later in the text stays the best.
-            if (wordStart && (bestPosition[j] < 0 || value > bestValue[j])) {
-                bestValue[j] = value;
-                bestPosition[j] = i;
-            }
-        };
-        if (const uint64_t indexes = query.indexMaskOf(slot))
+        if (const uint64_t indexes = query.indexMaskOf(slot)) {
             for (uint64_t bits = indexes; bits; bits &= bits - 1)
-                place(__builtin_ctzll(bits));
-        else
+                place(i, __builtin_ctzll(bits), wordStart, score);
+        } else {
             for (const int j : query.indexesOf(slot))
-                place(j);
-    });
+                place(i, j, wordStart, score);
+        }
+    }
 
     std::optional<Match> spread;
     if (bestPosition[0] >= 0) {

@@ -2,6 +2,8 @@
 
 #include "util/Text.h"
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -71,6 +73,19 @@ FuzzyQuery::FuzzyQuery(QStringView query)
         indexesOfSlot_[size_t(sequence_[j])].push_back(int(j));
         if (sequence_.size() <= 64)
             indexMaskOfSlot_[size_t(sequence_[j])] |= uint64_t(1) << j;
+    }
+
+    std::vector<int> distinctIndex;
+    for (size_t j = 0; j < sequence_.size(); ++j) {
+        const auto found = std::find(distinctSlots_.begin(), distinctSlots_.end(), sequence_[j]);
+        distinctIndex.push_back(int(found - distinctSlots_.begin()));
+        if (found == distinctSlots_.end())
+            distinctSlots_.push_back(sequence_[j]);
+        if (j > 0) {
+            const std::pair<int, int> pair{distinctIndex[j - 1], distinctIndex[j]};
+            if (std::find(adjacentPairs_.begin(), adjacentPairs_.end(), pair) == adjacentPairs_.end())
+                adjacentPairs_.push_back(pair);
+        }
     }
 
     asciiOfSlot_.assign(slotText_.size(), 0);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -51,6 +52,11 @@ public:
     /// the query can only ever match an ASCII text at ASCII characters.
     [[nodiscard]] bool sequenceIsAscii() const { return sequenceIsAscii_; }
     [[nodiscard]] bool wordsAreAscii() const { return wordsAreAscii_; }
+    /// The distinct slots of `sequence()` in order of first appearance, and the pairs of indexes
+    /// into that list whose slots stand side by side somewhere in the sequence.
+    [[nodiscard]] const std::vector<int>& distinctSlots() const { return distinctSlots_; }
+    [[nodiscard]] const std::vector<std::pair<int, int>>& adjacentPairs() const { return adjacentPairs_; }
+
     /// Whether some slot holds a character outside ASCII.
     [[nodiscard]] bool hasNonAsciiSlot() const { return hasNonAsciiSlot_; }
 
@@ -71,6 +77,8 @@ private:
     std::vector<std::vector<int>> words_;
     std::vector<std::vector<int>> indexesOfSlot_;
     std::vector<uint64_t> indexMaskOfSlot_;
+    std::vector<int> distinctSlots_;
+    std::vector<std::pair<int, int>> adjacentPairs_;
     std::array<int16_t, 128> asciiSlot_{};
     std::vector<char16_t> asciiOfSlot_;
     std::vector<char16_t> sequenceFilter_;
