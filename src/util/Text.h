@@ -32,6 +32,12 @@ namespace qb::text {
 /// Whether the code point has a Unicode numeric type (decimal, digit or numeric).
 [[nodiscard]] bool isNumberCodePoint(char32_t codePoint);
 
+/// Whether the code point has the Unicode Alphabetic property.
+[[nodiscard]] bool isLetterCodePoint(char32_t codePoint);
+
+/// The first code point of the text (a whole surrogate pair), or 0 for the empty text.
+[[nodiscard]] char32_t firstCodePoint(QStringView text);
+
 /// Whether the text is non-empty and every user-perceived character is a number
 /// character (its first scalar has a Unicode numeric type: "١٢", "Ⅻ" and "½" count).
 [[nodiscard]] bool isAllNumbers(QStringView text);
@@ -49,6 +55,9 @@ namespace qb::text {
 [[nodiscard]] QString trimmedSpaces(QStringView text);
 /// Trims line breaks only from the end.
 [[nodiscard]] QString trimmedTrailingNewlines(QStringView text);
+
+/// The text between typographic double quotes (“ and ”), as messages name things.
+[[nodiscard]] QString curlyQuoted(QStringView text);
 
 /// Lower-cases the text the Unicode way (not by the user's locale).
 [[nodiscard]] QString lowercased(QStringView text);

@@ -1,0 +1,43 @@
+#include "models/EntryVersion.h"
+
+namespace qb {
+
+QString EntryVersion::displayValue() const
+{
+    return sealed ? secretBullets : value;
+}
+
+EntryVersion EntryVersion::fromJson(const json::Value& json)
+{
+    const json::Object& object = json::asObject(json);
+    EntryVersion version;
+    version.id = json::value(object, "id", version.id);
+    version.value = json::value(object, "value", QString());
+    version.date = json::value(object, "date", version.date);
+    version.source = json::optional<QString>(object, "source");
+    version.formatting = json::optional<Formatting>(object, "formatting");
+    version.image = json::optional<StoredImage>(object, "image");
+    version.files = json::optional<FileList>(object, "files");
+    version.list = json::optional<ListValue>(object, "list");
+    version.app = json::optional<SourceApp>(object, "app");
+    version.sealed = json::optional<SealedValue>(object, "sealed");
+    return version;
+}
+
+json::Value EntryVersion::toJson() const
+{
+    json::Object object;
+    json::put(object, "id", id);
+    json::put(object, "value", value);
+    json::put(object, "date", date);
+    json::putOptional(object, "source", source);
+    json::putOptional(object, "formatting", formatting);
+    json::putOptional(object, "image", image);
+    json::putOptional(object, "files", files);
+    json::putOptional(object, "list", list);
+    json::putOptional(object, "app", app);
+    json::putOptional(object, "sealed", sealed);
+    return object;
+}
+
+} // namespace qb

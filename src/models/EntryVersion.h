@@ -1,0 +1,48 @@
+#pragma once
+
+#include "models/FileList.h"
+#include "models/Formatting.h"
+#include "models/ListValue.h"
+#include "models/SealedValue.h"
+#include "models/SourceApp.h"
+#include "models/StoredImage.h"
+#include "util/Json.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace qb {
+
+/// One value an entry held, with the extras the copy came with.
+struct EntryVersion {
+    QUuid id = QUuid::createUuid();
+    /// The text; a list's elements joined by line feeds; empty for an image or a sealed value.
+    QString value = {};
+    /// When the value was copied, made or last confirmed.
+    QDateTime date = QDateTime::currentDateTimeUtc();
+    /// What produced the value (an action, triggers, the API, an import); absent when the user did.
+    std::optional<QString> source = std::nullopt;
+    std::optional<Formatting> formatting = std::nullopt;
+    std::optional<StoredImage> image = std::nullopt;
+    std::optional<FileList> files = std::nullopt;
+    std::optional<ListValue> list = std::nullopt;
+    std::optional<SourceApp> app = std::nullopt;
+    std::optional<SealedValue> sealed = std::nullopt;
+
+    /// Eight bullets for a sealed value, else the text.
+    [[nodiscard]] QString displayValue() const;
+
+    /// Fails only when the value is not an object: every field falls back on its own.
+    [[nodiscard]] static EntryVersion fromJson(const json::Value& value);
+    [[nodiscard]] json::Value toJson() const;
+
+    bool operator==(const EntryVersion&) const = default;
+};
+
+/// What a secret shows in place of its value.
+inline const QString secretBullets = QStringLiteral("\u2022\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+
+} // namespace qb
