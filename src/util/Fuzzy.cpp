@@ -526,41 +526,38 @@ CharacterTable tabulate(const FuzzyQuery& query, QStringView text)
     return CharacterTable{s.slots.data(), s.classes.data(), count};
 }
 
-} // namespace
-
-std::optional<Match> match(const FuzzyQuery& query, QStringView text)
+/// The road both matchers share: an empty query matches at once, a text that cannot hold the query
+/// is turned away, and the rest is read in place when each code unit is a character, else cut
+/// into characters first.
+template <class Score>
+std::optional<Match> scoreText(const FuzzyQuery& query, QStringView text, bool asWords, Score&& score)
 {
-    if (query.sequence().empty())
+    if (asWords ? query.words().empty() : query.sequence().empty())
         return Match{};
-    if (!mayHold(query.sequenceFilter(), text))
+    if (!mayHold(asWords ? query.wordsFilter() : query.sequenceFilter(), text))
         return std::nullopt;
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
-    if (query.sequenceIsAscii()) {
+    if (asWords ? query.wordsAreAscii() : query.sequenceIsAscii()) {
         if (isOneUnitPerCharacter(units, head, text.size()))
-            return matchSequence(query, UnitText{units, int(head), &query});
+            return score(UnitText{units, int(head), &query});
     } else if (scan::isPlainAscii(units, head, text.size())) {
         // A character outside ASCII in the query has nothing to match here.
         return std::nullopt;
     }
-    return matchSequence(query, tabulate(query, text));
+    return score(tabulate(query, text));
+}
+
+} // namespace
+
+std::optional<Match> match(const FuzzyQuery& query, QStringView text)
+{
+    return scoreText(query, text, false, [&](const auto& characters) { return matchSequence(query, characters); });
 }
 
 std::optional<Match> matchContent(const FuzzyQuery& query, QStringView text)
 {
-    if (query.words().empty())
-        return Match{};
-    if (!mayHold(query.wordsFilter(), text))
-        return std::nullopt;
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
-    if (query.wordsAreAscii()) {
-        if (isOneUnitPerCharacter(units, head, text.size()))
-            return matchWords(query, UnitText{units, int(head), &query});
-    } else if (scan::isPlainAscii(units, head, text.size())) {
-        return std::nullopt;
-    }
-    return matchWords(query, tabulate(query, text));
+    return scoreText(query, text, true, [&](const auto& characters) { return matchWords(query, characters); });
 }
 
 std::optional<Match> match(QStringView query, QStringView text) { return match(FuzzyQuery(query), text); }

@@ -46,24 +46,21 @@ FuzzyQuery::FuzzyQuery(QStringView query)
     asciiSlot_.fill(-1);
     const QString lowered = text::lowercased(query);
 
-    for (const QString& character : text::characters(lowered)) {
-        const QString key = text::canonical(character);
-        sequence_.push_back(slotFor(key));
-        if (isAsciiCharacter(key))
-            sequenceFilter_.push_back(key.at(0).unicode());
-        else
-            sequenceIsAscii_ = false;
-    }
-    for (QStringView word : splitAtWhiteSpace(lowered)) {
-        std::vector<int> slots;
-        for (const QString& character : text::characters(word)) {
+    // Each character gets its slot; the ASCII ones also go into the quick rejection's filter.
+    auto addCharacters = [&](QStringView part, std::vector<int>& slots, std::vector<char16_t>& filter, bool& ascii) {
+        for (const QString& character : text::characters(part)) {
             const QString key = text::canonical(character);
             slots.push_back(slotFor(key));
             if (isAsciiCharacter(key))
-                wordsFilter_.push_back(key.at(0).unicode());
+                filter.push_back(key.at(0).unicode());
             else
-                wordsAreAscii_ = false;
+                ascii = false;
         }
+    };
+    addCharacters(lowered, sequence_, sequenceFilter_, sequenceIsAscii_);
+    for (QStringView word : splitAtWhiteSpace(lowered)) {
+        std::vector<int> slots;
+        addCharacters(word, slots, wordsFilter_, wordsAreAscii_);
         words_.push_back(std::move(slots));
     }
 
