@@ -69,12 +69,6 @@ bool leadingEqual(const QStringList& path, const QStringList& ancestor)
 
 } // namespace
 
-bool same(QStringView a, QStringView b)
-{
-    const QStringList left = components(a), right = components(b);
-    return left.size() == right.size() && leadingEqual(left, right);
-}
-
 bool isDescendant(QStringView path, QStringView ancestor)
 {
     if (ancestor.isEmpty())

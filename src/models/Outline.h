@@ -100,7 +100,7 @@ template <Filed T> struct Outline {
                 addName(parts[depth]);
         }
         for (const QString& name : names) {
-            const QString childPath = prefix.isEmpty() ? folderPath::tidied(name) : folderPath::child(prefix, name);
+            const QString childPath = prefix.isEmpty() ? name : folderPath::child(prefix, name);
             std::vector<T> childItems;
             for (const T& item : items) {
                 const QStringList parts = folderPath::components(item.folder);

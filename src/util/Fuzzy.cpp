@@ -39,8 +39,6 @@ constexpr std::array<uint8_t, 128> asciiClasses = [] {
     return table;
 }();
 
-constexpr char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c; }
-
 inline bool wordStartBetween(uint8_t previous, uint8_t current)
 {
     if (!(previous & (Letter | Number)))
@@ -96,7 +94,8 @@ struct CharacterTable {
     bool sameCase(int i) const { return classes[i] & SameCase; }
 };
 
-/// Buffers reused by every call on a thread, so that scoring allocates nothing but its answer.
+/// Buffers reused by every call on a thread, so that scoring a text read in place allocates
+/// nothing but its answer.
 struct Scratch {
     std::vector<int> rowPosition, rowValue, bestValue, bestPosition;
     std::vector<int16_t> links;
@@ -119,9 +118,15 @@ template <class T> void growTo(std::vector<T>& buffer, size_t size)
         buffer.resize(size);
 }
 
+/// What matching a query character at position `i` earns, before runs and the start penalty.
+int characterScore(int i, bool wordStart, bool sameCase)
+{
+    return (i == 0 ? 16 : wordStart ? 10 : 4) + (sameCase ? 1 : 0);
+}
+
 template <class Text> int characterScore(const Text& text, int i)
 {
-    return (i == 0 ? 16 : text.wordStart(i) ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
+    return characterScore(i, text.wordStart(i), text.sameCase(i));
 }
 
 /// The score of the contiguous run of `length` characters at `start`, before the start penalty.
@@ -333,7 +338,7 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
         const int i = candidates[c];
         const int slot = text.slot(i);
         const bool wordStart = text.wordStart(i);
-        const int score = (i == 0 ? 16 : wordStart ? 10 : 4) + (text.sameCase(i) ? 1 : 0);
+        const int score = characterScore(i, wordStart, text.sameCase(i));
         if (const uint64_t indexes = query.indexMaskOf(slot)) {
             for (uint64_t bits = indexes; bits; bits &= bits - 1)
                 place(i, __builtin_ctzll(bits), wordStart, score);

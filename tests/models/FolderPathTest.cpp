@@ -76,8 +76,6 @@ TEST(FolderPath, KnowsWhatLiesInAFolder)
     for (const Case& c : cases)
         EXPECT_EQ(folderPath::isDescendant(c.path, c.ancestor), c.inside)
             << c.path.toStdString() << " in " << c.ancestor.toStdString();
-    EXPECT_TRUE(folderPath::same(u" A//B ", u"A/B"));
-    EXPECT_FALSE(folderPath::same(u"A/B", u"A"));
 }
 
 TEST(FolderPath, RewritesPathsFromOneFolderToAnother)
