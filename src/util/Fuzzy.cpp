@@ -412,17 +412,20 @@ bool mayHold(const std::vector<char16_t>& filter, QStringView text)
 /// joins the character before or after it (combining marks, joiners, Hangul syllable parts).
 bool isOneUnitPerCharacter(const char16_t* units, qsizetype count, qsizetype size)
 {
-    for (qsizetype i = scan::findNonAscii(units, 0, count); i >= 0; i = scan::findNonAscii(units, i + 1, count)) {
+    for (qsizetype i = scan::findNonAsciiOr(units, 0, count, u'\r'); i >= 0;
+         i = scan::findNonAsciiOr(units, i + 1, count, u'\r')) {
         const char16_t u = units[i];
+        if (u == u'\r') {
+            if (i + 1 < size && units[i + 1] == u'\n')
+                return false;
+            continue;
+        }
         if (QChar::isSurrogate(u) || FuzzyQuery::asciiLowercaseOfSpecial(u))
             return false;
         const int breakClass = u_getIntPropertyValue(UChar32(u), UCHAR_GRAPHEME_CLUSTER_BREAK);
         if (breakClass != U_GCB_OTHER && breakClass != U_GCB_CONTROL)
             return false;
     }
-    for (qsizetype i = scan::find(units, 0, count, {u'\r'}); i >= 0; i = scan::find(units, i + 1, count, {u'\r'}))
-        if (i + 1 < size && units[i + 1] == u'\n')
-            return false;
     return true;
 }
 

@@ -45,21 +45,24 @@ struct Folded {
     return -1;
 }
 
-/// The first index at or after `from` of a unit outside ASCII, or -1.
-[[nodiscard]] inline qsizetype findNonAscii(const char16_t* units, qsizetype from, qsizetype size)
+/// The first index at or after `from` of a unit outside ASCII or equal to `also`, or -1.
+[[nodiscard]] inline qsizetype findNonAsciiOr(const char16_t* units, qsizetype from, qsizetype size, char16_t also)
 {
     qsizetype i = from;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i other = _mm_set1_epi16(short(also));
     for (; i + 8 <= size; i += 8) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
-        const int ascii = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(x, high), _mm_setzero_si128()));
-        if (ascii != 0xFFFF)
-            return i + __builtin_ctz(unsigned(~ascii & 0xFFFF)) / 2;
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(x, other),
+                                         _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(x, high), _mm_setzero_si128()),
+                                                       _mm_set1_epi16(-1)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i + __builtin_ctz(unsigned(mask)) / 2;
     }
 #endif
     for (; i < size; ++i)
-        if (units[i] >= 0x80)
+        if (units[i] >= 0x80 || units[i] == also)
             return i;
     return -1;
 }
