@@ -260,8 +260,10 @@ TEST(Fuzzy, AgreesWithThePlainRulesOnRandomTexts)
 {
     const QStringList pieces = {u8("a"), u8("b"), u8("A"), u8("B"), u8(" "), u8("-"), u8("1"), u8("\u00e9"),
                                 u8("e\u0301"), u8("e"), u8("\u212A"), u8("k"), u8("\r\n"), u8("\r"), u8("\u00C9"),
-                                u8("\u2019"), u8("\u4E2D"), u8("\u0663"), u8("\u0416"), u8("\u00DF")};
-    const QStringList queryPieces = {u8("a"), u8("b"), u8("B"), u8("e"), u8("\u00e9"), u8("k"), u8("1"), u8("-"), u8(" ")};
+                                u8("\u2019"), u8("\u4E2D"), u8("\u0663"), u8("\u0416"), u8("\u00DF"),
+                                u8("\u03A3"), u8("\u03C3"), u8("\U0001F44D"), u8("\u0130"), u8("\u1100\u1161")};
+    const QStringList queryPieces = {u8("a"), u8("b"), u8("B"), u8("e"), u8("\u00e9"), u8("k"), u8("1"), u8("-"), u8(" "),
+                                     u8("\u03A3"), u8("\u03C2"), u8("i")};
     QRandomGenerator random(20261214);
     auto pick = [&](const QStringList& from, int count) {
         QString s;
