@@ -190,11 +190,12 @@ int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
     return -1;
 }
 
-/// Calls `visit(i, slot)` for the positions that can hold a query character, from the end of the
-/// text to its head.
-template <class Text, class Visit> void forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit)
+/// Calls `visit(i, slot)` for the positions from `from` on that can hold a query character of the
+/// spread placement, from the end of the text towards its head.
+template <class Text, class Visit>
+void forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit, int from = 0)
 {
-    for (int i = text.size - 1; i >= 0; --i) {
+    for (int i = text.size - 1; i >= from; --i) {
         const int slot = text.slot(i);
         if (slot < 0)
             continue;
@@ -260,11 +261,8 @@ template <class Visit> void forEachCandidate(const FuzzyQuery& query, const Unit
         }
     }
 #endif
-    for (int i = text.size - 1; i >= sifted; --i) {
-        const int slot = text.slot(i);
-        if (slot >= 0 && (i == 0 || text.wordStart(i) || query.mayFollow(text.slot(i - 1), slot)))
-            visit(i, slot);
-    }
+    // What is left at the end, one by one; then the sifted head.
+    forEachCandidate<UnitText>(query, text, visit, sifted);
 #if defined(__SSE2__)
     for (int block = sifted / 16 - 1; block >= 0; --block) {
         for (unsigned mask = passed[size_t(block)]; mask;) {
