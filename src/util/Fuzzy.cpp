@@ -101,8 +101,6 @@ struct Scratch {
     std::vector<int16_t> links;
     std::vector<int16_t> slots;
     std::vector<uint8_t> classes;
-    std::vector<uint16_t> passed;
-    std::vector<int16_t> candidates;
     std::unique_ptr<icu::BreakIterator> characters;
 };
 
@@ -190,89 +188,138 @@ int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
     return -1;
 }
 
-/// Calls `visit(i, slot)` for the positions from `from` on that can hold a query character of the
-/// spread placement, from the end of the text towards its head.
+/// Calls `visit(i, slot)` for the positions from `from` up to `end` that can hold a query
+/// character of the spread placement, from the end of the text towards its head, until `visit`
+/// answers false. Answers whether every position was visited.
 template <class Text, class Visit>
-void forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit, int from = 0)
+bool forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit, int from, int end)
 {
-    for (int i = text.size - 1; i >= from; --i) {
+    for (int i = end - 1; i >= from; --i) {
         const int slot = text.slot(i);
         if (slot < 0)
             continue;
         // Off a word start a placement's character counts only right after the one before it.
         if (i > 0 && !text.wordStart(i) && !query.mayFollow(text.slot(i - 1), slot))
             continue;
-        visit(i, slot);
+        if (!visit(i, slot))
+            return false;
     }
+    return true;
+}
+
+template <class Text, class Visit> bool forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit)
+{
+    return forEachCandidate(query, text, visit, 0, text.size);
 }
 
 /// In a text of one code unit per character most positions cannot change the spread placement,
 /// so they are sifted sixteen at a time first. A placement's character counts only at a word
 /// start, or right after the query character before it (where it continues a run); a lower-case
 /// letter after a letter is no word start. What passes is judged exactly, so letting too much
-/// through costs time only.
-template <class Visit> void forEachCandidate(const FuzzyQuery& query, const UnitText& text, Visit&& visit)
+/// through costs time only. Blocks are sifted from the end as the walk reaches them, so that a
+/// walk that stops early leaves the head of the text unread.
+template <class Visit> bool forEachCandidate(const FuzzyQuery& query, const UnitText& text, Visit&& visit)
 {
-    int sifted = 0; // positions below this were sifted into `passed`
 #if defined(__SSE2__)
     constexpr int widest = 8;
     const std::vector<int>& distinct = query.distinctSlots();
     const std::vector<std::pair<int, int>>& pairs = query.adjacentPairs();
     const int count = int(distinct.size());
     const int pairCount = int(pairs.size());
-    const bool fits = count <= widest && query.sequence().size() <= 64;
-    std::vector<uint16_t>& passed = scratch().passed;
-    if (fits) {
-        growTo(passed, size_t(text.size / 16 + 1));
-        __m128i wanted[widest], fold[widest], previous[widest], here[widest];
-        for (int d = 0; d < count; ++d) {
-            const char16_t c = query.asciiOf(distinct[size_t(d)]);
-            wanted[d] = _mm_set1_epi8(char(c));
-            fold[d] = _mm_set1_epi8(scan::isAsciiLetter(c) ? 0x20 : 0);
-            previous[d] = _mm_setzero_si128();
-        }
-        const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), letterFold = _mm_set1_epi8(0x20);
-        __m128i letterBehind = _mm_setzero_si128();
-        for (; sifted + 16 <= text.size; sifted += 16) {
-            // Units outside ASCII saturate to 0xFF or stay at 0x80 and above: never a query
-            // character, never a letter.
-            const __m128i x = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + sifted)),
-                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + sifted + 8)));
-            const __m128i folded = _mm_or_si128(x, letterFold);
-            __m128i any = _mm_setzero_si128();
-            for (int d = 0; d < count; ++d) {
-                here[d] = _mm_cmpeq_epi8(_mm_or_si128(x, fold[d]), wanted[d]);
-                any = _mm_or_si128(any, here[d]);
-            }
-            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeA), _mm_cmplt_epi8(folded, afterZ));
-            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
-            const __m128i letterBefore = _mm_or_si128(_mm_slli_si128(letter, 1), _mm_srli_si128(letterBehind, 15));
-            letterBehind = letter;
-            __m128i continues = _mm_setzero_si128();
-            for (int p = 0; p < pairCount; ++p) {
-                const auto [a, b] = pairs[size_t(p)];
-                const __m128i before = _mm_or_si128(_mm_slli_si128(here[a], 1), _mm_srli_si128(previous[a], 15));
-                continues = _mm_or_si128(continues, _mm_and_si128(before, here[b]));
-            }
-            for (int d = 0; d < count; ++d)
-                previous[d] = here[d];
-            const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lower));
-            passed[size_t(sifted / 16)] = uint16_t(_mm_movemask_epi8(_mm_andnot_si128(inWord, any)));
-        }
+    if (count > widest || query.sequence().size() > 64)
+        return forEachCandidate<UnitText>(query, text, visit, 0, text.size);
+    const int blocks = text.size / 16;
+    // What is left at the end, one by one; then the blocks.
+    if (!forEachCandidate<UnitText>(query, text, visit, blocks * 16, text.size))
+        return false;
+    __m128i wanted[widest], fold[widest], here[widest];
+    for (int d = 0; d < count; ++d) {
+        const char16_t c = query.asciiOf(distinct[size_t(d)]);
+        wanted[d] = _mm_set1_epi8(char(c));
+        fold[d] = _mm_set1_epi8(scan::isAsciiLetter(c) ? 0x20 : 0);
     }
-#endif
-    // What is left at the end, one by one; then the sifted head.
-    forEachCandidate<UnitText>(query, text, visit, sifted);
-#if defined(__SSE2__)
-    for (int block = sifted / 16 - 1; block >= 0; --block) {
-        for (unsigned mask = passed[size_t(block)]; mask;) {
+    const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), letterFold = _mm_set1_epi8(0x20);
+    auto isLetter = [&](__m128i x) {
+        const __m128i folded = _mm_or_si128(x, letterFold);
+        return _mm_and_si128(_mm_cmpgt_epi8(folded, beforeA), _mm_cmplt_epi8(folded, afterZ));
+    };
+    // Units outside ASCII saturate to 0xFF or stay at 0x80 and above: never a query character,
+    // never a letter.
+    auto narrow = [](const char16_t* at) {
+        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)));
+    };
+    for (int block = blocks - 1; block >= 0; --block) {
+        const char16_t* at = text.units + block * 16;
+        const __m128i x = narrow(at);
+        __m128i any = _mm_setzero_si128();
+        for (int d = 0; d < count; ++d) {
+            here[d] = _mm_cmpeq_epi8(_mm_or_si128(x, fold[d]), wanted[d]);
+            any = _mm_or_si128(any, here[d]);
+        }
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
+        // The same sixteen positions seen one unit earlier; the head of the text has nothing
+        // before it.
+        const bool head = block == 0;
+        const __m128i y = head ? _mm_setzero_si128() : narrow(at - 1);
+        const __m128i letterBefore = head ? _mm_slli_si128(isLetter(x), 1) : isLetter(y);
+        __m128i continues = _mm_setzero_si128();
+        for (int p = 0; p < pairCount; ++p) {
+            const auto [a, b] = pairs[size_t(p)];
+            const __m128i before = head ? _mm_slli_si128(here[a], 1) : _mm_cmpeq_epi8(_mm_or_si128(y, fold[a]), wanted[a]);
+            continues = _mm_or_si128(continues, _mm_and_si128(before, here[b]));
+        }
+        const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lower));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(inWord, any))); mask;) {
             const int bit = 31 - __builtin_clz(mask);
             mask &= ~(1u << bit);
-            visit(block * 16 + bit, text.slot(block * 16 + bit));
+            if (!visit(block * 16 + bit, text.slot(block * 16 + bit)))
+                return false;
         }
     }
+    return true;
+#else
+    return forEachCandidate<UnitText>(query, text, visit, 0, text.size);
 #endif
 }
+
+/// The most a spread placement that opens after the head of the text can score, before the start
+/// penalty (for a text read in place; any other is never cut short).
+template <class Text> int placementCeiling(const FuzzyQuery&, const Text&) { return std::numeric_limits<int>::max(); }
+
+int placementCeiling(const FuzzyQuery& query, const UnitText&)
+{
+    // Past the head a character earns at most 11 (a word start already in lower case) and one that
+    // continues a run 8 more. A run steps onto a word start only where it crosses between letter,
+    // number and other characters, or over a camel hump, which `nothingBeatsCeiling` rules out.
+    const std::vector<int>& sequence = query.sequence();
+    int ceiling = 11;
+    for (size_t k = 1; k < sequence.size(); ++k) {
+        const bool wordStart = wordStartBetween(asciiClasses[query.asciiOf(sequence[k - 1])],
+                                                asciiClasses[query.asciiOf(sequence[k])]);
+        ceiling += wordStart ? 10 + 1 + 8 : 4 + 1 + 8;
+    }
+    return ceiling;
+}
+
+/// Whether no placement can score more than the ceiling: none opens at the head, where a
+/// character earns 16, and no run of the query steps over a camel hump of the text.
+bool nothingBeatsCeiling(const FuzzyQuery& query, const UnitText& text)
+{
+    if (text.slot(0) == query.sequence().front())
+        return false;
+    for (qsizetype i = scan::findCaseHump(text.units, 0, text.size); i >= 0;
+         i = scan::findCaseHump(text.units, i + 1, text.size)) {
+        const int previous = text.slot(int(i)), next = text.slot(int(i) + 1);
+        if (previous >= 0 && next >= 0 && query.mayFollow(previous, next))
+            return false;
+    }
+    return true;
+}
+
+bool nothingBeatsCeiling(const FuzzyQuery&, const CharacterTable&) { return false; }
 
 /// The best contiguous run (the first one) and the best spread placement of the query.
 ///
@@ -301,12 +348,6 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
     std::fill_n(rowPosition, n, -2);
     std::fill_n(bestPosition, n, -1);
 
-    // Candidates first, then the placement over them, so that the loop below stays tight.
-    growTo(s.candidates, size_t(m));
-    int16_t* candidates = s.candidates.data();
-    int candidateCount = 0;
-    forEachCandidate(query, text, [&](int i, int) { candidates[candidateCount++] = int16_t(i); });
-
     auto place = [&](int i, int j, bool wordStart, int score) {
         // The first query character counts only where it can open the placement.
         if (j == 0 && !wordStart)
@@ -332,9 +373,11 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
         bestValue[j] = better ? value : bestValue[j];
         bestPosition[j] = better ? i : bestPosition[j];
     };
-    for (int c = 0; c < candidateCount; ++c) {
-        const int i = candidates[c];
-        const int slot = text.slot(i);
+    // Once a placement reaches the most any placement can score, the walk towards the head can
+    // stop: an equal score further on does not displace it, and nothing there scores more.
+    const int ceiling = placementCeiling(query, text);
+    bool ceilingReached = false;
+    forEachCandidate(query, text, [&](int i, int slot) {
         const bool wordStart = text.wordStart(i);
         const int score = characterScore(i, wordStart, text.sameCase(i));
         if (const uint64_t indexes = query.indexMaskOf(slot)) {
@@ -344,7 +387,11 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
             for (const int j : query.indexesOf(slot))
                 place(i, j, wordStart, score);
         }
-    }
+        if (ceilingReached || bestPosition[0] != i || bestValue[0] < ceiling)
+            return true;
+        ceilingReached = true;
+        return !nothingBeatsCeiling(query, text);
+    });
 
     std::optional<Match> spread;
     if (bestPosition[0] >= 0) {

@@ -92,6 +92,30 @@ struct Folded {
     return -1;
 }
 
+/// The first index at or after `from` of an ASCII lower-case letter followed by an ASCII
+/// upper-case one (a camel hump), or -1; both lie before `size`.
+[[nodiscard]] inline qsizetype findCaseHump(const char16_t* units, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Compared as signed, units from 0x8000 on are negative and fall outside both ranges.
+    const __m128i beforeLower = _mm_set1_epi16(u'a' - 1), afterLower = _mm_set1_epi16(u'z' + 1);
+    const __m128i beforeUpper = _mm_set1_epi16(u'A' - 1), afterUpper = _mm_set1_epi16(u'Z' + 1);
+    for (; i + 9 <= size; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 1));
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi16(x, beforeLower), _mm_cmplt_epi16(x, afterLower));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(y, beforeUpper), _mm_cmplt_epi16(y, afterUpper));
+        if (const int mask = _mm_movemask_epi8(_mm_and_si128(lower, upper)))
+            return i + __builtin_ctz(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i + 1 < size; ++i)
+        if (units[i] >= u'a' && units[i] <= u'z' && units[i + 1] >= u'A' && units[i + 1] <= u'Z')
+            return i;
+    return -1;
+}
+
 /// Whether the first `count` of `size` units are ASCII without a CR LF pair among them (a CR whose
 /// LF lies just past them counts), so that each unit is one user-perceived character.
 [[nodiscard]] inline bool isPlainAscii(const char16_t* units, qsizetype count, qsizetype size)
