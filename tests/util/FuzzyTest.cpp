@@ -58,6 +58,8 @@ TEST(Fuzzy, ScoresRunsAndSpreadMatches)
         {"ab", " a a b", Match{19, {3, 5}}},
         // a spread that beats the run
         {"ab", "xab a-b", Match{18, {4, 6}}},
+        // the head earns more than any later placement can
+        {"fb", "f b fb", Match{28, {0, 2}}},
     };
     expectCases(cases, fuzzy::match);
 }
@@ -295,5 +297,43 @@ TEST(Fuzzy, KnowsEveryCharacterThatLowerCasesToAsciiFromOutside)
             ASSERT_LE(c, 0xFFFFu);
             EXPECT_EQ(FuzzyQuery::asciiLowercaseOfSpecial(char16_t(c)), lowered[0].unicode()) << std::hex << uint32_t(c);
         }
+    }
+}
+
+TEST(Fuzzy, AgreesWithThePlainRulesOnLongTexts)
+{
+    // Long texts of words that hold the queries whole, in pieces, in other cases and over camel
+    // humps, so that the walk from the end meets placements that no earlier one can beat (and
+    // some that the head of the text still beats); some texts run past the character limit.
+    const QStringList words = {u8("commit"), u8("Commit"), u8("comMit"), u8("co"), u8("mit"), u8("fooBar"),
+                               u8("foo"), u8("bar"), u8("x2b"), u8("TODO"), u8("to"), u8("do"), u8("a-b"),
+                               u8("e"), u8("ab"), u8("each"), u8("Xab"), u8("go"), u8("42")};
+    const QStringList separators = {u8(" "), u8(" "), u8(" "), u8("-"), u8("\n"), u8(". "), u8("")};
+    const QStringList foreign = {u8("\u00e9"), u8("e\u0301"), u8("\U0001F44D"), u8("\r\n"), u8("\u212A"), u8("\u00C9")};
+    const QStringList queries = {u8("commit"), u8("co"), u8("cm"), u8("todo"), u8("fb"), u8("ab"), u8("e"), u8("x2b"),
+                                 u8("a-b"), u8("mit"), u8("tdo"), u8("oo"), u8("b"), u8("2b"), u8("go"), u8("ea")};
+    QRandomGenerator random(4096);
+    auto pick = [&](const QStringList& from) { return from[int(random.bounded(from.size()))]; };
+    for (int round = 0; round < 240; ++round) {
+        const int length = round % 8 == 0 ? 4080 + int(random.bounded(40)) : 16 + int(random.bounded(round % 3 ? 300 : 2000));
+        // A third of the texts take characters outside ASCII, CR LF among them.
+        const bool mixed = round % 3 == 0;
+        QString query = pick(queries);
+        if (round % 4 == 3) {
+            query.clear();
+            for (int k = 1 + int(random.bounded(6)); k > 0; --k)
+                query += QChar(u"abcdemotx2-"[random.bounded(11)]);
+        }
+        // Some texts open with the query spread out, some with the query itself.
+        QString text;
+        if (round % 5 == 0)
+            text = random.bounded(2) ? query.split(QString()).join(u' ').trimmed() + u' ' : query;
+        while (text.size() < length) {
+            text += pick(words);
+            text += mixed && random.bounded(8) == 0 ? pick(foreign) : pick(separators);
+        }
+        EXPECT_EQ(fuzzy::match(query, text), plainMatch(query, text)) << query.toStdString() << " in " << text.toStdString();
+        EXPECT_EQ(fuzzy::matchContent(query, text), plainMatchContent(query, text))
+            << query.toStdString() << " in " << text.toStdString();
     }
 }
