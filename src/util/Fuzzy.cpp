@@ -285,41 +285,90 @@ template <class Visit> bool forEachCandidate(const FuzzyQuery& query, const Unit
 #endif
 }
 
-/// The most a spread placement that opens after the head of the text can score, before the start
-/// penalty (for a text read in place; any other is never cut short).
-template <class Text> int placementCeiling(const FuzzyQuery&, const Text&) { return std::numeric_limits<int>::max(); }
+/// Tells when the walk towards the head may stop: once the best placement so far (before the start
+/// penalty) scores as much as any placement further on can, since an equal score further on does
+/// not displace it. Known only for a text read in place; any other is walked whole.
+class Ceiling {
+public:
+    Ceiling(const FuzzyQuery&, const CharacterTable&, int) {}
 
-int placementCeiling(const FuzzyQuery& query, const UnitText&)
-{
-    // Past the head a character earns at most 11 (a word start already in lower case) and one that
-    // continues a run 8 more. A run steps onto a word start only where it crosses between letter,
-    // number and other characters, or over a camel hump, which `nothingBeatsCeiling` rules out.
-    const std::vector<int>& sequence = query.sequence();
-    int ceiling = 11;
-    for (size_t k = 1; k < sequence.size(); ++k) {
-        const bool wordStart = wordStartBetween(asciiClasses[query.asciiOf(sequence[k - 1])],
-                                                asciiClasses[query.asciiOf(sequence[k])]);
-        ceiling += wordStart ? 10 + 1 + 8 : 4 + 1 + 8;
+    Ceiling(const FuzzyQuery& query, const UnitText& text, int firstRun)
+        : query_(&query), text_(&text), firstRun_(firstRun)
+    {
+        // Past the head a character earns at most 11 (a word start already in lower case), and
+        // one that continues a run 8 more. A run steps onto a word start only where it crosses
+        // between letter, number and other characters, or over a camel hump (see `clear`). Short
+        // of a whole run of the query, at least one character must jump instead.
+        const std::vector<int>& sequence = query.sequence();
+        int leastLoss = 0;
+        whole_ = 11;
+        for (size_t k = 1; k < sequence.size(); ++k) {
+            const int continued = wordStartBetween(classesOf(sequence[k - 1]), classesOf(sequence[k])) ? 10 + 1 + 8
+                                                                                                       : 4 + 1 + 8;
+            whole_ += continued;
+            leastLoss = k == 1 ? continued - 11 : std::min(leastLoss, continued - 11);
+            letterPairs_ = letterPairs_ || (classesOf(sequence[k - 1]) & classesOf(sequence[k]) & Letter);
+        }
+        broken_ = whole_ - leastLoss;
+        if (firstRun < 0)
+            whole_ = broken_;
     }
-    return ceiling;
-}
 
-/// Whether no placement can score more than the ceiling: none opens at the head, where a
-/// character earns 16, and no run of the query steps over a camel hump of the text.
-bool nothingBeatsCeiling(const FuzzyQuery& query, const UnitText& text)
-{
-    if (text.slot(0) == query.sequence().front())
-        return false;
-    for (qsizetype i = scan::findCaseHump(text.units, 0, text.size); i >= 0;
-         i = scan::findCaseHump(text.units, i + 1, text.size)) {
-        const int previous = text.slot(int(i)), next = text.slot(int(i) + 1);
-        if (previous >= 0 && next >= 0 && query.mayFollow(previous, next))
+    /// Whether no placement further towards the head can score more than `best`.
+    bool reached(int best)
+    {
+        if (best < broken_)
             return false;
+        if (best < whole_ && best < bestWholeRun())
+            return false;
+        if (clear_ < 0)
+            clear_ = clear();
+        return clear_;
     }
-    return true;
-}
 
-bool nothingBeatsCeiling(const FuzzyQuery&, const CharacterTable&) { return false; }
+private:
+    uint8_t classesOf(int slot) const { return asciiClasses[query_->asciiOf(slot)]; }
+
+    /// The best whole run of the query past the head, scored as it stands.
+    int bestWholeRun()
+    {
+        if (!wholeRunKnown_) {
+            wholeRunKnown_ = true;
+            const int n = int(query_->sequence().size());
+            for (int k = firstRun_; k >= 0; k = firstIndex(query_->sequence(), *text_, k + 1))
+                if (k > 0 && text_->wordStart(k))
+                    bestWholeRun_ = std::max(bestWholeRun_, runScore(*text_, k, n));
+        }
+        return bestWholeRun_;
+    }
+
+    /// Whether no placement opens at the head, where a character earns 16, and no run of the query
+    /// steps over a camel hump of the text.
+    bool clear() const
+    {
+        if (text_->slot(0) == query_->sequence().front())
+            return false;
+        if (!letterPairs_)
+            return true;
+        for (qsizetype i = scan::findCaseHump(text_->units, 0, text_->size); i >= 0;
+             i = scan::findCaseHump(text_->units, i + 1, text_->size)) {
+            const int previous = text_->slot(int(i)), next = text_->slot(int(i) + 1);
+            if (previous >= 0 && next >= 0 && query_->mayFollow(previous, next))
+                return false;
+        }
+        return true;
+    }
+
+    const FuzzyQuery* query_ = nullptr;
+    const UnitText* text_ = nullptr;
+    int firstRun_ = -1;
+    int broken_ = std::numeric_limits<int>::max(); // the most a placement with a jump can score
+    int whole_ = std::numeric_limits<int>::max();  // the most any placement can score
+    bool letterPairs_ = false;
+    bool wholeRunKnown_ = false;
+    int bestWholeRun_ = std::numeric_limits<int>::min();
+    int clear_ = -1;
+};
 
 /// The best contiguous run (the first one) and the best spread placement of the query.
 ///
@@ -373,10 +422,9 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
         bestValue[j] = better ? value : bestValue[j];
         bestPosition[j] = better ? i : bestPosition[j];
     };
-    // Once a placement reaches the most any placement can score, the walk towards the head can
-    // stop: an equal score further on does not displace it, and nothing there scores more.
-    const int ceiling = placementCeiling(query, text);
-    bool ceilingReached = false;
+    // The first contiguous run is a candidate of its own, and tells whether there is any.
+    const int firstRun = firstIndex(query.sequence(), text, 0);
+    Ceiling ceiling(query, text, firstRun);
     forEachCandidate(query, text, [&](int i, int slot) {
         const bool wordStart = text.wordStart(i);
         const int score = characterScore(i, wordStart, text.sameCase(i));
@@ -387,10 +435,7 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
             for (const int j : query.indexesOf(slot))
                 place(i, j, wordStart, score);
         }
-        if (ceilingReached || bestPosition[0] != i || bestValue[0] < ceiling)
-            return true;
-        ceilingReached = true;
-        return !nothingBeatsCeiling(query, text);
+        return bestPosition[0] != i || !ceiling.reached(bestValue[0]);
     });
 
     std::optional<Match> spread;
@@ -403,7 +448,7 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
             p = links[size_t(p) * size_t(n) + size_t(j)];
         }
     }
-    if (const int firstRun = firstIndex(query.sequence(), text, 0); firstRun >= 0) {
+    if (firstRun >= 0) {
         const int run = runScore(text, firstRun, n);
         if (!spread || spread->score <= run - startPenalty(firstRun))
             return runMatch(run, firstRun, n);
