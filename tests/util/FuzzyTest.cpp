@@ -60,6 +60,8 @@ TEST(Fuzzy, ScoresRunsAndSpreadMatches)
         {"ab", "xab a-b", Match{18, {4, 6}}},
         // the head earns more than any later placement can
         {"fb", "f b fb", Match{28, {0, 2}}},
+        // a whole run of the query beats a later placement that breaks it
+        {"todo", "xtodo todo to do", Match{44, {6, 7, 8, 9}}},
     };
     expectCases(cases, fuzzy::match);
 }
@@ -307,11 +309,13 @@ TEST(Fuzzy, AgreesWithThePlainRulesOnLongTexts)
     // some that the head of the text still beats); some texts run past the character limit.
     const QStringList words = {u8("commit"), u8("Commit"), u8("comMit"), u8("co"), u8("mit"), u8("fooBar"),
                                u8("foo"), u8("bar"), u8("x2b"), u8("TODO"), u8("to"), u8("do"), u8("a-b"),
-                               u8("e"), u8("ab"), u8("each"), u8("Xab"), u8("go"), u8("42")};
+                               u8("e"), u8("ab"), u8("each"), u8("Xab"), u8("go"), u8("42"), u8("xtodo"),
+                               u8("FIXME"), u8("fix")};
     const QStringList separators = {u8(" "), u8(" "), u8(" "), u8("-"), u8("\n"), u8(". "), u8("")};
     const QStringList foreign = {u8("\u00e9"), u8("e\u0301"), u8("\U0001F44D"), u8("\r\n"), u8("\u212A"), u8("\u00C9")};
     const QStringList queries = {u8("commit"), u8("co"), u8("cm"), u8("todo"), u8("fb"), u8("ab"), u8("e"), u8("x2b"),
-                                 u8("a-b"), u8("mit"), u8("tdo"), u8("oo"), u8("b"), u8("2b"), u8("go"), u8("ea")};
+                                 u8("a-b"), u8("mit"), u8("tdo"), u8("oo"), u8("b"), u8("2b"), u8("go"), u8("ea"),
+                                 u8("fix")};
     QRandomGenerator random(4096);
     auto pick = [&](const QStringList& from) { return from[int(random.bounded(from.size()))]; };
     for (int round = 0; round < 240; ++round) {
