@@ -97,7 +97,7 @@ struct CharacterTable {
 /// Buffers reused by every call on a thread, so that scoring a text read in place allocates
 /// nothing but its answer.
 struct Scratch {
-    std::vector<int> rowPosition, rowValue, bestValue, bestPosition;
+    std::vector<int> rowPosition, rowValue, bestValue, bestPosition, rowCeiling;
     std::vector<int16_t> links;
     std::vector<int16_t> slots;
     std::vector<uint8_t> classes;
@@ -212,6 +212,90 @@ template <class Text, class Visit> bool forEachCandidate(const FuzzyQuery& query
     return forEachCandidate(query, text, visit, 0, text.size);
 }
 
+#if defined(__SSE2__)
+/// What a block of sixteen positions holds: per distinct query character the positions holding
+/// it, and the letters among them.
+template <int Count> struct SiftedBlock {
+    __m128i here[Count];
+    __m128i any;
+    __m128i letter;
+    __m128i lower;
+};
+
+/// The blocks of `forEachCandidate` below, for a query of `Count` distinct characters, so that
+/// the comparisons unroll and stay in registers.
+template <int Count, class Visit>
+bool forEachSiftedCandidate(const FuzzyQuery& query, const UnitText& text, Visit& visit, int blocks)
+{
+    const std::vector<int>& distinct = query.distinctSlots();
+    __m128i wanted[Count];
+    unsigned before[Count] = {}; // per character, the characters standing right before it in the query
+    for (int d = 0; d < Count; ++d)
+        wanted[d] = _mm_set1_epi8(char(query.asciiOf(distinct[size_t(d)])));
+    for (const auto& [a, b] : query.adjacentPairs())
+        before[b] |= 1u << a;
+
+    const __m128i atSign = _mm_set1_epi8('A' - 1), openBracket = _mm_set1_epi8('Z' + 1);
+    const __m128i backquote = _mm_set1_epi8('a' - 1), openBrace = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    auto sift = [&](int block) {
+        SiftedBlock<Count> sifted;
+        const char16_t* at = text.units + block * 16;
+        // Units outside ASCII saturate to 0xFF or stay at 0x80 and above, negative as signed
+        // bytes: never a query character, never a letter.
+        const __m128i x = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)));
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(x, atSign), _mm_cmplt_epi8(x, openBracket));
+        const __m128i lowered = _mm_or_si128(x, _mm_and_si128(upper, caseBit));
+        sifted.letter = _mm_and_si128(_mm_cmpgt_epi8(lowered, backquote), _mm_cmplt_epi8(lowered, openBrace));
+        sifted.lower = _mm_andnot_si128(upper, sifted.letter);
+        sifted.any = _mm_setzero_si128();
+        for (int d = 0; d < Count; ++d) {
+            sifted.here[d] = _mm_cmpeq_epi8(lowered, wanted[d]);
+            sifted.any = _mm_or_si128(sifted.any, sifted.here[d]);
+        }
+        return sifted;
+    };
+    // Each position looks at the one before it, which for the first of a block lies in the block
+    // before: the walk sifts that one ahead. The head of the text has nothing before it.
+    auto shiftedIn = [](__m128i current, __m128i previous) {
+        return _mm_or_si128(_mm_slli_si128(current, 1), _mm_srli_si128(previous, 15));
+    };
+    SiftedBlock<Count> current = sift(blocks - 1);
+    for (int block = blocks - 1; block >= 0; --block) {
+        SiftedBlock<Count> previous{};
+        if (block > 0)
+            previous = sift(block - 1);
+        if (_mm_movemask_epi8(current.any)) {
+            __m128i continues = _mm_setzero_si128();
+            for (int b = 0; b < Count; ++b) {
+                if (!before[b])
+                    continue;
+                __m128i beforeB = _mm_setzero_si128();
+                for (int a = 0; a < Count; ++a)
+                    if (before[b] & (1u << a))
+                        beforeB = _mm_or_si128(beforeB, current.here[a]);
+                __m128i previousB = _mm_setzero_si128();
+                for (int a = 0; a < Count; ++a)
+                    if (before[b] & (1u << a))
+                        previousB = _mm_or_si128(previousB, previous.here[a]);
+                continues = _mm_or_si128(continues, _mm_and_si128(shiftedIn(beforeB, previousB), current.here[b]));
+            }
+            const __m128i letterBefore = shiftedIn(current.letter, previous.letter);
+            const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, current.lower));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(inWord, current.any))); mask;) {
+                const int bit = 31 - __builtin_clz(mask);
+                mask &= ~(1u << bit);
+                if (!visit(block * 16 + bit, text.slot(block * 16 + bit)))
+                    return false;
+            }
+        }
+        current = previous;
+    }
+    return true;
+}
+#endif
+
 /// In a text of one code unit per character most positions cannot change the spread placement,
 /// so they are sifted sixteen at a time first. A placement's character counts only at a word
 /// start, or right after the query character before it (where it continues a run); a lower-case
@@ -221,65 +305,23 @@ template <class Text, class Visit> bool forEachCandidate(const FuzzyQuery& query
 template <class Visit> bool forEachCandidate(const FuzzyQuery& query, const UnitText& text, Visit&& visit)
 {
 #if defined(__SSE2__)
-    constexpr int widest = 8;
-    const std::vector<int>& distinct = query.distinctSlots();
-    const std::vector<std::pair<int, int>>& pairs = query.adjacentPairs();
-    const int count = int(distinct.size());
-    const int pairCount = int(pairs.size());
-    if (count > widest || query.sequence().size() > 64)
-        return forEachCandidate<UnitText>(query, text, visit, 0, text.size);
     const int blocks = text.size / 16;
     // What is left at the end, one by one; then the blocks.
+    if (query.sequence().size() > 64 || blocks == 0)
+        return forEachCandidate<UnitText>(query, text, visit, 0, text.size);
     if (!forEachCandidate<UnitText>(query, text, visit, blocks * 16, text.size))
         return false;
-    __m128i wanted[widest], fold[widest], here[widest];
-    for (int d = 0; d < count; ++d) {
-        const char16_t c = query.asciiOf(distinct[size_t(d)]);
-        wanted[d] = _mm_set1_epi8(char(c));
-        fold[d] = _mm_set1_epi8(scan::isAsciiLetter(c) ? 0x20 : 0);
+    switch (query.distinctSlots().size()) {
+    case 1: return forEachSiftedCandidate<1>(query, text, visit, blocks);
+    case 2: return forEachSiftedCandidate<2>(query, text, visit, blocks);
+    case 3: return forEachSiftedCandidate<3>(query, text, visit, blocks);
+    case 4: return forEachSiftedCandidate<4>(query, text, visit, blocks);
+    case 5: return forEachSiftedCandidate<5>(query, text, visit, blocks);
+    case 6: return forEachSiftedCandidate<6>(query, text, visit, blocks);
+    case 7: return forEachSiftedCandidate<7>(query, text, visit, blocks);
+    case 8: return forEachSiftedCandidate<8>(query, text, visit, blocks);
+    default: return forEachCandidate<UnitText>(query, text, visit, 0, blocks * 16);
     }
-    const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), letterFold = _mm_set1_epi8(0x20);
-    auto isLetter = [&](__m128i x) {
-        const __m128i folded = _mm_or_si128(x, letterFold);
-        return _mm_and_si128(_mm_cmpgt_epi8(folded, beforeA), _mm_cmplt_epi8(folded, afterZ));
-    };
-    // Units outside ASCII saturate to 0xFF or stay at 0x80 and above: never a query character,
-    // never a letter.
-    auto narrow = [](const char16_t* at) {
-        return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
-                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 8)));
-    };
-    for (int block = blocks - 1; block >= 0; --block) {
-        const char16_t* at = text.units + block * 16;
-        const __m128i x = narrow(at);
-        __m128i any = _mm_setzero_si128();
-        for (int d = 0; d < count; ++d) {
-            here[d] = _mm_cmpeq_epi8(_mm_or_si128(x, fold[d]), wanted[d]);
-            any = _mm_or_si128(any, here[d]);
-        }
-        if (_mm_movemask_epi8(any) == 0)
-            continue;
-        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
-        // The same sixteen positions seen one unit earlier; the head of the text has nothing
-        // before it.
-        const bool head = block == 0;
-        const __m128i y = head ? _mm_setzero_si128() : narrow(at - 1);
-        const __m128i letterBefore = head ? _mm_slli_si128(isLetter(x), 1) : isLetter(y);
-        __m128i continues = _mm_setzero_si128();
-        for (int p = 0; p < pairCount; ++p) {
-            const auto [a, b] = pairs[size_t(p)];
-            const __m128i before = head ? _mm_slli_si128(here[a], 1) : _mm_cmpeq_epi8(_mm_or_si128(y, fold[a]), wanted[a]);
-            continues = _mm_or_si128(continues, _mm_and_si128(before, here[b]));
-        }
-        const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lower));
-        for (unsigned mask = unsigned(_mm_movemask_epi8(_mm_andnot_si128(inWord, any))); mask;) {
-            const int bit = 31 - __builtin_clz(mask);
-            mask &= ~(1u << bit);
-            if (!visit(block * 16 + bit, text.slot(block * 16 + bit)))
-                return false;
-        }
-    }
-    return true;
 #else
     return forEachCandidate<UnitText>(query, text, visit, 0, text.size);
 #endif
@@ -290,29 +332,36 @@ template <class Visit> bool forEachCandidate(const FuzzyQuery& query, const Unit
 /// not displace it. Known only for a text read in place; any other is walked whole.
 class Ceiling {
 public:
-    Ceiling(const FuzzyQuery&, const CharacterTable&, int) {}
+    Ceiling(const FuzzyQuery&, const CharacterTable&, int, int*) {}
 
-    Ceiling(const FuzzyQuery& query, const UnitText& text, int firstRun)
-        : query_(&query), text_(&text), firstRun_(firstRun)
+    /// `rowCeiling` has room for one value per query character.
+    Ceiling(const FuzzyQuery& query, const UnitText& text, int firstRun, int* rowCeiling)
+        : query_(&query), text_(&text), firstRun_(firstRun), rowCeiling_(rowCeiling)
     {
         // Past the head a character earns at most 11 (a word start already in lower case), and
         // one that continues a run 8 more. A run steps onto a word start only where it crosses
-        // between letter, number and other characters, or over a camel hump (see `clear`). Short
-        // of a whole run of the query, at least one character must jump instead.
+        // between letter, number and other characters, or over a camel hump (see `humpFree`).
+        // Short of a whole run of the query, at least one character must jump instead.
         const std::vector<int>& sequence = query.sequence();
+        const int n = int(sequence.size());
         int leastLoss = 0;
-        whole_ = 11;
-        for (size_t k = 1; k < sequence.size(); ++k) {
-            const int continued = wordStartBetween(classesOf(sequence[k - 1]), classesOf(sequence[k])) ? 10 + 1 + 8
-                                                                                                       : 4 + 1 + 8;
-            whole_ += continued;
-            leastLoss = k == 1 ? continued - 11 : std::min(leastLoss, continued - 11);
-            letterPairs_ = letterPairs_ || (classesOf(sequence[k - 1]) & classesOf(sequence[k]) & Letter);
+        rowCeiling[n - 1] = 11;
+        for (int k = n - 1; k > 0; --k) {
+            const uint8_t previous = classesOf(sequence[size_t(k - 1)]), next = classesOf(sequence[size_t(k)]);
+            const int continued = wordStartBetween(previous, next) ? 10 + 1 + 8 : 4 + 1 + 8;
+            rowCeiling[k - 1] = rowCeiling[k] + continued;
+            leastLoss = k == n - 1 ? continued - 11 : std::min(leastLoss, continued - 11);
+            letterPairs_ = letterPairs_ || (previous & next & Letter);
         }
+        whole_ = rowCeiling[0];
         broken_ = whole_ - leastLoss;
         if (firstRun < 0)
             whole_ = broken_;
     }
+
+    /// Whether no placement of the query from its character `j` on (past the first), further
+    /// towards the head, can score more than `best`.
+    bool rowReached(int j, int best) { return rowCeiling_ && best >= rowCeiling_[j] && humpFree(); }
 
     /// Whether no placement further towards the head can score more than `best`.
     bool reached(int best)
@@ -321,9 +370,8 @@ public:
             return false;
         if (best < whole_ && best < bestWholeRun())
             return false;
-        if (clear_ < 0)
-            clear_ = clear();
-        return clear_;
+        // A placement at the head earns 16 for its first character.
+        return text_->slot(0) != query_->sequence().front() && humpFree();
     }
 
 private:
@@ -342,32 +390,33 @@ private:
         return bestWholeRun_;
     }
 
-    /// Whether no placement opens at the head, where a character earns 16, and no run of the query
-    /// steps over a camel hump of the text.
-    bool clear() const
+    /// Whether no run of the query steps over a camel hump of the text.
+    bool humpFree()
     {
-        if (text_->slot(0) == query_->sequence().front())
-            return false;
-        if (!letterPairs_)
-            return true;
-        for (qsizetype i = scan::findCaseHump(text_->units, 0, text_->size); i >= 0;
-             i = scan::findCaseHump(text_->units, i + 1, text_->size)) {
-            const int previous = text_->slot(int(i)), next = text_->slot(int(i) + 1);
-            if (previous >= 0 && next >= 0 && query_->mayFollow(previous, next))
-                return false;
+        if (humpFree_ < 0) {
+            humpFree_ = 1;
+            for (qsizetype i = letterPairs_ ? scan::findCaseHump(text_->units, 0, text_->size) : -1; i >= 0;
+                 i = scan::findCaseHump(text_->units, i + 1, text_->size)) {
+                const int previous = text_->slot(int(i)), next = text_->slot(int(i) + 1);
+                if (previous >= 0 && next >= 0 && query_->mayFollow(previous, next)) {
+                    humpFree_ = 0;
+                    break;
+                }
+            }
         }
-        return true;
+        return humpFree_;
     }
 
     const FuzzyQuery* query_ = nullptr;
     const UnitText* text_ = nullptr;
     int firstRun_ = -1;
+    int* rowCeiling_ = nullptr;
     int broken_ = std::numeric_limits<int>::max(); // the most a placement with a jump can score
     int whole_ = std::numeric_limits<int>::max();  // the most any placement can score
     bool letterPairs_ = false;
     bool wholeRunKnown_ = false;
     int bestWholeRun_ = std::numeric_limits<int>::min();
-    int clear_ = -1;
+    int humpFree_ = -1;
 };
 
 /// The best contiguous run (the first one) and the best spread placement of the query.
@@ -397,10 +446,23 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
     std::fill_n(rowPosition, n, -2);
     std::fill_n(bestPosition, n, -1);
 
+    // The first contiguous run is a candidate of its own, and tells whether there is any.
+    const int firstRun = firstIndex(query.sequence(), text, 0);
+    growTo(s.rowCeiling, size_t(n));
+    Ceiling ceiling(query, text, firstRun, s.rowCeiling.data());
+    // Rows whose best can no longer change: their placements still count as continuations of
+    // the query character before, and only there.
+    uint64_t settled = 0;
+
     auto place = [&](int i, int j, bool wordStart, int score) {
         // The first query character counts only where it can open the placement.
         if (j == 0 && !wordStart)
             return;
+        if ((settled >> j) & 1) {
+            const int before = text.slot(i - 1);
+            if (before < 0 || !((query.indexMaskOf(before) >> (j - 1)) & 1))
+                return;
+        }
         int value = score;
         int link = -1;
         if (j < n - 1) {
@@ -421,10 +483,9 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
         const bool better = wordStart && (bestPosition[j] < 0 || value > bestValue[j]);
         bestValue[j] = better ? value : bestValue[j];
         bestPosition[j] = better ? i : bestPosition[j];
+        if (better && j > 0 && n <= 64 && ceiling.rowReached(j, value))
+            settled |= uint64_t(1) << j;
     };
-    // The first contiguous run is a candidate of its own, and tells whether there is any.
-    const int firstRun = firstIndex(query.sequence(), text, 0);
-    Ceiling ceiling(query, text, firstRun);
     forEachCandidate(query, text, [&](int i, int slot) {
         const bool wordStart = text.wordStart(i);
         const int score = characterScore(i, wordStart, text.sameCase(i));
