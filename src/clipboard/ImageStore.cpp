@@ -1,5 +1,7 @@
 #include "clipboard/ImageStore.h"
 
+#include "util/AppIdentity.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QDir>
@@ -76,7 +78,7 @@ ImageStore& ImageStore::shared()
 
 QString ImageStore::defaultDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quillbarrow/images");
+    return identity::dataFolder() + QStringLiteral("/images");
 }
 
 QString ImageStore::path(const StoredImage& image) const

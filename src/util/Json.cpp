@@ -8,6 +8,22 @@
 #include <cstring>
 #include <limits>
 
+namespace qb {
+
+JsonError JsonError::within(std::string_view step, bool mention) const
+{
+    std::vector<std::string> path;
+    path.reserve(m_path.size() + 1);
+    path.emplace_back(step);
+    path.insert(path.end(), m_path.begin(), m_path.end());
+    std::string message = what();
+    if (mention)
+        message += " (at \"" + std::string(step) + "\")";
+    return JsonError(m_kind, message, std::move(path));
+}
+
+} // namespace qb
+
 namespace qb::json {
 
 namespace {
@@ -225,12 +241,13 @@ const char* kindName(const Value& value)
 
 void throwTypeMismatch(const char* expected, const Value& found)
 {
-    throw JsonError(std::string("Expected to decode ") + expected + " but found " + kindName(found) + " instead.");
+    throw JsonError(found.is_null() ? JsonError::Kind::valueNotFound : JsonError::Kind::typeMismatch,
+                    std::string("Expected to decode ") + expected + " but found " + kindName(found) + " instead.");
 }
 
 void throwKeyNotFound(std::string_view k)
 {
-    throw JsonError("No value associated with key \"" + std::string(k) + "\".");
+    throw JsonError(JsonError::Kind::keyNotFound, "No value associated with key \"" + std::string(k) + "\".", {std::string(k)});
 }
 
 void throwCorrupted(const QString& description) { throw JsonError(description.toStdString()); }
@@ -404,8 +421,13 @@ QByteArray Codec<QByteArray>::decode(const Value& v)
 QStringList Codec<QStringList>::decode(const Value& v)
 {
     QStringList out;
-    for (const Value& element : asArray(v))
-        out.append(Codec<QString>::decode(element));
+    for (const Value& element : asArray(v)) {
+        try {
+            out.append(Codec<QString>::decode(element));
+        } catch (const JsonError& error) {
+            throw error.within(std::to_string(out.size()), false);
+        }
+    }
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -24,7 +25,24 @@ namespace qb {
 /// (key not found, type mismatch, malformed value).
 class JsonError : public std::runtime_error {
 public:
+    /// What the reader found, for callers that word their own message (an API refusing a body).
+    enum class Kind { dataCorrupted, keyNotFound, typeMismatch, valueNotFound };
+
     using std::runtime_error::runtime_error;
+    JsonError(Kind kind, const std::string& message, std::vector<std::string> path = {})
+        : std::runtime_error(message), m_kind(kind), m_path(std::move(path)) {}
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    /// Keys and array positions leading to the value, outermost first; for a missing key,
+    /// the key itself is the last step.
+    [[nodiscard]] const std::vector<std::string>& path() const { return m_path; }
+    /// The same error seen one level further out: `step` goes in front of the path, and
+    /// when `mention` is set the message names it too.
+    [[nodiscard]] JsonError within(std::string_view step, bool mention = true) const;
+
+private:
+    Kind m_kind = Kind::dataCorrupted;
+    std::vector<std::string> m_path;
 };
 
 namespace json {
@@ -187,14 +205,27 @@ template <JsonRecord T> struct Codec<T> {
     static T decode(const Value& v) { return T::fromJson(v); }
     static Value encode(const T& t) { return t.toJson(); }
 };
+/// Records that are only ever written (answers, payloads) provide `toJson` alone.
+template <class T>
+concept JsonWriteOnlyRecord = !JsonRecord<T> && requires(const T& t) {
+    { t.toJson() } -> std::convertible_to<Value>;
+};
+template <JsonWriteOnlyRecord T> struct Codec<T> {
+    static Value encode(const T& t) { return t.toJson(); }
+};
 template <class T> struct Codec<std::vector<T>> {
     static std::vector<T> decode(const Value& v)
     {
         const Array& array = asArray(v);
         std::vector<T> out;
         out.reserve(array.size());
-        for (const Value& element : array)
-            out.push_back(Codec<T>::decode(element));
+        for (const Value& element : array) {
+            try {
+                out.push_back(Codec<T>::decode(element));
+            } catch (const JsonError& error) {
+                throw error.within(std::to_string(out.size()), false);
+            }
+        }
         return out;
     }
     static Value encode(const std::vector<T>& list)
@@ -239,7 +270,7 @@ template <class T> [[nodiscard]] T required(const Object& object, std::string_vi
     try {
         return Codec<T>::decode(*v);
     } catch (const JsonError& error) {
-        throw JsonError(std::string(error.what()) + " (at \"" + std::string(k) + "\")");
+        throw error.within(k);
     }
 }
 
@@ -252,7 +283,7 @@ template <class T> [[nodiscard]] std::optional<T> ifPresent(const Object& object
     try {
         return Codec<T>::decode(*v);
     } catch (const JsonError& error) {
-        throw JsonError(std::string(error.what()) + " (at \"" + std::string(k) + "\")");
+        throw error.within(k);
     }
 }
 

@@ -1,0 +1,92 @@
+#include "api/HTTPConnection.h"
+
+#include "api/APIFault.h"
+
+#include <QTcpSocket>
+
+namespace qb {
+
+namespace {
+constexpr qint64 chunkBytes = 65536;
+}
+
+HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, std::chrono::milliseconds deadline, QObject* parent)
+    : QObject(parent), m_socket(socket), m_respond(std::move(respond))
+{
+    m_socket->setParent(this);
+    // Qt buffers at most one chunk of its own, so a fast sender cannot grow memory past
+    // what the parser's limits allow.
+    m_socket->setReadBufferSize(chunkBytes);
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(deadline);
+    connect(&m_deadline, &QTimer::timeout, this, &HTTPConnection::close);
+}
+
+void HTTPConnection::start()
+{
+    connect(m_socket, &QTcpSocket::readyRead, this, &HTTPConnection::receive);
+    // The peer went away, or the answer has been flushed and the socket closed.
+    connect(m_socket, &QTcpSocket::disconnected, this, &HTTPConnection::finish);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The peer's end of sending is read as "no whole request came": the socket closes
+        // itself after flushing any answer already written.
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            close();
+    });
+    m_deadline.start();
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        finish();
+    else if (m_socket->bytesAvailable() > 0)
+        receive();
+}
+
+void HTTPConnection::receive()
+{
+    while (!m_isFinished && !m_answered && m_socket->bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket->read(chunkBytes);
+        if (chunk.isEmpty())
+            return;
+        m_parser.buffer.append(chunk);
+        const HTTPRequestParser::Outcome outcome = m_parser.parse();
+        if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
+            m_answered = true;
+            std::optional<HTTPResponse> response = m_respond(*request);
+            if (m_isFinished)
+                return;
+            if (response)
+                send(*response);
+            else
+                close();
+        } else if (const auto* failure = std::get_if<HTTPRequestParser::Failure>(&outcome)) {
+            m_answered = true;
+            send(HTTPResponse::json(APIFault::Body{QStringLiteral("bad_request"), failure->message, failure->status},
+                                    failure->status));
+        }
+    }
+}
+
+void HTTPConnection::send(const HTTPResponse& response)
+{
+    m_socket->write(response.data());
+    // Closes once the answer has been flushed; `disconnected` then finishes the connection.
+    m_socket->disconnectFromHost();
+}
+
+void HTTPConnection::close()
+{
+    if (m_isFinished)
+        return;
+    m_socket->abort();
+    finish();
+}
+
+void HTTPConnection::finish()
+{
+    if (m_isFinished)
+        return;
+    m_isFinished = true;
+    m_deadline.stop();
+    Q_EMIT finished(this);
+}
+
+} // namespace qb

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "util/Json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+#include <map>
+
+namespace qb {
+
+/// One answer of the loopback server, turned into bytes by `data()`.
+struct HTTPResponse {
+    int status = 200;
+    /// Names spelled as the maker of the answer spells them ("Content-Type", "Allow").
+    std::map<QString, QString> headers;
+    QByteArray body;
+
+    bool operator==(const HTTPResponse&) const = default;
+
+    /// The whole message, head and body. The framing headers (Content-Length, Connection,
+    /// Access-Control-Allow-Origin, X-Content-Type-Options) are set over whatever the record
+    /// holds under exactly those names, and every header line is sorted by name.
+    [[nodiscard]] QByteArray data() const;
+
+    [[nodiscard]] static QString reason(int status);
+
+    /// Pretty JSON with sorted keys and a line feed after it. A value that cannot be encoded
+    /// (a non-finite number) gives the fixed 500 answer {"error":"encoding_failed"}.
+    template <class T> [[nodiscard]] static HTTPResponse json(const T& value, int status = 200)
+    {
+        json::Value encoded;
+        try {
+            encoded = json::encode<T>(value);
+        } catch (const std::exception&) {
+            return encodingFailed();
+        }
+        return jsonValue(encoded, status);
+    }
+
+    /// The JSON answer of a value already in tree form.
+    [[nodiscard]] static HTTPResponse jsonValue(const json::Value& value, int status = 200);
+
+private:
+    [[nodiscard]] static HTTPResponse encodingFailed();
+};
+
+} // namespace qb

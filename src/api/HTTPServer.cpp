@@ -1,0 +1,133 @@
+#include "api/HTTPServer.h"
+
+#include "api/APIFault.h"
+#include "util/AppIdentity.h"
+
+namespace qb {
+
+struct HTTPServer::Exchange {
+    std::optional<HTTPResponse> response;
+    bool done = false;
+};
+
+HTTPServer::HTTPServer(QObject* parent)
+    : QObject(parent),
+      m_listener(new HTTPListener([this](const HTTPRequest& request, quint64 generation) { return respond(request, generation); }))
+{
+    m_thread.setObjectName(identity::qualified(u".api"));
+    m_listener->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
+    connect(m_listener, &HTTPListener::ready, this, &HTTPServer::listenerReady);
+    connect(m_listener, &HTTPListener::failed, this, &HTTPServer::listenerFailed);
+    m_thread.start();
+}
+
+HTTPServer::~HTTPServer()
+{
+    {
+        const std::lock_guard lock(m_waitLock);
+        m_closing = true;
+    }
+    m_answered.notify_all();
+    // The listener closes its socket and connections as it is deleted, on its own thread.
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void HTTPServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+
+void HTTPServer::start(quint16 port)
+{
+    stop();
+    m_port = port;
+    const quint64 generation = ++m_generation;
+    const Limits limits = m_limits;
+    QMetaObject::invokeMethod(
+        m_listener, [listener = m_listener, port, limits, generation] { listener->listen(port, limits, generation); },
+        Qt::QueuedConnection);
+}
+
+void HTTPServer::stop()
+{
+    // A new generation makes every request still on its way to the handler go unanswered.
+    ++m_generation;
+    m_port.reset();
+    QMetaObject::invokeMethod(m_listener, [listener = m_listener] { listener->close(); }, Qt::QueuedConnection);
+}
+
+void HTTPServer::listenerReady(quint64 generation, quint16 port)
+{
+    if (generation != m_generation)
+        return;
+    m_port = port;
+    if (onReady)
+        onReady(port);
+}
+
+void HTTPServer::listenerFailed(quint64 generation, const QString& message)
+{
+    if (generation != m_generation)
+        return;
+    stop();
+    if (onFailure)
+        onFailure(message);
+}
+
+std::optional<HTTPResponse> HTTPServer::respond(const HTTPRequest& request, quint64 generation)
+{
+    // On the server's queue: hand the request to the owner thread and wait for its answer.
+    auto exchange = std::make_shared<Exchange>();
+    QMetaObject::invokeMethod(
+        this, [this, request, generation, exchange] { answer(request, generation, exchange); }, Qt::QueuedConnection);
+    std::unique_lock lock(m_waitLock);
+    m_answered.wait(lock, [&] { return exchange->done || m_closing; });
+    return exchange->response;
+}
+
+void HTTPServer::answer(const HTTPRequest& request, quint64 generation, const std::shared_ptr<Exchange>& exchange)
+{
+    std::optional<HTTPResponse> response;
+    if (generation == m_generation) {
+        // A copy, since the handler may replace itself while it runs.
+        const Handler handler = m_handler;
+        // No exception may cross back over the event loop.
+        try {
+            response = handler ? handler(request) : placeholder();
+        } catch (const APIFault& fault) {
+            response = HTTPResponse::json(fault.body(), fault.status);
+        } catch (...) {
+            response = HTTPResponse::json(
+                APIFault::Body{QStringLiteral("internal_error"), QStringLiteral("The request could not be completed."), 500},
+                500);
+        }
+        // The handler itself may have stopped or restarted the server.
+        if (generation != m_generation)
+            response.reset();
+    }
+    {
+        const std::lock_guard lock(m_waitLock);
+        exchange->response = std::move(response);
+        exchange->done = true;
+    }
+    m_answered.notify_all();
+}
+
+QString HTTPServer::describe(QAbstractSocket::SocketError error, const QString& errorString, quint16 port)
+{
+    switch (error) {
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("Linux would not let Quillbarrow listen on port %1. Ports below 1024 need privileges it does not have.")
+            .arg(port);
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("Port %1 is already in use by something else. Choose another.").arg(port);
+    default:
+        return QStringLiteral("The API server stopped: ") + errorString;
+    }
+}
+
+HTTPResponse HTTPServer::placeholder()
+{
+    return {503, {{QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8")}}, QByteArrayLiteral("No handler")};
+}
+
+} // namespace qb

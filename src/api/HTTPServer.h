@@ -1,0 +1,84 @@
+#pragma once
+
+#include "api/HTTPListener.h"
+#include "api/HTTPRequest.h"
+#include "api/HTTPResponse.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QThread>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace qb {
+
+/// The loopback HTTP/1.1 server: listens on 127.0.0.1 only, reads one request per
+/// connection on its own serial queue (a named thread), has the handler answer it on the
+/// thread that owns the server, writes the answer and closes.
+///
+/// Requests are answered one at a time: the queue waits for the owner thread's answer.
+/// `start` and `stop` return at once; the outcome of a start arrives through `onReady` or
+/// `onFailure`, both called on the owner thread.
+class HTTPServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<HTTPResponse(const HTTPRequest&)>;
+    using Limits = HTTPListener::Limits;
+
+    explicit HTTPServer(QObject* parent = nullptr);
+    ~HTTPServer() override;
+
+    /// Answers every request, on the owner thread. Until one is set, the placeholder
+    /// answers 503 "No handler".
+    void setHandler(Handler handler);
+    /// Called with the port once the listener is ready.
+    std::function<void(quint16)> onReady;
+    /// Called with a message for the user once the listener has failed and the server has
+    /// stopped itself.
+    std::function<void(const QString&)> onFailure;
+
+    /// Takes effect at the next start.
+    void setLimits(Limits limits) { m_limits = limits; }
+
+    /// Stops, then listens on 127.0.0.1 at `port`; 0 picks a free port, reported to `onReady`.
+    void start(quint16 port);
+    /// Closes the listener and every open connection; safe when already stopped.
+    void stop();
+
+    /// The port started on (the actual one once ready); nothing when stopped.
+    [[nodiscard]] std::optional<quint16> port() const { return m_port; }
+    /// Whether a listener exists (starting or ready).
+    [[nodiscard]] bool hasListener() const { return m_port.has_value(); }
+
+    /// The message for a listener that could not listen on `port`.
+    [[nodiscard]] static QString describe(QAbstractSocket::SocketError error, const QString& errorString, quint16 port);
+    /// The answer while no handler is set.
+    [[nodiscard]] static HTTPResponse placeholder();
+
+private:
+    struct Exchange;
+
+    std::optional<HTTPResponse> respond(const HTTPRequest& request, quint64 generation);
+    void answer(const HTTPRequest& request, quint64 generation, const std::shared_ptr<Exchange>& exchange);
+    void listenerReady(quint64 generation, quint16 port);
+    void listenerFailed(quint64 generation, const QString& message);
+
+    Handler m_handler;
+    Limits m_limits;
+    std::optional<quint16> m_port;
+    quint64 m_generation = 0;
+
+    QThread m_thread;
+    HTTPListener* m_listener;
+
+    // Lets the queue's wait for an answer end early when the server goes away.
+    std::mutex m_waitLock;
+    std::condition_variable m_answered;
+    bool m_closing = false;
+};
+
+} // namespace qb

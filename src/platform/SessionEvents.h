@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+namespace qb {
+
+/// The session's own events that ask whoever holds secrets to let go of them.
+class SessionEvents : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    /// The machine is about to sleep.
+    void aboutToSleep();
+    /// The screen has been locked.
+    void screenLocked();
+};
+
+} // namespace qb

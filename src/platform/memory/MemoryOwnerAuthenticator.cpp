@@ -1,0 +1,24 @@
+#include "platform/memory/MemoryOwnerAuthenticator.h"
+
+#include <QTimer>
+
+namespace qb {
+
+void MemoryOwnerAuthenticator::authenticate(const QString& reason, Completion completion)
+{
+    reasons.append(reason);
+    if (autoReply) {
+        QTimer::singleShot(0, [completion = std::move(completion), reply = *autoReply] { completion(reply); });
+        return;
+    }
+    pending_.push_back(std::move(completion));
+}
+
+void MemoryOwnerAuthenticator::answer(const Reply& reply)
+{
+    std::vector<Completion> completions = std::exchange(pending_, {});
+    for (const Completion& completion : completions)
+        completion(reply);
+}
+
+} // namespace qb

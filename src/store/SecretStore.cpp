@@ -1,0 +1,318 @@
+#include "store/SecretStore.h"
+
+#include "store/Sealing.h"
+#include "util/AppIdentity.h"
+#include "util/Text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTimer>
+
+namespace qb {
+
+namespace {
+
+constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+std::unique_ptr<SecretStore>& sharedSlot()
+{
+    static std::unique_ptr<SecretStore> store;
+    return store;
+}
+
+} // namespace
+
+QString SecretStore::Failure::message() const
+{
+    switch (kind_) {
+    case Kind::notAuthenticated:
+        return payload_;
+    case Kind::unavailable:
+        return QStringLiteral("The secrets cannot be unlocked on this computer: ") + payload_;
+    case Kind::locked:
+        return QStringLiteral("The secrets are locked.");
+    case Kind::corrupt:
+        return QStringLiteral("This secret cannot be read. It was sealed on a different computer.");
+    }
+    return payload_;
+}
+
+SecretStore::SecretStore(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), lockTimer_(new QTimer(this))
+{
+    lockTimer_->setSingleShot(true);
+    lockTimer_->setTimerType(Qt::PreciseTimer);
+    connect(lockTimer_, &QTimer::timeout, this, &SecretStore::lockNow);
+    if (services_.sessionEvents) {
+        connect(services_.sessionEvents.get(), &SessionEvents::aboutToSleep, this, &SecretStore::lockNow);
+        connect(services_.sessionEvents.get(), &SessionEvents::screenLocked, this, &SecretStore::lockNow);
+    }
+}
+
+SecretStore::~SecretStore() = default;
+
+SecretStore& SecretStore::shared()
+{
+    std::unique_ptr<SecretStore>& store = sharedSlot();
+    if (!store)
+        qFatal("SecretStore::shared() was used before the application installed it");
+    return *store;
+}
+
+void SecretStore::setShared(std::unique_ptr<SecretStore> store)
+{
+    sharedSlot() = std::move(store);
+}
+
+QString SecretStore::keychainService()
+{
+    return identity::qualified(u".secrets");
+}
+
+// --- sealing and opening ---------------------------------------------------------------
+
+Result<SealedValue, SecretStore::Failure> SecretStore::seal(const QString& plaintext)
+{
+    Result<QByteArray, Failure> publicKey = sealingPublicKey();
+    if (!publicKey)
+        return publicKey.error();
+    QByteArray bytes = plaintext.toUtf8();
+    std::optional<SealedValue> sealed = sealing::seal(publicKey.value(), bytes);
+    sealing::wipe(bytes);
+    if (!sealed)
+        return Failure::corrupt();
+    return *std::move(sealed);
+}
+
+Result<QString, SecretStore::Failure> SecretStore::open(const SealedValue& sealed) const
+{
+    if (!isUnlocked())
+        return Failure::locked();
+    std::optional<QByteArray> bytes = sealing::open(*opener_, sealed);
+    if (!bytes)
+        return Failure::corrupt();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString plaintext = decoder.decode(*bytes);
+    sealing::wipe(*bytes);
+    if (decoder.hasError())
+        return Failure::corrupt();
+    return plaintext;
+}
+
+std::map<QString, QString> SecretStore::plaintexts(const std::vector<Entry>& entries) const
+{
+    std::map<QString, QString> found;
+    if (!isUnlocked())
+        return found;
+    QSet<QString> seen; // canonical forms, so a name spelt with combining marks is the same name
+    for (const Entry& entry : entries) {
+        if (!Entry::isSecretName(entry.name) || entry.versions.empty() || !entry.versions.front().sealed)
+            continue;
+        const QString canonicalName = text::canonical(entry.name);
+        if (seen.contains(canonicalName))
+            continue;
+        Result<QString, Failure> plaintext = open(*entry.versions.front().sealed);
+        if (!plaintext)
+            continue;
+        seen.insert(canonicalName);
+        found.emplace(entry.name, std::move(plaintext).value());
+    }
+    return found;
+}
+
+// --- the vault ------------------------------------------------------------------------
+
+Result<QByteArray, SecretStore::Failure> SecretStore::sealingPublicKey()
+{
+    if (sealingKey_)
+        return *sealingKey_;
+
+    QFile file(QDir(services_.dataFolder).filePath(QString::fromLatin1(publicKeyFileName)));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(66);
+        if (VaultKey::isPublicKey(bytes)) {
+            sealingKey_ = bytes;
+            return bytes;
+        }
+    }
+
+    // No usable "vault.pub". A vault key in the keyring still makes a vault: its public key is
+    // taken from it, since a new vault would leave every value sealed to it unreadable.
+    Result<std::optional<VaultKey>, Failure> existing = loadSoftwareKey();
+    if (!existing)
+        return existing.error();
+    if (!existing.value())
+        return makeVault();
+    const QByteArray publicKey = existing.value()->publicKey();
+    if (publicKey.isEmpty())
+        return Failure::unavailable(QStringLiteral("the vault key cannot be used."));
+    if (const std::optional<Failure> failure = writePublicKey(publicKey))
+        return *failure;
+    sealingKey_ = publicKey;
+    return publicKey;
+}
+
+Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
+{
+    if (!QDir().mkpath(services_.dataFolder))
+        return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(services_.dataFolder));
+    const std::optional<VaultKey> key = VaultKey::generate();
+    if (!key)
+        return Failure::unavailable(QStringLiteral("a new vault key cannot be made."));
+    if (const std::optional<Failure> failure = storeSoftwareKey(*key))
+        return *failure;
+    const QByteArray publicKey = key->publicKey();
+    if (const std::optional<Failure> failure = writePublicKey(publicKey))
+        return *failure;
+    sealingKey_ = publicKey;
+    return publicKey;
+}
+
+std::optional<SecretStore::Failure> SecretStore::writePublicKey(const QByteArray& publicKey)
+{
+    if (!QDir().mkpath(services_.dataFolder))
+        return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(services_.dataFolder));
+    const QString path = QDir(services_.dataFolder).filePath(QString::fromLatin1(publicKeyFileName));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(publicKey) != publicKey.size()) {
+        return Failure::unavailable(
+            QStringLiteral("“%1” cannot be written: %2.").arg(QString::fromLatin1(publicKeyFileName), file.errorString()));
+    }
+    // The temporary file already gets the final permissions, so the key is never readable by others.
+    file.setPermissions(ownerOnly);
+    if (!file.commit()) {
+        return Failure::unavailable(
+            QStringLiteral("“%1” cannot be written: %2.").arg(QString::fromLatin1(publicKeyFileName), file.errorString()));
+    }
+    QFile::setPermissions(path, ownerOnly);
+    return std::nullopt;
+}
+
+std::optional<SecretStore::Failure> SecretStore::storeSoftwareKey(const VaultKey& key)
+{
+    // The keyring replaces an item of the same service and account: no separate delete, which
+    // would lose the old key if the store then failed.
+    QByteArray raw = key.rawRepresentation();
+    const Keychain::Result result = services_.keychain->store(
+        keychainService(), QString::fromLatin1(keychainAccount), raw,
+        QStringLiteral("%1 secret variables key").arg(QString::fromLatin1(identity::productName)));
+    sealing::wipe(raw);
+    if (!result.ok())
+        return Failure::unavailable(Keychain::describe(result));
+    return std::nullopt;
+}
+
+Result<std::optional<VaultKey>, SecretStore::Failure> SecretStore::loadSoftwareKey()
+{
+    Keychain::Result result = services_.keychain->read(keychainService(), QString::fromLatin1(keychainAccount));
+    switch (result.status) {
+    case Keychain::Status::notFound:
+        return std::optional<VaultKey>();
+    case Keychain::Status::success: {
+        // Bytes that form no key count as no key.
+        std::optional<VaultKey> key = VaultKey::fromRaw(result.data);
+        sealing::wipe(result.data);
+        return key;
+    }
+    default:
+        // Locked, refused or unreachable says nothing about the key: never "no key".
+        return Failure::unavailable(Keychain::describe(result));
+    }
+}
+
+Result<VaultKey, SecretStore::Failure> SecretStore::loadOpener()
+{
+    Result<std::optional<VaultKey>, Failure> loaded = loadSoftwareKey();
+    if (!loaded)
+        return loaded.error();
+    if (!loaded.value()) {
+        Result<QByteArray, Failure> made = makeVault();
+        if (!made)
+            return made.error();
+        loaded = loadSoftwareKey();
+        if (!loaded)
+            return loaded.error();
+        if (!loaded.value())
+            return Failure::unavailable(QStringLiteral("the vault key could not be written."));
+    }
+    return *loaded.value();
+}
+
+// --- locking --------------------------------------------------------------------------
+
+bool SecretStore::isUnlocked() const
+{
+    return unlockedUntil_ && opener_ && *unlockedUntil_ > services_.now();
+}
+
+void SecretStore::unlock(const QString& reason, std::chrono::milliseconds window, UnlockCompletion completion)
+{
+    if (isUnlocked()) {
+        completion(std::nullopt);
+        return;
+    }
+    if (!waiting_.empty()) {
+        waiting_.push_back(std::move(completion));
+        return;
+    }
+    if (const std::optional<QString> reasonNot = services_.authenticator->unavailableReason()) {
+        completion(Failure::unavailable(reasonNot->isEmpty() ? QStringLiteral("there is no login password to check.")
+                                                             : *reasonNot));
+        return;
+    }
+    waiting_.push_back(std::move(completion));
+    QPointer<SecretStore> self(this);
+    services_.authenticator->authenticate(reason, [self, window](const OwnerAuthenticator::Reply& reply) {
+        if (self)
+            self->finishUnlock(reply, window);
+    });
+}
+
+void SecretStore::finishUnlock(const OwnerAuthenticator::Reply& reply, std::chrono::milliseconds window)
+{
+    std::optional<Failure> failure;
+    if (reply.outcome != OwnerAuthenticator::Outcome::authenticated) {
+        failure = Failure::notAuthenticated(message(reply));
+    } else {
+        Result<VaultKey, Failure> opener = loadOpener();
+        if (opener)
+            adopt(std::move(opener).value(), window);
+        else
+            failure = opener.error();
+    }
+    const std::vector<UnlockCompletion> completions = std::exchange(waiting_, {});
+    for (const UnlockCompletion& completion : completions)
+        completion(failure);
+}
+
+void SecretStore::adopt(VaultKey opener, std::chrono::milliseconds window)
+{
+    opener_ = std::move(opener);
+    unlockedUntil_ = services_.now().addMSecs(window.count());
+    lockTimer_->start(window);
+    Q_EMIT unlockedUntilChanged();
+}
+
+void SecretStore::lockNow()
+{
+    if (!opener_ && !unlockedUntil_)
+        return;
+    opener_.reset();
+    lockTimer_->stop();
+    unlockedUntil_.reset();
+    Q_EMIT unlockedUntilChanged();
+}
+
+QString SecretStore::message(const OwnerAuthenticator::Reply& reply)
+{
+    if (reply.outcome == OwnerAuthenticator::Outcome::cancelled)
+        return QStringLiteral("The unlock was cancelled.");
+    if (reply.detail.isEmpty())
+        return QStringLiteral("The unlock did not go through.");
+    return reply.detail;
+}
+
+} // namespace qb

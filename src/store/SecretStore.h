@@ -1,0 +1,129 @@
+#pragma once
+
+#include "models/Entry.h"
+#include "models/SealedValue.h"
+#include "platform/Keychain.h"
+#include "platform/OwnerAuthenticator.h"
+#include "platform/SessionEvents.h"
+#include "store/VaultKey.h"
+#include "util/Result.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+
+namespace qb {
+
+/// The vault of secret variables. Values are sealed to the vault's public key at any time;
+/// opening them needs the private key, which is loaded only after the owner authenticates
+/// and only for the unlock window; sleep and screen lock lock it again.
+class SecretStore : public QObject {
+    Q_OBJECT
+    /// The end of the current unlock window; invalid while locked.
+    Q_PROPERTY(QDateTime unlockedUntil READ unlockedUntilValue NOTIFY unlockedUntilChanged)
+
+public:
+    /// Why a secret could not be sealed, opened or unlocked; `message()` is for the user.
+    class Failure {
+    public:
+        enum class Kind { notAuthenticated, unavailable, locked, corrupt };
+
+        [[nodiscard]] static Failure notAuthenticated(const QString& message) { return {Kind::notAuthenticated, message}; }
+        [[nodiscard]] static Failure unavailable(const QString& detail) { return {Kind::unavailable, detail}; }
+        [[nodiscard]] static Failure locked() { return {Kind::locked, {}}; }
+        [[nodiscard]] static Failure corrupt() { return {Kind::corrupt, {}}; }
+
+        [[nodiscard]] Kind kind() const { return kind_; }
+        [[nodiscard]] QString message() const;
+
+        bool operator==(const Failure&) const = default;
+
+    private:
+        Failure(Kind kind, QString payload) : kind_(kind), payload_(std::move(payload)) {}
+
+        Kind kind_;
+        QString payload_;
+    };
+
+    /// What the store works with; `sessionEvents` may be null.
+    struct Services {
+        QString dataFolder;
+        std::shared_ptr<Keychain> keychain;
+        std::shared_ptr<OwnerAuthenticator> authenticator;
+        std::shared_ptr<SessionEvents> sessionEvents;
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+    };
+
+    /// Called once with nothing on success, or with the failure.
+    using UnlockCompletion = std::function<void(const std::optional<Failure>& failure)>;
+
+    explicit SecretStore(Services services, QObject* parent = nullptr);
+    ~SecretStore() override;
+
+    /// The instance set up at start-up with `setShared`.
+    [[nodiscard]] static SecretStore& shared();
+    /// Installs the shared instance (the application at start, tests with fakes).
+    static void setShared(std::unique_ptr<SecretStore> store);
+
+    /// Seals a plaintext to the vault, making the vault on first use. Needs no unlock.
+    [[nodiscard]] Result<SealedValue, Failure> seal(const QString& plaintext);
+    /// Opens a sealed value: `locked` while locked, `corrupt` when it does not open.
+    [[nodiscard]] Result<QString, Failure> open(const SealedValue& sealed) const;
+    /// Secret name → plaintext for every secret variable that opens (the first of a name
+    /// wins); empty while locked.
+    [[nodiscard]] std::map<QString, QString> plaintexts(const std::vector<Entry>& entries) const;
+
+    /// Whether a key is loaded and the window has not ended.
+    [[nodiscard]] bool isUnlocked() const;
+    [[nodiscard]] std::optional<QDateTime> unlockedUntil() const { return unlockedUntil_; }
+
+    /// Asks the owner, then keeps the store unlocked for `window`. Already unlocked: success
+    /// at once, the window unchanged. No way to ask: the failure at once. Otherwise the
+    /// completion runs later, on the main thread.
+    void unlock(const QString& reason, std::chrono::milliseconds window, UnlockCompletion completion);
+    /// Locks at once; does nothing (and tells nobody) when already locked.
+    void lockNow();
+    /// Whether the owner can be asked at all (a pane offers to add secrets only then).
+    [[nodiscard]] bool canAskOwner() const { return !services_.authenticator->unavailableReason().has_value(); }
+
+    /// The keyring service of the vault's software key.
+    [[nodiscard]] static QString keychainService();
+    static constexpr char keychainAccount[] = "vault-key";
+    static constexpr char publicKeyFileName[] = "vault.pub";
+
+Q_SIGNALS:
+    void unlockedUntilChanged();
+
+private:
+    [[nodiscard]] QDateTime unlockedUntilValue() const { return unlockedUntil_.value_or(QDateTime()); }
+
+    [[nodiscard]] Result<QByteArray, Failure> sealingPublicKey();
+    [[nodiscard]] Result<QByteArray, Failure> makeVault();
+    [[nodiscard]] std::optional<Failure> storeSoftwareKey(const VaultKey& key);
+    [[nodiscard]] Result<std::optional<VaultKey>, Failure> loadSoftwareKey();
+    [[nodiscard]] Result<VaultKey, Failure> loadOpener();
+    [[nodiscard]] std::optional<Failure> writePublicKey(const QByteArray& publicKey);
+    void finishUnlock(const OwnerAuthenticator::Reply& reply, std::chrono::milliseconds window);
+    void adopt(VaultKey opener, std::chrono::milliseconds window);
+    [[nodiscard]] static QString message(const OwnerAuthenticator::Reply& reply);
+
+    Services services_;
+    std::optional<QDateTime> unlockedUntil_;
+    std::optional<VaultKey> opener_;
+    QTimer* lockTimer_;
+    std::optional<QByteArray> sealingKey_;
+    // Callers who asked to unlock while the owner is already being asked share that answer.
+    std::vector<UnlockCompletion> waiting_;
+};
+
+} // namespace qb

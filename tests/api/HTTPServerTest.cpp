@@ -1,0 +1,295 @@
+#include "api/APIFault.h"
+#include "api/HTTPServer.h"
+#include "support/TestSupport.h"
+#include "ApiPrinters.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+#include <memory>
+
+using namespace qb;
+using qbtest::spinUntil;
+
+namespace {
+
+// What the handler sends back: enough of the request to see it arrived whole.
+HTTPResponse echo(const HTTPRequest& request)
+{
+    json::Object object;
+    json::put(object, "method", request.method);
+    json::put(object, "path", request.path);
+    json::put(object, "query", json::encode(request.query));
+    json::put(object, "body", QString::fromUtf8(request.body));
+    json::putOptional(object, "type", request.headers.contains("content-type")
+                                          ? std::optional<QString>(request.headers.at("content-type"))
+                                          : std::nullopt);
+    return HTTPResponse::json(json::Value(object));
+}
+
+/// A raw client that records everything the server sends until it closes.
+struct Client {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray received;
+
+    explicit Client(quint16 port)
+    {
+        QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { received += socket->readAll(); });
+        socket->connectToHost(QHostAddress::LocalHost, port);
+        EXPECT_TRUE(spinUntil([this] { return socket->state() == QAbstractSocket::ConnectedState; }));
+    }
+    void send(const QByteArray& bytes)
+    {
+        socket->write(bytes);
+        socket->flush();
+    }
+    /// No more bytes from this side; the server may still answer.
+    void finishSending() { ::shutdown(int(socket->socketDescriptor()), SHUT_WR); }
+    bool waitForClose(int timeoutMs = 5000)
+    {
+        return spinUntil([this] { return socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    }
+};
+
+class HTTPServerTest : public ::testing::Test {
+protected:
+    HTTPServer server;
+    std::optional<quint16> readyPort;
+    std::optional<QString> failure;
+
+    void SetUp() override
+    {
+        server.onReady = [this](quint16 port) { readyPort = port; };
+        server.onFailure = [this](const QString& message) { failure = message; };
+        server.setHandler(echo);
+    }
+
+    quint16 start(quint16 port = 0)
+    {
+        readyPort.reset();
+        server.start(port);
+        EXPECT_TRUE(spinUntil([this] { return readyPort.has_value() || failure.has_value(); }));
+        return readyPort.value_or(0);
+    }
+
+    QByteArray exchange(const QByteArray& request)
+    {
+        Client client(*server.port());
+        client.send(request);
+        EXPECT_TRUE(client.waitForClose());
+        return client.received;
+    }
+};
+
+} // namespace
+
+TEST_F(HTTPServerTest, AnswersARawClientOnTheOwnerThread)
+{
+    QThread* handlerThread = nullptr;
+    server.setHandler([&](const HTTPRequest& request) {
+        handlerThread = QThread::currentThread();
+        return echo(request);
+    });
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(server.port(), port);
+
+    const QByteArray request = "POST /v1/a%20b?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    HTTPRequestParser parser;
+    parser.buffer = request;
+    EXPECT_EQ(exchange(request), echo(std::get<HTTPRequest>(parser.parse())).data());
+    EXPECT_EQ(handlerThread, QThread::currentThread());
+}
+
+TEST_F(HTTPServerTest, AnswersCurl)
+{
+    const quint16 port = start();
+    QProcess curl;
+    curl.start("curl", {"--silent", "--include", "--max-time", "20", "--data-binary", "{\"a\":1}", "-H",
+                        "Content-Type: application/json", QString("http://127.0.0.1:%1/v1/status?q=a+b").arg(port)});
+    ASSERT_TRUE(spinUntil([&] { return curl.state() == QProcess::NotRunning; }, 25000));
+    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().constData();
+    const HTTPResponse expected = echo({"POST", "/v1/status?q=a+b", "/v1/status", {{"q", "a b"}}, {{"content-type", "application/json"}}, "{\"a\":1}"});
+    EXPECT_EQ(curl.readAllStandardOutput(), expected.data());
+}
+
+TEST_F(HTTPServerTest, AnswersARequestSentInPiecesAfterItsLastByte)
+{
+    start();
+    Client client(*server.port());
+    const QByteArray request = "PUT /v1/variables/x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+    for (char byte : request) {
+        qbtest::spinFor(2);
+        EXPECT_TRUE(client.received.isEmpty());
+        client.send(QByteArray(1, byte));
+    }
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_TRUE(client.received.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(client.received.endsWith("\"body\": \"abc\",\n  \"method\": \"PUT\",\n  \"path\": \"/v1/variables/x\",\n  \"query\": {}\n}\n"))
+        << client.received.constData();
+}
+
+TEST_F(HTTPServerTest, AnswersParserFailuresWithAFaultBody)
+{
+    start();
+    const auto fault = [](int status, const char* message) {
+        return HTTPResponse::json(APIFault::Body{"bad_request", message, status}, status).data();
+    };
+    EXPECT_EQ(exchange("GET\r\n\r\n"), fault(400, "The request line could not be read."));
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a')), fault(413, "The request head is too large."));
+    EXPECT_EQ(exchange("POST / HTTP/1.1\r\nContent-Length: 8388609\r\n\r\n"), fault(413, "The request body is too large."));
+}
+
+TEST_F(HTTPServerTest, AnswersAClientThatStoppedSendingAfterAWholeRequest)
+{
+    start();
+    Client whole(*server.port());
+    whole.send("GET /x HTTP/1.1\r\n\r\n");
+    whole.finishSending();
+    ASSERT_TRUE(whole.waitForClose());
+    EXPECT_TRUE(whole.received.startsWith("HTTP/1.1 200 OK\r\n"));
+
+    Client partial(*server.port());
+    partial.send("GET /x HTTP/1.1\r\n");
+    partial.finishSending();
+    ASSERT_TRUE(partial.waitForClose());
+    EXPECT_EQ(partial.received, QByteArray());
+}
+
+TEST_F(HTTPServerTest, AnswersOnlyTheFirstRequestOfAConnection)
+{
+    int calls = 0;
+    server.setHandler([&](const HTTPRequest& request) {
+        ++calls;
+        return echo(request);
+    });
+    start();
+    const QByteArray reply = exchange("GET /one HTTP/1.1\r\n\r\nGET /two HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(reply.contains("/one"));
+    EXPECT_FALSE(reply.contains("/two"));
+    EXPECT_EQ(reply.count("HTTP/1.1"), 1);
+}
+
+TEST_F(HTTPServerTest, ClosesSlowAndSilentClientsAtTheDeadline)
+{
+    server.setLimits({std::chrono::milliseconds(400), 16});
+    start();
+    Client silent(*server.port());
+    Client slow(*server.port());
+    const QByteArray request = "GET /slow HTTP/1.1\r\nX-Pad: " + QByteArray(200, 'a') + "\r\n\r\n";
+    // A byte every 10 ms would take over two seconds to finish the request.
+    qsizetype sent = 0;
+    const bool closed = spinUntil(
+        [&] {
+            if (sent < request.size() && slow.socket->state() == QAbstractSocket::ConnectedState)
+                slow.send(request.mid(sent++, 1));
+            QThread::msleep(10);
+            return slow.socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(sent, request.size());
+    EXPECT_EQ(slow.received, QByteArray());
+    ASSERT_TRUE(silent.waitForClose());
+    EXPECT_EQ(silent.received, QByteArray());
+    // The server goes on serving.
+    EXPECT_TRUE(exchange("GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+}
+
+TEST_F(HTTPServerTest, HoldsNoMoreThanTheCapOfConnections)
+{
+    server.setLimits({std::chrono::seconds(60), 2});
+    start();
+    auto first = std::make_unique<Client>(*server.port());
+    Client second(*server.port());
+    first->send("GET /");
+    second.send("GET /");
+    qbtest::spinFor(100);
+
+    // The system still completes the connection, but the server reads it only when a place frees up.
+    Client waiting(*server.port());
+    waiting.send("GET /waiting HTTP/1.1\r\n\r\n");
+    qbtest::spinFor(300);
+    EXPECT_EQ(waiting.received, QByteArray());
+
+    first.reset();
+    ASSERT_TRUE(waiting.waitForClose());
+    EXPECT_TRUE(waiting.received.contains("/waiting"));
+}
+
+TEST_F(HTTPServerTest, ReportsAPortInUse)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = holder.serverPort();
+    server.start(port);
+    ASSERT_TRUE(spinUntil([&] { return failure.has_value() || readyPort.has_value(); }));
+    EXPECT_EQ(failure, QString("Port %1 is already in use by something else. Choose another.").arg(port));
+    EXPECT_FALSE(readyPort.has_value());
+    EXPECT_FALSE(server.hasListener());
+    EXPECT_EQ(server.port(), std::nullopt);
+}
+
+TEST_F(HTTPServerTest, RestartingClosesTheOldListenerAndItsConnections)
+{
+    const quint16 oldPort = start();
+    Client open(oldPort);
+    open.send("GET /");
+    const quint16 newPort = start();
+    EXPECT_NE(newPort, oldPort);
+    ASSERT_TRUE(open.waitForClose());
+    EXPECT_EQ(open.received, QByteArray());
+
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, oldPort);
+    EXPECT_TRUE(spinUntil([&] { return refused.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(exchange("GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+
+    server.stop();
+    EXPECT_FALSE(server.hasListener());
+    server.stop(); // harmless when already stopped
+}
+
+TEST_F(HTTPServerTest, StoppingFromTheHandlerDropsItsAnswer)
+{
+    server.setHandler([&](const HTTPRequest& request) {
+        server.stop();
+        return echo(request);
+    });
+    start();
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\n\r\n"), QByteArray());
+}
+
+TEST_F(HTTPServerTest, AnswersWithThePlaceholderWithoutAHandler)
+{
+    server.setHandler(nullptr);
+    start();
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\n\r\n"), HTTPServer::placeholder().data());
+    EXPECT_EQ(HTTPServer::placeholder().body, "No handler");
+    EXPECT_EQ(HTTPServer::placeholder().status, 503);
+}
+
+TEST_F(HTTPServerTest, NoExceptionLeavesTheHandler)
+{
+    server.setHandler([](const HTTPRequest&) -> HTTPResponse { throw std::runtime_error("boom"); });
+    start();
+    const QByteArray reply = exchange("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"));
+    EXPECT_TRUE(reply.contains("\"error\": \"internal_error\""));
+}
+
+TEST(HTTPServerMessages, DescribeListenFailures)
+{
+    EXPECT_EQ(HTTPServer::describe(QAbstractSocket::AddressInUseError, "in use", 28787),
+              "Port 28787 is already in use by something else. Choose another.");
+    EXPECT_EQ(HTTPServer::describe(QAbstractSocket::SocketAccessError, "denied", 80),
+              "Linux would not let Quillbarrow listen on port 80. Ports below 1024 need privileges it does not have.");
+    EXPECT_EQ(HTTPServer::describe(QAbstractSocket::UnknownSocketError, "Something odd", 28787),
+              "The API server stopped: Something odd");
+}
