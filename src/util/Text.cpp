@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qb::text {
@@ -85,6 +86,12 @@ bool canonicallyEqual(QStringView a, QStringView b)
     return canonical(a) == canonical(b);
 }
 
+bool canonicallyEqual(const QStringList& a, const QStringList& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const QString& x, const QString& y) { return canonicallyEqual(x, y); });
+}
+
 qsizetype characterCount(QStringView text)
 {
     qsizetype count = 0;
@@ -138,6 +145,10 @@ bool isNumberCodePoint(char32_t codePoint)
     return u_getIntPropertyValue(UChar32(codePoint), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
+bool isLetterCodePoint(char32_t codePoint) { return u_hasBinaryProperty(UChar32(codePoint), UCHAR_ALPHABETIC); }
+
+char32_t firstCodePoint(QStringView text) { return text.isEmpty() ? 0 : codePointAt(text, 0); }
+
 bool isAllNumbers(QStringView text)
 {
     if (text.isEmpty())
@@ -186,6 +197,8 @@ template <class Pred> static QString trimBy(QStringView text, Pred pred, bool fr
 QString trimmed(QStringView text) { return trimBy(text, isWhitespaceOrNewline, true, true); }
 QString trimmedSpaces(QStringView text) { return trimBy(text, isHorizontalWhitespace, true, true); }
 QString trimmedTrailingNewlines(QStringView text) { return trimBy(text, isNewline, false, true); }
+
+QString curlyQuoted(QStringView text) { return u'\u201C' + text.toString() + u'\u201D'; }
 
 QString lowercased(QStringView text)
 {

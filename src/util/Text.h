@@ -13,6 +13,8 @@ namespace qb::text {
 /// Exact comparison under canonical equivalence: case, spaces and line breaks count, and a
 /// precomposed letter equals the same letter written with a combining mark.
 [[nodiscard]] bool canonicallyEqual(QStringView a, QStringView b);
+/// Two lists of texts equal element by element, in order, under canonical equivalence.
+[[nodiscard]] bool canonicallyEqual(const QStringList& a, const QStringList& b);
 
 /// The number of user-perceived characters (extended grapheme clusters).
 [[nodiscard]] qsizetype characterCount(QStringView text);
@@ -32,6 +34,12 @@ namespace qb::text {
 /// Whether the code point has a Unicode numeric type (decimal, digit or numeric).
 [[nodiscard]] bool isNumberCodePoint(char32_t codePoint);
 
+/// Whether the code point has the Unicode Alphabetic property.
+[[nodiscard]] bool isLetterCodePoint(char32_t codePoint);
+
+/// The first code point of the text (a whole surrogate pair), or 0 for the empty text.
+[[nodiscard]] char32_t firstCodePoint(QStringView text);
+
 /// Whether the text is non-empty and every user-perceived character is a number
 /// character (its first scalar has a Unicode numeric type: "١٢", "Ⅻ" and "½" count).
 [[nodiscard]] bool isAllNumbers(QStringView text);
@@ -49,6 +57,9 @@ namespace qb::text {
 [[nodiscard]] QString trimmedSpaces(QStringView text);
 /// Trims line breaks only from the end.
 [[nodiscard]] QString trimmedTrailingNewlines(QStringView text);
+
+/// The text between typographic double quotes (“ and ”), as messages name things.
+[[nodiscard]] QString curlyQuoted(QStringView text);
 
 /// Lower-cases the text the Unicode way (not by the user's locale).
 [[nodiscard]] QString lowercased(QStringView text);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "api/APIFault.h"
+#include "support/TestSupport.h"
 
 #include <QString>
 
 #include <ostream>
 
-// Readable failure messages for the records these tests compare.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-
+// Readable failure messages for the records these tests compare (QString's is shared).
 namespace qb {
 inline void PrintTo(const APIFault& fault, std::ostream* out)
 {

@@ -1,0 +1,55 @@
+#include "engine/Pipeline.h"
+
+#include <benchmark/benchmark.h>
+
+using qb::Pipeline;
+
+namespace {
+
+// What the overlay parses on every keystroke: a typical pipeline, and a long one.
+const QString typical = QStringLiteral("$1 | trim | replace 'a b' \"c\" | upper $(| now) + 5 * 2 > @log");
+
+QString longPipeline()
+{
+    QString text = QStringLiteral("$1");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral(" + %1 | wrap '<' '>' $(@<a, b> | join)").arg(i);
+    return text;
+}
+
+void BM_LooksLikePipeline(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Pipeline::looksLikePipeline(typical));
+}
+BENCHMARK(BM_LooksLikePipeline);
+
+void BM_ParseTypical(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Pipeline::parse(typical));
+}
+BENCHMARK(BM_ParseTypical);
+
+void BM_ParseLong(benchmark::State& state)
+{
+    const QString text = longPipeline();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Pipeline::parse(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ParseLong);
+
+void BM_TrailingFragments(benchmark::State& state)
+{
+    const QString text = longPipeline() + QStringLiteral(" | wrap $na");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Pipeline::trailingReferenceFragment(text));
+        benchmark::DoNotOptimize(Pipeline::trailingFilterFragment(text));
+    }
+}
+BENCHMARK(BM_TrailingFragments);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,163 @@
+#include "engine/PipelineContext.h"
+
+#include "engine/PipelineText.h"
+#include "util/Text.h"
+
+namespace qb {
+
+namespace {
+
+bool isPositionName(QStringView name) { return text::isAllNumbers(name); }
+
+/// The variable name a $name, @name or @name[i] reference reads, or nothing for other references.
+std::optional<QString> variableName(const Pipeline::Reference& reference)
+{
+    using Ref = Pipeline::Reference;
+    if (const auto* r = reference.as<Ref::Name>())
+        return r->name;
+    if (const auto* r = reference.as<Ref::List>())
+        return r->name;
+    if (const auto* r = reference.as<Ref::ListItem>())
+        return r->name;
+    return std::nullopt;
+}
+
+} // namespace
+
+const Entry* Pipeline::Context::variable(QStringView name) const
+{
+    for (const Entry& entry : variables)
+        if (entry.name == name && !isPositionName(entry.name))
+            return &entry;
+    return nullptr;
+}
+
+QMap<QString, QString> Pipeline::Context::variableMap() const
+{
+    QMap<QString, QString> map;
+    for (const Entry& entry : variables) {
+        if (entry.name.isEmpty() || isPositionName(entry.name) || map.contains(entry.name))
+            continue;
+        if (Entry::isSecretName(entry.name)) {
+            if (const auto text = textOfSecret(entry))
+                map.insert(entry.name, *text);
+        } else {
+            map.insert(entry.name, entry.value());
+        }
+    }
+    return map;
+}
+
+std::optional<QString> Pipeline::Context::textOfSecret(const Entry& entry) const
+{
+    if (std::holds_alternative<SecretAccess::Masked>(secrets.value))
+        return secretBullets;
+    if (const auto* unlocked = std::get_if<SecretAccess::Unlocked>(&secrets.value)) {
+        const auto found = unlocked->secrets.constFind(entry.name);
+        if (found != unlocked->secrets.cend())
+            return *found;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Pipeline::Context::lockedSecret(const Reference& reference) const
+{
+    const auto name = variableName(reference);
+    if (!name)
+        return std::nullopt;
+    const Entry* found = variable(*name);
+    if (!found || !Entry::isSecretName(found->name) || textOfSecret(*found))
+        return std::nullopt;
+    return found->name;
+}
+
+std::optional<QString> Pipeline::Context::lockedSecretNamedIn(QStringView text) const
+{
+    if (text.isEmpty() || std::holds_alternative<SecretAccess::Masked>(secrets.value))
+        return std::nullopt;
+    for (const Entry& entry : variables)
+        if (Entry::isSecretName(entry.name) && !textOfSecret(entry) && text.contains(entry.name))
+            return entry.name;
+    return std::nullopt;
+}
+
+const Entry* Pipeline::Context::entry(const Reference& reference) const
+{
+    if (const auto* r = reference.as<Reference::Index>())
+        return r->position >= 1 && r->position <= std::int64_t(history.size()) ? &history[std::size_t(r->position - 1)]
+                                                                              : nullptr;
+    if (const auto name = variableName(reference))
+        return variable(*name);
+    if (reference.as<Reference::Input>())
+        return !input && !history.empty() ? &history.front() : nullptr;
+    return nullptr;
+}
+
+std::optional<Pipeline::Value> Pipeline::Context::read(const Reference& reference) const
+{
+    if (reference.as<Reference::Index>()) {
+        const Entry* found = entry(reference);
+        if (!found || found->isImage())
+            return std::nullopt;
+        return Value{found->value(), found->current().list};
+    }
+    if (const auto* r = reference.as<Reference::Name>()) {
+        const Entry* found = variable(r->name);
+        if (!found)
+            return std::nullopt;
+        if (Entry::isSecretName(found->name)) {
+            const auto text = textOfSecret(*found);
+            return text ? std::optional(Value{*text, std::nullopt}) : std::nullopt;
+        }
+        return Value{found->value(), found->current().list};
+    }
+    if (const auto* r = reference.as<Reference::List>()) {
+        const Entry* found = variable(r->name);
+        if (!found)
+            return std::nullopt;
+        ListValue elements;
+        if (Entry::isSecretName(found->name)) {
+            const auto text = textOfSecret(*found);
+            if (!text)
+                return std::nullopt;
+            elements = ListValue::lines(*text);
+        } else {
+            elements = found->current().list ? *found->current().list : ListValue::lines(found->value());
+        }
+        return Value{elements.elements.join(u'\n'), elements};
+    }
+    if (const auto* r = reference.as<Reference::ListItem>()) {
+        const auto whole = read(Reference::list(r->name));
+        if (!whole)
+            return std::nullopt;
+        const auto element = whole->list->element(r->index);
+        return element ? std::optional(Value{*element, std::nullopt}) : std::nullopt;
+    }
+    if (reference.as<Reference::Input>()) {
+        if (input)
+            return Value{*input, std::nullopt};
+        return read(Reference::index(1));
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Pipeline::resolved(QStringView name, const Context& context, std::optional<QString>& locked)
+{
+    // Only ASCII digits name a position here; other number characters read nothing below,
+    // since no variable answers to them.
+    if (text::isAllNumbers(name))
+        if (const auto position = pipelinetext::integerValue(name)) {
+            const auto value = context.read(Reference::index(*position));
+            return value ? std::optional(value->text) : std::nullopt;
+        }
+    const Reference reference = Reference::name(name.toString());
+    if (const auto secret = context.lockedSecret(reference)) {
+        if (!locked)
+            locked = secret;
+        return std::nullopt;
+    }
+    const auto value = context.read(reference);
+    return value ? std::optional(value->text) : std::nullopt;
+}
+
+} // namespace qb

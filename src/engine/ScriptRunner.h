@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/ScriptResult.h"
+#include "engine/VariableMap.h"
+
+#include <QString>
+#include <QStringList>
+
+/// Runs the user's shell scripts under a fixed contract: "/bin/sh -c SCRIPT quillbarrow
+/// TEXT ARGS…", the text also on standard input and in QB_CLIPBOARD, each variable in
+/// QB_VAR_<name> (secrets "!name" in QB_SECRET_<name>), the program's own stand-ins for
+/// macOS tools first on PATH, and a 10 s limit. Blocks the calling thread; never call it
+/// from the main thread.
+namespace qb::ScriptRunner {
+
+/// Runs the script. Any exit status is a result; throws EngineError when the shell cannot
+/// start (ScriptLaunchFailed) or is still running at the deadline (ScriptTimedOut).
+[[nodiscard]] ScriptResult run(const QString& script, const QString& input, const QStringList& arguments,
+                               const VariableMap& variables);
+
+/// The folder of the stand-ins for macOS tools put first on the scripts' PATH (next to the
+/// installed program, or in the build tree); empty when neither is there.
+[[nodiscard]] QString toolsFolder();
+
+/// How long a script may run, in milliseconds.
+inline constexpr int timeLimitMs = 10000;
+
+} // namespace qb::ScriptRunner

@@ -1,0 +1,285 @@
+#include "util/DateRecognizer.h"
+
+#include "util/DateValue.h"
+
+#include <QRegularExpression>
+
+#include <array>
+#include <functional>
+
+namespace qb {
+
+namespace {
+
+using Options = QRegularExpression::PatternOptions;
+
+const QString month = QStringLiteral(
+    "(jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?"
+    "|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)");
+const QString weekdayPrefix = QStringLiteral(
+    "(?:(?:mon|tue|tues|wed|thu|thur|thurs|fri|sat|sun)\\.?|monday|tuesday|wednesday|thursday|friday|saturday|sunday)"
+    ",?\\s+");
+const QString weekdays[] = {QStringLiteral("monday"), QStringLiteral("tuesday"), QStringLiteral("wednesday"),
+                            QStringLiteral("thursday"), QStringLiteral("friday"), QStringLiteral("saturday"),
+                            QStringLiteral("sunday")};
+
+QRegularExpression expression(const QString& pattern)
+{
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+int monthNumber(const QString& name)
+{
+    static const char* const prefixes[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                           "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString lower = name.left(3).toLower();
+    for (int i = 0; i < 12; ++i)
+        if (lower == QLatin1String(prefixes[i]))
+            return i + 1;
+    return 0;
+}
+
+/// One part found in the text: a day or a time of day, and the span it covers.
+struct Part {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QDate date;
+    QTime time;
+    std::optional<QTimeZone> zone;
+};
+
+using Reader = std::function<std::optional<Part>(const QRegularExpressionMatch&, const QDate& today)>;
+
+struct Form {
+    QRegularExpression pattern;
+    Reader read;
+};
+
+std::optional<Part> dayPart(const QRegularExpressionMatch& m, int year, int monthValue, int day)
+{
+    const QDate date(year, monthValue, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return Part{m.capturedStart(), m.capturedEnd(), date, {}, {}};
+}
+
+int yearOr(const QString& text, const QDate& today)
+{
+    if (text.isEmpty())
+        return today.year();
+    const int year = text.toInt();
+    return text.size() == 2 ? 2000 + year : year;
+}
+
+const std::vector<Form>& dateForms()
+{
+    static const std::vector<Form> forms{
+        // 2026-08-06, 2026/08/06, 2026.08.06
+        {expression(QStringLiteral("(?<!\\d)(\\d{4})([-/.])(\\d{1,2})\\2(\\d{1,2})(?!\\d)")),
+         [](const QRegularExpressionMatch& m, const QDate&) {
+             return dayPart(m, m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+         }},
+        // 8/6/2026 as English writes it (month first, unless the first number cannot be a
+        // month), 6.8.2026 day first
+        {expression(QStringLiteral("(?<![\\d/.])(\\d{1,2})([/.])(\\d{1,2})\\2(\\d{4}|\\d{2})(?![\\d/])")),
+         [](const QRegularExpressionMatch& m, const QDate& today) {
+             int first = m.captured(1).toInt();
+             int second = m.captured(3).toInt();
+             if (m.captured(2) == QLatin1String(".") || first > 12)
+                 std::swap(first, second);
+             return dayPart(m, yearOr(m.captured(4), today), first, second);
+         }},
+        // August 6, 2026; Thu, Aug 6th; Aug. 6
+        {expression(QStringLiteral("\\b(?:%1)?%2\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?\\b(?:,?\\s+(\\d{4})\\b)?")
+                        .arg(weekdayPrefix, month)),
+         [](const QRegularExpressionMatch& m, const QDate& today) {
+             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(1)), m.captured(2).toInt());
+         }},
+        // 6 August 2026; Wed, 06 Aug 2026; the 6th of August
+        {expression(QStringLiteral("\\b(?:%1)?(\\d{1,2})(?:st|nd|rd|th)?(?:\\s+of)?\\s+%2\\b\\.?(?:,?\\s+(\\d{4})\\b)?")
+                        .arg(weekdayPrefix, month)),
+         [](const QRegularExpressionMatch& m, const QDate& today) {
+             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(2)), m.captured(1).toInt());
+         }},
+        // today, tonight, tomorrow, yesterday
+        {expression(QStringLiteral("\\b(today|tonight|tomorrow|yesterday)\\b")),
+         [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
+             const QString word = m.captured(1).toLower();
+             const int days = word == QLatin1String("tomorrow") ? 1 : word == QLatin1String("yesterday") ? -1 : 0;
+             return Part{m.capturedStart(), m.capturedEnd(), today.addDays(days), {}, {}};
+         }},
+        // Friday, on Friday, next Friday, last Friday
+        {expression(QStringLiteral("\\b(?:(next|last|this|on)\\s+)?(monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\b")),
+         [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
+             const QString which = m.captured(1).toLower();
+             const QString name = m.captured(2).toLower();
+             const int target = int(std::find(std::begin(weekdays), std::end(weekdays), name) - std::begin(weekdays)) + 1;
+             int ahead = (target - today.dayOfWeek() + 7) % 7;
+             if (which == QLatin1String("last"))
+                 ahead = ahead == 0 ? -7 : ahead - 7;
+             else if (which == QLatin1String("next") && ahead == 0)
+                 ahead = 7;
+             return Part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
+         }},
+    };
+    return forms;
+}
+
+std::optional<QTime> clockTime(int hour, int minute, int second, const QString& half)
+{
+    if (!half.isEmpty()) {
+        if (hour < 1 || hour > 12)
+            return std::nullopt;
+        hour = hour % 12 + (half.toLower() == QLatin1String("p") ? 12 : 0);
+    }
+    const QTime time(hour, minute, second);
+    return time.isValid() ? std::optional(time) : std::nullopt;
+}
+
+std::optional<Part> timePart(const QRegularExpressionMatch& m, std::optional<QTime> time)
+{
+    if (!time)
+        return std::nullopt;
+    return Part{m.capturedStart(), m.capturedEnd(), {}, *time, {}};
+}
+
+const std::vector<Form>& timeForms()
+{
+    static const std::vector<Form> forms{
+        // 15:04, 15:04:05.250, 3:30 pm, 3:30 p.m.
+        {expression(QStringLiteral("(?<![\\d:])(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?(?:\\s*([ap])\\.?m\\b\\.?)?(?![\\d:])")),
+         [](const QRegularExpressionMatch& m, const QDate&) {
+             return timePart(m, clockTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                                          m.captured(4)));
+         }},
+        // 3pm, 3 p.m.
+        {expression(QStringLiteral("\\b(\\d{1,2})\\s*([ap])\\.?m\\b\\.?")),
+         [](const QRegularExpressionMatch& m, const QDate&) {
+             return timePart(m, clockTime(m.captured(1).toInt(), 0, 0, m.captured(2)));
+         }},
+        // 3 o'clock
+        {expression(QStringLiteral("\\b(\\d{1,2})\\s+o'clock\\b")),
+         [](const QRegularExpressionMatch& m, const QDate&) {
+             return timePart(m, clockTime(m.captured(1).toInt(), 0, 0, {}));
+         }},
+        // noon, midday, midnight
+        {expression(QStringLiteral("\\b(noon|midday|midnight)\\b")),
+         [](const QRegularExpressionMatch& m, const QDate&) {
+             return timePart(m, m.captured(1).toLower() == QLatin1String("midnight") ? QTime(0, 0) : QTime(12, 0));
+         }},
+    };
+    return forms;
+}
+
+/// The earliest part of one of the forms from `from` on; with `anchored`, only one that
+/// starts exactly at `from`.
+std::optional<Part> find(const std::vector<Form>& forms, const QString& text, qsizetype from, bool anchored,
+                         const QDate& today)
+{
+    std::optional<Part> best;
+    for (const Form& form : forms) {
+        if (anchored) {
+            const auto m = form.pattern.match(text, from, QRegularExpression::NormalMatch,
+                                              QRegularExpression::AnchorAtOffsetMatchOption);
+            if (!m.hasMatch())
+                continue;
+            const auto part = form.read(m, today);
+            if (part && (!best || part->end > best->end))
+                best = part;
+            continue;
+        }
+        auto matches = form.pattern.globalMatch(text, from);
+        while (matches.hasNext()) {
+            const auto m = matches.next();
+            if (best && m.capturedStart() > best->start)
+                break;
+            const auto part = form.read(m, today);
+            if (!part)
+                continue;
+            if (!best || part->start < best->start || (part->start == best->start && part->end > best->end))
+                best = part;
+            break;
+        }
+    }
+    return best;
+}
+
+/// A zone written right after a time: "Z", "+02:00", "UTC+2", or an abbreviation in capitals.
+void readZone(const QString& text, Part& time)
+{
+    static const QRegularExpression zoneAfter(QStringLiteral(
+        "\\G(?:(Z)(?![\\w])|\\s*([+-]\\d{2}:?\\d{2})(?!\\d)|\\s*(?:UTC|GMT)([+-]\\d{1,2}(?::?\\d{2})?)(?!\\d)"
+        "|\\s*\\(?([A-Z]{2,5})\\)?(?![\\w]))"));
+    const auto m = zoneAfter.match(text, time.end, QRegularExpression::NormalMatch,
+                                   QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!m.hasMatch())
+        return;
+    std::optional<QTimeZone> zone;
+    if (!m.captured(1).isEmpty())
+        zone = QTimeZone(QByteArrayLiteral("UTC"));
+    else if (!m.captured(2).isEmpty())
+        zone = DateValue::zone(m.captured(2));
+    else if (!m.captured(3).isEmpty())
+        zone = DateValue::zone(m.captured(3));
+    else
+        zone = DateValue::zone(m.captured(4));
+    if (!zone)
+        return;
+    time.zone = zone;
+    time.end = m.capturedEnd();
+}
+
+qsizetype skipConnector(const QString& text, qsizetype from, const QString& words)
+{
+    const QRegularExpression connector(QStringLiteral("\\G[ \\t]*,?[ \\t]*(?:(?:%1)[ \\t]*)?").arg(words),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const auto m = connector.match(text, from, QRegularExpression::NormalMatch,
+                                   QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() ? m.capturedEnd() : from;
+}
+
+} // namespace
+
+std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& text, const QTimeZone& zone,
+                                                               const QDateTime& now)
+{
+    const QDate today = now.toTimeZone(zone).date();
+    const auto day = find(dateForms(), text, 0, false, today);
+    const auto clock = find(timeForms(), text, 0, false, today);
+    if (!day && !clock)
+        return std::nullopt;
+
+    Part date;
+    Part time;
+    bool hasTime = false;
+    if (day && (!clock || day->start <= clock->start)) {
+        date = *day;
+        const qsizetype after = skipConnector(text, day->end, QStringLiteral("at|@|T"));
+        if (const auto t = find(timeForms(), text, after, true, today)) {
+            time = *t;
+            hasTime = true;
+        }
+    } else {
+        time = *clock;
+        hasTime = true;
+        readZone(text, time);
+        const qsizetype after = skipConnector(text, time.end, QStringLiteral("on"));
+        if (const auto d = find(dateForms(), text, after, true, today))
+            date = *d;
+        else
+            date = Part{time.start, time.start, today, {}, {}};
+    }
+    if (hasTime && !time.zone)
+        readZone(text, time);
+
+    const QTimeZone where = time.zone.value_or(zone);
+    const QTime clockTime = hasTime ? time.time : QTime(12, 0);
+    Match match;
+    match.date = QDateTime(date.date, clockTime, where);
+    match.zone = hasTime ? time.zone : std::nullopt;
+    match.start = std::min(date.start, hasTime ? time.start : date.start);
+    match.length = std::max(date.end, hasTime ? time.end : date.end) - match.start;
+    return match;
+}
+
+} // namespace qb
