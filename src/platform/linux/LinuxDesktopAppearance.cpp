@@ -28,6 +28,8 @@ LinuxDesktopAppearance::LinuxDesktopAppearance(const QDBusConnection& bus, QObje
 {
     if (!m_bus.isConnected())
         return;
+    // The slot is matched by its signature's type names, which Qt knows only once registered.
+    qRegisterMetaType<QDBusVariant>();
     m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                   SLOT(settingChanged(QString, QString, QDBusVariant)));
     ask(QStringLiteral("ReadOne"));
