@@ -9,10 +9,15 @@ namespace qb {
 
 std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
 {
-    const std::optional<json::Value> parsed = json::tryParse(bytes);
-    if (!parsed || !parsed->is_array())
+    // The parsed tree lives only while the entries are read from it: one arena for all its
+    // values parses and frees a large file in a fraction of the time.
+    boost::system::error_code error;
+    const json::Value parsed = boost::json::parse(
+        boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), error,
+        boost::json::make_shared_resource<boost::json::monotonic_resource>());
+    if (error || !parsed.is_array())
         return std::nullopt;
-    return collapsingDuplicates(ConfigFile::decodeEach<Entry>(parsed->get_array()).first);
+    return collapsingDuplicates(ConfigFile::decodeEach<Entry>(parsed.get_array()).first);
 }
 
 std::vector<Entry> HistoryFile::collapsingDuplicates(std::vector<Entry> entries)

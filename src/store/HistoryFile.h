@@ -22,11 +22,20 @@ public:
     /// cannot be written.
     template <class Entries> [[nodiscard]] static QByteArray encode(const Entries& entries)
     {
-        json::Array array;
-        array.reserve(entries.size());
-        for (const Entry& entry : entries)
-            array.push_back(entry.toJson());
-        return json::writeCompact(array);
+        // Entry by entry rather than one tree of the whole history: a long history would
+        // otherwise sit in memory twice, once as records and once as JSON values.
+        QByteArray out;
+        out.reserve(qsizetype(entries.size()) * 256);
+        out.append('[');
+        bool first = true;
+        for (const Entry& entry : entries) {
+            if (!first)
+                out.append(',');
+            first = false;
+            out.append(json::writeCompact(entry.toJson()));
+        }
+        out.append(']');
+        return out;
     }
 
     /// The entries without repeats of a newest text: the first (most recent) keeps its versions
