@@ -10,16 +10,10 @@ namespace qb {
 
 namespace {
 
-bool sameElements(const QStringList& a, const QStringList& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const QString& x, const QString& y) { return text::canonicallyEqual(x, y); });
-}
-
 /// Whether the version holds a list of exactly these items.
 bool holdsList(const EntryVersion& version, const QStringList& items)
 {
-    return version.list && sameElements(version.list->elements, items);
+    return version.list && text::canonicallyEqual(version.list->elements, items);
 }
 
 } // namespace

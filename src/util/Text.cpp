@@ -6,6 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qb::text {
@@ -83,6 +84,12 @@ bool canonicallyEqual(QStringView a, QStringView b)
     if (a == b)
         return true;
     return canonical(a) == canonical(b);
+}
+
+bool canonicallyEqual(const QStringList& a, const QStringList& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const QString& x, const QString& y) { return canonicallyEqual(x, y); });
 }
 
 qsizetype characterCount(QStringView text)

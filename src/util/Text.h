@@ -13,6 +13,8 @@ namespace qb::text {
 /// Exact comparison under canonical equivalence: case, spaces and line breaks count, and a
 /// precomposed letter equals the same letter written with a combining mark.
 [[nodiscard]] bool canonicallyEqual(QStringView a, QStringView b);
+/// Two lists of texts equal element by element, in order, under canonical equivalence.
+[[nodiscard]] bool canonicallyEqual(const QStringList& a, const QStringList& b);
 
 /// The number of user-perceived characters (extended grapheme clusters).
 [[nodiscard]] qsizetype characterCount(QStringView text);

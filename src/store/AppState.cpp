@@ -1,0 +1,142 @@
+#include "store/AppState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace qb {
+
+AppState& AppState::shared()
+{
+    // Made once, thread-safely, and never destroyed: it lives as long as the process.
+    static AppState* const instance = new AppState(Environment{.images = &ImageStore::shared()});
+    return *instance;
+}
+
+AppState::AppState(Environment environment, QObject* parent)
+    : QObject(parent)
+    , m_environment(std::move(environment))
+{
+    if (m_environment.images) {
+        m_images = m_environment.images;
+    } else {
+        m_ownImages = std::make_unique<ImageStore>(QDir(m_environment.dataFolder).filePath(QStringLiteral("images")));
+        m_images = m_ownImages.get();
+    }
+    startUp();
+}
+
+AppState::~AppState() = default;
+
+void AppState::startUp()
+{
+    removeExpired(now());
+    m_loaded = true;
+    m_watchesRetention = true;
+    startExpirySweep();
+}
+
+// --- published properties ---------------------------------------------------------------
+
+void AppState::setSettings(Settings settings)
+{
+    const Retention before = m_settings.retention;
+    m_settings = std::move(settings);
+    Q_EMIT settingsChanged();
+    if (m_watchesRetention && m_settings.retention != before)
+        expire(now());
+}
+
+void AppState::setThemes(std::vector<CustomTheme> themes)
+{
+    publish(m_themes, std::move(themes), &AppState::themesChanged);
+}
+
+void AppState::setActions(std::vector<Action> actions)
+{
+    publish(m_actions, std::move(actions), &AppState::actionsChanged);
+}
+
+void AppState::setActionFolders(QStringList folders)
+{
+    publish(m_actionFolders, std::move(folders), &AppState::actionFoldersChanged);
+}
+
+void AppState::setTriggers(std::vector<Trigger> triggers)
+{
+    publish(m_triggers, std::move(triggers), &AppState::triggersChanged);
+}
+
+void AppState::setTriggerFolders(QStringList folders)
+{
+    publish(m_triggerFolders, std::move(folders), &AppState::triggerFoldersChanged);
+}
+
+void AppState::setAbbreviations(std::vector<Abbreviation> abbreviations)
+{
+    publish(m_abbreviations, std::move(abbreviations), &AppState::abbreviationsChanged);
+}
+
+void AppState::setVariables(std::vector<Entry> variables)
+{
+    publish(m_variables, std::move(variables), &AppState::variablesChanged);
+}
+
+void AppState::setHistory(History history)
+{
+    m_history = std::move(history);
+    m_index.rebuild(m_history);
+    Q_EMIT historyChanged();
+}
+
+void AppState::setShellHistory(QStringList commands)
+{
+    publish(m_shellHistory, std::move(commands), &AppState::shellHistoryChanged);
+}
+
+void AppState::setLoadWarning(std::optional<LoadWarning> warning)
+{
+    publish(m_loadWarning, std::move(warning), &AppState::loadWarningChanged);
+}
+
+void AppState::setRecording(bool recording)
+{
+    publish(m_isRecording, recording, &AppState::isRecordingChanged);
+}
+
+void AppState::setCollected(std::optional<Gathering> gathering)
+{
+    publish(m_collected, std::move(gathering), &AppState::collectedChanged);
+}
+
+// --- files --------------------------------------------------------------------------------
+
+void AppState::write(const QByteArray& bytes, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    (void)file.commit();
+}
+
+SerialQueue& AppState::historyWriteQueue()
+{
+    // Kept for the whole process, like the state: never stopped, never destroyed.
+    static SerialQueue* const queue =
+        new SerialQueue(identity::qualified(u".history-write"), QThread::LowPriority);
+    return *queue;
+}
+
+QString AppState::sentence(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
+} // namespace qb

@@ -1,0 +1,139 @@
+#include "store/AppState.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace qb {
+
+namespace {
+
+constexpr std::array<EntryKind, 3> kinds{EntryKind::text, EntryKind::image, EntryKind::files};
+
+bool anyImage(const std::vector<Entry>& entries)
+{
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& entry) { return entry.isImage(); });
+}
+
+void keepImageFiles(const Entry& entry, QSet<QString>& files)
+{
+    for (const EntryVersion& version : entry.versions)
+        if (version.image)
+            files.insert(version.image->file);
+}
+
+} // namespace
+
+std::vector<qsizetype> AppState::expired(const History& entries, const Retention& retention, const QDateTime& now,
+                                         const QTimeZone& zone)
+{
+    std::array<std::optional<QDateTime>, 3> cutoffs;
+    bool anyCutoff = false;
+    for (const EntryKind kind : kinds) {
+        cutoffs[std::size_t(kind)] = cutoff(retention.period(kind), now, zone);
+        anyCutoff = anyCutoff || cutoffs[std::size_t(kind)].has_value();
+    }
+    std::vector<qsizetype> positions;
+    if (!anyCutoff)
+        return positions;
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const Entry& entry = entries[position];
+        if (entry.isPinned())
+            continue;
+        const auto& cut = cutoffs[std::size_t(entry.kind())];
+        if (cut && entry.current().date < *cut)
+            positions.push_back(qsizetype(position));
+    }
+    return positions;
+}
+
+std::vector<qsizetype> AppState::overflowingImages(const History& entries)
+{
+    std::vector<qsizetype> positions;
+    qsizetype count = 0;
+    qint64 bytes = 0;
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const Entry& entry = entries[position];
+        if (!entry.isImage() || entry.isPinned())
+            continue;
+        ++count;
+        bytes += entry.current().image->byteCount;
+        if (count > maxUnpinnedImages || bytes > maxUnpinnedImageBytes)
+            positions.push_back(qsizetype(position));
+    }
+    return positions;
+}
+
+bool AppState::mayHaveExpired(const QDateTime& now) const
+{
+    for (const EntryKind kind : kinds) {
+        const auto oldest = m_index.oldestUnpinned(kind);
+        if (!oldest)
+            continue;
+        const auto cut = cutoff(m_settings.retention.period(kind), now, m_environment.timeZone);
+        if (cut && *oldest < cut->toMSecsSinceEpoch())
+            return true;
+    }
+    return false;
+}
+
+std::vector<Entry> AppState::removeExpired(const QDateTime& now)
+{
+    // Nothing ages out before the user has seen what the retention settings would remove.
+    if (!m_settings.hasReviewedRetention || !mayHaveExpired(now))
+        return {};
+    return removeAll(expired(m_history, m_settings.retention, now, m_environment.timeZone));
+}
+
+std::vector<Entry> AppState::pruneImages()
+{
+    if (m_index.unpinnedImageCount() <= maxUnpinnedImages && m_index.unpinnedImageBytes() <= maxUnpinnedImageBytes)
+        return {};
+    return removeAll(overflowingImages(m_history));
+}
+
+void AppState::prune(const QDateTime& now)
+{
+    const std::vector<Entry> expiredEntries = removeExpired(now);
+    const std::vector<Entry> surplusImages = pruneImages();
+    if (expiredEntries.empty() && surplusImages.empty())
+        return;
+    Q_EMIT historyChanged();
+    if (anyImage(expiredEntries) || anyImage(surplusImages))
+        collectImageFiles();
+}
+
+qsizetype AppState::expire(const QDateTime& now)
+{
+    const std::vector<Entry> removed = removeExpired(now);
+    if (removed.empty())
+        return 0;
+    Q_EMIT historyChanged();
+    if (anyImage(removed))
+        collectImageFiles();
+    return qsizetype(removed.size());
+}
+
+void AppState::collectImageFiles()
+{
+    QSet<QString> referenced;
+    for (const Entry& entry : m_history)
+        keepImageFiles(entry, referenced);
+    for (const Entry& variable : m_variables)
+        keepImageFiles(variable, referenced);
+    m_images->collectGarbage(referenced);
+}
+
+void AppState::startExpirySweep()
+{
+    delete m_expiryTimer;
+    m_expiryTimer = new QTimer(this);
+    m_expiryTimer->setInterval(sweepIntervalSeconds * 1000);
+    // Coarse: the sweep may be late by a few seconds, which lets the system batch wake-ups.
+    m_expiryTimer->setTimerType(Qt::CoarseTimer);
+    connect(m_expiryTimer, &QTimer::timeout, this, [this] { expire(now()); });
+    m_expiryTimer->start();
+}
+
+} // namespace qb

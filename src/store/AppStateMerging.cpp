@@ -1,0 +1,68 @@
+#include "store/AppState.h"
+
+#include "util/Text.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace qb {
+
+std::optional<Entry> AppState::appending(const QString& text, History& entries, const QDateTime& date)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    // The copy may already be on top as an entry of its own: it is not its own target.
+    const auto target = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) {
+        return !entry.isImage() && !entry.value().isEmpty() && !text::canonicallyEqual(entry.value(), text);
+    });
+    if (target == entries.end())
+        return std::nullopt;
+    const QUuid id = target->id;
+    target->addVersion(EntryVersion{
+        .value = target->value() + QLatin1Char('\n') + text, .date = date, .source = appendedSource});
+    absorbingTwins(id, entries);
+    const auto joined = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.id == id; });
+    Entry entry = std::move(*joined);
+    entries.erase(joined);
+    entries.push_front(entry);
+    return entry;
+}
+
+std::optional<Entry> AppState::append(const QString& text)
+{
+    History history = m_history;
+    std::optional<Entry> joined = appending(text, history, now());
+    if (joined)
+        setHistory(std::move(history));
+    return joined;
+}
+
+History AppState::merging(const History& existing, const std::vector<Entry>& imported)
+{
+    QSet<QString> seen;
+    seen.reserve(qsizetype(existing.size() + imported.size()));
+    for (const Entry& entry : existing)
+        seen.insert(text::canonical(entry.value()));
+    History merged = existing;
+    for (const Entry& entry : imported) {
+        const QString key = text::canonical(entry.value());
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        merged.push_back(entry);
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const Entry& a, const Entry& b) { return a.current().date > b.current().date; });
+    return merged;
+}
+
+qsizetype AppState::importIntoHistory(const std::vector<Entry>& entries)
+{
+    const qsizetype before = qsizetype(m_history.size());
+    setHistory(merging(m_history, entries));
+    prune(now());
+    return qsizetype(m_history.size()) - before;
+}
+
+} // namespace qb

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "models/Entry.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <set>
+
+namespace qb {
+
+/// The history, newest entry first. A deque, so that a copy put on top costs the same
+/// however long the history has grown.
+using History = std::deque<Entry>;
+
+/// What the state looks entries up by, kept beside the history so that recording a copy,
+/// and the prune after it, cost nothing like a walk over a long history: entries by the
+/// canonical form of their newest text and by their image file, their order, the pins,
+/// the oldest unpinned date of each kind and the unpinned images' count and size.
+///
+/// Every change to the history is told to the index; an entry changed in place is
+/// unkeyed before the change and keyed again after it.
+class HistoryIndex {
+public:
+    /// Indexes `history` afresh, dropping everything known before.
+    void rebuild(const History& history);
+
+    /// An entry put on top of the history.
+    void addOnTop(const Entry& entry);
+    /// An entry taken out of the history.
+    void remove(const QUuid& id);
+    /// An entry moved to the top without changing it.
+    void moveToTop(const QUuid& id);
+    /// Before an entry is changed in place.
+    void unkey(const QUuid& id);
+    /// After an entry was changed in place.
+    void rekey(const Entry& entry);
+
+    /// Where the entry stands in `history`, or -1 when it is not there.
+    [[nodiscard]] qsizetype position(const QUuid& id, const History& history) const;
+
+    /// The highest entry whose newest value has this canonical form.
+    [[nodiscard]] std::optional<QUuid> firstWithText(const QString& canonicalText) const;
+    /// Every entry whose newest value has this canonical form, in no order.
+    [[nodiscard]] QList<QUuid> allWithText(const QString& canonicalText) const;
+    /// The highest entry whose newest version shows the image file.
+    [[nodiscard]] std::optional<QUuid> firstWithImage(const QString& file) const;
+
+    [[nodiscard]] const QSet<QUuid>& pinned() const { return m_pinned; }
+    /// The date of the oldest newest version among the unpinned entries of a kind, in
+    /// milliseconds since the epoch.
+    [[nodiscard]] std::optional<qint64> oldestUnpinned(EntryKind kind) const;
+    [[nodiscard]] qsizetype unpinnedImageCount() const { return m_unpinnedImages; }
+    [[nodiscard]] qint64 unpinnedImageBytes() const { return m_unpinnedImageBytes; }
+
+private:
+    /// What an entry was filed under, so it can be unfiled without the entry at hand.
+    struct Keys {
+        QString text = {};
+        QString imageFile = {};
+        EntryKind kind = EntryKind::text;
+        qint64 date = 0;
+        bool pinned = false;
+        qint64 imageBytes = 0;
+    };
+
+    void file(const Entry& entry);
+    void unfile(const QUuid& id);
+    [[nodiscard]] std::optional<QUuid> highest(const QList<QUuid>& ids) const;
+
+    /// Ascending down the history; the top gets ever smaller numbers.
+    QHash<QUuid, qint64> m_order;
+    qint64 m_top = 0;
+    QHash<QUuid, Keys> m_keys;
+    QHash<QString, QList<QUuid>> m_byText;
+    QHash<QString, QList<QUuid>> m_byImage;
+    QSet<QUuid> m_pinned;
+    std::array<std::multiset<qint64>, 3> m_unpinnedDates;
+    qsizetype m_unpinnedImages = 0;
+    qint64 m_unpinnedImageBytes = 0;
+};
+
+} // namespace qb

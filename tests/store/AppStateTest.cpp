@@ -1,0 +1,106 @@
+#include "StateFixture.h"
+
+#include "support/TestSupport.h"
+#include "util/Subscribe.h"
+
+#include <QFile>
+#include <QThread>
+
+using namespace qb;
+using qbtest::StateTest;
+
+TEST(AppStateSentence, JoinsNamesWithoutACommaBeforeTheLast)
+{
+    const std::vector<std::pair<QStringList, QString>> cases{
+        {{}, ""},
+        {{"Only, one"}, "Only, one"},
+        {{"A", "B"}, "A and B"},
+        {{"A", "B", "C"}, "A, B and C"},
+        {{"A", "B", "C", "D"}, "A, B, C and D"},
+    };
+    for (const auto& [names, joined] : cases)
+        EXPECT_EQ(AppState::sentence(names), joined) << names.join('|').toStdString();
+}
+
+TEST_F(StateTest, WriteCreatesTheMissingFolderAndReplacesTheFileWhole)
+{
+    const QString path = folder.filePath("deep/data/config.json");
+    AppState::write("first", path);
+    EXPECT_EQ(qbtest::readFile(path), "first");
+    AppState::write("second, longer", path);
+    EXPECT_EQ(qbtest::readFile(path), "second, longer");
+    EXPECT_EQ(QDir(folder.filePath("deep/data")).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
+}
+
+TEST_F(StateTest, AFailedWriteIsSilentAndLeavesNothingBehind)
+{
+    // A file where the data folder should be: neither the folder nor the file can be made.
+    ASSERT_TRUE(qbtest::writeFile(folder.filePath("blocked"), "a file"));
+    AppState::write("bytes", folder.filePath("blocked/history.json"));
+    EXPECT_EQ(qbtest::readFile(folder.filePath("blocked")), "a file");
+    EXPECT_FALSE(QFile::exists(folder.filePath("blocked/history.json")));
+}
+
+TEST_F(StateTest, StartsWithTheValuesOfCreation)
+{
+    EXPECT_TRUE(state->isLoaded());
+    EXPECT_TRUE(state->isRecording());
+    EXPECT_TRUE(state->history().empty());
+    EXPECT_TRUE(state->variables().empty());
+    EXPECT_TRUE(state->actions().empty());
+    EXPECT_TRUE(state->triggers().empty());
+    EXPECT_TRUE(state->abbreviations().empty());
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_FALSE(state->collected());
+    EXPECT_EQ(state->imageStore().directory(), folder.filePath("images"));
+}
+
+TEST_F(StateTest, EveryAssignmentIsAnnouncedAndASubscriberHearsTheCurrentValueFirst)
+{
+    std::vector<bool> heard;
+    subscribe(state.get(), &AppState::isRecordingChanged, state.get(),
+              [&] { heard.push_back(state->isRecording()); });
+    state->setRecording(false);
+    state->setRecording(false);
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, false}));
+
+    int abbreviationChanges = 0;
+    QObject::connect(state.get(), &AppState::abbreviationsChanged, [&] { ++abbreviationChanges; });
+    state->setAbbreviations({Abbreviation{}});
+    EXPECT_EQ(abbreviationChanges, 1);
+    EXPECT_EQ(state->abbreviations().size(), 1u);
+
+    // The properties are reachable through the meta-object as well, for the views.
+    EXPECT_EQ(state->property("isRecording").toBool(), false);
+    EXPECT_EQ(state->property("history").value<std::deque<Entry>>().size(), 0u);
+}
+
+TEST_F(StateTest, TheUnsavedPropertiesWriteNoFile)
+{
+    state->setLoadWarning(AppState::LoadWarning{.summary = "Damaged", .backupURL = QUrl::fromLocalFile("/x.json")});
+    state->setRecording(false);
+    state->setCollected(Gathering{.items = {"a"}});
+    qbtest::spinFor(50);
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST(HistoryWriteQueue, RunsItsWorkInOrderOnANamedThreadOfItsOwn)
+{
+    SerialQueue& queue = AppState::historyWriteQueue();
+    EXPECT_EQ(queue.label(), "app.quillbarrow.history-write");
+    EXPECT_EQ(&queue, &AppState::historyWriteQueue());
+
+    std::vector<int> order;
+    QThread* ranOn = nullptr;
+    for (int i = 0; i < 5; ++i)
+        queue.post([&, i] {
+            order.push_back(i);
+            ranOn = QThread::currentThread();
+        });
+    queue.post([] { throw std::runtime_error("dropped"); });
+    queue.post([&] { order.push_back(5); });
+    queue.drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_NE(ranOn, QThread::currentThread());
+    EXPECT_EQ(ranOn->objectName(), "app.quillbarrow.history-write");
+}
