@@ -1,6 +1,7 @@
 #include "store/ConfigFile.h"
 
 #include "models/FolderTidy.h"
+#include "store/AppState.h"
 #include "util/Text.h"
 
 #include <QSet>
@@ -13,14 +14,6 @@
 namespace qb {
 
 namespace {
-
-// Joined as "A, B and C". Interim: the state object's own joining replaces this once it is here.
-QString sentence(const QStringList& names)
-{
-    if (names.size() <= 1)
-        return names.value(0);
-    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
-}
 
 QStringList strings(const json::Array& elements)
 {
@@ -211,7 +204,7 @@ QStringList ConfigFile::disabledStandardActions(const std::vector<Action>& actio
 
 QString ConfigFile::damageSummary(const QStringList& damaged)
 {
-    return QStringLiteral("Could not read ") + sentence(damaged) + QStringLiteral(".");
+    return QStringLiteral("Could not read ") + AppState::sentence(damaged) + QStringLiteral(".");
 }
 
 } // namespace qb

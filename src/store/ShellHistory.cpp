@@ -22,11 +22,11 @@ QByteArray ShellHistory::encode(const QStringList& commands)
     return json::writePretty(json::encode(commands));
 }
 
-QStringList ShellHistory::recording(QStringList commands, const QString& command)
+std::optional<QStringList> ShellHistory::recording(QStringList commands, const QString& command)
 {
     const QString trimmed = text::trimmedSpaces(command);
     if (trimmed.isEmpty())
-        return commands;
+        return std::nullopt;
     commands.removeIf([&](const QString& earlier) { return text::canonicallyEqual(earlier, trimmed); });
     commands.prepend(trimmed);
     if (commands.size() > maxCommands)

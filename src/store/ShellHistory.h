@@ -22,8 +22,8 @@ public:
 
     /// The commands with `command`, trimmed of spaces and tabs (not of line breaks), at the
     /// front, its earlier occurrences gone and the oldest beyond `maxCommands` dropped.
-    /// A command of only spaces and tabs changes nothing.
-    [[nodiscard]] static QStringList recording(QStringList commands, const QString& command);
+    /// Nothing for a command of only spaces and tabs: it is not recorded.
+    [[nodiscard]] static std::optional<QStringList> recording(QStringList commands, const QString& command);
 };
 
 } // namespace qb

@@ -47,8 +47,10 @@ TEST_F(StateTest, StartsWithTheValuesOfCreation)
     EXPECT_TRUE(state->isRecording());
     EXPECT_TRUE(state->history().empty());
     EXPECT_TRUE(state->variables().empty());
-    EXPECT_TRUE(state->actions().empty());
-    EXPECT_TRUE(state->triggers().empty());
+    // An empty data folder is a first run: the shipped actions and the sample triggers.
+    EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
+    EXPECT_EQ(state->triggers().size(), 3u);
+    EXPECT_FALSE(state->settings().hasFinishedOnboarding);
     EXPECT_TRUE(state->abbreviations().empty());
     EXPECT_FALSE(state->loadWarning());
     EXPECT_FALSE(state->collected());

@@ -20,7 +20,7 @@ TEST(ShellHistoryFile, ReadsOnlyStringsOfAnArrayAndAsManyAsThereAre)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, many);
 
-    const QStringList after = ShellHistory::recording(*loaded, QStringLiteral("new"));
+    const QStringList after = ShellHistory::recording(*loaded, QStringLiteral("new")).value();
     ASSERT_EQ(after.size(), 100);
     EXPECT_EQ(after.first(), QStringLiteral("new"));
     EXPECT_EQ(after.last(), QStringLiteral("command 98"));
@@ -37,9 +37,9 @@ TEST(ShellHistoryRecording, TrimsSpacesMovesRepeatsToTheFrontAndIgnoresBlanks)
     const QStringList start{QStringLiteral("pwd"), QStringLiteral("ls"), QStringLiteral("date")};
     EXPECT_EQ(ShellHistory::recording(start, QStringLiteral("  ls\t ")),
               (QStringList{QStringLiteral("ls"), QStringLiteral("pwd"), QStringLiteral("date")}));
-    EXPECT_EQ(ShellHistory::recording(start, QStringLiteral(" \t\u00A0 ")), start);
-    EXPECT_EQ(ShellHistory::recording(start, QStringLiteral("ls\n")).first(), QStringLiteral("ls\n"));
-    EXPECT_EQ(ShellHistory::recording(start, QStringLiteral("ls\n")).size(), 4);
+    EXPECT_FALSE(ShellHistory::recording(start, QStringLiteral(" \t\u00A0 ")));
+    EXPECT_EQ(ShellHistory::recording(start, QStringLiteral("ls\n"))->first(), QStringLiteral("ls\n"));
+    EXPECT_EQ(ShellHistory::recording(start, QStringLiteral("ls\n"))->size(), 4);
     EXPECT_EQ(ShellHistory::recording({QStringLiteral("caf\u00E9")}, QStringLiteral("cafe\u0301")),
               QStringList{QStringLiteral("cafe\u0301")});
 }
