@@ -1,6 +1,8 @@
+#include "store/AppState.h"
 #include "store/DataFile.h"
 #include "store/HistoryFile.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -63,16 +65,21 @@ void BM_LoadHistory(benchmark::State& state)
 }
 BENCHMARK(BM_LoadHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The main thread's share of a debounced save: a copy of the history to hand to the queue.
-void BM_CopyHistory(benchmark::State& state)
+// The main thread's share of a debounced save: the copy of the history handed to the queue.
+// The queue's encoding and writing are waited for outside the measured time.
+void BM_DebouncedSaveOnTheMainThread(benchmark::State& state)
 {
-    const std::deque<Entry> history = makeHistory(int(state.range(0)));
+    QTemporaryDir dir;
+    AppState app(AppState::Environment{.dataFolder = dir.path()});
+    app.setHistory(makeHistory(int(state.range(0))));
     for (auto _ : state) {
-        std::deque<Entry> copy = history;
-        benchmark::DoNotOptimize(copy);
+        app.saveHistory(false);
+        state.PauseTiming();
+        AppState::historyWriteQueue().drain();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CopyHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebouncedSaveOnTheMainThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The history-write queue's share: encoding and the atomic write.
 void BM_EncodeAndWriteHistory(benchmark::State& state)
@@ -87,4 +94,11 @@ BENCHMARK(BM_EncodeAndWriteHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The state's timers and the history-write queue need an application object.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
