@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the request parser, whole and cut in two, and checks what a
 // connection relies on: no crash, a refusal only with 400 or 413, a body never over the
-// limit, and an answer that does not depend on how the bytes were cut into chunks.
+// limit, a head that agrees with the whole request, and an answer that does not depend on
+// how the bytes were cut into chunks.
 #include "api/HTTPRequestParser.h"
 
 #include <cstdint>
@@ -27,6 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (request->body.size() > HTTPRequestParser::maxBodyBytes || request->method != request->method.toUpper())
             std::abort();
         (void)request->segments();
+    }
+
+    // The head read before the body agrees with the whole request, and is never given for
+    // bytes the parser refuses.
+    if (const std::optional<HTTPRequest> head = parser.head()) {
+        if (std::holds_alternative<HTTPRequestParser::Failure>(whole))
+            std::abort();
+        if (const auto* request = std::get_if<HTTPRequest>(&whole)) {
+            HTTPRequest bodiless = *request;
+            bodiless.body.clear();
+            if (!(bodiless == *head))
+                std::abort();
+        }
+    } else if (std::holds_alternative<HTTPRequest>(whole)) {
+        std::abort();
     }
 
     HTTPRequestParser prefix;

@@ -10,8 +10,9 @@ namespace {
 constexpr qint64 chunkBytes = 65536;
 }
 
-HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, std::chrono::milliseconds deadline, QObject* parent)
-    : QObject(parent), m_socket(socket), m_respond(std::move(respond))
+HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
+                               QObject* parent)
+    : QObject(parent), m_socket(socket), m_respond(std::move(respond)), m_screen(std::move(screen))
 {
     m_socket->setParent(this);
     // Qt buffers at most one chunk of its own, so a fast sender cannot grow memory past
@@ -61,8 +62,24 @@ void HTTPConnection::receive()
             m_answered = true;
             send(HTTPResponse::json(APIFault::Body{QStringLiteral("bad_request"), failure->message, failure->status},
                                     failure->status));
+        } else if (m_screen && !m_screened) {
+            screen();
         }
     }
+}
+
+void HTTPConnection::screen()
+{
+    // Once per request, as soon as the head is whole: a refusal then costs no body.
+    std::optional<HTTPRequest> head = m_parser.head();
+    if (!head)
+        return;
+    m_screened = true;
+    std::optional<HTTPResponse> answer = m_screen(*head);
+    if (!answer || m_isFinished)
+        return;
+    m_answered = true;
+    send(*answer);
 }
 
 void HTTPConnection::send(const HTTPResponse& response)

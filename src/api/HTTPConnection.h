@@ -21,10 +21,15 @@ class HTTPConnection : public QObject {
 public:
     /// Answers a request, waiting as long as that takes; nothing means close without answering.
     using Respond = std::function<std::optional<HTTPResponse>(const HTTPRequest&)>;
+    /// Looks at a request whose head is complete while its body is still to come: an answer
+    /// is sent at once and the body is never read; nothing lets the reading go on.
+    using Screen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head)>;
 
     /// Takes ownership of `socket`. The deadline counts from `start()` and covers the whole
     /// exchange, so a client that sends slowly or not at all is closed when it passes.
-    HTTPConnection(QTcpSocket* socket, Respond respond, std::chrono::milliseconds deadline, QObject* parent = nullptr);
+    /// `screen` may be empty.
+    HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
+                   QObject* parent = nullptr);
 
     void start();
     /// Drops the connection without an answer.
@@ -37,14 +42,17 @@ Q_SIGNALS:
 
 private:
     void receive();
+    void screen();
     void send(const HTTPResponse& response);
     void finish();
 
     QTcpSocket* m_socket;
     Respond m_respond;
+    Screen m_screen;
     HTTPRequestParser m_parser;
     QTimer m_deadline;
     bool m_answered = false;
+    bool m_screened = false;
     bool m_isFinished = false;
 };
 

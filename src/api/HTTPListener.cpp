@@ -7,7 +7,10 @@
 
 namespace qb {
 
-HTTPListener::HTTPListener(Respond respond, QObject* parent) : QObject(parent), m_respond(std::move(respond)) {}
+HTTPListener::HTTPListener(Respond respond, Screen screen, QObject* parent)
+    : QObject(parent), m_respond(std::move(respond)), m_screen(std::move(screen))
+{
+}
 
 HTTPListener::~HTTPListener() { close(); }
 
@@ -56,7 +59,7 @@ void HTTPListener::accept()
         const quint64 generation = m_generation;
         auto* connection = new HTTPConnection(
             socket, [this, generation](const HTTPRequest& request) { return m_respond(request, generation); },
-            m_limits.deadline, this);
+            [this, generation](const HTTPRequest& head) { return m_screen(head, generation); }, m_limits.deadline, this);
         m_connections.insert(connection);
         connect(connection, &HTTPConnection::finished, this, &HTTPListener::forget);
         connection->start();

@@ -19,6 +19,8 @@ class HTTPListener : public QObject {
 public:
     /// Answers a request on behalf of the listener started as `generation`.
     using Respond = std::function<std::optional<HTTPResponse>(const HTTPRequest&, quint64 generation)>;
+    /// Looks at a request's head before its body is read, for the listener started as `generation`.
+    using Screen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head, quint64 generation)>;
 
     struct Limits {
         /// From a connection's start to its end, answer included.
@@ -28,7 +30,7 @@ public:
         int maxConnections = 16;
     };
 
-    explicit HTTPListener(Respond respond, QObject* parent = nullptr);
+    HTTPListener(Respond respond, Screen screen, QObject* parent = nullptr);
     ~HTTPListener() override;
 
     /// Closes what is open, then listens on 127.0.0.1 at `port` (0 picks a free port).
@@ -45,6 +47,7 @@ private:
     void forget(HTTPConnection* connection);
 
     Respond m_respond;
+    Screen m_screen;
     QTcpServer* m_server = nullptr;
     QSet<HTTPConnection*> m_connections;
     Limits m_limits;

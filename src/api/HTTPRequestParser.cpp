@@ -71,7 +71,17 @@ QString formDecoded(QString text)
 
 } // namespace
 
-HTTPRequestParser::Outcome HTTPRequestParser::parse() const
+HTTPRequestParser::Outcome HTTPRequestParser::parse() const { return read(true); }
+
+std::optional<HTTPRequest> HTTPRequestParser::head() const
+{
+    Outcome outcome = read(false);
+    if (auto* request = std::get_if<HTTPRequest>(&outcome))
+        return std::move(*request);
+    return std::nullopt;
+}
+
+HTTPRequestParser::Outcome HTTPRequestParser::read(bool wholeRequest) const
 {
     const qsizetype end = buffer.indexOf(QByteArrayView(blankLine, 4));
     if (end < 0) {
@@ -112,10 +122,12 @@ HTTPRequestParser::Outcome HTTPRequestParser::parse() const
     if (std::uint64_t(length) > std::uint64_t(maxBodyBytes))
         return Failure{413, QStringLiteral("The request body is too large.")};
 
-    const qsizetype bodyStart = end + 4;
-    if (buffer.size() - bodyStart < length)
-        return Incomplete{};
-    request.body = buffer.mid(bodyStart, qsizetype(length));
+    if (wholeRequest) {
+        const qsizetype bodyStart = end + 4;
+        if (buffer.size() - bodyStart < length)
+            return Incomplete{};
+        request.body = buffer.mid(bodyStart, qsizetype(length));
+    }
 
     auto [path, query] = split(request.target);
     request.path = std::move(path);

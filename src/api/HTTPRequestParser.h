@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -35,8 +36,15 @@ struct HTTPRequestParser {
     /// Judges the buffer without changing it.
     [[nodiscard]] Outcome parse() const;
 
+    /// The request without its body once the head is complete and acceptable, whether or not
+    /// the body has arrived; nothing before that, or when the head is refused.
+    [[nodiscard]] std::optional<HTTPRequest> head() const;
+
     /// Splits a request target into its decoded path and query parameters.
     [[nodiscard]] static std::pair<QString, std::map<QString, QString>> split(const QString& target);
+
+private:
+    [[nodiscard]] Outcome read(bool wholeRequest) const;
 };
 
 } // namespace qb

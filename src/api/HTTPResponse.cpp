@@ -5,7 +5,7 @@ namespace qb {
 QByteArray HTTPResponse::data() const
 {
     std::map<QString, QString> all = headers;
-    all[QStringLiteral("Content-Length")] = QString::number(body.size());
+    all[QStringLiteral("Content-Length")] = QString::number(omittedBodyLength.value_or(body.size()));
     all[QStringLiteral("Connection")] = QStringLiteral("close");
     all[QStringLiteral("Access-Control-Allow-Origin")] = QStringLiteral("null");
     all[QStringLiteral("X-Content-Type-Options")] = QStringLiteral("nosniff");
@@ -19,6 +19,13 @@ QByteArray HTTPResponse::data() const
     QByteArray bytes = head.toUtf8();
     bytes.append(body);
     return bytes;
+}
+
+HTTPResponse HTTPResponse::withoutBody() const
+{
+    HTTPResponse head(status, headers);
+    head.omittedBodyLength = omittedBodyLength.value_or(body.size());
+    return head;
 }
 
 QString HTTPResponse::reason(int status)

@@ -7,17 +7,30 @@
 
 #include <exception>
 #include <map>
+#include <utility>
+#include <optional>
 
 namespace qb {
 
 /// One answer of the loopback server, turned into bytes by `data()`.
 struct HTTPResponse {
+    HTTPResponse(int status = 200, std::map<QString, QString> headers = {}, QByteArray body = {})
+        : status(status), headers(std::move(headers)), body(std::move(body))
+    {
+    }
+
     int status = 200;
     /// Names spelled as the maker of the answer spells them ("Content-Type", "Allow").
     std::map<QString, QString> headers;
     QByteArray body;
+    /// For an answer to HEAD: the length of the body it leaves out, sent as Content-Length
+    /// so that the head says what a GET would have received.
+    std::optional<qsizetype> omittedBodyLength;
 
     bool operator==(const HTTPResponse&) const = default;
+
+    /// The same answer for a HEAD request: status and headers kept, the body left out.
+    [[nodiscard]] HTTPResponse withoutBody() const;
 
     /// The whole message, head and body. The framing headers (Content-Length, Connection,
     /// Access-Control-Allow-Origin, X-Content-Type-Options) are set over whatever the record

@@ -12,7 +12,9 @@ struct HTTPServer::Exchange {
 
 HTTPServer::HTTPServer(QObject* parent)
     : QObject(parent),
-      m_listener(new HTTPListener([this](const HTTPRequest& request, quint64 generation) { return respond(request, generation); }))
+      m_listener(new HTTPListener(
+          [this](const HTTPRequest& request, quint64 generation) { return respond(request, generation, Stage::whole); },
+          [this](const HTTPRequest& head, quint64 generation) { return respond(head, generation, Stage::head); }))
 {
     m_thread.setObjectName(identity::qualified(u".api"));
     m_listener->moveToThread(&m_thread);
@@ -35,6 +37,8 @@ HTTPServer::~HTTPServer()
 }
 
 void HTTPServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+
+void HTTPServer::setScreen(Screen screen) { m_screen = std::move(screen); }
 
 void HTTPServer::start(quint16 port)
 {
@@ -73,26 +77,26 @@ void HTTPServer::listenerFailed(quint64 generation, const QString& message)
         onFailure(message);
 }
 
-std::optional<HTTPResponse> HTTPServer::respond(const HTTPRequest& request, quint64 generation)
+std::optional<HTTPResponse> HTTPServer::respond(const HTTPRequest& request, quint64 generation, Stage stage)
 {
     // On the server's queue: hand the request to the owner thread and wait for its answer.
     auto exchange = std::make_shared<Exchange>();
     QMetaObject::invokeMethod(
-        this, [this, request, generation, exchange] { answer(request, generation, exchange); }, Qt::QueuedConnection);
+        this, [this, request, generation, stage, exchange] { answer(request, generation, stage, exchange); },
+        Qt::QueuedConnection);
     std::unique_lock lock(m_waitLock);
     m_answered.wait(lock, [&] { return exchange->done || m_closing; });
     return exchange->response;
 }
 
-void HTTPServer::answer(const HTTPRequest& request, quint64 generation, const std::shared_ptr<Exchange>& exchange)
+void HTTPServer::answer(const HTTPRequest& request, quint64 generation, Stage stage,
+                        const std::shared_ptr<Exchange>& exchange)
 {
     std::optional<HTTPResponse> response;
     if (generation == m_generation) {
-        // A copy, since the handler may replace itself while it runs.
-        const Handler handler = m_handler;
         // No exception may cross back over the event loop.
         try {
-            response = handler ? handler(request) : placeholder();
+            response = run(request, stage);
         } catch (const APIFault& fault) {
             response = HTTPResponse::json(fault.body(), fault.status);
         } catch (...) {
@@ -110,6 +114,17 @@ void HTTPServer::answer(const HTTPRequest& request, quint64 generation, const st
         exchange->done = true;
     }
     m_answered.notify_all();
+}
+
+std::optional<HTTPResponse> HTTPServer::run(const HTTPRequest& request, Stage stage) const
+{
+    // Copies, since the handler or the screen may replace itself while it runs.
+    if (stage == Stage::head) {
+        const Screen screen = m_screen;
+        return screen ? screen(request) : std::nullopt;
+    }
+    const Handler handler = m_handler;
+    return handler ? handler(request) : placeholder();
 }
 
 QString HTTPServer::describe(QAbstractSocket::SocketError error, const QString& errorString, quint16 port)

@@ -27,6 +27,7 @@ class HTTPServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HTTPResponse(const HTTPRequest&)>;
+    using Screen = HTTPConnection::Screen;
     using Limits = HTTPListener::Limits;
 
     explicit HTTPServer(QObject* parent = nullptr);
@@ -35,6 +36,10 @@ public:
     /// Answers every request, on the owner thread. Until one is set, the placeholder
     /// answers 503 "No handler".
     void setHandler(Handler handler);
+    /// Looks at a request on the owner thread as soon as its head is complete, if its body is
+    /// still to come: an answer is sent at once and the body is never read; nothing lets the
+    /// reading go on. Lets a refusal that needs only the head cost no body.
+    void setScreen(Screen screen);
     /// Called with the port once the listener is ready.
     std::function<void(quint16)> onReady;
     /// Called with a message for the user once the listener has failed and the server has
@@ -61,13 +66,17 @@ public:
 
 private:
     struct Exchange;
+    /// How much of the request has arrived when the owner thread is asked.
+    enum class Stage { head, whole };
 
-    std::optional<HTTPResponse> respond(const HTTPRequest& request, quint64 generation);
-    void answer(const HTTPRequest& request, quint64 generation, const std::shared_ptr<Exchange>& exchange);
+    std::optional<HTTPResponse> respond(const HTTPRequest& request, quint64 generation, Stage stage);
+    void answer(const HTTPRequest& request, quint64 generation, Stage stage, const std::shared_ptr<Exchange>& exchange);
+    [[nodiscard]] std::optional<HTTPResponse> run(const HTTPRequest& request, Stage stage) const;
     void listenerReady(quint64 generation, quint16 port);
     void listenerFailed(quint64 generation, const QString& message);
 
     Handler m_handler;
+    Screen m_screen;
     Limits m_limits;
     std::optional<quint16> m_port;
     quint64 m_generation = 0;

@@ -12,9 +12,12 @@
 #include <variant>
 #include <vector>
 
+class QTimeZone;
+
 namespace qb {
 
 struct Action;
+struct ListValue;
 
 /// The pipeline language typed in the overlay's search bar and stored in pipeline actions and
 /// pipeline abbreviations: `$1 | trim | upper > $name`. Every function is pure and may run on any
@@ -198,6 +201,11 @@ public:
     struct Value;
     struct Assignment;
     struct Context;
+    // Defined in PipelineEvaluation.h, with what a run gives back.
+    struct Outcome;
+    struct Expansion;
+    struct Application;
+    struct ListOperand;
 
     // --- parsing -------------------------------------------------------------------
 
@@ -221,6 +229,9 @@ public:
     /// The name a reference written inside text begins with, given the text after its "$":
     /// an optional "!", then letters, number characters and "_"; empty when there is no such run.
     [[nodiscard]] static QString bareName(QStringView text);
+    /// The end (exclusive) of the bare name starting at `from` in a text's characters; `from`
+    /// itself when none starts there.
+    [[nodiscard]] static qsizetype bareNameEnd(const QStringList& characters, qsizetype from);
     /// The step operators: "+", "-", "*", "/" and "++".
     [[nodiscard]] static const QStringList& operators();
 
@@ -302,6 +313,59 @@ public:
     [[nodiscard]] static QString describe(const Reference& reference);
     /// The inner texts of the "$( … )" written in a text.
     [[nodiscard]] static QStringList substitutions(QStringView text);
+
+    // --- evaluation ------------------------------------------------------------------------
+    // Evaluation never throws and never changes the state: every failure is a message in the
+    // result, and storing, forgetting and pasting are the caller's.
+
+    /// Runs a parsed pipeline against a snapshot. The expression's own destination is left to
+    /// the caller; `runScripts` false holds back every script that may not run in live previews.
+    [[nodiscard]] static Outcome evaluate(const Expression& expression, const Context& context, bool runScripts);
+    /// Expands the "$" references and "$( … )" substitutions written in a text.
+    [[nodiscard]] static Expansion expand(QStringView text, const Context& context, bool runScripts);
+    /// Runs the pipeline written between "$(" and ")"; a destination in it becomes an assignment.
+    [[nodiscard]] static Expansion substitution(const QString& inner, const Context& context, bool runScripts);
+    /// Whether an empty source with nothing handed over may read nothing: the first filter makes its own text.
+    [[nodiscard]] static bool startsWithoutReading(const Expression& expression, const Context& context);
+    /// Whether the first filter reads the words of the picture the source denotes.
+    [[nodiscard]] static bool startsByReadingAPicture(const Expression& expression, const Context& context);
+    /// Runs one action as a filter on a text (and the list that goes with it). Throws EngineError,
+    /// ParseError, or what the script runner throws; a thrown error leaves nothing behind.
+    [[nodiscard]] static Application apply(const Action& action, const QString& text,
+                                           const std::optional<ListValue>& list, const QStringList& arguments,
+                                           const Context& context, bool runScripts);
+    /// Records that a filter asked to forget the entry the source denotes. Only history entries
+    /// are ever forgotten, never a variable.
+    static void markForgotten(const Reference& source, Outcome& outcome, const Context& context);
+
+    // --- filter functions of the action kinds ------------------------------------------------
+
+    /// Runs the filter named first in `through` on every element, the rest of `through` as its
+    /// arguments. Throws EngineError, and what the filter throws.
+    [[nodiscard]] static Application map(const ListValue& list, const QString& text, const QStringList& through,
+                                         const Action& mapAction, const Context& context, bool runScripts);
+    /// Expands the references written in a text, refusing to run inside itself.
+    [[nodiscard]] static Application evaluated(const QString& text, const Action& evalAction, const Context& context,
+                                               bool runScripts);
+    /// The zone the arguments name, else the action's `dateZone`, else the machine's. Throws EngineError.
+    [[nodiscard]] static QTimeZone zone(const QStringList& arguments, const Action& action);
+    /// The text without one final line break (CR LF, LF or CR).
+    [[nodiscard]] static QString stripTrailingNewline(const QString& text);
+
+    // --- list and history kinds ---------------------------------------------------------------
+
+    /// The list a list kind works on: the one named by an "@" first argument, or the list at
+    /// hand; with the arguments left after it. Throws EngineError.
+    [[nodiscard]] static ListOperand listOperand(const QStringList& arguments, const ListValue& atHand,
+                                                 const Context& context);
+    /// The position the arguments give, else the action's `listPosition`. Throws EngineError.
+    [[nodiscard]] static std::int64_t index(const QStringList& arguments, const Action& action);
+    /// An earlier value of the entry the source denotes: `steps` back (1 when absent), 0 the
+    /// current, negative from the first value. Throws EngineError.
+    [[nodiscard]] static QString undo(const std::optional<QString>& steps, const Reference& source,
+                                      const Context& context);
+    /// The words recognised in the picture the source denotes. Throws EngineError.
+    [[nodiscard]] static QString recognizedText(const Reference& source, const Context& context);
 
     Pipeline() = delete;
 };

@@ -32,17 +32,17 @@ const Entry* Pipeline::Context::variable(QStringView name) const
     return nullptr;
 }
 
-QMap<QString, QString> Pipeline::Context::variableMap() const
+VariableMap Pipeline::Context::variableMap() const
 {
-    QMap<QString, QString> map;
+    VariableMap map;
     for (const Entry& entry : variables) {
-        if (entry.name.isEmpty() || isPositionName(entry.name) || map.contains(entry.name))
+        if (entry.name.isEmpty() || isPositionName(entry.name) || map.count(entry.name))
             continue;
         if (Entry::isSecretName(entry.name)) {
             if (const auto text = textOfSecret(entry))
-                map.insert(entry.name, *text);
+                map.emplace(entry.name, *text);
         } else {
-            map.insert(entry.name, entry.value());
+            map.emplace(entry.name, entry.value());
         }
     }
     return map;

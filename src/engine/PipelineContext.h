@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Pipeline.h"
+#include "engine/VariableMap.h"
 #include "models/Action.h"
 #include "models/Entry.h"
 #include "models/ListValue.h"
@@ -73,7 +74,7 @@ struct Pipeline::Context {
 
     /// Every readable variable's current text by name (the first of a name wins; names made of
     /// number characters are left out, and so are secrets that cannot be read).
-    [[nodiscard]] QMap<QString, QString> variableMap() const;
+    [[nodiscard]] VariableMap variableMap() const;
     /// A secret variable's text under the access rules: nothing when locked or unknown.
     [[nodiscard]] std::optional<QString> textOfSecret(const Entry& entry) const;
     /// The secret name a variable reference needs and cannot read.

@@ -497,13 +497,16 @@ bool Pipeline::looksLikePipeline(QStringView text)
 QString Pipeline::bareName(QStringView text)
 {
     const QStringList c = characters(text);
-    const bool secret = at(c, 0, u"!");
-    QString run;
-    for (qsizetype i = secret ? 1 : 0; i < c.size() && (isLetter(c[i]) || isNumber(c[i]) || c[i] == u"_"); ++i)
-        run += c[i];
-    if (run.isEmpty())
-        return {};
-    return secret ? u'!' + run : run;
+    return join(c, 0, bareNameEnd(c, 0));
+}
+
+qsizetype Pipeline::bareNameEnd(const QStringList& c, qsizetype from)
+{
+    const qsizetype start = at(c, from, u"!") ? from + 1 : from;
+    qsizetype i = start;
+    while (i < c.size() && (isLetter(c[i]) || isNumber(c[i]) || c[i] == u"_"))
+        ++i;
+    return i == start ? from : i;
 }
 
 } // namespace qb

@@ -189,3 +189,20 @@ TEST(HTTPRequestParser, SplitsAndDecodesTheTarget)
         EXPECT_EQ(r.segments(), c.segments) << c.target;
     }
 }
+
+TEST(HTTPRequestParser, GivesTheHeadOnceItIsWholeBeforeTheBody)
+{
+    HTTPRequestParser parser;
+    parser.buffer = "POST /v1/pins?x=1 HTTP/1.1\r\nX-API-Key: k\r\nContent-Length: 100\r\n";
+    EXPECT_EQ(parser.head(), std::nullopt);
+    parser.buffer += "\r\nabc";
+    EXPECT_EQ(parser.parse(), incomplete);
+    EXPECT_EQ(parser.head(), (HTTPRequest{"POST", "/v1/pins?x=1", "/v1/pins", {{"x", "1"}},
+                                          {{"x-api-key", "k"}, {"content-length", "100"}}, {}}));
+
+    // A head that is refused, or a body beyond the limit, gives no head to look at.
+    parser.buffer = "GET\r\n\r\n";
+    EXPECT_EQ(parser.head(), std::nullopt);
+    parser.buffer = "POST / HTTP/1.1\r\nContent-Length: 8388609\r\n\r\n";
+    EXPECT_EQ(parser.head(), std::nullopt);
+}

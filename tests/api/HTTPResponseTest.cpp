@@ -109,3 +109,18 @@ TEST(HTTPResponse, WritesAFaultBody)
     EXPECT_EQ(response.body, QByteArray("{\n  \"error\": \"conflict\",\n  \"message\": \"The keyword \xE2\x80\x9Cx\xE2\x80\x9D is taken.\",\n"
                                         "  \"status\": 409\n}\n"));
 }
+
+TEST(HTTPResponse, AnswersHeadWithTheLengthOfTheBodyLeftOut)
+{
+    const HTTPResponse get = HTTPResponse::json(QString("hello"), 200);
+    const HTTPResponse head = get.withoutBody();
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.headers, get.headers);
+    EXPECT_EQ(head.body, QByteArray());
+    const QByteArray expected = get.data().left(get.data().size() - get.body.size());
+    EXPECT_EQ(head.data(), expected);
+    EXPECT_TRUE(expected.contains("Content-Length: 8\r\n"));
+    // Leaving the body out twice still says the first length.
+    EXPECT_EQ(head.withoutBody().data(), expected);
+    EXPECT_TRUE(HTTPResponse(204).withoutBody().data().contains("Content-Length: 0\r\n"));
+}

@@ -2,6 +2,7 @@
 #include "api/HTTPServer.h"
 #include "support/TestSupport.h"
 #include "ApiPrinters.h"
+#include "RawClient.h"
 
 #include <QProcess>
 #include <QTcpServer>
@@ -9,11 +10,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <memory>
 
 using namespace qb;
+using qbtest::Client;
 using qbtest::spinUntil;
 
 namespace {
@@ -31,30 +31,6 @@ HTTPResponse echo(const HTTPRequest& request)
                                           : std::nullopt);
     return HTTPResponse::json(json::Value(object));
 }
-
-/// A raw client that records everything the server sends until it closes.
-struct Client {
-    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
-    QByteArray received;
-
-    explicit Client(quint16 port)
-    {
-        QObject::connect(socket.get(), &QTcpSocket::readyRead, [this] { received += socket->readAll(); });
-        socket->connectToHost(QHostAddress::LocalHost, port);
-        EXPECT_TRUE(spinUntil([this] { return socket->state() == QAbstractSocket::ConnectedState; }));
-    }
-    void send(const QByteArray& bytes)
-    {
-        socket->write(bytes);
-        socket->flush();
-    }
-    /// No more bytes from this side; the server may still answer.
-    void finishSending() { ::shutdown(int(socket->socketDescriptor()), SHUT_WR); }
-    bool waitForClose(int timeoutMs = 5000)
-    {
-        return spinUntil([this] { return socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
-    }
-};
 
 class HTTPServerTest : public ::testing::Test {
 protected:
@@ -77,13 +53,7 @@ protected:
         return readyPort.value_or(0);
     }
 
-    QByteArray exchange(const QByteArray& request)
-    {
-        Client client(*server.port());
-        client.send(request);
-        EXPECT_TRUE(client.waitForClose());
-        return client.received;
-    }
+    QByteArray exchange(const QByteArray& request) { return qbtest::exchange(*server.port(), request); }
 };
 
 } // namespace
@@ -282,6 +252,45 @@ TEST_F(HTTPServerTest, NoExceptionLeavesTheHandler)
     const QByteArray reply = exchange("GET / HTTP/1.1\r\n\r\n");
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"));
     EXPECT_TRUE(reply.contains("\"error\": \"internal_error\""));
+}
+
+TEST_F(HTTPServerTest, ScreensAHeadBeforeItsBodyArrives)
+{
+    std::vector<QString> screened;
+    QThread* screenThread = nullptr;
+    server.setScreen([&](const HTTPRequest& head) -> std::optional<HTTPResponse> {
+        screened.push_back(head.path);
+        screenThread = QThread::currentThread();
+        if (head.path == "/locked")
+            return HTTPResponse(401, {}, "no");
+        return std::nullopt;
+    });
+    int handled = 0;
+    server.setHandler([&](const HTTPRequest& request) {
+        ++handled;
+        return echo(request);
+    });
+    start();
+
+    // Refused on its head alone: the megabyte it announces is never sent, and never waited for.
+    Client refused(*server.port());
+    refused.send("POST /locked HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n");
+    ASSERT_TRUE(refused.waitForClose());
+    EXPECT_EQ(refused.received, HTTPResponse(401, {}, "no").data());
+    EXPECT_EQ(screenThread, QThread::currentThread());
+
+    // Let through: the body is read and the handler answers.
+    Client passed(*server.port());
+    passed.send("POST /open HTTP/1.1\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_TRUE(spinUntil([&] { return screened.size() == 2; }));
+    passed.send("abc");
+    ASSERT_TRUE(passed.waitForClose());
+    EXPECT_TRUE(passed.received.contains("\"body\": \"abc\""));
+
+    // A request that arrives whole goes straight to the handler.
+    EXPECT_TRUE(exchange("POST /locked HTTP/1.1\r\nContent-Length: 1\r\n\r\nx").startsWith("HTTP/1.1 200 OK"));
+    EXPECT_EQ(screened, (std::vector<QString>{"/locked", "/open"}));
+    EXPECT_EQ(handled, 2);
 }
 
 TEST(HTTPServerMessages, DescribeListenFailures)

@@ -162,15 +162,15 @@ TEST(PipelineContext, SecretsInEachAccessMode)
 TEST(PipelineContext, VariableMapHoldsWhatCanBeRead)
 {
     Pipeline::Context context = fixture();
-    QMap<QString, QString> expected{{u"x"_qs, u"first"_qs},      {u"lines"_qs, u"a\nb\n"_qs}, {u"empty"_qs, u""_qs},
+    qb::VariableMap expected{{u"x"_qs, u"first"_qs},      {u"lines"_qs, u"a\nb\n"_qs}, {u"empty"_qs, u""_qs},
                                     {u"three"_qs, u"a\nb\nc"_qs}, {u"!"_qs, u"plain"_qs}};
     EXPECT_EQ(context.variableMap(), expected);
     context.secrets = Access::unlocked({{u"!pin"_qs, u"1234"_qs}});
-    expected.insert(u"!pin"_qs, u"1234"_qs);
+    expected[u"!pin"_qs] = u"1234"_qs;
     EXPECT_EQ(context.variableMap(), expected);
     context.secrets = Access::masked();
-    expected.insert(u"!pin"_qs, bullets);
-    expected.insert(u"!other"_qs, bullets);
+    expected[u"!pin"_qs] = bullets;
+    expected[u"!other"_qs] = bullets;
     EXPECT_EQ(context.variableMap(), expected);
 }
 

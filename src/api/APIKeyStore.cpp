@@ -1,0 +1,118 @@
+#include "api/APIKeyStore.h"
+
+#include "util/AppIdentity.h"
+#include "util/InstalledInstance.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+namespace qb {
+
+namespace {
+
+constexpr int keyBytes = 32;
+
+} // namespace
+
+APIKeyStore::APIKeyStore(std::shared_ptr<Keychain> keychain) : m_keychain(std::move(keychain)) {}
+
+APIKeyStore& APIKeyStore::shared() { return InstalledInstance<APIKeyStore>::get("APIKeyStore"); }
+
+void APIKeyStore::setShared(std::unique_ptr<APIKeyStore> store) { InstalledInstance<APIKeyStore>::install(std::move(store)); }
+
+QString APIKeyStore::keychainService() { return identity::qualified(u".api"); }
+
+QString APIKeyStore::keychainLabel() { return QString::fromLatin1(identity::productName) + QStringLiteral(" API key"); }
+
+std::optional<QString> APIKeyStore::key()
+{
+    const std::lock_guard lock(m_lock);
+    readOnce();
+    return m_cached;
+}
+
+std::optional<QString> APIKeyStore::readFailure()
+{
+    const std::lock_guard lock(m_lock);
+    readOnce();
+    return m_readFailure;
+}
+
+void APIKeyStore::readOnce()
+{
+    if (m_hasRead)
+        return;
+    m_hasRead = true;
+    Keychain::Result result = m_keychain->read(keychainService(), QString::fromLatin1(keychainAccount));
+    switch (result.status) {
+    case Keychain::Status::success: {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(result.data);
+        OPENSSL_cleanse(result.data.data(), std::size_t(result.data.size()));
+        // Bytes that are not text are no key of ours; making a new one replaces them.
+        if (!decoder.hasError())
+            m_cached = std::move(text);
+        return;
+    }
+    case Keychain::Status::notFound:
+        return;
+    default:
+        // A locked, refusing or silent keyring says nothing about whether a key is stored, so
+        // this is not "no key": making one now would replace the user's.
+        m_readFailure = QStringLiteral("The API key could not be read from the keyring: %1 No new key was made; "
+                                       "restart Quillbarrow once the keyring answers.")
+                            .arg(Keychain::describe(result));
+        return;
+    }
+}
+
+QString APIKeyStore::make()
+{
+    QByteArray bytes(keyBytes, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), keyBytes) != 1) {
+        for (char& byte : bytes)
+            byte = char(QRandomGenerator::system()->generate64() & 0xFF);
+    }
+    const QByteArray encoded = bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+    OPENSSL_cleanse(bytes.data(), std::size_t(bytes.size()));
+    return QString::fromLatin1(prefix) + QString::fromLatin1(encoded);
+}
+
+QString APIKeyStore::generate()
+{
+    const QString key = make();
+    {
+        const std::lock_guard lock(m_lock);
+        m_cached = key;
+        m_readFailure.reset();
+        m_hasRead = true;
+    }
+    // The key counts from above, whether or not the keyring takes it.
+    (void)m_keychain->store(keychainService(), QString::fromLatin1(keychainAccount), key.toUtf8(), keychainLabel());
+    return key;
+}
+
+void APIKeyStore::revoke()
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_cached.reset();
+        m_readFailure.reset();
+        m_hasRead = true;
+    }
+    (void)m_keychain->remove(keychainService(), QString::fromLatin1(keychainAccount));
+}
+
+bool APIKeyStore::constantTimeEquals(const QString& a, const QString& b)
+{
+    // Comparing digests of equal length keeps the length of either text out of the timing too.
+    const QByteArray left = QCryptographicHash::hash(a.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray right = QCryptographicHash::hash(b.toUtf8(), QCryptographicHash::Sha256);
+    return CRYPTO_memcmp(left.constData(), right.constData(), std::size_t(left.size())) == 0;
+}
+
+} // namespace qb

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/PipelineContext.h"
+#include "models/EntryKind.h"
+#include "models/Formatting.h"
+#include "models/ListValue.h"
+
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+#include <vector>
+
+namespace qb {
+
+/// What a pipeline run gives back: the value it reached, what it wants stored, and why it
+/// stopped when it stopped early.
+struct Pipeline::Outcome {
+    QString text;
+    /// Present while the value is a list; a filter that changes the text without giving a list clears it.
+    std::optional<ListValue> list;
+    /// The keyword of every action applied, in order.
+    QStringList applied;
+    /// The filter the run stopped before because scripts may not run here.
+    std::optional<QString> pendingFilter;
+    /// The secret the run needs and cannot read; the run stopped there.
+    std::optional<QString> pendingSecret;
+    /// Values to store, in the order they were made.
+    std::vector<Assignment> assignments;
+    /// Some step asked that the entry read be kept out of the history.
+    bool forgets = false;
+    /// The shape to paste in, from the last filter that chose one.
+    std::optional<PasteShape> paste;
+    /// Rich shapes that go with the text while the text stays theirs.
+    std::optional<Formatting> formatting;
+    /// The entry the source denotes, recorded when a filter chose a paste shape.
+    std::optional<QUuid> pasteSource;
+    /// The entry to forget when `forgets` is set.
+    std::optional<QUuid> forgottenEntry;
+    /// At most one message; when present the run stopped there.
+    QStringList errors;
+    /// Notes that did not stop the run.
+    QStringList warnings;
+
+    bool operator==(const Outcome&) const = default;
+};
+
+/// One text with its references expanded. An expansion gathers every error of the substitutions
+/// in the text and never stops on one; it is always plain text.
+struct Pipeline::Expansion {
+    QString text;
+    std::vector<Assignment> assignments;
+    QStringList warnings;
+    QStringList errors;
+    std::optional<QString> pendingFilter;
+    std::optional<QString> pendingSecret;
+    bool forgets = false;
+    std::optional<QUuid> forgottenEntry;
+
+    bool operator==(const Expansion&) const = default;
+};
+
+/// What one action gives back when run as a filter. One that waits (a pending filter or secret)
+/// did none of its work and gives back the text it was handed.
+struct Pipeline::Application {
+    QString text;
+    std::optional<ListValue> list;
+    std::vector<Assignment> assignments;
+    QStringList warnings;
+    std::optional<QString> pendingFilter;
+    std::optional<QString> pendingSecret;
+    bool forgets = false;
+    std::optional<PasteShape> paste;
+    std::optional<Formatting> formatting;
+
+    bool operator==(const Application&) const = default;
+};
+
+/// The list a list kind works on, and the arguments left for it.
+struct Pipeline::ListOperand {
+    ListValue list;
+    QStringList rest;
+
+    bool operator==(const ListOperand&) const = default;
+};
+
+} // namespace qb

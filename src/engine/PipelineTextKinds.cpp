@@ -1,0 +1,115 @@
+#include "engine/EngineError.h"
+#include "engine/PipelineKinds.h"
+#include "engine/ScriptRunner.h"
+#include "util/Text.h"
+
+#include <stdexcept>
+
+// The kinds that turn one text into another.
+
+namespace qb::pipelinekinds {
+
+namespace {
+
+Pipeline::Application pipeline(const Step& step)
+{
+    const QString& keyword = step.action.name;
+    if (step.context.running.contains(keyword))
+        throw EngineError::pipelineRecursed(keyword);
+    const Pipeline::Expression expression = Pipeline::parse(step.action.pipeline);
+    Pipeline::Context inner = step.context;
+    inner.input = step.text;
+    inner.running.append(keyword);
+    inner.source.reset();
+    Pipeline::Outcome outcome = Pipeline::evaluate(expression, inner, step.runScripts);
+    if (!outcome.errors.isEmpty())
+        throw EngineError::pipelineFailed(outcome.errors.first());
+
+    Pipeline::Application result;
+    result.assignments = std::move(outcome.assignments);
+    result.warnings = std::move(outcome.warnings);
+    result.pendingSecret = std::move(outcome.pendingSecret);
+    result.forgets = outcome.forgets;
+    result.paste = outcome.paste;
+    if (outcome.pendingFilter) {
+        result.text = step.text;
+        result.pendingFilter = keyword + QStringLiteral(" \u203A ") + *outcome.pendingFilter;
+        return result;
+    }
+    if (expression.destination) {
+        // A pipeline that ends in a destination stores its value and passes the text on untouched.
+        result.assignments.push_back({*expression.destination, {outcome.text, std::move(outcome.list)}});
+        result.text = step.text;
+        return result;
+    }
+    result.text = std::move(outcome.text);
+    result.list = std::move(outcome.list);
+    if (!result.pendingSecret)
+        result.formatting = std::move(outcome.formatting);
+    return result;
+}
+
+Pipeline::Application script(const Step& step)
+{
+    if (!step.runScripts && !step.action.allowsLivePreview) {
+        Pipeline::Application waiting = withText(step.text);
+        waiting.pendingFilter = step.action.name;
+        return waiting;
+    }
+    const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, step.variables());
+    if (result.exitCode != 0)
+        throw EngineError::scriptFailed(result.exitCode, result.standardError);
+    Pipeline::Application application;
+    if (const QString warning = text::trimmed(result.standardError); !warning.isEmpty())
+        application.warnings.append(warning);
+    if (step.action.discardsOutput) {
+        application.text = step.text;
+        return application;
+    }
+    if (step.action.scriptOutput != ScriptOutput::text)
+        throw std::runtime_error("Scripts that write rich text cannot run in this build yet.");
+    application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+    return application;
+}
+
+Pipeline::Application concat(const Step& step)
+{
+    QString suffix = joined(step.arguments);
+    if (suffix.isEmpty())
+        suffix = step.action.concatText;
+    return withText(step.text + suffix);
+}
+
+Pipeline::Application pasted(const Step& step, PasteShape shape)
+{
+    Pipeline::Application result = withText(step.text);
+    result.paste = shape;
+    return result;
+}
+
+} // namespace
+
+Pipeline::Application textKind(const Step& step)
+{
+    switch (step.action.kind) {
+    case ActionKind::pipeline:
+        return pipeline(step);
+    case ActionKind::script:
+        return script(step);
+    case ActionKind::concat:
+        return concat(step);
+    case ActionKind::eval:
+        return Pipeline::evaluated(step.text, step.action, step.context, step.runScripts);
+    case ActionKind::plainText:
+        return pasted(step, PasteShape::plain);
+    case ActionKind::html:
+        return pasted(step, PasteShape::html);
+    default:
+        // The kinds built on regular expressions, dates, numbers and Markdown come with those services.
+        throw std::runtime_error(
+            (text::curlyQuoted(label(step.action.kind)) + QStringLiteral(" actions cannot run in this build yet."))
+                .toStdString());
+    }
+}
+
+} // namespace qb::pipelinekinds
