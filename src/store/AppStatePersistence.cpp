@@ -43,26 +43,22 @@ QStringList AppState::disabledStandardActions() const
 void AppState::loadConfig()
 {
     const DataFile::Read file = DataFile::read(configPath());
-    if (file.status == DataFile::Read::Status::missing) {
-        // A first run: the only way onboarding becomes due.
+    if (file.status != DataFile::Read::Status::read) {
         Settings settings;
-        settings.hasFinishedOnboarding = false;
+        if (file.status == DataFile::Read::Status::missing) {
+            // A first run: the only way onboarding becomes due.
+            settings.hasFinishedOnboarding = false;
+        } else {
+            // Something is there that may yet be read once the fault is mended: start as a
+            // first run would, but onboard no one, expire nothing and never write over it.
+            settings.hasReviewedRetention = false;
+            m_configHeldBack = true;
+            m_keepsImageFiles = true;
+            setLoadWarning(LoadWarning{ConfigFile::unreadableSummary, std::nullopt});
+        }
         setSettings(settings);
         setActions(Action::standardLibrary());
         setTriggers(Trigger::samples());
-        return;
-    }
-    if (file.status == DataFile::Read::Status::unreadable) {
-        // Something is there that may yet be read once the fault is mended: start as a first
-        // run would, but onboard no one, expire nothing and never write over it this run.
-        Settings settings;
-        settings.hasReviewedRetention = false;
-        setSettings(settings);
-        setActions(Action::standardLibrary());
-        setTriggers(Trigger::samples());
-        m_configHeldBack = true;
-        m_keepsImageFiles = true;
-        setLoadWarning(LoadWarning{ConfigFile::unreadableSummary, std::nullopt});
         return;
     }
 

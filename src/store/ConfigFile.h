@@ -45,19 +45,9 @@ public:
         [[nodiscard]] QByteArray encoded() const;
     };
 
-    /// What a lenient read could make of the file.
-    struct Recovered {
-        Settings settings;
-        /// The user's actions that could be read, list positions repaired when due.
-        std::vector<Action> actions;
-        QStringList actionFolders;
-        QStringList disabledStandardActions;
-        /// The triggers read, or the samples when the file has none to offer.
-        std::vector<Trigger> triggers;
-        QStringList triggerFolders;
-        std::vector<Abbreviation> abbreviations;
-        std::vector<Entry> variables;
-        std::vector<CustomTheme> themes;
+    /// What a lenient read could make of the file: the user's actions that could be read (list
+    /// positions repaired when due), the triggers read or else the samples, and what was lost.
+    struct Recovered : Config {
         /// The parts that could not be read ("the settings", "2 of the actions"), in file order.
         QStringList damaged;
     };
