@@ -65,6 +65,8 @@ TEST_F(PersistenceTest, NoConfigurationIsAFirstRun)
     EXPECT_FALSE(state->settings().hasFinishedOnboarding);
     EXPECT_TRUE(state->settings().hasReviewedRetention);
     EXPECT_FALSE(state->loadWarning());
+    EXPECT_TRUE(state->history().empty());
+    EXPECT_TRUE(state->shellHistory().isEmpty());
 
     // The first save creates the file from what the first run set up.
     ASSERT_TRUE(qbtest::spinUntil([&] { return QFile::exists(path("config.json")); }));
@@ -281,12 +283,15 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
 
 TEST_F(PersistenceTest, ShellHistoryThatIsNoArrayIsLeftOutAndReplaced)
 {
-    put("shell-history.json", R"({"ls": 1})");
-    startUp();
-    EXPECT_TRUE(state->shellHistory().isEmpty());
-    state->recordShellCommand("  date ");
-    state->saveAll();
-    EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
+    for (const QByteArray& bytes : {QByteArray(R"({"ls": 1})"), QByteArray()}) {
+        SetUp();
+        put("shell-history.json", bytes);
+        startUp();
+        EXPECT_TRUE(state->shellHistory().isEmpty());
+        state->recordShellCommand("  date ");
+        state->saveAll();
+        EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
+    }
 
     SetUp();
     putFolder("shell-history.json");
