@@ -79,11 +79,14 @@ TEST_F(StateTest, EveryAssignmentIsAnnouncedAndASubscriberHearsTheCurrentValueFi
 
 TEST_F(StateTest, TheUnsavedPropertiesWriteNoFile)
 {
+    // Let the saves that follow start-up run first.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
     state->setLoadWarning(AppState::LoadWarning{.summary = "Damaged", .backupURL = QUrl::fromLocalFile("/x.json")});
     state->setRecording(false);
     state->setCollected(Gathering{.items = {"a"}});
-    qbtest::spinFor(50);
-    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_FALSE(state->configSaveTimer()->isActive());
+    EXPECT_FALSE(state->historySaveTimer()->isActive());
+    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
 }
 
 TEST(HistoryWriteQueue, RunsItsWorkInOrderOnANamedThreadOfItsOwn)

@@ -359,12 +359,9 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
     state->recordShellCommand("ls");
     EXPECT_TRUE(state->shellHistorySaveTimer()->isActive());
     EXPECT_FALSE(state->configSaveTimer()->isActive());
-    state->recordShellCommand("   ");
-    state->setRecording(false);
-    state->setLoadWarning(AppState::LoadWarning{"x", std::nullopt});
-    state->setCollected(Gathering{});
-    EXPECT_FALSE(state->configSaveTimer()->isActive());
-    EXPECT_FALSE(state->historySaveTimer()->isActive());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->shellHistorySaveTimer()->isActive(); }));
+    state->recordShellCommand("   "); // records nothing
+    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
 }
 
 TEST_F(PersistenceTest, SaveAllWritesEveryFileBeforeItReturns)
