@@ -1,5 +1,6 @@
 #include "store/AppState.h"
 
+#include "models/Outline.h"
 #include "store/ConfigFile.h"
 #include "store/DataFile.h"
 #include "store/HistoryFile.h"
@@ -67,9 +68,11 @@ void AppState::loadConfig()
     std::vector<Action> actions = ConfigFile::compose(r.actions, r.disabledStandardActions);
     setActionFolders(r.actionFolders);
     setTriggerFolders(r.triggerFolders);
-    Trigger::relinkActionNames(r.triggers, actions);
+    // Triggers of one folder stand together, in the order of the tree.
+    std::vector<Trigger> triggers = Outline<Trigger>::flattened(r.triggers, r.triggerFolders);
+    Trigger::relinkActionNames(triggers, actions);
     setActions(std::move(actions));
-    setTriggers(std::move(r.triggers));
+    setTriggers(std::move(triggers));
     setAbbreviations(std::move(r.abbreviations));
     setVariables(std::move(r.variables));
     setThemes(std::move(r.themes));

@@ -1,6 +1,6 @@
 #include "store/ConfigFile.h"
 
-#include "models/FolderTidy.h"
+#include "models/FolderPath.h"
 #include "store/AppState.h"
 #include "util/Text.h"
 
@@ -123,14 +123,11 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
     if (const json::Array* folders = arrayAt(object, "actionFolders")) {
         // Repeats stay: only the trigger folders were ever de-duplicated on reading.
         for (const QString& path : strings(*folders))
-            if (QString tidy = foldertidy::tidied(path); !tidy.isEmpty())
+            if (QString tidy = folderPath::tidied(QStringView(path)); !tidy.isEmpty())
                 r.actionFolders.append(tidy);
     }
-    if (const json::Array* folders = arrayAt(object, "triggerFolders")) {
-        for (const QString& path : strings(*folders))
-            if (QString tidy = foldertidy::tidied(path); !tidy.isEmpty() && !r.triggerFolders.contains(tidy))
-                r.triggerFolders.append(tidy);
-    }
+    if (const json::Array* folders = arrayAt(object, "triggerFolders"))
+        r.triggerFolders = folderPath::tidied(strings(*folders));
 
     const json::Value* triggers = json::find(object, "triggers");
     if (triggers && triggers->is_array()) {

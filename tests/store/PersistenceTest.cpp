@@ -105,7 +105,8 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     const QByteArray bytes = R"({
         "settings": "dark",
         "actions": [{"name": "mine", "kind": "listItem", "listPosition": "2"}, 5],
-        "triggers": [{"name": "Mail", "folder": "B"}, {"name": "Top"}, {"name": "Also mail", "folder": "B"}],
+        "triggers": [{"name": "Mail", "folder": "B"}, {"name": "Top", "actionNames": ["Trim whitespace"]},
+                     {"name": "Also mail", "folder": "B"}],
         "variables": [{"name": "kept", "versions": [{"value": "1"}]}, {"name": "lost", "versions": 3}],
         "themes": {}
     })";
@@ -121,6 +122,8 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     EXPECT_EQ(state->userActions()[0].listPosition, "1"); // an old file counted from 1
     EXPECT_EQ(state->actions().size(), Action::standardLibrary().size() + 1);
     EXPECT_EQ(state->variables().size(), 1u);
+    EXPECT_EQ(triggerNames(*state), (QStringList{"Top", "Mail", "Also mail"})); // in the order of the tree
+    EXPECT_EQ(state->triggers()[0].actionNames, QStringList{"trim"}); // stored by title, now by keyword
     EXPECT_FALSE(state->settings().hasReviewedRetention);
     EXPECT_TRUE(state->settings().hasFinishedOnboarding);
 
