@@ -10,6 +10,7 @@
 #include "models/Retention.h"
 #include "models/Settings.h"
 #include "models/Trigger.h"
+#include "store/ConfigFile.h"
 #include "store/HistoryIndex.h"
 #include "store/SecretStore.h"
 #include "util/AppIdentity.h"
@@ -62,6 +63,9 @@ class AppState : public QObject {
     Q_PROPERTY(std::optional<qb::Gathering> collected READ collected WRITE setCollected NOTIFY collectedChanged)
 
 public:
+    /// What "config.json" holds.
+    using Config = ConfigFile::Config;
+
     /// What reading the configuration file found damaged.
     struct LoadWarning {
         /// The sentence shown to the user.

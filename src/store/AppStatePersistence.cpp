@@ -157,7 +157,7 @@ void AppState::saveConfig()
 {
     if (!m_loaded || m_configHeldBack)
         return;
-    const ConfigFile::Config config{
+    const Config config{
         .settings = m_settings,
         .actions = userActions(),
         .actionFolders = m_actionFolders,
