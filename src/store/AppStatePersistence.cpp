@@ -82,7 +82,8 @@ void AppState::loadConfig()
 
 void AppState::keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged)
 {
-    // Lost variables may have been the only ones referring to some image files.
+    // What was lost (variables hold images too) may have been all that referred to some image
+    // files: they stay for this run.
     m_keepsImageFiles = true;
     const QString copy = QDir(dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("config"), now()));
     const QString summary = ConfigFile::damageSummary(damaged);
