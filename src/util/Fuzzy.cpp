@@ -188,6 +188,30 @@ int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
     return -1;
 }
 
+/// The last index where the word's characters stand contiguously and end by `end`, or -1.
+int lastIndex(const std::vector<int>& word, const UnitText& text, int end)
+{
+    const int length = int(word.size());
+    if (length == 0)
+        return -1;
+    const scan::Folded first{text.query->asciiOf(word.front())};
+    if (length == 1)
+        return int(scan::findLast(text.units, 0, end, first));
+    const scan::Folded second{text.query->asciiOf(word[1])};
+    for (qsizetype pairEnd = end - length + 2; pairEnd >= 2;) {
+        const qsizetype k = scan::findPairLast(text.units, 0, pairEnd, first, second);
+        if (k < 0)
+            return -1;
+        int x = 2;
+        while (x < length && text.slot(int(k) + x) == word[size_t(x)])
+            ++x;
+        if (x == length)
+            return int(k);
+        pairEnd = k + 1;
+    }
+    return -1;
+}
+
 /// Calls `visit(i, slot)` for the positions from `from` up to `end` that can hold a query
 /// character of the spread placement, from the end of the text towards its head, until `visit`
 /// answers false. Answers whether every position was visited.
@@ -363,6 +387,22 @@ public:
     /// towards the head, can score more than `best`.
     bool rowReached(int j, int best) { return rowCeiling_ && best >= rowCeiling_[j] && humpFree(); }
 
+    /// The last whole run of the query past the head that scores the most any placement can, when
+    /// nothing beats it: that run is the spread placement. Else -1. Looked for only when the first
+    /// run is such a run, so that the search from the end cannot come back empty; a single
+    /// character is the walk's own case.
+    int lastPerfectRun()
+    {
+        const int n = int(query_ ? query_->sequence().size() : 0);
+        if (n < 2 || firstRun_ <= 0 || !isPerfectRun(firstRun_))
+            return -1;
+        const std::vector<int>& sequence = query_->sequence();
+        for (int k = lastIndex(sequence, *text_, text_->size); k >= firstRun_; k = lastIndex(sequence, *text_, k + n - 1))
+            if (isPerfectRun(k))
+                return reached(whole_) ? k : -1;
+        return -1;
+    }
+
     /// Whether no placement further towards the head can score more than `best`.
     bool reached(int best)
     {
@@ -376,6 +416,11 @@ public:
 
 private:
     uint8_t classesOf(int slot) const { return asciiClasses[query_->asciiOf(slot)]; }
+
+    bool isPerfectRun(int k) const
+    {
+        return text_->wordStart(k) && runScore(*text_, k, int(query_->sequence().size())) == whole_;
+    }
 
     /// The best whole run of the query past the head, scored as it stands.
     int bestWholeRun()
@@ -419,6 +464,18 @@ private:
     int humpFree_ = -1;
 };
 
+/// The first contiguous run of the query's `n` characters (at `firstRun`, or -1 for none) unless
+/// the spread placement scores more.
+template <class Text> std::optional<Match> answer(const Text& text, int firstRun, int n, std::optional<Match> spread)
+{
+    if (firstRun >= 0) {
+        const int run = runScore(text, firstRun, n);
+        if (!spread || spread->score <= run - startPenalty(firstRun))
+            return runMatch(run, firstRun, n);
+    }
+    return spread;
+}
+
 /// The best contiguous run (the first one) and the best spread placement of the query.
 ///
 /// The spread placement is found in one pass from the end of the text towards its head. At each
@@ -450,6 +507,8 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
     const int firstRun = firstIndex(query.sequence(), text, 0);
     growTo(s.rowCeiling, size_t(n));
     Ceiling ceiling(query, text, firstRun, s.rowCeiling.data());
+    if (const int perfect = ceiling.lastPerfectRun(); perfect >= 0)
+        return answer(text, firstRun, n, runMatch(runScore(text, perfect, n), perfect, n));
     // Rows whose best can no longer change: their placements still count as continuations of
     // the query character before, and only there.
     uint64_t settled = 0;
@@ -509,12 +568,7 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
             p = links[size_t(p) * size_t(n) + size_t(j)];
         }
     }
-    if (firstRun >= 0) {
-        const int run = runScore(text, firstRun, n);
-        if (!spread || spread->score <= run - startPenalty(firstRun))
-            return runMatch(run, firstRun, n);
-    }
-    return spread;
+    return answer(text, firstRun, n, std::move(spread));
 }
 
 template <class Text> std::optional<Match> matchWords(const FuzzyQuery& query, const Text& text)

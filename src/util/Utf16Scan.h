@@ -45,6 +45,27 @@ struct Folded {
     return -1;
 }
 
+/// The last index at or after `from` and before `end` whose unit matches, or -1.
+[[nodiscard]] inline qsizetype findLast(const char16_t* units, qsizetype from, qsizetype end, Folded f)
+{
+    qsizetype i = end; // the units from here on are ruled out
+#if defined(__SSE2__)
+    const __m128i fold = _mm_set1_epi16(isAsciiLetter(f.lower) ? 0x20 : 0);
+    const __m128i wanted = _mm_set1_epi16(short(f.lower));
+    const __m128i extra = _mm_set1_epi16(short(f.extra ? f.extra : f.lower));
+    for (; i - 8 >= from; i -= 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i - 8));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(x, fold), wanted), _mm_cmpeq_epi16(x, extra));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
+    }
+#endif
+    while (i > from)
+        if (matches(units[--i], f))
+            return i;
+    return -1;
+}
+
 /// The first index at or after `from` of a unit outside ASCII or equal to `also`, or -1.
 [[nodiscard]] inline qsizetype findNonAsciiOr(const char16_t* units, qsizetype from, qsizetype size, char16_t also)
 {
@@ -89,6 +110,33 @@ struct Folded {
     for (; i + 1 < size; ++i)
         if (matches(units[i], first) && matches(units[i + 1], second))
             return i;
+    return -1;
+}
+
+/// The last index at or after `from` where a unit matching `first` is followed by one matching
+/// `second`, or -1; both lie before `end`.
+[[nodiscard]] inline qsizetype findPairLast(const char16_t* units, qsizetype from, qsizetype end, Folded first, Folded second)
+{
+    qsizetype i = end - 1; // pairs starting from here on are ruled out
+#if defined(__SSE2__)
+    const __m128i fold1 = _mm_set1_epi16(isAsciiLetter(first.lower) ? 0x20 : 0);
+    const __m128i fold2 = _mm_set1_epi16(isAsciiLetter(second.lower) ? 0x20 : 0);
+    const __m128i wanted1 = _mm_set1_epi16(short(first.lower));
+    const __m128i wanted2 = _mm_set1_epi16(short(second.lower));
+    for (; i - 8 >= from; i -= 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i - 8));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i - 7));
+        const __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(_mm_or_si128(x, fold1), wanted1),
+                                          _mm_cmpeq_epi16(_mm_or_si128(y, fold2), wanted2));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return i - 8 + (31 - __builtin_clz(unsigned(mask))) / 2;
+    }
+#endif
+    while (i > from) {
+        --i;
+        if (matches(units[i], first) && matches(units[i + 1], second))
+            return i;
+    }
     return -1;
 }
 
