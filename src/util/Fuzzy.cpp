@@ -375,7 +375,8 @@ public:
             const int continued = wordStartBetween(previous, next) ? 10 + 1 + 8 : 4 + 1 + 8;
             rowCeiling[k - 1] = rowCeiling[k] + continued;
             leastLoss = k == n - 1 ? continued - 11 : std::min(leastLoss, continued - 11);
-            letterPairs_ = letterPairs_ || (previous & next & Letter);
+            if (previous & next & Letter)
+                lastLetterPair_ = std::max(lastLetterPair_, k);
         }
         whole_ = rowCeiling[0];
         broken_ = whole_ - leastLoss;
@@ -385,7 +386,11 @@ public:
 
     /// Whether no placement of the query from its character `j` on (past the first), further
     /// towards the head, can score more than `best`.
-    bool rowReached(int j, int best) { return rowCeiling_ && best >= rowCeiling_[j] && humpFree(); }
+    bool rowReached(int j, int best)
+    {
+        // Only the runs from `j` on matter, and only those between letters can meet a hump.
+        return rowCeiling_ && best >= rowCeiling_[j] && (j >= lastLetterPair_ || humpFree());
+    }
 
     /// The last whole run of the query past the head that scores the most any placement can, when
     /// nothing beats it: that run is the spread placement. Else -1. Looked for only when the first
@@ -440,7 +445,7 @@ private:
     {
         if (humpFree_ < 0) {
             humpFree_ = 1;
-            for (qsizetype i = letterPairs_ ? scan::findCaseHump(text_->units, 0, text_->size) : -1; i >= 0;
+            for (qsizetype i = lastLetterPair_ ? scan::findCaseHump(text_->units, 0, text_->size) : -1; i >= 0;
                  i = scan::findCaseHump(text_->units, i + 1, text_->size)) {
                 const int previous = text_->slot(int(i)), next = text_->slot(int(i) + 1);
                 if (previous >= 0 && next >= 0 && query_->mayFollow(previous, next)) {
@@ -458,7 +463,7 @@ private:
     int* rowCeiling_ = nullptr;
     int broken_ = std::numeric_limits<int>::max(); // the most a placement with a jump can score
     int whole_ = std::numeric_limits<int>::max();  // the most any placement can score
-    bool letterPairs_ = false;
+    int lastLetterPair_ = 0; // the last query index that follows a letter with a letter, or 0
     bool wholeRunKnown_ = false;
     int bestWholeRun_ = std::numeric_limits<int>::min();
     int humpFree_ = -1;

@@ -62,6 +62,8 @@ TEST(Fuzzy, ScoresRunsAndSpreadMatches)
         {"fb", "f b fb", Match{28, {0, 2}}},
         // a whole run of the query beats a later placement that breaks it
         {"todo", "xtodo todo to do", Match{44, {6, 7, 8, 9}}},
+        // a run over a camel hump earns more than the same run in lower case further on
+        {"xfb", "x fB fb", Match{46, {0, 2, 3}}},
     };
     expectCases(cases, fuzzy::match);
 }
