@@ -523,7 +523,7 @@ template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query
         if (j == 0 && !wordStart)
             return;
         if ((settled >> j) & 1) {
-            const int before = text.slot(i - 1);
+            const int before = i > 0 ? text.slot(i - 1) : -1;
             if (before < 0 || !((query.indexMaskOf(before) >> (j - 1)) & 1))
                 return;
         }
