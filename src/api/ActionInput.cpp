@@ -3,7 +3,7 @@
 #include "api/APIFault.h"
 #include "engine/Regex.h"
 #include "engine/RegexEngine.h"
-#include "models/FolderTidy.h"
+#include "models/FolderPath.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -70,7 +70,7 @@ Action ActionInput::action() const
     }
     copy(description, action.description);
     if (folder)
-        action.folder = foldertidy::tidied(*folder);
+        action.folder = folderPath::tidied(*folder);
     copy(help, action.help);
     copy(enabled, action.enabled);
     copy(pattern, action.pattern);

@@ -2,7 +2,7 @@
 
 #include "api/APIFault.h"
 #include "api/ActionInput.h"
-#include "models/FolderTidy.h"
+#include "models/FolderPath.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -56,7 +56,7 @@ Trigger TriggerInput::trigger() const
     if (enabled)
         trigger.enabled = *enabled;
     if (folder)
-        trigger.folder = foldertidy::tidied(*folder);
+        trigger.folder = folderPath::tidied(*folder);
     if (stopsEvaluation)
         trigger.stopsEvaluation = *stopsEvaluation;
     for (const ConditionInput& input : conditions.value_or(std::vector<ConditionInput>{}))
