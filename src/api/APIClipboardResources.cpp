@@ -7,14 +7,6 @@
 
 namespace qb {
 
-APIStateResources::APIStateResources(Services services) : m_services(std::move(services)), m_state(m_services.state) {}
-
-void APIStateResources::notify(const QString& text, Notices::Tone tone, double duration) const
-{
-    if (m_services.notices)
-        m_services.notices->show(text, tone, duration);
-}
-
 std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bool record)
 {
     m_services.pasteQueue.interrupt();

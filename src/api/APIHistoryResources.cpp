@@ -16,15 +16,6 @@ namespace {
 
 APIFault badRequest(const QString& message) { return {400, QStringLiteral("bad_request"), message}; }
 
-/// The query value of `key`, or nothing when it is absent or empty.
-std::optional<QString> given(const HTTPRequest& request, const QString& key)
-{
-    const auto found = request.query.find(key);
-    if (found == request.query.end() || found->second.isEmpty())
-        return std::nullopt;
-    return found->second;
-}
-
 /// What `q` is matched against: nothing for a secret, the text, or an image's label with
 /// its recognised words.
 QString searchText(const Entry& entry)
@@ -69,7 +60,7 @@ std::optional<QDateTime> readFractionalDate(QStringView text)
 
 std::optional<QDateTime> APIStateResources::date(const QString& key, const HTTPRequest& request)
 {
-    const auto value = given(request, key);
+    const auto value = queryText(request, key);
     if (!value)
         return std::nullopt;
     if (auto moment = readFractionalDate(*value))
@@ -85,7 +76,7 @@ std::vector<Entry> APIStateResources::filtered(const History& entries, const HTT
     std::vector<Entry> kept(entries.begin(), entries.end());
     const auto keep = [&kept](auto&& passes) { std::erase_if(kept, [&](const Entry& e) { return !passes(e); }); };
 
-    if (const auto kindText = given(request, QStringLiteral("kind"))) {
+    if (const auto kindText = queryText(request, QStringLiteral("kind"))) {
         const auto kind = json::fromRawValue<EntryKind>(*kindText);
         if (!kind)
             throw badRequest(QStringLiteral("%1 is not a kind. Use text, image or files.").arg(text::curlyQuoted(*kindText)));
@@ -93,7 +84,7 @@ std::vector<Entry> APIStateResources::filtered(const History& entries, const HTT
     }
     if (const auto pinned = request.flag(QStringLiteral("pinned")))
         keep([&](const Entry& e) { return e.isPinned() == *pinned; });
-    if (const auto app = given(request, QStringLiteral("app"))) {
+    if (const auto app = queryText(request, QStringLiteral("app"))) {
         const QString wanted = text::lowercased(*app);
         keep([&](const Entry& e) {
             const auto source = e.app();
@@ -104,7 +95,7 @@ std::vector<Entry> APIStateResources::filtered(const History& entries, const HTT
         keep([&](const Entry& e) { return e.current().date >= *since; });
     if (const auto until = date(QStringLiteral("until"), request))
         keep([&](const Entry& e) { return e.current().date <= *until; });
-    if (const auto q = given(request, QStringLiteral("q"))) {
+    if (const auto q = queryText(request, QStringLiteral("q"))) {
         const bool fuzzy = request.flag(QStringLiteral("fuzzy")).value_or(false);
         keep([&](const Entry& e) {
             const QString searched = searchText(e);
@@ -170,7 +161,7 @@ HTTPResponse APIStateResources::deleteHistoryEntry(const QString& id, const HTTP
 HTTPResponse APIStateResources::deleteHistory(const HTTPRequest& request)
 {
     const bool pins = request.flag(QStringLiteral("pins")).value_or(false);
-    if (const auto olderThan = given(request, QStringLiteral("olderThan"))) {
+    if (const auto olderThan = queryText(request, QStringLiteral("olderThan"))) {
         const auto period = json::fromRawValue<RetentionPeriod>(*olderThan);
         if (!period || *period == RetentionPeriod::forever)
             throw badRequest(QStringLiteral("“olderThan” should be day, week, month or quarter."));

@@ -17,21 +17,12 @@ namespace qb {
 
 namespace {
 
-/// The query value of `key`, or nothing when it is absent or empty.
-std::optional<QString> given(const HTTPRequest& request, const QString& key)
-{
-    const auto found = request.query.find(key);
-    if (found == request.query.end() || found->second.isEmpty())
-        return std::nullopt;
-    return found->second;
-}
-
 /// Keeps the items the query's "enabled" and "folder" ask for.
 template <class T> void filterByEnabledAndFolder(std::vector<T>& items, const HTTPRequest& request)
 {
     if (const auto enabled = request.flag(QStringLiteral("enabled")))
         std::erase_if(items, [&](const T& item) { return item.enabled != *enabled; });
-    if (const auto folder = given(request, QStringLiteral("folder"))) {
+    if (const auto folder = APIStateResources::queryText(request, QStringLiteral("folder"))) {
         const QStringList wanted = folderPath::components(*folder);
         if (!wanted.isEmpty())
             std::erase_if(items, [&](const T& item) {
@@ -43,7 +34,7 @@ template <class T> void filterByEnabledAndFolder(std::vector<T>& items, const HT
 
 template <class T> void filterByText(std::vector<T>& items, const HTTPRequest& request, QString (*searched)(const T&))
 {
-    if (const auto q = given(request, QStringLiteral("q")))
+    if (const auto q = APIStateResources::queryText(request, QStringLiteral("q")))
         std::erase_if(items, [&](const T& item) { return !text::containsIgnoringCase(searched(item), *q); });
 }
 
@@ -64,6 +55,26 @@ QStringList quotedAll(const QStringList& names)
 
 APIFault notFound(const QString& message) { return {404, QStringLiteral("not_found"), message}; }
 
+/// The item whose id the path text names: 400 `notAnId` (with the text) when it is no id,
+/// 404 `missing` when no item has it.
+template <class T> T withId(const std::vector<T>& items, const QString& id, const char* notAnId, const char* missing)
+{
+    const auto uuid = json::readUuid(id);
+    if (!uuid)
+        throw APIFault{400, QStringLiteral("bad_request"), QString::fromUtf8(notAnId).arg(text::curlyQuoted(id))};
+    for (const T& item : items)
+        if (item.id == *uuid)
+            return item;
+    throw notFound(QString::fromUtf8(missing));
+}
+
+/// The items without the one with that id.
+template <class T> std::vector<T> without(std::vector<T> items, const QUuid& id)
+{
+    std::erase_if(items, [&](const T& item) { return item.id == id; });
+    return items;
+}
+
 } // namespace
 
 // --- actions ---------------------------------------------------------------------------
@@ -71,7 +82,7 @@ APIFault notFound(const QString& message) { return {404, QStringLiteral("not_fou
 HTTPResponse APIStateResources::actions(const HTTPRequest& request)
 {
     std::vector<Action> listed = m_state.actions();
-    if (const auto scope = given(request, QStringLiteral("scope"))) {
+    if (const auto scope = APIStateResources::queryText(request, QStringLiteral("scope"))) {
         if (*scope == u"user")
             std::erase_if(listed, [](const Action& a) { return a.isBuiltIn; });
         else if (*scope == u"standard")
@@ -123,9 +134,7 @@ HTTPResponse APIStateResources::deleteAction(const QString& keyword, const HTTPR
     for (const Trigger& trigger : m_state.triggers())
         if (trigger.actionNames.contains(keyword))
             namedBy.append(trigger.name);
-    std::vector<Action> actions = m_state.actions();
-    std::erase_if(actions, [&](const Action& a) { return a.id == found.id; });
-    m_state.setActions(std::move(actions));
+    m_state.setActions(without(m_state.actions(), found.id));
     QString message = QStringLiteral("Deleted %1.").arg(text::curlyQuoted(keyword));
     if (!namedBy.isEmpty())
         message += QStringLiteral(" It is still named by %1.").arg(AppState::sentence(quotedAll(namedBy)));
@@ -144,13 +153,7 @@ HTTPResponse APIStateResources::triggers(const HTTPRequest& request)
 
 Trigger APIStateResources::namedTrigger(const QString& id) const
 {
-    const auto uuid = json::readUuid(id);
-    if (!uuid)
-        throw APIFault{400, QStringLiteral("bad_request"), QStringLiteral("%1 is not a trigger id.").arg(text::curlyQuoted(id))};
-    for (const Trigger& trigger : m_state.triggers())
-        if (trigger.id == *uuid)
-            return trigger;
-    throw notFound(QStringLiteral("No trigger has that id."));
+    return withId(m_state.triggers(), id, "%1 is not a trigger id.", "No trigger has that id.");
 }
 
 HTTPResponse APIStateResources::trigger(const QString& id, const HTTPRequest&)
@@ -178,9 +181,7 @@ HTTPResponse APIStateResources::addTrigger(const HTTPRequest& request)
 HTTPResponse APIStateResources::deleteTrigger(const QString& id, const HTTPRequest&)
 {
     const Trigger found = namedTrigger(id);
-    std::vector<Trigger> triggers = m_state.triggers();
-    std::erase_if(triggers, [&](const Trigger& t) { return t.id == found.id; });
-    m_state.setTriggers(std::move(triggers));
+    m_state.setTriggers(without(m_state.triggers(), found.id));
     return HTTPResponse::json(
         ResultPayload{true, QStringLiteral("Deleted the trigger %1.").arg(text::curlyQuoted(found.name))});
 }
@@ -198,14 +199,7 @@ HTTPResponse APIStateResources::abbreviations(const HTTPRequest& request)
 
 Abbreviation APIStateResources::namedAbbreviation(const QString& id) const
 {
-    const auto uuid = json::readUuid(id);
-    if (!uuid)
-        throw APIFault{400, QStringLiteral("bad_request"),
-                       QStringLiteral("%1 is not an abbreviation id.").arg(text::curlyQuoted(id))};
-    for (const Abbreviation& abbreviation : m_state.abbreviations())
-        if (abbreviation.id == *uuid)
-            return abbreviation;
-    throw notFound(QStringLiteral("No abbreviation has that id."));
+    return withId(m_state.abbreviations(), id, "%1 is not an abbreviation id.", "No abbreviation has that id.");
 }
 
 HTTPResponse APIStateResources::abbreviation(const QString& id, const HTTPRequest&)
@@ -230,9 +224,7 @@ HTTPResponse APIStateResources::addAbbreviation(const HTTPRequest& request)
 HTTPResponse APIStateResources::deleteAbbreviation(const QString& id, const HTTPRequest&)
 {
     const Abbreviation found = namedAbbreviation(id);
-    std::vector<Abbreviation> abbreviations = m_state.abbreviations();
-    std::erase_if(abbreviations, [&](const Abbreviation& a) { return a.id == found.id; });
-    m_state.setAbbreviations(std::move(abbreviations));
+    m_state.setAbbreviations(without(m_state.abbreviations(), found.id));
     return HTTPResponse::json(
         ResultPayload{true, QStringLiteral("Deleted the abbreviation %1.").arg(text::curlyQuoted(found.typed))});
 }

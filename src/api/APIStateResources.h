@@ -110,6 +110,9 @@ public:
     /// The abbreviation with the id; 400 for a text that is no id, 404 for none.
     [[nodiscard]] Abbreviation namedAbbreviation(const QString& id) const;
 
+    /// The query value of `key`, or nothing when it is absent or empty.
+    [[nodiscard]] static std::optional<QString> queryText(const HTTPRequest& request, const QString& key);
+
 private:
     void notify(const QString& text, Notices::Tone tone, double duration) const;
 

@@ -57,9 +57,8 @@ QString APIStateResources::writableName(const QString& name)
 HTTPResponse APIStateResources::variables(const HTTPRequest& request)
 {
     std::vector<Entry> listed = visibleVariables();
-    const auto q = request.query.find(QStringLiteral("q"));
-    if (q != request.query.end() && !q->second.isEmpty())
-        std::erase_if(listed, [&](const Entry& v) { return !text::containsIgnoringCase(v.name, q->second); });
+    if (const auto q = queryText(request, QStringLiteral("q")))
+        std::erase_if(listed, [&](const Entry& v) { return !text::containsIgnoringCase(v.name, *q); });
     if (const auto lists = request.flag(QStringLiteral("lists")))
         std::erase_if(listed, [&](const Entry& v) { return v.current().list.has_value() != *lists; });
     return HTTPResponse::json(APIPage<VariablePayload>::of(listed, request, &VariablePayload::of));

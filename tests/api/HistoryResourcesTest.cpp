@@ -7,14 +7,6 @@ namespace {
 
 class HistoryResourcesTest : public ResourceTest {};
 
-QStringList values(const Reply& reply)
-{
-    QStringList out;
-    for (const json::Value& item : reply.at("items").as_array())
-        out.append(str(item.at("value")));
-    return out;
-}
-
 TEST_F(HistoryResourcesTest, PagesTheHistoryNewestFirstWithCursorsAndLimits)
 {
     for (int i = 0; i < 5; ++i)
@@ -22,15 +14,15 @@ TEST_F(HistoryResourcesTest, PagesTheHistoryNewestFirstWithCursorsAndLimits)
 
     const Reply all = get("/v1/history");
     EXPECT_EQ(all.status, 200);
-    EXPECT_EQ(values(all), QStringList({"copy 4", "copy 3", "copy 2", "copy 1", "copy 0"}));
+    EXPECT_EQ(field(all, "value"), QStringList({"copy 4", "copy 3", "copy 2", "copy 1", "copy 0"}));
     EXPECT_EQ(all.at("pagination.total").as_int64(), 5);
     EXPECT_FALSE(all.object().at("pagination").as_object().contains("nextOffset"));
 
     const Reply first = get("/v1/history?limit=2");
-    EXPECT_EQ(values(first), QStringList({"copy 4", "copy 3"}));
+    EXPECT_EQ(field(first, "value"), QStringList({"copy 4", "copy 3"}));
     EXPECT_EQ(first.at("pagination.nextOffset").as_int64(), 2);
     const Reply last = get("/v1/history?limit=2&offset=4");
-    EXPECT_EQ(values(last), QStringList({"copy 0"}));
+    EXPECT_EQ(field(last, "value"), QStringList({"copy 0"}));
     EXPECT_FALSE(last.at("pagination.hasMore").as_bool());
 
     EXPECT_EQ(get("/v1/history?limit=0").message(), "“limit” cannot be less than 1.");
@@ -52,18 +44,18 @@ TEST_F(HistoryResourcesTest, FiltersBeforePaging)
     state.setHistory(history);
 
     // Search ignores case and accents; an empty value never matches; images by label and words.
-    EXPECT_EQ(values(get("/v1/history?q=CAFE")), QStringList({"Café crème"}));
+    EXPECT_EQ(field(get("/v1/history?q=CAFE"), "value"), QStringList({"Café crème"}));
     EXPECT_EQ(get("/v1/history?q=PNG").at("items.0.kind"), json::Value("image"));
     EXPECT_EQ(get("/v1/history?q=invoice").at("pagination.total").as_int64(), 1);
     EXPECT_EQ(get("/v1/history?q=caf%20cr&fuzzy=yes").at("pagination.total").as_int64(), 1);
 
     EXPECT_EQ(get("/v1/history?kind=image").at("pagination.total").as_int64(), 1);
     EXPECT_EQ(get("/v1/history?kind=&app=").at("pagination.total").as_int64(), 5);
-    EXPECT_EQ(values(get("/v1/history?pinned")), QStringList({"pinned note"}));
-    EXPECT_EQ(values(get("/v1/history?app=ORG.EXAMPLE.EDITOR")), QStringList({"Café crème"}));
+    EXPECT_EQ(field(get("/v1/history?pinned"), "value"), QStringList({"pinned note"}));
+    EXPECT_EQ(field(get("/v1/history?app=ORG.EXAMPLE.EDITOR"), "value"), QStringList({"Café crème"}));
     const QByteArray at = json::writeDate(clock.addSecs(-200)).toUtf8();
-    EXPECT_EQ(values(get("/v1/history?kind=text&since=" + at)), QStringList({"pinned note", "https://example.org"}));
-    EXPECT_EQ(values(get("/v1/history?until=" + at)), QStringList({"https://example.org", "", "Café crème"}));
+    EXPECT_EQ(field(get("/v1/history?kind=text&since=" + at), "value"), QStringList({"pinned note", "https://example.org"}));
+    EXPECT_EQ(field(get("/v1/history?until=" + at), "value"), QStringList({"https://example.org", "", "Café crème"}));
     EXPECT_EQ(get("/v1/history?since=2026-03-10T11:56:40.500%2B00:00").at("pagination.total").as_int64(), 2);
     EXPECT_EQ(get("/v1/history?since=2026-03-10T12:56:39.500%2B01:00").at("pagination.total").as_int64(), 3);
 
@@ -102,7 +94,7 @@ TEST_F(HistoryResourcesTest, ReadsOneEntryAndItsVersions)
     EXPECT_FALSE(one.object().contains("pinnedAt"));
 
     const Reply versions = get("/v1/history/" + idOf(entry) + "/versions?limit=1");
-    EXPECT_EQ(values(versions), QStringList({"second"}));
+    EXPECT_EQ(field(versions, "value"), QStringList({"second"}));
     EXPECT_EQ(versions.at("pagination.total").as_int64(), 2);
 
     EXPECT_EQ(get("/v1/history/nope").message(), "“nope” is not an id. Ids look like the ones GET /v1/history hands back.");

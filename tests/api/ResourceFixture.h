@@ -115,4 +115,13 @@ inline QString str(const qb::json::Value& value)
     return value.is_string() ? qb::json::toQString(value.get_string()) : QString();
 }
 
+/// The text under `key` of every item of a list answer, in order.
+inline QStringList field(const Reply& reply, const char* key)
+{
+    QStringList out;
+    for (const qb::json::Value& item : reply.at("items").as_array())
+        out.append(str(item.at(key)));
+    return out;
+}
+
 } // namespace qbtest

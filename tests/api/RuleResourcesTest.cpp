@@ -17,14 +17,6 @@ protected:
     Action shipped;
 };
 
-QStringList field(const Reply& reply, const char* key)
-{
-    QStringList out;
-    for (const json::Value& item : reply.at("items").as_array())
-        out.append(str(item.at(key)));
-    return out;
-}
-
 TEST_F(RuleResourcesTest, ListsActionsWithScopeFolderAndSearch)
 {
     const qint64 shippedCount = qint64(state.actions().size());

@@ -15,14 +15,6 @@ protected:
     }
 };
 
-QStringList names(const Reply& reply)
-{
-    QStringList out;
-    for (const json::Value& item : reply.at("items").as_array())
-        out.append(str(item.at("name")));
-    return out;
-}
-
 TEST_F(VariableResourcesTest, WritesReadsAndListsVariablesButNeverSecrets)
 {
     addSecret("!token");
@@ -56,11 +48,11 @@ TEST_F(VariableResourcesTest, WritesReadsAndListsVariablesButNeverSecrets)
     EXPECT_EQ(get("/v1/variables/!token/history").status, 404);
     EXPECT_EQ(call("DELETE", "/v1/variables/!token").status, 404);
 
-    EXPECT_EQ(names(get("/v1/variables")), QStringList({"greeting", "names", "!"}));
-    EXPECT_EQ(names(get("/v1/variables?q=GREET")), QStringList({"greeting"}));
-    EXPECT_EQ(names(get("/v1/variables?q=tok")), QStringList());
-    EXPECT_EQ(names(get("/v1/variables?lists=true")), QStringList({"names"}));
-    EXPECT_EQ(names(get("/v1/variables?lists=no&limit=1&offset=1")), QStringList({"!"}));
+    EXPECT_EQ(field(get("/v1/variables"), "name"), QStringList({"greeting", "names", "!"}));
+    EXPECT_EQ(field(get("/v1/variables?q=GREET"), "name"), QStringList({"greeting"}));
+    EXPECT_EQ(field(get("/v1/variables?q=tok"), "name"), QStringList());
+    EXPECT_EQ(field(get("/v1/variables?lists=true"), "name"), QStringList({"names"}));
+    EXPECT_EQ(field(get("/v1/variables?lists=no&limit=1&offset=1"), "name"), QStringList({"!"}));
     EXPECT_EQ(get("/v1/variables?lists=maybe").message(), "“lists” should be true or false, not “maybe”.");
 
     const Reply status = get("/v1/status");
