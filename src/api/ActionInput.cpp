@@ -45,8 +45,11 @@ template <class T> void copy(const std::optional<T>& sent, T& field)
 
 bool ActionInput::compiles(const QString& pattern)
 {
+    // A "${name}" left as written never compiles ("{" opens a bad interval), yet it is how a
+    // pattern names a variable, filled in when the pattern runs. So each one is judged as the
+    // empty literal it could stand for, and only the rest of the pattern has to compile.
     const QString expanded =
-        RegexEngine::expandTemplate(pattern, false, [](const QString&) { return std::optional<QString>(); });
+        RegexEngine::expandTemplate(pattern, false, [](const QString&) { return std::optional<QString>(QString()); });
     return Regex::compile(expanded).has_value();
 }
 

@@ -39,8 +39,8 @@ struct ActionInput {
     /// or run.
     [[nodiscard]] Action action() const;
 
-    /// Whether the pattern, with "$$" and "${name}" treated as patterns treat them when no
-    /// variable is known, compiles as a regular expression.
+    /// Whether the pattern compiles as a regular expression once "$$" stands for "$" and each
+    /// "${name}" for a variable's (escaped) value.
     [[nodiscard]] static bool compiles(const QString& pattern);
 
     /// Strict: a key of the wrong type throws JsonError; unknown keys are ignored.

@@ -60,6 +60,8 @@ TEST_F(RequestBodiesTest, RefusesMalformedBodiesWithTheirMessages)
         {"POST", "/v1/actions", R"({"name":"x","kind":"Script"})", 422, "“Script” is not a kind of action. See the schema for the list."},
         {"POST", "/v1/actions", R"({"name":"x"})", 422, "A substitute action needs a “pattern”."},
         {"POST", "/v1/actions", R"({"name":"x","pattern":"("})", 422, "“(” is not a regular expression this app can compile."},
+        {"POST", "/v1/actions", R"({"name":"x","pattern":"(${name}"})", 422,
+         "“(${name}” is not a regular expression this app can compile."},
         {"POST", "/v1/actions", R"({"name":"x","kind":"script","script":" \n"})", 422, "A script action needs a “script”."},
         {"POST", "/v1/actions", R"({"name":"x","kind":"pipeline"})", 422, "A pipeline action needs a “pipeline”."},
         // Triggers: conditions are judged first, in order.
@@ -103,10 +105,15 @@ TEST_F(RequestBodiesTest, AcceptsWhatTheRulesAllow)
     const Reply dollars = call("POST", "/v1/actions", R"({"name":"d","pattern":"^\\$$\\d+"})");
     EXPECT_EQ(dollars.status, 201) << dollars.message().toStdString();
     EXPECT_EQ(dollars.text("pattern"), "^\\$$\\d+") << "stored as sent";
+    // A variable named in a pattern is filled in when it runs; until then the rest must compile.
+    const Reply variable = call("POST", "/v1/actions", R"({"name":"v","pattern":"id-${name}+","replacement":"$1"})");
+    EXPECT_EQ(variable.status, 201) << variable.message().toStdString();
+    EXPECT_EQ(variable.text("pattern"), "id-${name}+");
 
     const QByteArray names = R"(,"actionNames":[")" + state.actions().back().name.toUtf8() + R"("]})";
     EXPECT_EQ(call("POST", "/v1/triggers", R"({"name":"s","conditions":[{"kind":"script","source":"(("}])" + names).status, 201);
     EXPECT_EQ(call("POST", "/v1/triggers", R"({"name":"t","conditions":[{"source":" "}])" + names).status, 201);
+    EXPECT_EQ(call("POST", "/v1/triggers", R"({"name":"u","conditions":[{"source":"^${prefix}"}])" + names).status, 201);
     EXPECT_EQ(call("POST", "/v1/abbreviations", R"({"typed":" ","expansion":" \n "})").status, 201);
 }
 
