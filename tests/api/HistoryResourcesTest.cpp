@@ -204,4 +204,20 @@ TEST_F(HistoryResourcesTest, DeletesAndClears)
     EXPECT_TRUE(state.history().empty());
 }
 
+TEST_F(HistoryResourcesTest, UnpinningAnEntryPastItsPeriodLetsItGo)
+{
+    Settings settings = state.settings();
+    settings.retention.text = RetentionPeriod::day;
+    settings.hasReviewedRetention = true;
+    state.setSettings(settings);
+    const Entry old = copied("old", 60);
+    ASSERT_EQ(state.pin(old.id), AppState::PinResult::pinned);
+    clock = clock.addDays(3);
+    state.prune(clock);
+    ASSERT_TRUE(state.entry(old.id)) << "a pin keeps it";
+
+    EXPECT_EQ(call("DELETE", "/v1/pins/" + idOf(old)).status, 200);
+    EXPECT_FALSE(state.entry(old.id));
+}
+
 } // namespace
