@@ -26,6 +26,8 @@ struct BodyCase {
 
 TEST_F(RequestBodiesTest, RefusesMalformedBodiesWithTheirMessages)
 {
+    const auto triggers = state.triggers();
+    const auto abbreviations = state.abbreviations();
     const BodyCase cases[] = {
         // Not JSON at all, or nothing.
         {"POST", "/v1/actions", QByteArray(), 400, "This request needs a JSON body."},
@@ -91,8 +93,8 @@ TEST_F(RequestBodiesTest, RefusesMalformedBodiesWithTheirMessages)
     }
     // A refused request stores nothing.
     EXPECT_EQ(state.actions().size(), Action::standardLibrary().size());
-    EXPECT_TRUE(state.triggers().empty());
-    EXPECT_TRUE(state.abbreviations().empty());
+    EXPECT_EQ(state.triggers(), triggers);
+    EXPECT_EQ(state.abbreviations(), abbreviations);
     EXPECT_EQ(state.history().size(), 1u);
 }
 
