@@ -81,6 +81,8 @@ EngineError EngineError::ocrIsStillReading() { return {Case::ocrIsStillReading};
 EngineError EngineError::ocrFoundNothing() { return {Case::ocrFoundNothing}; }
 EngineError EngineError::dividedByZero() { return {Case::dividedByZero}; }
 EngineError EngineError::regexTimedOut() { return {Case::regexTimedOut}; }
+EngineError EngineError::nestedTooDeep(std::int64_t limit) { return {Case::nestedTooDeep, {}, {}, limit}; }
+EngineError EngineError::resultTooLarge() { return {Case::resultTooLarge}; }
 
 QString EngineError::errorDescription() const
 {
@@ -187,6 +189,11 @@ QString EngineError::errorDescription() const
         return QStringLiteral("Nothing divides by zero.");
     case Case::regexTimedOut:
         return QStringLiteral("The regular expression took too long on this text, so it was stopped.");
+    case Case::nestedTooDeep:
+        return QStringLiteral("$( … ) is written more than ") + number(number_)
+            + QStringLiteral(" levels deep inside itself, so it was not run.");
+    case Case::resultTooLarge:
+        return QStringLiteral("The result is too large a number to work with.");
     }
     return {};
 }

@@ -181,6 +181,16 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     return true;
 }
 
+/// How many substitutions are running on this thread, one inside the other.
+thread_local int substitutionDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++substitutionDepth; }
+    ~DepthGuard() { --substitutionDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
 /// Appends what a name written in text stands for, or the name as written.
 void appendResolved(Pipeline::Expansion& expansion, QStringView name, QStringView written,
                     const Pipeline::Context& context)
@@ -276,6 +286,13 @@ Pipeline::Expansion Pipeline::substitution(const QString& inner, const Context& 
 {
     Expansion expansion;
     const QString prefix = QStringLiteral("$(") + inner + QStringLiteral("): ");
+    // Copied texts reach here through eval, so the nesting is the sender's to choose: each level
+    // costs stack and a scan of the whole inner text, and thousands of them overflow the stack.
+    if (substitutionDepth >= maxSubstitutionDepth) {
+        expansion.errors.append(prefix + EngineError::nestedTooDeep(maxSubstitutionDepth).errorDescription());
+        return expansion;
+    }
+    const DepthGuard guard;
     Expression expression;
     try {
         expression = parse(inner);
