@@ -1,6 +1,6 @@
 #include "models/Action.h"
 
-#include "models/FolderTidy.h"
+#include "models/FolderPath.h"
 #include "util/Text.h"
 
 #include <QHash>
@@ -94,7 +94,7 @@ Action Action::fromJson(const json::Value& value)
         action.name = sampleKeywords().value(name, derivedKeyword(name));
     }
 
-    action.folder = foldertidy::tidied(json::value<QString>(object, "folder", QString()));
+    action.folder = folderPath::tidied(json::value<QString>(object, "folder", QString()));
     action.help = json::value(object, "help", action.help);
     action.enabled = json::value(object, "enabled", action.enabled);
     action.kind = json::value(object, "kind", action.kind);

@@ -3,7 +3,7 @@
 
 #include "models/Action.h"
 
-#include "models/FolderTidy.h"
+#include "models/FolderPath.h"
 
 #include <QStringList>
 
@@ -51,7 +51,7 @@ Action piped(const char* keyword, const char* description, const char* pipeline,
 
 std::vector<Action> section(const char* title, std::vector<Action> actions)
 {
-    const QString folder = foldertidy::tidied(QStringLiteral("Standard Library/") + s(title));
+    const QString folder = folderPath::child(folderPath::standardLibrary.toString(), s(title));
     for (Action& action : actions) {
         action.folder = folder;
         action.isBuiltIn = true;

@@ -1,6 +1,6 @@
 #include "models/Trigger.h"
 
-#include "models/FolderTidy.h"
+#include "models/FolderPath.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -33,7 +33,7 @@ Trigger Trigger::fromJson(const json::Value& value)
         trigger.id = *id;
     trigger.name = json::value(object, "name", trigger.name);
     trigger.enabled = json::value(object, "enabled", trigger.enabled);
-    trigger.folder = foldertidy::tidied(json::value<QString>(object, "folder", QString()));
+    trigger.folder = folderPath::tidied(json::value<QString>(object, "folder", QString()));
     trigger.matchMode = json::value(object, "matchMode", trigger.matchMode);
     // The lists are read whole: one unreadable element empties the list rather than
     // leaving a trigger that runs some of its actions or tests some of its conditions.

@@ -1,18 +1,22 @@
 #pragma once
 
 #include "clipboard/ImageStore.h"
+#include "engine/PipelineContext.h"
 #include "models/Abbreviation.h"
 #include "models/Action.h"
 #include "models/CustomTheme.h"
 #include "models/Entry.h"
+#include "models/ListProgressSource.h"
 #include "models/Retention.h"
 #include "models/Settings.h"
 #include "models/Trigger.h"
 #include "store/HistoryIndex.h"
+#include "store/SecretStore.h"
 #include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QObject>
 #include <QStringList>
 #include <QTimeZone>
@@ -80,6 +84,24 @@ public:
         QTimeZone timeZone = QTimeZone::systemTimeZone();
         /// The image files; when null the state keeps its own store on "images" in the data folder.
         ImageStore* images = nullptr;
+        /// The vault of secret variables; when null, the shared one.
+        SecretStore* secrets = nullptr;
+        /// How far a list being dealt out has got; when null, no list ever is.
+        const ListProgressSource* listProgress = nullptr;
+    };
+
+    /// Seals a secret's plaintext, or says why it cannot.
+    using Seal = std::function<Result<SealedValue, SecretStore::Failure>(const QString& plaintext)>;
+
+    /// What storing one assignment did: the label notices show, and why nothing was stored
+    /// when a secret could not be sealed.
+    struct [[nodiscard]] Stored {
+        /// "$name", "@name", or "@name (3 items)" after appending to a list.
+        QString label;
+        std::optional<SecretStore::Failure> failure = std::nullopt;
+
+        [[nodiscard]] bool ok() const { return !failure.has_value(); }
+        bool operator==(const Stored&) const = default;
     };
 
     /// At most this many history entries are pinned at a time.
@@ -92,6 +114,10 @@ public:
     static constexpr int sweepIntervalSeconds = 300;
     /// The source of a version made by joining a copy onto the entry before it.
     static inline const QString appendedSource = QStringLiteral("Appended");
+    /// The list variable a finished gathering is stored in ("@_").
+    static inline const QString gatheringListName = QStringLiteral("_");
+    /// The source of the version a finished gathering stores.
+    static inline const QString gatheredSource = QStringLiteral("Gathered");
 
     /// The instance for the run, on the real data folder and clock.
     [[nodiscard]] static AppState& shared();
@@ -237,6 +263,39 @@ public:
     [[nodiscard]] static History merging(const History& existing, const std::vector<Entry>& imported);
     /// Merges imported entries into the history and prunes; answers how much it grew.
     qsizetype importIntoHistory(const std::vector<Entry>& entries);
+
+    // --- variables, lists and gathering ---------------------------------------------
+
+    /// Whether a name can name a variable: not empty and not made only of number
+    /// characters, which name history positions.
+    [[nodiscard]] static bool isVariableName(QStringView name);
+    /// Writes a text into the ordinary variable of that name, making it at the end when
+    /// there is none. Empty, all-number and secret names are ignored.
+    void setVariable(const QString& name, const QString& value, const std::optional<QString>& source = std::nullopt);
+    /// Writes a list into the ordinary variable of that name, like `setVariable`.
+    void setList(const QString& name, const ListValue& list, const std::optional<QString>& source = std::nullopt);
+    /// Removes the variable with the identifier, secret or not; answers it.
+    std::optional<Entry> deleteVariable(const QUuid& id);
+    /// Name → text shown for every variable (the first of a name wins), secrets masked.
+    [[nodiscard]] QMap<QString, QString> variableMap() const;
+    /// Adds a copied text to the running gathering; true exactly when it now holds 50.
+    bool collect(const QString& text);
+    /// Ends the gathering and answers its texts in copy order; nothing when none ran.
+    std::optional<QStringList> endCollecting();
+    /// A snapshot of the state for a pipeline run, with the secrets it may read.
+    [[nodiscard]] Pipeline::Context pipelineContext() const;
+    /// The vault the state seals with and reads secrets from.
+    [[nodiscard]] SecretStore& secretStore() const;
+
+    // --- storing pipeline results ---------------------------------------------------
+
+    /// Writes one assignment into the variables: "> $name" replaces a text, ">> $name"
+    /// appends to it, "@name" does the same with a list; a secret is sealed and replaced.
+    /// A name that is empty or all numbers stores nothing.
+    static Stored store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+                        const std::optional<QString>& source, const Seal& seal, const QDateTime& now);
+    /// `store` into the state's variables, sealing with its vault.
+    Stored store(const Pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt);
 
 Q_SIGNALS:
     void settingsChanged();

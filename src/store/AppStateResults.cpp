@@ -1,0 +1,90 @@
+#include "store/AppState.h"
+
+#include "util/Text.h"
+
+namespace qb {
+
+namespace {
+
+/// A variable's items: its list, or its text cut into lines.
+QStringList itemsOf(const EntryVersion& version)
+{
+    return version.list ? version.list->elements : ListValue::lines(version.value).elements;
+}
+
+/// Refreshes the date of the newest version when it already holds this value, or puts the
+/// value on top as a new version with no extras but the list.
+void putValue(Entry& variable, const QString& text, const std::optional<ListValue>& list,
+              const std::optional<QString>& source, const QDateTime& now)
+{
+    EntryVersion& newest = variable.current();
+    const bool same = text::canonicallyEqual(newest.value, text)
+        && (!list || (newest.list && text::canonicallyEqual(newest.list->elements, list->elements)));
+    if (same) {
+        newest.date = now;
+        return;
+    }
+    variable.addVersion(EntryVersion{.value = text, .date = now, .source = source, .list = list});
+}
+
+} // namespace
+
+AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+                                 const std::optional<QString>& source, const Seal& seal, const QDateTime& now)
+{
+    const Pipeline::Destination& destination = assignment.destination;
+    const QString& name = destination.name;
+    Stored stored{.label = (destination.isList ? QStringLiteral("@") : QStringLiteral("$")) + name};
+    if (!isVariableName(name))
+        return stored;
+    Entry* found = named(variables, name);
+
+    if (Entry::isSecretName(name)) {
+        // A secret is always replaced, lists as their text; its plaintext is never kept.
+        Result<SealedValue, SecretStore::Failure> sealed = seal(assignment.value.text);
+        if (!sealed) {
+            stored.failure = sealed.error();
+            return stored;
+        }
+        if (found)
+            found->updateToSealed(sealed.value(), source, now);
+        else
+            variables.push_back(
+                Entry{.name = name, .versions = {EntryVersion{.date = now, .source = source, .sealed = sealed.value()}}});
+        return stored;
+    }
+
+    QString text;
+    std::optional<ListValue> list;
+    if (destination.isList) {
+        QStringList items = assignment.value.list ? assignment.value.list->elements : QStringList{assignment.value.text};
+        if (destination.appends && found)
+            items = itemsOf(found->current()) + items;
+        list = ListValue{items};
+        text = items.join(QLatin1Char('\n'));
+        if (destination.appends)
+            stored.label += QStringLiteral(" (") + list->countLabel() + QLatin1Char(')');
+    } else {
+        text = destination.appends && found ? found->value() + assignment.value.text : assignment.value.text;
+    }
+
+    if (found)
+        putValue(*found, text, list, source, now);
+    else
+        variables.push_back(
+            Entry{.name = name, .versions = {EntryVersion{.value = text, .date = now, .source = source, .list = list}}});
+    return stored;
+}
+
+AppState::Stored AppState::store(const Pipeline::Assignment& assignment, const std::optional<QString>& source)
+{
+    std::vector<Entry> variables = m_variables;
+    Stored stored = store(
+        assignment, variables, source, [this](const QString& plaintext) { return secretStore().seal(plaintext); },
+        now());
+    if (variables != m_variables)
+        setVariables(std::move(variables));
+    return stored;
+}
+
+} // namespace qb

@@ -1,0 +1,576 @@
+#include "util/Fuzzy.h"
+
+#include "util/Text.h"
+#include "util/Utf16Scan.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace qb::fuzzy {
+
+namespace {
+
+// Character classes, judged on the text's own characters.
+constexpr uint8_t Letter = 1;
+constexpr uint8_t Number = 2;
+constexpr uint8_t Lower = 4;
+constexpr uint8_t Upper = 8;
+constexpr uint8_t SameCase = 16; // equals its own lower-case form
+
+constexpr std::array<uint8_t, 128> asciiClasses = [] {
+    std::array<uint8_t, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        if (c >= 'a' && c <= 'z')
+            table[c] = Letter | Lower;
+        else if (c >= 'A' && c <= 'Z')
+            table[c] = Letter | Upper;
+        else if (c >= '0' && c <= '9')
+            table[c] = Number;
+        if (!(c >= 'A' && c <= 'Z'))
+            table[c] |= SameCase;
+    }
+    return table;
+}();
+
+inline bool wordStartBetween(uint8_t previous, uint8_t current)
+{
+    if (!(previous & (Letter | Number)))
+        return true;
+    if ((previous & Lower) && (current & Upper))
+        return true;
+    return bool(previous & Letter) != bool(current & Letter);
+}
+
+/// The classes of a character of one scalar (its case point aside).
+uint8_t scalarClasses(char32_t c)
+{
+    if (c < 0x80)
+        return asciiClasses[c] & ~SameCase;
+    uint8_t classes = 0;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC))
+        classes |= Letter;
+    if (text::isNumberCodePoint(c))
+        classes |= Number;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_LOWERCASE))
+        classes |= Lower;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_UPPERCASE))
+        classes |= Upper;
+    return classes;
+}
+
+/// A text in which every code unit is one character and only ASCII can match the query (see
+/// `isOneUnitPerCharacter`), so the matcher reads the UTF-16 buffer in place.
+struct UnitText {
+    const char16_t* units;
+    int size;
+    const FuzzyQuery* query;
+
+    int slot(int i) const { return units[i] < 0x80 ? query->asciiSlot(units[i]) : -1; }
+    bool wordStart(int i) const
+    {
+        return i == 0 || wordStartBetween(classesAt(i - 1), classesAt(i));
+    }
+    bool sameCase(int i) const { return units[i] < 0x80 && (asciiClasses[units[i]] & SameCase); }
+
+private:
+    uint8_t classesAt(int i) const { return units[i] < 0x80 ? asciiClasses[units[i]] : scalarClasses(units[i]); }
+};
+
+/// Any other text, cut into characters beforehand: the slot and classes of each.
+struct CharacterTable {
+    const int16_t* slots;
+    const uint8_t* classes;
+    int size;
+
+    int slot(int i) const { return slots[i]; }
+    bool wordStart(int i) const { return i == 0 || wordStartBetween(classes[i - 1], classes[i]); }
+    bool sameCase(int i) const { return classes[i] & SameCase; }
+};
+
+/// Buffers reused by every call on a thread, so that scoring a text read in place allocates
+/// nothing but its answer.
+struct Scratch {
+    std::vector<int> rowPosition, rowValue, bestValue, bestPosition;
+    std::vector<int16_t> links;
+    std::vector<int16_t> slots;
+    std::vector<uint8_t> classes;
+    std::vector<uint16_t> passed;
+    std::vector<int16_t> candidates;
+    std::unique_ptr<icu::BreakIterator> characters;
+};
+
+Scratch& scratch()
+{
+    thread_local Scratch instance;
+    return instance;
+}
+
+template <class T> void growTo(std::vector<T>& buffer, size_t size)
+{
+    if (buffer.size() < size)
+        buffer.resize(size);
+}
+
+/// What matching a query character at position `i` earns, before runs and the start penalty.
+int characterScore(int i, bool wordStart, bool sameCase)
+{
+    return (i == 0 ? 16 : wordStart ? 10 : 4) + (sameCase ? 1 : 0);
+}
+
+template <class Text> int characterScore(const Text& text, int i)
+{
+    return characterScore(i, text.wordStart(i), text.sameCase(i));
+}
+
+/// The score of the contiguous run of `length` characters at `start`, before the start penalty.
+template <class Text> int runScore(const Text& text, int start, int length)
+{
+    int score = 8 * (length - 1);
+    for (int k = start; k < start + length; ++k)
+        score += characterScore(text, k);
+    return score;
+}
+
+int startPenalty(int position) { return std::min(position, 20); }
+
+Match runMatch(int score, int start, int length)
+{
+    Match m{score - startPenalty(start), {}};
+    m.positions.reserve(size_t(length));
+    for (int k = start; k < start + length; ++k)
+        m.positions.push_back(k);
+    return m;
+}
+
+/// The first index at or after `from` where the word's characters stand contiguously, or -1.
+template <class Text> int firstIndex(const std::vector<int>& word, const Text& text, int from)
+{
+    const int length = int(word.size());
+    if (length == 0)
+        return -1;
+    const int first = word.front();
+    for (int k = from; k + length <= text.size; ++k) {
+        if (text.slot(k) != first)
+            continue;
+        int x = 1;
+        while (x < length && text.slot(k + x) == word[size_t(x)])
+            ++x;
+        if (x == length)
+            return k;
+    }
+    return -1;
+}
+
+int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
+{
+    const int length = int(word.size());
+    if (length == 0)
+        return -1;
+    const scan::Folded first{text.query->asciiOf(word.front())};
+    if (length == 1)
+        return int(scan::find(text.units, from, text.size, first));
+    const scan::Folded second{text.query->asciiOf(word[1])};
+    for (qsizetype k = from; k + length <= text.size; ++k) {
+        k = scan::findPair(text.units, k, text.size - length + 2, first, second);
+        if (k < 0)
+            return -1;
+        int x = 2;
+        while (x < length && text.slot(int(k) + x) == word[size_t(x)])
+            ++x;
+        if (x == length)
+            return int(k);
+    }
+    return -1;
+}
+
+/// Calls `visit(i, slot)` for the positions from `from` on that can hold a query character of the
+/// spread placement, from the end of the text towards its head.
+template <class Text, class Visit>
+void forEachCandidate(const FuzzyQuery& query, const Text& text, Visit&& visit, int from = 0)
+{
+    for (int i = text.size - 1; i >= from; --i) {
+        const int slot = text.slot(i);
+        if (slot < 0)
+            continue;
+        // Off a word start a placement's character counts only right after the one before it.
+        if (i > 0 && !text.wordStart(i) && !query.mayFollow(text.slot(i - 1), slot))
+            continue;
+        visit(i, slot);
+    }
+}
+
+/// In a text of one code unit per character most positions cannot change the spread placement,
+/// so they are sifted sixteen at a time first. A placement's character counts only at a word
+/// start, or right after the query character before it (where it continues a run); a lower-case
+/// letter after a letter is no word start. What passes is judged exactly, so letting too much
+/// through costs time only.
+template <class Visit> void forEachCandidate(const FuzzyQuery& query, const UnitText& text, Visit&& visit)
+{
+    int sifted = 0; // positions below this were sifted into `passed`
+#if defined(__SSE2__)
+    constexpr int widest = 8;
+    const std::vector<int>& distinct = query.distinctSlots();
+    const std::vector<std::pair<int, int>>& pairs = query.adjacentPairs();
+    const int count = int(distinct.size());
+    const int pairCount = int(pairs.size());
+    const bool fits = count <= widest && query.sequence().size() <= 64;
+    std::vector<uint16_t>& passed = scratch().passed;
+    if (fits) {
+        growTo(passed, size_t(text.size / 16 + 1));
+        __m128i wanted[widest], fold[widest], previous[widest], here[widest];
+        for (int d = 0; d < count; ++d) {
+            const char16_t c = query.asciiOf(distinct[size_t(d)]);
+            wanted[d] = _mm_set1_epi8(char(c));
+            fold[d] = _mm_set1_epi8(scan::isAsciiLetter(c) ? 0x20 : 0);
+            previous[d] = _mm_setzero_si128();
+        }
+        const __m128i beforeA = _mm_set1_epi8('a' - 1), afterZ = _mm_set1_epi8('z' + 1), letterFold = _mm_set1_epi8(0x20);
+        __m128i letterBehind = _mm_setzero_si128();
+        for (; sifted + 16 <= text.size; sifted += 16) {
+            // Units outside ASCII saturate to 0xFF or stay at 0x80 and above: never a query
+            // character, never a letter.
+            const __m128i x = _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + sifted)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.units + sifted + 8)));
+            const __m128i folded = _mm_or_si128(x, letterFold);
+            __m128i any = _mm_setzero_si128();
+            for (int d = 0; d < count; ++d) {
+                here[d] = _mm_cmpeq_epi8(_mm_or_si128(x, fold[d]), wanted[d]);
+                any = _mm_or_si128(any, here[d]);
+            }
+            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, beforeA), _mm_cmplt_epi8(folded, afterZ));
+            const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
+            const __m128i letterBefore = _mm_or_si128(_mm_slli_si128(letter, 1), _mm_srli_si128(letterBehind, 15));
+            letterBehind = letter;
+            __m128i continues = _mm_setzero_si128();
+            for (int p = 0; p < pairCount; ++p) {
+                const auto [a, b] = pairs[size_t(p)];
+                const __m128i before = _mm_or_si128(_mm_slli_si128(here[a], 1), _mm_srli_si128(previous[a], 15));
+                continues = _mm_or_si128(continues, _mm_and_si128(before, here[b]));
+            }
+            for (int d = 0; d < count; ++d)
+                previous[d] = here[d];
+            const __m128i inWord = _mm_andnot_si128(continues, _mm_and_si128(letterBefore, lower));
+            passed[size_t(sifted / 16)] = uint16_t(_mm_movemask_epi8(_mm_andnot_si128(inWord, any)));
+        }
+    }
+#endif
+    // What is left at the end, one by one; then the sifted head.
+    forEachCandidate<UnitText>(query, text, visit, sifted);
+#if defined(__SSE2__)
+    for (int block = sifted / 16 - 1; block >= 0; --block) {
+        for (unsigned mask = passed[size_t(block)]; mask;) {
+            const int bit = 31 - __builtin_clz(mask);
+            mask &= ~(1u << bit);
+            visit(block * 16 + bit, text.slot(block * 16 + bit));
+        }
+    }
+#endif
+}
+
+/// The best contiguous run (the first one) and the best spread placement of the query.
+///
+/// The spread placement is found in one pass from the end of the text towards its head. At each
+/// position the pass keeps, per query character j, the value of placing it there with the rest
+/// after it, and the best such value at a word start from there on. Rows are updated in ascending
+/// j so that row j reads row j + 1 as it stood one position further on.
+template <class Text> std::optional<Match> matchSequence(const FuzzyQuery& query, const Text& text)
+{
+    const int n = int(query.sequence().size());
+    const int m = text.size;
+    if (m == 0)
+        return std::nullopt;
+
+    Scratch& s = scratch();
+    growTo(s.rowPosition, size_t(n));
+    growTo(s.rowValue, size_t(n));
+    growTo(s.bestValue, size_t(n));
+    growTo(s.bestPosition, size_t(n));
+    growTo(s.links, size_t(m) * size_t(n));
+    int* rowPosition = s.rowPosition.data();
+    int* rowValue = s.rowValue.data();
+    int* bestValue = s.bestValue.data();
+    int* bestPosition = s.bestPosition.data();
+    int16_t* links = s.links.data();
+    std::fill_n(rowPosition, n, -2);
+    std::fill_n(bestPosition, n, -1);
+
+    // Candidates first, then the placement over them, so that the loop below stays tight.
+    growTo(s.candidates, size_t(m));
+    int16_t* candidates = s.candidates.data();
+    int candidateCount = 0;
+    forEachCandidate(query, text, [&](int i, int) { candidates[candidateCount++] = int16_t(i); });
+
+    auto place = [&](int i, int j, bool wordStart, int score) {
+        // The first query character counts only where it can open the placement.
+        if (j == 0 && !wordStart)
+            return;
+        int value = score;
+        int link = -1;
+        if (j < n - 1) {
+            const bool contiguous = rowPosition[j + 1] == i + 1;
+            const int runValue = contiguous ? rowValue[j + 1] + 8 : std::numeric_limits<int>::min();
+            const int jumpValue = bestPosition[j + 1] >= 0 ? bestValue[j + 1] : std::numeric_limits<int>::min();
+            if (!contiguous && jumpValue == std::numeric_limits<int>::min())
+                return;
+            // Ties keep the run.
+            const bool jump = jumpValue > runValue;
+            value += jump ? jumpValue : runValue;
+            link = jump ? bestPosition[j + 1] : i + 1;
+        }
+        rowPosition[j] = i;
+        rowValue[j] = value;
+        links[size_t(i) * size_t(n) + size_t(j)] = int16_t(link);
+        // Scanning backwards, an equal value later in the text stays the best.
+        const bool better = wordStart && (bestPosition[j] < 0 || value > bestValue[j]);
+        bestValue[j] = better ? value : bestValue[j];
+        bestPosition[j] = better ? i : bestPosition[j];
+    };
+    for (int c = 0; c < candidateCount; ++c) {
+        const int i = candidates[c];
+        const int slot = text.slot(i);
+        const bool wordStart = text.wordStart(i);
+        const int score = characterScore(i, wordStart, text.sameCase(i));
+        if (const uint64_t indexes = query.indexMaskOf(slot)) {
+            for (uint64_t bits = indexes; bits; bits &= bits - 1)
+                place(i, __builtin_ctzll(bits), wordStart, score);
+        } else {
+            for (const int j : query.indexesOf(slot))
+                place(i, j, wordStart, score);
+        }
+    }
+
+    std::optional<Match> spread;
+    if (bestPosition[0] >= 0) {
+        const int start = bestPosition[0];
+        spread = Match{bestValue[0] - startPenalty(start), {}};
+        spread->positions.reserve(size_t(n));
+        for (int j = 0, p = start; j < n; ++j) {
+            spread->positions.push_back(p);
+            p = links[size_t(p) * size_t(n) + size_t(j)];
+        }
+    }
+    if (const int firstRun = firstIndex(query.sequence(), text, 0); firstRun >= 0) {
+        const int run = runScore(text, firstRun, n);
+        if (!spread || spread->score <= run - startPenalty(firstRun))
+            return runMatch(run, firstRun, n);
+    }
+    return spread;
+}
+
+template <class Text> std::optional<Match> matchWords(const FuzzyQuery& query, const Text& text)
+{
+    Match result;
+    int total = 0;
+    int from = 0;
+    for (const std::vector<int>& word : query.words()) {
+        const int length = int(word.size());
+        const int k = firstIndex(word, text, from);
+        if (k < 0)
+            return std::nullopt;
+        // Each word's own start penalty is left out; the whole match pays once, below.
+        total += runScore(text, k, length);
+        for (int x = k; x < k + length; ++x)
+            result.positions.push_back(x);
+        from = k + length;
+    }
+    result.score = total - startPenalty(result.positions.front());
+    return result;
+}
+
+/// Whether the text holds code units that lower-case to the filter's characters in order: a text
+/// that fails cannot match, since each matching ASCII character is one such code unit.
+bool mayHold(const std::vector<char16_t>& filter, QStringView text)
+{
+    static const std::array<char16_t, 128> specials = [] {
+        std::array<char16_t, 128> table{};
+        for (const char16_t unit : {char16_t(0x212A), char16_t(0x037E), char16_t(0x1FEF)})
+            table[FuzzyQuery::asciiLowercaseOfSpecial(unit)] = unit;
+        return table;
+    }();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    qsizetype from = 0;
+    for (const char16_t c : filter) {
+        from = scan::find(units, from, text.size(), scan::Folded{c, specials[c]});
+        if (from < 0)
+            return false;
+        ++from;
+    }
+    return true;
+}
+
+/// Whether each of the first `count` of `size` code units is a character on its own, and none
+/// outside ASCII lower-cases to an ASCII character: no CR LF pair, no surrogate, nothing that
+/// joins the character before or after it (combining marks, joiners, Hangul syllable parts).
+bool isOneUnitPerCharacter(const char16_t* units, qsizetype count, qsizetype size)
+{
+    for (qsizetype i = scan::findNonAsciiOr(units, 0, count, u'\r'); i >= 0;
+         i = scan::findNonAsciiOr(units, i + 1, count, u'\r')) {
+        const char16_t u = units[i];
+        if (u == u'\r') {
+            if (i + 1 < size && units[i + 1] == u'\n')
+                return false;
+            continue;
+        }
+        if (QChar::isSurrogate(u) || FuzzyQuery::asciiLowercaseOfSpecial(u))
+            return false;
+        const int breakClass = u_getIntPropertyValue(UChar32(u), UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (breakClass != U_GCB_OTHER && breakClass != U_GCB_CONTROL)
+            return false;
+    }
+    return true;
+}
+
+char32_t firstScalar(QStringView character)
+{
+    if (character.size() >= 2 && character[0].isHighSurrogate() && character[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(character[0], character[1]);
+    return character[0].unicode();
+}
+
+/// The classes of a character outside ASCII and, when it matches the query, its slot.
+/// `lowered` is its lower-cased canonical form when known from the text as a whole.
+void classify(const FuzzyQuery& query, QStringView character, const QString* lowered, int16_t& slot, uint8_t& classes)
+{
+    const char32_t first = firstScalar(character);
+    const bool single = character.size() == (first > 0xFFFF ? 2 : 1);
+    // Several scalars: letter and number by the first, case by the mappings below.
+    classes = single ? scalarClasses(first) : scalarClasses(first) & (Letter | Number);
+
+    const char16_t special = character.size() == 1 ? FuzzyQuery::asciiLowercaseOfSpecial(character[0].unicode()) : 0;
+    // Strings are built only where they can change the answer: for several scalars (whose case
+    // class needs the mappings) or where the character may match.
+    if (single && !lowered && !special && !query.hasNonAsciiSlot()) {
+        slot = -1;
+        return;
+    }
+    const QString own = text::canonical(character);
+    const QString lower = lowered ? *lowered : text::canonical(text::lowercased(character));
+    if (!single) {
+        const QString upper = text::canonical(text::uppercased(character));
+        const bool hasCase = lower != own || upper != own;
+        if (hasCase && lower == own)
+            classes |= Lower;
+        if (hasCase && upper == own)
+            classes |= Upper;
+    }
+    slot = int16_t(query.slotOf(lower));
+    if (own == lower)
+        classes |= SameCase;
+}
+
+/// Cuts the head of the text into at most `characterLimit` characters and classifies them.
+CharacterTable tabulate(const FuzzyQuery& query, QStringView text)
+{
+    Scratch& s = scratch();
+    growTo(s.slots, size_t(characterLimit));
+    growTo(s.classes, size_t(characterLimit));
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+
+    UText* utext = nullptr;
+    auto nextBoundary = [&](qsizetype k) -> qsizetype {
+        const char16_t u = units[k];
+        if (u < 0x80) {
+            if (k + 1 == size)
+                return k + 1;
+            const char16_t next = units[k + 1];
+            if (u == u'\r' && next == u'\n')
+                return k + 2;
+            // Nothing attaches to a control character, and one ASCII character never joins another.
+            if (next < 0x80 || u < 0x20 || u == 0x7F)
+                return k + 1;
+        }
+        if (!utext) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!s.characters)
+                s.characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(units), size, &status);
+            s.characters->setText(utext, status);
+        }
+        const int32_t end = s.characters->following(int32_t(k));
+        return end == icu::BreakIterator::DONE ? size : end;
+    };
+
+    std::vector<std::pair<qsizetype, qsizetype>> bounds;
+    const bool sigma = query.hasNonAsciiSlot() && text.contains(QChar(0x03A3));
+    int count = 0;
+    qsizetype k = 0;
+    for (; k < size && count < characterLimit; ++count) {
+        const qsizetype end = nextBoundary(k);
+        if (end - k == 1 && units[k] < 0x80) {
+            s.classes[size_t(count)] = asciiClasses[units[k]];
+            s.slots[size_t(count)] = int16_t(query.asciiSlot(units[k]));
+        } else {
+            classify(query, text.mid(k, end - k), nullptr, s.slots[size_t(count)], s.classes[size_t(count)]);
+        }
+        if (sigma)
+            bounds.emplace_back(k, end);
+        k = end;
+    }
+    if (utext)
+        utext_close(utext);
+
+    // The final form of capital sigma depends on its neighbours, so such a text is lower-cased as
+    // a whole, as long as that keeps its characters in step with the text's own.
+    if (sigma) {
+        const QStringList lowered = text::characters(text::lowercased(text.left(k)));
+        if (lowered.size() == count) {
+            for (int i = 0; i < count; ++i) {
+                const QString key = text::canonical(lowered[i]);
+                const auto [start, end] = bounds[size_t(i)];
+                classify(query, text.mid(start, end - start), &key, s.slots[size_t(i)], s.classes[size_t(i)]);
+            }
+        }
+    }
+    return CharacterTable{s.slots.data(), s.classes.data(), count};
+}
+
+/// The road both matchers share: an empty query matches at once, a text that cannot hold the query
+/// is turned away, and the rest is read in place when each code unit is a character, else cut
+/// into characters first.
+template <class Score>
+std::optional<Match> scoreText(const FuzzyQuery& query, QStringView text, bool asWords, Score&& score)
+{
+    if (asWords ? query.words().empty() : query.sequence().empty())
+        return Match{};
+    if (!mayHold(asWords ? query.wordsFilter() : query.sequenceFilter(), text))
+        return std::nullopt;
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
+    if (asWords ? query.wordsAreAscii() : query.sequenceIsAscii()) {
+        if (isOneUnitPerCharacter(units, head, text.size()))
+            return score(UnitText{units, int(head), &query});
+    } else if (scan::isPlainAscii(units, head, text.size())) {
+        // A character outside ASCII in the query has nothing to match here.
+        return std::nullopt;
+    }
+    return score(tabulate(query, text));
+}
+
+} // namespace
+
+std::optional<Match> match(const FuzzyQuery& query, QStringView text)
+{
+    return scoreText(query, text, false, [&](const auto& characters) { return matchSequence(query, characters); });
+}
+
+std::optional<Match> matchContent(const FuzzyQuery& query, QStringView text)
+{
+    return scoreText(query, text, true, [&](const auto& characters) { return matchWords(query, characters); });
+}
+
+std::optional<Match> match(QStringView query, QStringView text) { return match(FuzzyQuery(query), text); }
+
+std::optional<Match> matchContent(QStringView query, QStringView text)
+{
+    return matchContent(FuzzyQuery(query), text);
+}
+
+} // namespace qb::fuzzy
