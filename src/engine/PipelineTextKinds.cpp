@@ -1,12 +1,13 @@
+#include "clipboard/RichTextShapes.h"
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
 #include "engine/PipelineText.h"
 #include "engine/RegexEngine.h"
 #include "engine/ScriptRunner.h"
+#include "util/Markdown.h"
 #include "util/NumberValue.h"
 #include "util/Text.h"
 
-#include <stdexcept>
 
 // The kinds that turn one text into another.
 
@@ -102,9 +103,20 @@ Pipeline::Application script(const Step& step)
         application.text = step.text;
         return application;
     }
-    if (step.action.scriptOutput != ScriptOutput::text)
-        throw std::runtime_error("Scripts that write rich text cannot run in this build yet.");
-    application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+    const ScriptOutput form = step.action.scriptOutput;
+    if (form == ScriptOutput::text) {
+        application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+        return application;
+    }
+    auto produced = shapes::read(result.standardOutputData, form);
+    if (!produced)
+        throw EngineError::scriptOutputUnreadable(form);
+    if (!produced->formatting)
+        application.warnings.append(QStringLiteral("that is too much ")
+                                    + (form == ScriptOutput::rtf ? QStringLiteral("rich text") : QStringLiteral("HTML"))
+                                    + QStringLiteral(" to keep — pasting as plain text"));
+    application.text = Pipeline::stripTrailingNewline(produced->text);
+    application.formatting = std::move(produced->formatting);
     return application;
 }
 
@@ -162,6 +174,22 @@ Pipeline::Application pasted(const Step& step, PasteShape shape)
     return result;
 }
 
+Pipeline::Application markdownRichText(const Step& step)
+{
+    const QString rendering = markdown::html(step.text);
+    if (rendering.isEmpty())
+        return withText(step.text);
+    const QByteArray document = (QStringLiteral("<meta charset=\"utf-8\">") + rendering).toUtf8();
+    auto produced = shapes::read(document, ScriptOutput::html);
+    if (!produced)
+        throw EngineError::markdownFailed();
+    Pipeline::Application result = withText(Pipeline::stripTrailingNewline(produced->text));
+    if (!produced->formatting)
+        result.warnings.append(QStringLiteral("that is too much formatting to keep — pasting as plain text"));
+    result.formatting = std::move(produced->formatting);
+    return result;
+}
+
 } // namespace
 
 Pipeline::Application textKind(const Step& step)
@@ -189,12 +217,23 @@ Pipeline::Application textKind(const Step& step)
         return pasted(step, PasteShape::plain);
     case ActionKind::html:
         return pasted(step, PasteShape::html);
-    default:
-        // The kinds built on regular expressions, dates, numbers and Markdown come with those services.
-        throw std::runtime_error(
-            (text::curlyQuoted(label(step.action.kind)) + QStringLiteral(" actions cannot run in this build yet."))
-                .toStdString());
+    case ActionKind::markdownHTML:
+        return withText(markdown::html(step.text));
+    case ActionKind::markdownRichText:
+        return markdownRichText(step);
+    case ActionKind::undo:
+    case ActionKind::ocr:
+    case ActionKind::split:
+    case ActionKind::join:
+    case ActionKind::listItem:
+    case ActionKind::listContinue:
+    case ActionKind::listReverse:
+    case ActionKind::listFrom:
+    case ActionKind::listMap:
+    case ActionKind::forget:
+        break;
     }
+    return listOrHistoryKind(step);
 }
 
 } // namespace qb::pipelinekinds
