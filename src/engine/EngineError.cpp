@@ -1,5 +1,7 @@
 #include "engine/EngineError.h"
 
+#include "engine/Pipeline.h"
+
 #include "util/Text.h"
 
 #include <utility>
@@ -83,6 +85,15 @@ EngineError EngineError::dividedByZero() { return {Case::dividedByZero}; }
 EngineError EngineError::regexTimedOut() { return {Case::regexTimedOut}; }
 EngineError EngineError::nestedTooDeep(std::int64_t limit) { return {Case::nestedTooDeep, {}, {}, limit}; }
 EngineError EngineError::resultTooLarge() { return {Case::resultTooLarge}; }
+
+QString EngineError::messageOf(const std::exception& error)
+{
+    if (const auto* engine = dynamic_cast<const EngineError*>(&error))
+        return engine->errorDescription();
+    if (const auto* parse = dynamic_cast<const Pipeline::ParseError*>(&error))
+        return parse->description();
+    return QString::fromUtf8(error.what());
+}
 
 QString EngineError::errorDescription() const
 {

@@ -100,6 +100,9 @@ public:
     /// A sum whose result is beyond what the number type holds.
     [[nodiscard]] static EngineError resultTooLarge();
 
+    /// The user's message of anything a filter throws: an engine error, a parse error or other.
+    [[nodiscard]] static QString messageOf(const std::exception& error);
+
     [[nodiscard]] Case kind() const { return kind_; }
     /// The message for the user, a full sentence.
     [[nodiscard]] QString errorDescription() const;

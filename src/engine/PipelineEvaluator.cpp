@@ -15,16 +15,6 @@ namespace {
 using Reference = Pipeline::Reference;
 using namespace pipelinetext;
 
-/// The message of whatever a filter threw.
-QString messageOf(const std::exception& error)
-{
-    if (const auto* engine = dynamic_cast<const EngineError*>(&error))
-        return engine->errorDescription();
-    if (const auto* parse = dynamic_cast<const Pipeline::ParseError*>(&error))
-        return parse->description();
-    return QString::fromUtf8(error.what());
-}
-
 /// Takes a step's assignments and its warnings, with `prefix` in front of each warning.
 template <class Step> void takeStores(Pipeline::Outcome& outcome, Step& step, const QString& prefix)
 {
@@ -150,7 +140,7 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     try {
         application = Pipeline::apply(*action, outcome.text, outcome.list, arguments, context, runScripts);
     } catch (const std::exception& error) {
-        outcome.errors.append(prefix + messageOf(error));
+        outcome.errors.append(prefix + EngineError::messageOf(error));
         return false;
     }
 
