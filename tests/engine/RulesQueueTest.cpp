@@ -2,6 +2,9 @@
 #include "support/TestSupport.h"
 
 #include "engine/RulesEngine.h"
+#include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryOwnerAuthenticator.h"
+#include "store/SecretStore.h"
 #include "store/AppState.h"
 #include "util/SerialQueue.h"
 
@@ -18,16 +21,6 @@ using qb::Trigger;
 namespace {
 
 bool onMainThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
-
-/// A snapshot of the state as a run reads it.
-Pipeline::Context contextOf(const qb::AppState& state)
-{
-    Pipeline::Context context;
-    context.history.assign(state.history().begin(), state.history().end());
-    context.variables = state.variables();
-    context.actions = state.actions();
-    return context;
-}
 
 } // namespace
 
@@ -76,7 +69,10 @@ TEST(RulesQueue, AnswersOnTheMainThreadInTheOrderOfTheRuns)
 TEST(RulesQueue, SampleTriggersOnCopiesRecordedInTheState)
 {
     QTemporaryDir folder;
-    qb::AppState state(qb::AppState::Environment{.dataFolder = folder.path()});
+    qb::SecretStore vault({folder.path(), std::make_shared<qb::MemoryKeychain>(),
+                           std::make_shared<qb::MemoryOwnerAuthenticator>(), nullptr,
+                           [] { return QDateTime::currentDateTimeUtc(); }});
+    qb::AppState state(qb::AppState::Environment{.dataFolder = folder.path(), .secrets = &vault});
     state.setActions(Action::standardLibrary());
     std::vector<Trigger> triggers = Trigger::samples();
     for (Trigger& trigger : triggers)
@@ -95,7 +91,7 @@ TEST(RulesQueue, SampleTriggersOnCopiesRecordedInTheState)
     std::vector<RulesEngine::Outcome> outcomes;
     for (const QString& copy : copies) {
         const qb::Entry entry = state.record(copy);
-        RulesEngine::processCopy(copy, state.triggers(), contextOf(state),
+        RulesEngine::processCopy(copy, state.triggers(), state.pipelineContext(),
                                  [&state, &outcomes, id = entry.id](RulesEngine::Outcome outcome) {
                                      if (outcome.source)
                                          state.update(id, outcome.text, outcome.source, outcome.formatting,
