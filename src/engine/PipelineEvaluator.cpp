@@ -149,16 +149,7 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     if (takeWait(outcome, application))
         return false;
 
-    const bool changed = application.text != outcome.text;
-    if (application.list)
-        outcome.list = std::move(application.list);
-    else if (changed)
-        outcome.list.reset();
-    if (application.formatting)
-        outcome.formatting = std::move(application.formatting);
-    else if (changed)
-        outcome.formatting.reset();
-    outcome.text = std::move(application.text);
+    takeValue(outcome, application);
     outcome.applied.append(keyword);
 
     if (application.forgets)

@@ -221,19 +221,9 @@ Pipeline::Application textKind(const Step& step)
         return withText(markdown::html(step.text));
     case ActionKind::markdownRichText:
         return markdownRichText(step);
-    case ActionKind::undo:
-    case ActionKind::ocr:
-    case ActionKind::split:
-    case ActionKind::join:
-    case ActionKind::listItem:
-    case ActionKind::listContinue:
-    case ActionKind::listReverse:
-    case ActionKind::listFrom:
-    case ActionKind::listMap:
-    case ActionKind::forget:
-        break;
+    default:
+        return listOrHistoryKind(step);
     }
-    return listOrHistoryKind(step);
 }
 
 } // namespace qb::pipelinekinds

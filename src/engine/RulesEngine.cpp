@@ -181,16 +181,7 @@ RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& t
             outcome.errors.append(prefix + EngineError::messageOf(error));
             continue;
         }
-        const bool changed = application.text != outcome.text;
-        if (application.list)
-            outcome.list = std::move(application.list);
-        else if (changed)
-            outcome.list.reset();
-        if (application.formatting)
-            outcome.formatting = std::move(application.formatting);
-        else if (changed)
-            outcome.formatting.reset();
-        outcome.text = std::move(application.text);
+        takeValue(outcome, application);
         appendAll(outcome.assignments, application.assignments);
         for (const QString& warning : application.warnings)
             outcome.warnings.append(prefix + warning);
