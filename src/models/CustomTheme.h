@@ -10,6 +10,8 @@
 
 namespace qb {
 
+struct Theme;
+
 /// A theme the user made in the Appearance pane.
 struct CustomTheme {
     /// Light, dark, or following the desktop.
@@ -38,6 +40,10 @@ struct CustomTheme {
 
     /// One line describing the theme, e.g. "Translucent, follows the desktop, compact".
     [[nodiscard]] QString summary() const;
+
+    /// The drawing values (declared in Theme.h). They do not depend on the colour scheme:
+    /// the polarity acts only through the appearance forced on the panel.
+    [[nodiscard]] Theme resolved() const;
 
     /// Strict: every key but "tint" and "accent" is required.
     [[nodiscard]] static CustomTheme fromJson(const json::Value& value);

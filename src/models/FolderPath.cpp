@@ -69,6 +69,11 @@ bool leadingEqual(const QStringList& path, const QStringList& ancestor)
 
 } // namespace
 
+bool same(QStringView a, QStringView b)
+{
+    return text::canonicallyEqual(tidied(a), tidied(b));
+}
+
 bool isDescendant(QStringView path, QStringView ancestor)
 {
     if (ancestor.isEmpty())

@@ -27,6 +27,9 @@ namespace qb::folderPath {
 /// The tidied path of the child `name` under `parent`; a name holding "/" gives a deeper path.
 [[nodiscard]] QString child(QStringView parent, QStringView name);
 
+/// Whether two paths name the same folder: their tidied forms are equal, under canonical equivalence.
+[[nodiscard]] bool same(QStringView a, QStringView b);
+
 /// Whether `path` lies in `ancestor` (a path lies in itself; everything lies in the top level).
 [[nodiscard]] bool isDescendant(QStringView path, QStringView ancestor);
 

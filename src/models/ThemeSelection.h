@@ -13,6 +13,8 @@
 
 namespace qb {
 
+struct Theme;
+
 /// The light or dark look a theme forces on the overlay.
 enum class ThemeAppearance { light, dark };
 
@@ -41,6 +43,10 @@ struct ThemeSelection {
     {
         return appearance(custom);
     }
+
+    /// The theme to draw for the views' colour scheme (declared in Theme.h); a custom
+    /// selection whose theme is missing resolves as the automatic theme.
+    [[nodiscard]] Theme resolved(ThemeAppearance scheme, const std::vector<CustomTheme>& custom) const;
 
     /// A JSON string: a shipped theme's raw value or a custom theme's id.
     [[nodiscard]] static ThemeSelection fromJson(const json::Value& value);

@@ -96,3 +96,12 @@ TEST(FolderPath, RewritesPathsFromOneFolderToAnother)
         EXPECT_EQ(folderPath::rewriting(c.path, c.from, c.to), c.result)
             << c.path.toStdString() << " from " << c.from.toStdString() << " to " << c.to.toStdString();
 }
+
+TEST(FolderPath, SameFolderWhenTheTidiedPathsAreEqual)
+{
+    EXPECT_TRUE(folderPath::same(u" Work //Old/", u"Work/Old"));
+    EXPECT_TRUE(folderPath::same(u8("Caf\u00E9"), u8("Cafe\u0301")));
+    EXPECT_TRUE(folderPath::same(u"", u" / "));
+    EXPECT_FALSE(folderPath::same(u"work/old", u"Work/Old"));
+    EXPECT_FALSE(folderPath::same(u"Work", u"Work/Old"));
+}

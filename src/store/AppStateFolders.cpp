@@ -1,0 +1,153 @@
+#include "store/AppState.h"
+
+#include "models/ActionLibrary.h"
+#include "models/LibraryEdits.h"
+#include "models/OutlineMoves.h"
+#include "models/TriggerLibrary.h"
+
+namespace qb {
+
+namespace {
+
+// One change per collection, and none for a list the edit left as it was.
+template <class List> void publishChanged(AppState& state, const List& current, List updated, void (AppState::*set)(List))
+{
+    if (updated != current)
+        (state.*set)(std::move(updated));
+}
+
+} // namespace
+
+bool AppState::isStandardLibraryPath(QStringView path)
+{
+    return actionLibrary::isStandardLibraryPath(path);
+}
+
+// --- actions ------------------------------------------------------------------------------
+
+std::optional<std::size_t> AppState::indexOfAction(const QUuid& id) const
+{
+    return LibraryEdits<Action>::indexOf(m_actions, id);
+}
+
+std::optional<Action> AppState::action(const std::optional<QUuid>& id) const
+{
+    return LibraryEdits<Action>::find(m_actions, id);
+}
+
+QStringList AppState::allActionFolderPaths() const
+{
+    return Outline<Action>::paths(m_actions, m_actionFolders);
+}
+
+QStringList AppState::writableActionFolderPaths() const
+{
+    QStringList paths = allActionFolderPaths();
+    paths.removeIf([](const QString& path) { return isStandardLibraryPath(path); });
+    return paths;
+}
+
+std::optional<QString> AppState::moveActionFolder(const QString& folder, const QString& target)
+{
+    if (isStandardLibraryPath(folder) || isStandardLibraryPath(target))
+        return std::nullopt;
+    std::vector<Action> actions = m_actions;
+    QStringList folders = m_actionFolders;
+    const std::optional<QString> moved = OutlineMoves<Action>::moveFolder(folder, target, actions, folders);
+    if (moved) {
+        publishChanged(*this, m_actions, std::move(actions), &AppState::setActions);
+        publishChanged(*this, m_actionFolders, std::move(folders), &AppState::setActionFolders);
+    }
+    return moved;
+}
+
+bool AppState::canMoveActionFolder(const QString& folder, int step) const
+{
+    if (isStandardLibraryPath(folder))
+        return false;
+    const std::optional<QString> neighbour =
+        OutlineMoves<Action>::neighbourFolder(folder, step, m_actions, m_actionFolders);
+    return neighbour && !isStandardLibraryPath(*neighbour);
+}
+
+void AppState::moveActionFolder(const QString& folder, int step)
+{
+    if (!canMoveActionFolder(folder, step))
+        return;
+    std::vector<Action> actions = m_actions;
+    QStringList folders = m_actionFolders;
+    if (!OutlineMoves<Action>::moveFolder(folder, step, actions, folders))
+        return;
+    publishChanged(*this, m_actions, std::move(actions), &AppState::setActions);
+    publishChanged(*this, m_actionFolders, std::move(folders), &AppState::setActionFolders);
+}
+
+// --- triggers -----------------------------------------------------------------------------
+
+std::optional<std::size_t> AppState::indexOfTrigger(const QUuid& id) const
+{
+    return LibraryEdits<Trigger>::indexOf(m_triggers, id);
+}
+
+std::optional<Trigger> AppState::trigger(const std::optional<QUuid>& id) const
+{
+    return LibraryEdits<Trigger>::find(m_triggers, id);
+}
+
+QStringList AppState::allTriggerFolderPaths() const
+{
+    return Outline<Trigger>::paths(m_triggers, m_triggerFolders);
+}
+
+Trigger AppState::addTrigger(const QString& name, const QString& folder, const std::optional<QUuid>& after)
+{
+    Trigger trigger;
+    trigger.name = name;
+    trigger.enabled = true;
+    trigger.folder = folderPath::tidied(folder);
+    trigger.matchMode = MatchMode::all;
+    trigger.conditions = {TriggerCondition{.id = QUuid::createUuid(), .kind = ConditionKind::regexMatch, .source = {}}};
+    trigger.actionNames.clear();
+    trigger.stopsEvaluation = false;
+
+    std::vector<Trigger> triggers = m_triggers;
+    std::size_t at = triggers.size();
+    if (const std::optional<std::size_t> index = LibraryEdits<Trigger>::indexOf(triggers, after);
+        index && triggers[*index].folder == trigger.folder)
+        at = *index + 1;
+    triggers.insert(triggers.begin() + std::ptrdiff_t(at), trigger);
+    triggerLibrary::putInOutlineOrder(triggers);
+    setTriggers(std::move(triggers));
+    return trigger;
+}
+
+std::optional<QString> AppState::moveTriggerFolder(const QString& folder, const QString& target)
+{
+    std::vector<Trigger> triggers = m_triggers;
+    QStringList folders = m_triggerFolders;
+    const std::optional<QString> moved = OutlineMoves<Trigger>::moveFolder(folder, target, triggers, folders);
+    if (moved) {
+        triggerLibrary::putInOutlineOrder(triggers, folders);
+        publishChanged(*this, m_triggers, std::move(triggers), &AppState::setTriggers);
+        publishChanged(*this, m_triggerFolders, std::move(folders), &AppState::setTriggerFolders);
+    }
+    return moved;
+}
+
+bool AppState::canMoveTriggerFolder(const QString& folder, int step) const
+{
+    return OutlineMoves<Trigger>::neighbourFolder(folder, step, m_triggers, m_triggerFolders).has_value();
+}
+
+void AppState::moveTriggerFolder(const QString& folder, int step)
+{
+    std::vector<Trigger> triggers = m_triggers;
+    QStringList folders = m_triggerFolders;
+    if (!OutlineMoves<Trigger>::moveFolder(folder, step, triggers, folders))
+        return;
+    triggerLibrary::putInOutlineOrder(triggers, folders);
+    publishChanged(*this, m_triggers, std::move(triggers), &AppState::setTriggers);
+    publishChanged(*this, m_triggerFolders, std::move(folders), &AppState::setTriggerFolders);
+}
+
+} // namespace qb
