@@ -166,6 +166,15 @@ template <class Text> int firstIndex(const std::vector<int>& word, const Text& t
     return -1;
 }
 
+/// Whether the word's characters from its third on stand right after the pair at `k`.
+bool restFollows(const std::vector<int>& word, const UnitText& text, qsizetype k)
+{
+    for (size_t x = 2; x < word.size(); ++x)
+        if (text.slot(int(k + qsizetype(x))) != word[x])
+            return false;
+    return true;
+}
+
 int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
 {
     const int length = int(word.size());
@@ -177,12 +186,7 @@ int firstIndex(const std::vector<int>& word, const UnitText& text, int from)
     const scan::Folded second{text.query->asciiOf(word[1])};
     for (qsizetype k = from; k + length <= text.size; ++k) {
         k = scan::findPair(text.units, k, text.size - length + 2, first, second);
-        if (k < 0)
-            return -1;
-        int x = 2;
-        while (x < length && text.slot(int(k) + x) == word[size_t(x)])
-            ++x;
-        if (x == length)
+        if (k < 0 || restFollows(word, text, k))
             return int(k);
     }
     return -1;
@@ -200,12 +204,7 @@ int lastIndex(const std::vector<int>& word, const UnitText& text, int end)
     const scan::Folded second{text.query->asciiOf(word[1])};
     for (qsizetype pairEnd = end - length + 2; pairEnd >= 2;) {
         const qsizetype k = scan::findPairLast(text.units, 0, pairEnd, first, second);
-        if (k < 0)
-            return -1;
-        int x = 2;
-        while (x < length && text.slot(int(k) + x) == word[size_t(x)])
-            ++x;
-        if (x == length)
+        if (k < 0 || restFollows(word, text, k))
             return int(k);
         pairEnd = k + 1;
     }
