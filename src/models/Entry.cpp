@@ -188,10 +188,13 @@ Entry Entry::fromJson(const json::Value& value)
 {
     const json::Object& object = json::asObject(value);
     const json::Value* versions = json::find(object, "versions");
-    Entry entry;
+    // Identifier and versions come from the file: making fresh ones first costs a random
+    // number and a clock reading per entry of a long history.
+    Entry entry{.id = {}, .name = {}, .pinnedAt = {}, .versions = {}};
     if (versions && !versions->is_null()) {
         entry.versions = json::decode<std::vector<EntryVersion>>(*versions);
-        entry.id = json::ifPresent<QUuid>(object, "id").value_or(entry.id);
+        const std::optional<QUuid> id = json::ifPresent<QUuid>(object, "id");
+        entry.id = id ? *id : QUuid::createUuid();
         entry.name = json::ifPresent<QString>(object, "name").value_or(QString());
         if (entry.versions.empty())
             entry.versions.push_back(EntryVersion{});
@@ -214,7 +217,7 @@ Entry Entry::fromJson(const json::Value& value)
                                    .source = appliedRuleName}};
     if (originalText)
         entry.versions.push_back(EntryVersion{.value = *originalText, .date = when});
-    entry.id = id.value_or(entry.id);
+    entry.id = id ? *id : QUuid::createUuid();
     entry.name = name.value_or(QString());
     return entry;
 }

@@ -10,10 +10,13 @@ QString EntryVersion::displayValue() const
 EntryVersion EntryVersion::fromJson(const json::Value& json)
 {
     const json::Object& object = json::asObject(json);
-    EntryVersion version;
-    version.id = json::value(object, "id", version.id);
+    // No fresh identifier or clock reading unless the file lacks one: a history holds many versions.
+    EntryVersion version{.id = {}, .value = {}, .date = {}};
+    const std::optional<QUuid> id = json::optional<QUuid>(object, "id");
+    version.id = id ? *id : QUuid::createUuid();
     version.value = json::value(object, "value", QString());
-    version.date = json::value(object, "date", version.date);
+    const std::optional<QDateTime> date = json::optional<QDateTime>(object, "date");
+    version.date = date ? *date : QDateTime::currentDateTimeUtc();
     version.source = json::optional<QString>(object, "source");
     version.formatting = json::optional<Formatting>(object, "formatting");
     version.image = json::optional<StoredImage>(object, "image");

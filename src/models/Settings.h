@@ -85,6 +85,8 @@ struct Settings {
     SoundSettings sounds;
     ThemeSelection theme;
 
+    friend bool operator==(const Settings&, const Settings&) = default;
+
     /// Reads from the defaults up, each key on its own; throws JsonError only when `value`
     /// is not an object.
     [[nodiscard]] static Settings fromJson(const json::Value& value);

@@ -1,8 +1,9 @@
 #include "store/AppState.h"
 
+#include "store/DataFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace qb {
 
@@ -30,9 +31,13 @@ AppState::~AppState() = default;
 
 void AppState::startUp()
 {
+    loadConfig();
+    loadHistory();
     removeExpired(now());
+    collectImageFiles();
     m_loaded = true;
     m_watchesRetention = true;
+    subscribeSaves();
     startExpirySweep();
 }
 
@@ -111,17 +116,9 @@ void AppState::setCollected(std::optional<Gathering> gathering)
 
 // --- files --------------------------------------------------------------------------------
 
-void AppState::write(const QByteArray& bytes, const QString& path)
+bool AppState::write(const QByteArray& bytes, const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    (void)file.commit();
+    return DataFile::write(bytes, path);
 }
 
 SerialQueue& AppState::historyWriteQueue()

@@ -10,6 +10,7 @@
 #include "models/Retention.h"
 #include "models/Settings.h"
 #include "models/Trigger.h"
+#include "store/ConfigFile.h"
 #include "store/HistoryIndex.h"
 #include "store/SecretStore.h"
 #include "util/AppIdentity.h"
@@ -62,6 +63,9 @@ class AppState : public QObject {
     Q_PROPERTY(std::optional<qb::Gathering> collected READ collected WRITE setCollected NOTIFY collectedChanged)
 
 public:
+    /// What "config.json" holds.
+    using Config = ConfigFile::Config;
+
     /// What reading the configuration file found damaged.
     struct LoadWarning {
         /// The sentence shown to the user.
@@ -174,13 +178,47 @@ public:
     /// The current time, by the state's clock.
     [[nodiscard]] QDateTime now() const { return m_environment.clock(); }
 
-    /// Creates the file's folder when missing, then replaces the file atomically. Failures
-    /// are silent: the state in memory stays authoritative for the next save.
-    static void write(const QByteArray& bytes, const QString& path);
+    /// Creates the file's folder when missing, then replaces the file atomically; answers
+    /// whether it worked. Saves ignore failures: the state in memory stays authoritative
+    /// for the next save.
+    static bool write(const QByteArray& bytes, const QString& path);
     /// The one thread besides the main thread that writes into the data folder.
     [[nodiscard]] static SerialQueue& historyWriteQueue();
     /// Names joined as "A, B and C".
     [[nodiscard]] static QString sentence(const QStringList& names);
+
+    // --- saving and loading the files (start-up and saves) --------------------------
+
+    /// Quiet intervals after the last change before a file is rewritten.
+    static constexpr int configSaveDelayMs = 300;
+    static constexpr int shellHistorySaveDelayMs = 500;
+    static constexpr int historySaveDelayMs = 2000;
+
+    [[nodiscard]] QString configPath() const;
+    [[nodiscard]] QString historyPath() const;
+    [[nodiscard]] QString shellHistoryPath() const;
+
+    /// The actions "config.json" stores: the user's own, in order.
+    [[nodiscard]] std::vector<Action> userActions() const;
+    /// The keywords of the shipped actions that are switched off, in order.
+    [[nodiscard]] QStringList disabledStandardActions() const;
+
+    /// Writes "config.json" from the state, once loaded, unless this run must leave it alone.
+    void saveConfig();
+    /// Writes "history.json" on the history-write queue, behind every write asked for before;
+    /// `synchronously` waits until it is written.
+    void saveHistory(bool synchronously);
+    /// Writes "shell-history.json".
+    void saveShellHistory();
+    /// Writes the three files at once; the history before returning.
+    void saveAll();
+    /// Puts a command run from the overlay at the front of the shell history.
+    void recordShellCommand(const QString& command);
+
+    /// The debounced saves, restarted by every change to what they write.
+    [[nodiscard]] const QTimer* configSaveTimer() const { return m_configSaveTimer; }
+    [[nodiscard]] const QTimer* historySaveTimer() const { return m_historySaveTimer; }
+    [[nodiscard]] const QTimer* shellHistorySaveTimer() const { return m_shellHistorySaveTimer; }
 
     // --- recording copies -----------------------------------------------------------
 
@@ -245,7 +283,8 @@ public:
                                                         const QDateTime& now, const QTimeZone& zone);
     /// Positions, ascending, of the unpinned image entries past the newest 50 or 200 MiB.
     [[nodiscard]] static std::vector<qsizetype> overflowingImages(const History& entries);
-    /// Deletes the image files that no history entry or variable refers to.
+    /// Deletes the image files that no history entry or variable refers to; none in a run
+    /// whose configuration or history file could not be read whole.
     void collectImageFiles();
     /// Starts expiring every five minutes.
     void startExpirySweep();
@@ -351,6 +390,12 @@ Q_SIGNALS:
 
 private:
     void startUp();
+    void loadConfig();
+    /// Keeps the bytes beside the file and says what was lost; when no copy can be kept, the
+    /// file is left alone for the run.
+    void keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged);
+    void loadHistory();
+    void subscribeSaves();
     /// Stores a property's new value and announces it: every assignment is announced.
     template <class T, class Signal> void publish(T& field, T value, Signal changed)
     {
@@ -400,6 +445,17 @@ private:
     /// Set once start-up is over: retention changes made while loading expire nothing.
     bool m_watchesRetention = false;
     QTimer* m_expiryTimer = nullptr;
+
+    QTimer* m_configSaveTimer = nullptr;
+    QTimer* m_historySaveTimer = nullptr;
+    QTimer* m_shellHistorySaveTimer = nullptr;
+    /// Set when "config.json" or "history.json" is there but was not read whole and no copy
+    /// of it could be kept: saving would destroy what the user may still recover.
+    bool m_configHeldBack = false;
+    bool m_historyHeldBack = false;
+    /// Set when a file was not read whole: image files that only the lost part referred to
+    /// are kept for this run.
+    bool m_keepsImageFiles = false;
 };
 
 } // namespace qb

@@ -117,6 +117,8 @@ qsizetype AppState::expire(const QDateTime& now)
 
 void AppState::collectImageFiles()
 {
+    if (m_keepsImageFiles)
+        return;
     QSet<QString> referenced;
     for (const Entry& entry : m_history)
         keepImageFiles(entry, referenced);

@@ -268,7 +268,31 @@ const Array& asArray(const Value& value)
 
 QString writeDate(const QDateTime& date)
 {
-    return date.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    // By hand: a format string is parsed again on every call, and history files hold many dates.
+    const QDateTime utc = date.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    if (!d.isValid() || d.year() < 0 || d.year() > 9999)
+        return utc.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'"));
+    char buffer[21];
+    const auto two = [&](int at, int n) {
+        buffer[at] = char('0' + n / 10);
+        buffer[at + 1] = char('0' + n % 10);
+    };
+    two(0, d.year() / 100);
+    two(2, d.year() % 100);
+    buffer[4] = '-';
+    two(5, d.month());
+    buffer[7] = '-';
+    two(8, d.day());
+    buffer[10] = 'T';
+    two(11, t.hour());
+    buffer[13] = ':';
+    two(14, t.minute());
+    buffer[16] = ':';
+    two(17, t.second());
+    buffer[19] = 'Z';
+    return QString::fromLatin1(buffer, 20);
 }
 
 std::optional<QDateTime> readDate(QStringView text)
@@ -300,7 +324,11 @@ std::optional<QDateTime> readDate(QStringView text)
     return local.addSecs(-offsetSeconds);
 }
 
-QString writeUuid(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString writeUuid(const QUuid& id)
+{
+    // Hexadecimal digits are ASCII: the byte form upper-cases without a Unicode case mapping.
+    return QString::fromLatin1(id.toByteArray(QUuid::WithoutBraces).toUpper());
+}
 
 std::optional<QUuid> readUuid(QStringView text)
 {

@@ -47,8 +47,10 @@ TEST_F(StateTest, StartsWithTheValuesOfCreation)
     EXPECT_TRUE(state->isRecording());
     EXPECT_TRUE(state->history().empty());
     EXPECT_TRUE(state->variables().empty());
-    EXPECT_TRUE(state->actions().empty());
-    EXPECT_TRUE(state->triggers().empty());
+    // An empty data folder is a first run: the shipped actions and the sample triggers.
+    EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
+    EXPECT_EQ(state->triggers().size(), 3u);
+    EXPECT_FALSE(state->settings().hasFinishedOnboarding);
     EXPECT_TRUE(state->abbreviations().empty());
     EXPECT_FALSE(state->loadWarning());
     EXPECT_FALSE(state->collected());
@@ -77,11 +79,14 @@ TEST_F(StateTest, EveryAssignmentIsAnnouncedAndASubscriberHearsTheCurrentValueFi
 
 TEST_F(StateTest, TheUnsavedPropertiesWriteNoFile)
 {
+    // Let the saves that follow start-up run first.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
     state->setLoadWarning(AppState::LoadWarning{.summary = "Damaged", .backupURL = QUrl::fromLocalFile("/x.json")});
     state->setRecording(false);
     state->setCollected(Gathering{.items = {"a"}});
-    qbtest::spinFor(50);
-    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    EXPECT_FALSE(state->configSaveTimer()->isActive());
+    EXPECT_FALSE(state->historySaveTimer()->isActive());
+    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
 }
 
 TEST(HistoryWriteQueue, RunsItsWorkInOrderOnANamedThreadOfItsOwn)

@@ -50,6 +50,7 @@ TEST(Json, DatesAreWrittenInUtcToTheSecond)
 {
     const QDateTime d(QDate(2025, 6, 18), QTime(11, 30, 0, 750), QTimeZone(7200));
     EXPECT_EQ(writeDate(d), "2025-06-18T09:30:00Z");
+    EXPECT_EQ(writeDate(QDateTime(QDate(999, 1, 2), QTime(3, 4, 5), Qt::UTC)), "0999-01-02T03:04:05Z");
 }
 
 TEST(Json, ReadsOnlyTheWrittenDateForm)

@@ -1,0 +1,393 @@
+#include "StateFixture.h"
+
+#include "store/ConfigFile.h"
+#include "store/HistoryFile.h"
+#include "store/ShellHistory.h"
+#include "support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+using namespace qb;
+
+namespace {
+
+constexpr char heldBack[] = " No copy of config.json could be kept, so it was left as it is, and changes to the "
+                            "configuration will not be saved until the next launch.";
+
+/// Start-up over a data folder laid out by each test before the state is made.
+class PersistenceTest : public qbtest::StateTest {
+protected:
+    void SetUp() override
+    {
+        state.reset();
+        QDir(folder.path()).removeRecursively();
+        QDir().mkpath(folder.path());
+    }
+
+    [[nodiscard]] QString path(const QString& name) const { return folder.filePath(name); }
+    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(qbtest::writeFile(path(name), bytes)); }
+    void putFolder(const QString& name) { ASSERT_TRUE(QDir(folder.path()).mkpath(name)); }
+    [[nodiscard]] QByteArray read(const QString& name) const { return qbtest::readFile(path(name)); }
+
+    void startUp() { state = makeState(); }
+
+    /// The copy a damaged file of this stem gets at the fixture's clock.
+    [[nodiscard]] static QString copyName(const char* stem)
+    {
+        return QString::fromLatin1(stem) + QStringLiteral("-damaged-2026-03-10T12-00-00Z.json");
+    }
+
+    /// An image file in the image folder that no entry refers to.
+    void putUnusedImage() { put(QStringLiteral("images/") + unusedImage, "png bytes"); }
+    static inline const QString unusedImage = QString(64, QLatin1Char('a')) + QStringLiteral(".png");
+    [[nodiscard]] bool unusedImageKept() const { return QFile::exists(path(QStringLiteral("images/") + unusedImage)); }
+};
+
+QStringList triggerNames(const AppState& state)
+{
+    QStringList names;
+    for (const Trigger& trigger : state.triggers())
+        names.append(trigger.name);
+    return names;
+}
+
+} // namespace
+
+// --- the configuration file -----------------------------------------------------------------
+
+TEST_F(PersistenceTest, NoConfigurationIsAFirstRun)
+{
+    startUp();
+    EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
+    EXPECT_TRUE(state->userActions().empty());
+    EXPECT_EQ(triggerNames(*state), (QStringList{"JSON copied", "Jira ticket copied", "Remove Tracking Parameters From URL"}));
+    EXPECT_FALSE(state->settings().hasFinishedOnboarding);
+    EXPECT_TRUE(state->settings().hasReviewedRetention);
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_TRUE(state->history().empty());
+    EXPECT_TRUE(state->shellHistory().isEmpty());
+
+    // The first save creates the file from what the first run set up.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QFile::exists(path("config.json")); }));
+    const ConfigFile::Recovered written = ConfigFile::recover(read("config.json"));
+    EXPECT_TRUE(written.damaged.isEmpty());
+    EXPECT_TRUE(written.actions.empty());
+    EXPECT_FALSE(written.settings.hasFinishedOnboarding);
+    EXPECT_EQ(written.triggers, state->triggers());
+}
+
+TEST_F(PersistenceTest, AConfigurationThatIsNoJsonObjectIsKeptAsideAndReported)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("[1, 2]"), QByteArray("\x01\x02 not json")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        SetUp();
+        put("config.json", bytes);
+        startUp();
+        ASSERT_TRUE(state->loadWarning());
+        EXPECT_EQ(state->loadWarning()->summary, "Could not read config.json itself.");
+        EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(copyName("config"))));
+        EXPECT_EQ(read(copyName("config")), bytes);
+        EXPECT_TRUE(QFileInfo(path(copyName("config"))).isFile());
+        EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
+        EXPECT_EQ(state->triggers().size(), 3u);
+        EXPECT_TRUE(state->settings().hasFinishedOnboarding);
+        EXPECT_TRUE(state->settings().hasReviewedRetention);
+
+        // The damaged file itself is replaced by what could be read.
+        state->saveAll();
+        EXPECT_TRUE(ConfigFile::recover(read("config.json")).damaged.isEmpty());
+    }
+}
+
+TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
+{
+    const QByteArray bytes = R"({
+        "settings": "dark",
+        "actions": [{"name": "mine", "kind": "listItem", "listPosition": "2"}, 5],
+        "triggers": [{"name": "Mail", "folder": "B"}, {"name": "Top", "actionNames": ["Trim whitespace"]},
+                     {"name": "Also mail", "folder": "B"}],
+        "variables": [{"name": "kept", "versions": [{"value": "1"}]}, {"name": "lost", "versions": 3}],
+        "themes": {}
+    })";
+    put("config.json", bytes);
+    startUp();
+    ASSERT_TRUE(state->loadWarning());
+    EXPECT_EQ(state->loadWarning()->summary,
+              "Could not read the settings, 1 of the actions, 1 of the variables and the themes.");
+    EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(copyName("config"))));
+    EXPECT_EQ(read(copyName("config")), bytes);
+
+    ASSERT_EQ(state->userActions().size(), 1u);
+    EXPECT_EQ(state->userActions()[0].listPosition, "1"); // an old file counted from 1
+    EXPECT_EQ(state->actions().size(), Action::standardLibrary().size() + 1);
+    EXPECT_EQ(state->variables().size(), 1u);
+    EXPECT_EQ(triggerNames(*state), (QStringList{"Top", "Mail", "Also mail"})); // in the order of the tree
+    EXPECT_EQ(state->triggers()[0].actionNames, QStringList{"trim"}); // stored by title, now by keyword
+    EXPECT_FALSE(state->settings().hasReviewedRetention);
+    EXPECT_TRUE(state->settings().hasFinishedOnboarding);
+
+    // Saved back, the repaired positions are marked so that the next launch leaves them alone.
+    state->saveAll();
+    state = makeState();
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_EQ(state->userActions()[0].listPosition, "1");
+}
+
+TEST_F(PersistenceTest, AConfigurationThatCannotBeOpenedIsNeitherAFirstRunNorOverwritten)
+{
+    putFolder("config.json");
+    putUnusedImage();
+    startUp();
+    ASSERT_TRUE(state->loadWarning());
+    EXPECT_EQ(state->loadWarning()->summary,
+              "Could not open config.json. It was left as it is, and changes to the configuration will not be saved "
+              "until the next launch.");
+    EXPECT_FALSE(state->loadWarning()->backupURL);
+    EXPECT_TRUE(state->settings().hasFinishedOnboarding);
+    EXPECT_FALSE(state->settings().hasReviewedRetention); // nothing expires on guessed periods
+    EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
+    EXPECT_EQ(state->triggers().size(), 3u);
+    EXPECT_TRUE(unusedImageKept());
+
+    Settings settings = state->settings();
+    settings.showMenuBarIcon = false;
+    state->setSettings(settings);
+    state->saveAll();
+    EXPECT_TRUE(QFileInfo(path("config.json")).isDir());
+    EXPECT_EQ(QDir(folder.path()).entryList({"config*"}, QDir::AllEntries), QStringList{"config.json"});
+    EXPECT_TRUE(QFile::exists(path("history.json"))); // the other files are saved as usual
+}
+
+TEST_F(PersistenceTest, WhenNoCopyCanBeKeptTheDamagedConfigurationIsLeftAlone)
+{
+    put("config.json", R"({"settings": [], "triggers": []})");
+    putFolder(copyName("config")); // the copy's name is taken by a folder
+    startUp();
+    ASSERT_TRUE(state->loadWarning());
+    EXPECT_EQ(state->loadWarning()->summary, QString("Could not read the settings.") + heldBack);
+    EXPECT_FALSE(state->loadWarning()->backupURL);
+
+    state->setAbbreviations({Abbreviation{}});
+    state->saveAll();
+    EXPECT_EQ(read("config.json"), R"({"settings": [], "triggers": []})");
+}
+
+TEST_F(PersistenceTest, TheConfigurationComesBackAsSaved)
+{
+    startUp();
+    std::vector<Action> actions = state->actions();
+    Action mine;
+    mine.name = "mine";
+    actions.insert(actions.begin(), mine);
+    Action::named(actions, u"upper")->enabled = false;
+    state->setActions(actions);
+    Trigger filed;
+    filed.name = "Filed";
+    filed.folder = "Work";
+    state->setTriggers({filed});
+    state->setTriggerFolders({"Work", "Empty"});
+    state->setActionFolders({"Mine"});
+    Entry count = textEntry("1", clock);
+    count.name = "count";
+    state->setVariables({count});
+    Settings settings = state->settings();
+    settings.hasFinishedOnboarding = true;
+    settings.appendOnDoubleCopy = true;
+    state->setSettings(settings);
+    state->saveAll();
+
+    const json::Value file = json::parse(read("config.json"));
+    EXPECT_EQ(file.at("disabledStandardActions"), json::parse(std::string_view(R"(["upper"])")));
+    EXPECT_EQ(file.at("actions").as_array().size(), 1u);
+    EXPECT_TRUE(file.at("listPositionsAreZeroBased").as_bool());
+
+    const auto before = std::make_tuple(state->settings(), state->actions(), state->triggers(), state->triggerFolders(),
+                                        state->actionFolders(), state->variables());
+    state = makeState();
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_EQ(state->settings(), std::get<0>(before));
+    ASSERT_EQ(state->actions().size(), std::get<1>(before).size());
+    EXPECT_EQ(state->userActions(), std::vector<Action>{mine});
+    EXPECT_FALSE(Action::named(state->actions(), u"upper")->enabled);
+    EXPECT_EQ(state->triggers(), std::get<2>(before));
+    EXPECT_EQ(state->triggerFolders(), std::get<3>(before));
+    EXPECT_EQ(state->actionFolders(), std::get<4>(before));
+    EXPECT_EQ(state->variables(), std::get<5>(before));
+}
+
+// --- the history and shell-history files ------------------------------------------------------
+
+TEST_F(PersistenceTest, HistoryAndShellHistoryReadWhatTheyCan)
+{
+    put("config.json", "{}");
+    put("history.json", R"([{"versions": [{"value": "one", "date": "2026-03-09T08:00:00Z"}]},
+                            {"versions": "broken"},
+                            {"versions": [{"value": "three", "date": "2026-03-09T08:00:00Z"}]},
+                            {"versions": [{"value": "one", "date": "2026-03-01T08:00:00Z"}]}])");
+    put("shell-history.json", R"([4, "ls", {"x": 1}, "pwd"])");
+    putUnusedImage();
+    startUp();
+    EXPECT_EQ(texts(), (QStringList{"one", "three"}));
+    EXPECT_EQ(state->shellHistory(), (QStringList{"ls", "pwd"}));
+    EXPECT_FALSE(unusedImageKept()); // read well enough to know which images are in use
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_TRUE(QDir(folder.path()).entryList({"*-damaged-*"}).isEmpty());
+}
+
+TEST_F(PersistenceTest, AHistoryThatCannotBeReadWholeIsKeptAsideWithItsImages)
+{
+    for (const QByteArray& bytes : {QByteArray(), QByteArray(R"({"versions": []})"), QByteArray("[{")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        SetUp();
+        put("history.json", bytes);
+        putUnusedImage();
+        startUp();
+        EXPECT_TRUE(state->history().empty());
+        EXPECT_TRUE(unusedImageKept());
+        EXPECT_EQ(read(copyName("history")), bytes);
+        EXPECT_TRUE(QFileInfo(path(copyName("history"))).isFile());
+        EXPECT_FALSE(state->loadWarning());
+
+        // Forgetting an image entry later in the run sweeps nothing either.
+        const StoredImage image = storedImage(1);
+        state->record(image);
+        state->forget(state->history().front().id);
+        EXPECT_TRUE(unusedImageKept());
+
+        // With the copy safe, the history is saved as usual.
+        state->record("new");
+        state->saveAll();
+        EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+    }
+}
+
+TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
+{
+    // A folder where the file should be: nothing can be read or copied.
+    putFolder("history.json");
+    putUnusedImage();
+    startUp();
+    EXPECT_TRUE(state->history().empty());
+    EXPECT_TRUE(unusedImageKept());
+    state->record("new");
+    state->saveAll();
+    EXPECT_TRUE(QFileInfo(path("history.json")).isDir());
+
+    // Bytes that are no history, whose copy cannot be written.
+    SetUp();
+    put("history.json", "damaged");
+    putFolder(copyName("history"));
+    startUp();
+    state->record("new");
+    state->saveAll();
+    EXPECT_EQ(read("history.json"), "damaged");
+}
+
+TEST_F(PersistenceTest, ShellHistoryThatIsNoArrayIsLeftOutAndReplaced)
+{
+    for (const QByteArray& bytes : {QByteArray(R"({"ls": 1})"), QByteArray()}) {
+        SetUp();
+        put("shell-history.json", bytes);
+        startUp();
+        EXPECT_TRUE(state->shellHistory().isEmpty());
+        state->recordShellCommand("  date ");
+        state->saveAll();
+        EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
+    }
+
+    SetUp();
+    putFolder("shell-history.json");
+    startUp();
+    EXPECT_TRUE(state->shellHistory().isEmpty());
+}
+
+// --- when the files are written -----------------------------------------------------------------
+
+TEST_F(PersistenceTest, EveryFileIsRewrittenShortlyAfterStartUpAndNothingBefore)
+{
+    put("config.json", "{}");
+    put("history.json", R"([ {"versions": [ {"value": "kept", "date": "2026-03-09T08:00:00Z"} ] } ])");
+    put("shell-history.json", R"(["ls"])");
+    startUp();
+    // Nothing is written while starting up; each debounced save is already waiting.
+    EXPECT_EQ(read("config.json"), "{}");
+    EXPECT_EQ(read("shell-history.json"), R"(["ls"])");
+    for (const auto& [timer, interval] : {std::pair{state->configSaveTimer(), 300},
+                                          std::pair{state->shellHistorySaveTimer(), 500},
+                                          std::pair{state->historySaveTimer(), 2000}}) {
+        EXPECT_TRUE(timer->isActive());
+        EXPECT_TRUE(timer->isSingleShot());
+        EXPECT_EQ(timer->interval(), interval);
+    }
+    EXPECT_TRUE(qbtest::spinUntil([&] { return read("config.json") != "{}"; }));
+    EXPECT_TRUE(qbtest::spinUntil([&] { return read("shell-history.json") == ShellHistory::encode({"ls"}); }));
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    AppState::historyWriteQueue().drain();
+    EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+    EXPECT_EQ(texts(), QStringList{"kept"});
+}
+
+TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
+{
+    startUp();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    ASSERT_FALSE(state->configSaveTimer()->isActive());
+    ASSERT_FALSE(state->shellHistorySaveTimer()->isActive());
+
+    state->record("copied");
+    EXPECT_TRUE(state->historySaveTimer()->isActive());
+    EXPECT_FALSE(state->configSaveTimer()->isActive());
+    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+
+    const std::vector<std::function<void()>> configChanges{
+        [&] { state->setSettings(state->settings()); },
+        [&] { state->setThemes({}); },
+        [&] { state->setActions(state->actions()); },
+        [&] { state->setActionFolders({"A"}); },
+        [&] { state->setTriggers({}); },
+        [&] { state->setTriggerFolders({"B"}); },
+        [&] { state->setAbbreviations({}); },
+        [&] { state->setVariables({}); },
+    };
+    for (const auto& change : configChanges) {
+        change();
+        EXPECT_TRUE(state->configSaveTimer()->isActive());
+        EXPECT_FALSE(state->historySaveTimer()->isActive());
+        EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->configSaveTimer()->isActive(); }));
+    }
+
+    state->recordShellCommand("ls");
+    EXPECT_TRUE(state->shellHistorySaveTimer()->isActive());
+    EXPECT_FALSE(state->configSaveTimer()->isActive());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->shellHistorySaveTimer()->isActive(); }));
+    state->recordShellCommand("   "); // records nothing
+    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
+}
+
+TEST_F(PersistenceTest, SaveAllWritesEveryFileBeforeItReturns)
+{
+    startUp();
+    state->record("copied");
+    state->recordShellCommand("ls");
+    state->saveAll();
+    EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+    EXPECT_EQ(read("shell-history.json"), ShellHistory::encode({"ls"}));
+    EXPECT_TRUE(ConfigFile::recover(read("config.json")).damaged.isEmpty());
+}
+
+TEST_F(PersistenceTest, SaveAllLandsAfterEveryHistoryWriteAskedForBeforeIt)
+{
+    startUp();
+    state->record("older");
+    // Hold the queue up so that the older write is still waiting when everything is saved.
+    AppState::historyWriteQueue().post([] { QThread::msleep(200); });
+    state->saveHistory(false);
+    state->record("newer");
+    state->saveAll();
+    AppState::historyWriteQueue().drain();
+    EXPECT_EQ(HistoryFile::decode(read("history.json"))->size(), 2u);
+    EXPECT_EQ(HistoryFile::decode(read("history.json"))->front().value(), "newer");
+}
