@@ -101,4 +101,22 @@ QString HTTPRequest::describe(const JsonError& error)
     return QStringLiteral("The JSON body could not be read.");
 }
 
+void HTTPRequest::readJSON(const std::function<void(const json::Value&)>& read) const
+{
+    const auto refuse = [](const QString& message) {
+        return APIFault{400, QStringLiteral("bad_request"), message};
+    };
+    if (body.isEmpty())
+        throw refuse(QStringLiteral("This request needs a JSON body."));
+    try {
+        read(json::parse(body));
+    } catch (const JsonError& error) {
+        throw refuse(describe(error));
+    } catch (const APIFault&) {
+        throw;
+    } catch (const std::exception&) {
+        throw refuse(QStringLiteral("The JSON body could not be read."));
+    }
+}
+
 } // namespace qb

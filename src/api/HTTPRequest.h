@@ -1,16 +1,17 @@
 #pragma once
 
+#include "util/Json.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 
 namespace qb {
-
-class JsonError;
 
 /// One request read from a loopback connection: what the router, the key check and the
 /// handlers read.
@@ -41,11 +42,24 @@ struct HTTPRequest {
     /// Throws APIFault 400 for a word that is neither.
     [[nodiscard]] std::optional<bool> flag(const QString& name) const;
 
+    /// The body read as the record `T` (`T::fromJson`). Throws APIFault 400 for an empty body,
+    /// a body that is not JSON, or one the record's reader refuses.
+    template <class T> [[nodiscard]] T requireJSON() const
+    {
+        std::optional<T> record;
+        readJSON([&](const json::Value& value) { record = T::fromJson(value); });
+        return std::move(*record);
+    }
+
     /// The sentence with which a body the JSON reader refused is answered.
     [[nodiscard]] static QString describe(const JsonError& error);
 
     /// An optional "+" or "-" and one or more ASCII digits, nothing else, within 64 bits.
     [[nodiscard]] static std::optional<std::int64_t> wholeNumber(QStringView text);
+
+private:
+    /// Parses the body and hands it to `read`, turning every failure into its 400.
+    void readJSON(const std::function<void(const json::Value&)>& read) const;
 };
 
 } // namespace qb

@@ -1,5 +1,7 @@
 #include "engine/EngineError.h"
 
+#include "engine/Pipeline.h"
+
 #include "util/Text.h"
 
 #include <utility>
@@ -81,6 +83,17 @@ EngineError EngineError::ocrIsStillReading() { return {Case::ocrIsStillReading};
 EngineError EngineError::ocrFoundNothing() { return {Case::ocrFoundNothing}; }
 EngineError EngineError::dividedByZero() { return {Case::dividedByZero}; }
 EngineError EngineError::regexTimedOut() { return {Case::regexTimedOut}; }
+EngineError EngineError::nestedTooDeep(std::int64_t limit) { return {Case::nestedTooDeep, {}, {}, limit}; }
+EngineError EngineError::resultTooLarge() { return {Case::resultTooLarge}; }
+
+QString EngineError::messageOf(const std::exception& error)
+{
+    if (const auto* engine = dynamic_cast<const EngineError*>(&error))
+        return engine->errorDescription();
+    if (const auto* parse = dynamic_cast<const Pipeline::ParseError*>(&error))
+        return parse->description();
+    return QString::fromUtf8(error.what());
+}
 
 QString EngineError::errorDescription() const
 {
@@ -187,6 +200,11 @@ QString EngineError::errorDescription() const
         return QStringLiteral("Nothing divides by zero.");
     case Case::regexTimedOut:
         return QStringLiteral("The regular expression took too long on this text, so it was stopped.");
+    case Case::nestedTooDeep:
+        return QStringLiteral("$( … ) is written more than ") + number(number_)
+            + QStringLiteral(" levels deep inside itself, so it was not run.");
+    case Case::resultTooLarge:
+        return QStringLiteral("The result is too large a number to work with.");
     }
     return {};
 }

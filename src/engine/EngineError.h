@@ -48,6 +48,8 @@ public:
         ocrFoundNothing,
         dividedByZero,
         regexTimedOut,
+        nestedTooDeep,
+        resultTooLarge,
     };
 
     /// A pattern that does not compile, with the regular-expression engine's reason.
@@ -93,6 +95,13 @@ public:
     [[nodiscard]] static EngineError dividedByZero();
     /// A match that ran out of its time limit (a pattern that backtracks without end).
     [[nodiscard]] static EngineError regexTimedOut();
+    /// "$( … )" written inside one another deeper than `limit` levels.
+    [[nodiscard]] static EngineError nestedTooDeep(std::int64_t limit);
+    /// A sum whose result is beyond what the number type holds.
+    [[nodiscard]] static EngineError resultTooLarge();
+
+    /// The user's message of anything a filter throws: an engine error, a parse error or other.
+    [[nodiscard]] static QString messageOf(const std::exception& error);
 
     [[nodiscard]] Case kind() const { return kind_; }
     /// The message for the user, a full sentence.

@@ -324,7 +324,10 @@ public:
     /// Expands the "$" references and "$( … )" substitutions written in a text.
     [[nodiscard]] static Expansion expand(QStringView text, const Context& context, bool runScripts);
     /// Runs the pipeline written between "$(" and ")"; a destination in it becomes an assignment.
+    /// One nested deeper than `maxSubstitutionDepth` inside others on this thread fails.
     [[nodiscard]] static Expansion substitution(const QString& inner, const Context& context, bool runScripts);
+    /// How deep substitutions may run inside one another.
+    static constexpr int maxSubstitutionDepth = 32;
     /// Whether an empty source with nothing handed over may read nothing: the first filter makes its own text.
     [[nodiscard]] static bool startsWithoutReading(const Expression& expression, const Context& context);
     /// Whether the first filter reads the words of the picture the source denotes.

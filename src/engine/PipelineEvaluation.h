@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -75,6 +76,23 @@ struct Pipeline::Application {
 
     bool operator==(const Application&) const = default;
 };
+
+/// Moves an application's value into a run's (anything with a text, a list and a formatting):
+/// its list and formatting when it gives them; otherwise those that went with a text it changed
+/// are dropped.
+template <class Run> void takeValue(Run& run, Pipeline::Application& application)
+{
+    const bool changed = application.text != run.text;
+    if (application.list)
+        run.list = std::move(application.list);
+    else if (changed)
+        run.list.reset();
+    if (application.formatting)
+        run.formatting = std::move(application.formatting);
+    else if (changed)
+        run.formatting.reset();
+    run.text = std::move(application.text);
+}
 
 /// The list a list kind works on, and the arguments left for it.
 struct Pipeline::ListOperand {

@@ -15,16 +15,6 @@ namespace {
 using Reference = Pipeline::Reference;
 using namespace pipelinetext;
 
-/// The message of whatever a filter threw.
-QString messageOf(const std::exception& error)
-{
-    if (const auto* engine = dynamic_cast<const EngineError*>(&error))
-        return engine->errorDescription();
-    if (const auto* parse = dynamic_cast<const Pipeline::ParseError*>(&error))
-        return parse->description();
-    return QString::fromUtf8(error.what());
-}
-
 /// Takes a step's assignments and its warnings, with `prefix` in front of each warning.
 template <class Step> void takeStores(Pipeline::Outcome& outcome, Step& step, const QString& prefix)
 {
@@ -150,7 +140,7 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     try {
         application = Pipeline::apply(*action, outcome.text, outcome.list, arguments, context, runScripts);
     } catch (const std::exception& error) {
-        outcome.errors.append(prefix + messageOf(error));
+        outcome.errors.append(prefix + EngineError::messageOf(error));
         return false;
     }
 
@@ -159,16 +149,7 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     if (takeWait(outcome, application))
         return false;
 
-    const bool changed = application.text != outcome.text;
-    if (application.list)
-        outcome.list = std::move(application.list);
-    else if (changed)
-        outcome.list.reset();
-    if (application.formatting)
-        outcome.formatting = std::move(application.formatting);
-    else if (changed)
-        outcome.formatting.reset();
-    outcome.text = std::move(application.text);
+    takeValue(outcome, application);
     outcome.applied.append(keyword);
 
     if (application.forgets)
@@ -180,6 +161,16 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     }
     return true;
 }
+
+/// How many substitutions are running on this thread, one inside the other.
+thread_local int substitutionDepth = 0;
+
+struct DepthGuard {
+    DepthGuard() { ++substitutionDepth; }
+    ~DepthGuard() { --substitutionDepth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+};
 
 /// Appends what a name written in text stands for, or the name as written.
 void appendResolved(Pipeline::Expansion& expansion, QStringView name, QStringView written,
@@ -276,6 +267,13 @@ Pipeline::Expansion Pipeline::substitution(const QString& inner, const Context& 
 {
     Expansion expansion;
     const QString prefix = QStringLiteral("$(") + inner + QStringLiteral("): ");
+    // Copied texts reach here through eval, so the nesting is the sender's to choose: each level
+    // costs stack and a scan of the whole inner text, and thousands of them overflow the stack.
+    if (substitutionDepth >= maxSubstitutionDepth) {
+        expansion.errors.append(prefix + EngineError::nestedTooDeep(maxSubstitutionDepth).errorDescription());
+        return expansion;
+    }
+    const DepthGuard guard;
     Expression expression;
     try {
         expression = parse(inner);

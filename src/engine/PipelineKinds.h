@@ -37,6 +37,8 @@ struct Step {
 [[nodiscard]] Pipeline::Application listOrHistoryKind(const Step& step);
 /// Every other kind: those that turn one text into another.
 [[nodiscard]] Pipeline::Application textKind(const Step& step);
+/// The kinds that read, move and write dates: strftime, now, addTimeZone, toTimeZone, dateAdd.
+[[nodiscard]] Pipeline::Application dateKind(const Step& step);
 
 /// Whether the kind reads the entry the pipeline started from, and so may only run first.
 [[nodiscard]] bool readsTheStartingEntry(ActionKind kind);

@@ -1,15 +1,52 @@
+#include "clipboard/RichTextShapes.h"
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
+#include "engine/PipelineText.h"
+#include "engine/RegexEngine.h"
 #include "engine/ScriptRunner.h"
+#include "util/Markdown.h"
+#include "util/NumberValue.h"
 #include "util/Text.h"
 
-#include <stdexcept>
 
 // The kinds that turn one text into another.
 
 namespace qb::pipelinekinds {
 
 namespace {
+
+Pipeline::Application substitute(const Step& step)
+{
+    const Action& action = step.action;
+    const QString& text = step.text;
+    QString reason;
+    const auto regex = Regex::compile(RegexEngine::expandVariables(action.pattern, step.variables()), &reason);
+    if (!regex)
+        throw EngineError::invalidPattern(action.pattern, reason);
+    const QSet<QString> groupNames = RegexEngine::captureGroupNames(action.pattern);
+    std::vector<Regex::Match> matches;
+    if (action.replaceAll)
+        matches = regex->matches(text);
+    else if (auto first = regex->firstMatch(text))
+        matches.push_back(std::move(*first));
+    if (matches.empty())
+        return withText(text);
+
+    // Each replacement is made for its own match from the text as it was: what a replacement
+    // inserts is never searched again.
+    QString result;
+    qsizetype cursor = 0;
+    for (const Regex::Match& match : matches) {
+        const Regex::Range range = match.whole();
+        if (range.start < cursor)
+            continue;
+        result += QStringView(text).mid(cursor, range.start - cursor);
+        result += RegexEngine::expand(action.replacement, match, text, groupNames, step.variables());
+        cursor = range.end();
+    }
+    result += QStringView(text).mid(cursor);
+    return withText(std::move(result));
+}
 
 Pipeline::Application pipeline(const Step& step)
 {
@@ -66,9 +103,20 @@ Pipeline::Application script(const Step& step)
         application.text = step.text;
         return application;
     }
-    if (step.action.scriptOutput != ScriptOutput::text)
-        throw std::runtime_error("Scripts that write rich text cannot run in this build yet.");
-    application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+    const ScriptOutput form = step.action.scriptOutput;
+    if (form == ScriptOutput::text) {
+        application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+        return application;
+    }
+    auto produced = shapes::read(result.standardOutputData, form);
+    if (!produced)
+        throw EngineError::scriptOutputUnreadable(form);
+    if (!produced->formatting)
+        application.warnings.append(QStringLiteral("that is too much ")
+                                    + (form == ScriptOutput::rtf ? QStringLiteral("rich text") : QStringLiteral("HTML"))
+                                    + QStringLiteral(" to keep — pasting as plain text"));
+    application.text = Pipeline::stripTrailingNewline(produced->text);
+    application.formatting = std::move(produced->formatting);
     return application;
 }
 
@@ -80,10 +128,65 @@ Pipeline::Application concat(const Step& step)
     return withText(step.text + suffix);
 }
 
+QString verb(NumberValue::Operator op)
+{
+    switch (op) {
+    case NumberValue::Operator::add:
+        return QStringLiteral("add");
+    case NumberValue::Operator::subtract:
+        return QStringLiteral("subtract");
+    case NumberValue::Operator::multiply:
+        return QStringLiteral("multiply by");
+    case NumberValue::Operator::divide:
+        return QStringLiteral("divide by");
+    }
+    return {};
+}
+
+Pipeline::Application arithmetic(const Step& step)
+{
+    const auto op = json::fromRawValue<NumberValue::Operator>(step.action.arithmeticOperator);
+    if (!op)
+        throw EngineError::unknownOperator(step.action.arithmeticOperator);
+    const auto number = NumberValue::read(step.text);
+    if (!number)
+        throw EngineError::notANumber(step.text);
+    QString operandText = pipelinetext::trim(joined(step.arguments));
+    if (operandText.isEmpty())
+        operandText = step.action.arithmeticOperand;
+    const auto operand = NumberValue::read(operandText);
+    if (!operand)
+        throw EngineError::operandIsNotANumber(verb(*op), operandText);
+    const auto result = NumberValue::apply(*op, *number, *operand);
+    if (!result) {
+        // The only other way to have no result is a number beyond what the type holds.
+        if (*op == NumberValue::Operator::divide && operand->isZero())
+            throw EngineError::dividedByZero();
+        throw EngineError::resultTooLarge();
+    }
+    return withText(NumberValue::write(*result));
+}
+
 Pipeline::Application pasted(const Step& step, PasteShape shape)
 {
     Pipeline::Application result = withText(step.text);
     result.paste = shape;
+    return result;
+}
+
+Pipeline::Application markdownRichText(const Step& step)
+{
+    const QString rendering = markdown::html(step.text);
+    if (rendering.isEmpty())
+        return withText(step.text);
+    const QByteArray document = (QStringLiteral("<meta charset=\"utf-8\">") + rendering).toUtf8();
+    auto produced = shapes::read(document, ScriptOutput::html);
+    if (!produced)
+        throw EngineError::markdownFailed();
+    Pipeline::Application result = withText(Pipeline::stripTrailingNewline(produced->text));
+    if (!produced->formatting)
+        result.warnings.append(QStringLiteral("that is too much formatting to keep — pasting as plain text"));
+    result.formatting = std::move(produced->formatting);
     return result;
 }
 
@@ -92,6 +195,16 @@ Pipeline::Application pasted(const Step& step, PasteShape shape)
 Pipeline::Application textKind(const Step& step)
 {
     switch (step.action.kind) {
+    case ActionKind::substitute:
+        return substitute(step);
+    case ActionKind::strftime:
+    case ActionKind::now:
+    case ActionKind::addTimeZone:
+    case ActionKind::toTimeZone:
+    case ActionKind::dateAdd:
+        return dateKind(step);
+    case ActionKind::arithmetic:
+        return arithmetic(step);
     case ActionKind::pipeline:
         return pipeline(step);
     case ActionKind::script:
@@ -104,11 +217,12 @@ Pipeline::Application textKind(const Step& step)
         return pasted(step, PasteShape::plain);
     case ActionKind::html:
         return pasted(step, PasteShape::html);
+    case ActionKind::markdownHTML:
+        return withText(markdown::html(step.text));
+    case ActionKind::markdownRichText:
+        return markdownRichText(step);
     default:
-        // The kinds built on regular expressions, dates, numbers and Markdown come with those services.
-        throw std::runtime_error(
-            (text::curlyQuoted(label(step.action.kind)) + QStringLiteral(" actions cannot run in this build yet."))
-                .toStdString());
+        return listOrHistoryKind(step);
     }
 }
 

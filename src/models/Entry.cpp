@@ -80,8 +80,8 @@ QString Entry::secretName() const
 void Entry::addVersion(EntryVersion version)
 {
     versions.insert(versions.begin(), std::move(version));
-    if (versions.size() > maxVersions)
-        versions.resize(maxVersions);
+    if (versions.size() > qsizetype(maxVersions))
+        versions.resize(qsizetype(maxVersions));
 }
 
 void Entry::setValue(const QString& text, const QDateTime& now)
@@ -192,7 +192,7 @@ Entry Entry::fromJson(const json::Value& value)
     // number and a clock reading per entry of a long history.
     Entry entry{.id = {}, .name = {}, .pinnedAt = {}, .versions = {}};
     if (versions && !versions->is_null()) {
-        entry.versions = json::decode<std::vector<EntryVersion>>(*versions);
+        entry.versions = json::decode<QList<EntryVersion>>(*versions);
         const std::optional<QUuid> id = json::ifPresent<QUuid>(object, "id");
         entry.id = id ? *id : QUuid::createUuid();
         entry.name = json::ifPresent<QString>(object, "name").value_or(QString());

@@ -5,6 +5,7 @@
 #include "util/Json.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -21,7 +22,9 @@ struct Entry {
     /// Empty for a history entry.
     QString name = {};
     std::optional<QDateTime> pinnedAt = std::nullopt;
-    std::vector<EntryVersion> versions{EntryVersion{}};
+    /// Implicitly shared, so copying an entry (snapshots for saving and for pipeline runs) costs
+    /// a reference count rather than a deep copy of every version.
+    QList<EntryVersion> versions{EntryVersion{}};
 
     /// Adding a version drops the oldest beyond this many.
     static constexpr std::size_t maxVersions = 20;

@@ -1,6 +1,7 @@
 #include "models/Settings.h"
 
 #include "hotkey/KeyCodes.h"
+#include "util/Text.h"
 
 namespace qb {
 
@@ -200,7 +201,8 @@ std::optional<ShortcutBinding> Settings::overlayBinding(const Shortcut& chord) c
 std::optional<ShortcutBinding> Settings::binding(const QString& runningKeyword) const
 {
     for (const ShortcutBinding& b : shortcutBindings)
-        if (b.isComplete() && b.kind == ShortcutBinding::Kind::action && b.keyword == runningKeyword)
+        if (b.isComplete() && b.kind == ShortcutBinding::Kind::action
+            && text::canonicallyEqual(b.keyword, runningKeyword))
             return b;
     return std::nullopt;
 }

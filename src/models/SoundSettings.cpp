@@ -10,7 +10,7 @@ SoundSettings::Cue SoundSettings::Cue::fromJson(const json::Value& value)
     Cue cue;
     cue.sound = text::trimmedSpaces(json::value(object, "sound", QString()));
     if (cue.sound.isEmpty())
-        throw JsonError("a cue with no sound named (at \"sound\")");
+        throw JsonError(JsonError::Kind::dataCorrupted, "a cue with no sound named").within("sound");
     cue.enabled = json::value(object, "enabled", true);
     return cue;
 }

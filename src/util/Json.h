@@ -213,12 +213,13 @@ concept JsonWriteOnlyRecord = !JsonRecord<T> && requires(const T& t) {
 template <JsonWriteOnlyRecord T> struct Codec<T> {
     static Value encode(const T& t) { return t.toJson(); }
 };
-template <class T> struct Codec<std::vector<T>> {
-    static std::vector<T> decode(const Value& v)
+/// Lists of any element type, as JSON arrays; a failing element names its position.
+template <class List, class T> struct SequenceCodec {
+    static List decode(const Value& v)
     {
         const Array& array = asArray(v);
-        std::vector<T> out;
-        out.reserve(array.size());
+        List out;
+        out.reserve(decltype(out.size())(array.size()));
         for (const Value& element : array) {
             try {
                 out.push_back(Codec<T>::decode(element));
@@ -228,15 +229,17 @@ template <class T> struct Codec<std::vector<T>> {
         }
         return out;
     }
-    static Value encode(const std::vector<T>& list)
+    static Value encode(const List& list)
     {
         Array array;
-        array.reserve(list.size());
+        array.reserve(std::size_t(list.size()));
         for (const T& element : list)
             array.push_back(Codec<T>::encode(element));
         return array;
     }
 };
+template <class T> struct Codec<std::vector<T>> : SequenceCodec<std::vector<T>, T> {};
+template <class T> struct Codec<QList<T>> : SequenceCodec<QList<T>, T> {};
 template <class T> struct Codec<std::map<QString, T>> {
     static std::map<QString, T> decode(const Value& v)
     {

@@ -214,4 +214,52 @@ QString uppercased(QStringView text)
     return fromIcu(s);
 }
 
+namespace {
+
+const icu::Normalizer2* nfd()
+{
+    static const icu::Normalizer2* instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        return icu::Normalizer2::getNFDInstance(status);
+    }();
+    return instance;
+}
+
+/// Case-folded, decomposed, and with the combining marks dropped when `stripMarks`; the
+/// result is composed again so that what is left compares under canonical equivalence.
+QString searchForm(QStringView text, bool stripMarks)
+{
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    s.foldCase();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString decomposed = nfd()->normalize(s, status);
+    if (U_FAILURE(status))
+        return fromIcu(s);
+    if (stripMarks) {
+        icu::UnicodeString kept;
+        for (int32_t i = 0; i < decomposed.length();) {
+            const UChar32 c = decomposed.char32At(i);
+            if (u_charType(c) != U_NON_SPACING_MARK)
+                kept.append(c);
+            i += U16_LENGTH(c);
+        }
+        decomposed = kept;
+    }
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString composed = nfc()->normalize(decomposed, status);
+    return fromIcu(U_FAILURE(status) ? decomposed : composed);
+}
+
+} // namespace
+
+bool containsIgnoringCase(QStringView text, QStringView part)
+{
+    return searchForm(text, false).contains(searchForm(part, false));
+}
+
+bool containsIgnoringCaseAndDiacritics(QStringView text, QStringView part)
+{
+    return searchForm(text, true).contains(searchForm(part, true));
+}
+
 } // namespace qb::text

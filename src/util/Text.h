@@ -66,4 +66,10 @@ namespace qb::text {
 /// Upper-cases the text the Unicode way (not by the user's locale).
 [[nodiscard]] QString uppercased(QStringView text);
 
+/// Whether `part` occurs in `text`, letter case aside (Unicode case folding, not the user's
+/// locale); accents count. An empty part occurs everywhere.
+[[nodiscard]] bool containsIgnoringCase(QStringView text, QStringView part);
+/// Whether `part` occurs in `text`, letter case and diacritics aside: "CAFE" occurs in "café".
+[[nodiscard]] bool containsIgnoringCaseAndDiacritics(QStringView text, QStringView part);
+
 } // namespace qb::text

@@ -11,20 +11,10 @@
 
 using namespace qb;
 using qbtest::exchange;
+using qbtest::freePort;
 using qbtest::spinUntil;
 
 namespace {
-
-/// A port inside the allowed range that nothing listens on just now.
-quint16 freePort()
-{
-    for (;;) {
-        const auto port = quint16(QRandomGenerator::global()->bounded(20000, 32000));
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, port))
-            return port;
-    }
-}
 
 bool refusesConnections(quint16 port)
 {

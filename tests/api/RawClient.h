@@ -2,6 +2,8 @@
 
 #include "support/TestSupport.h"
 
+#include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,17 @@ struct Client {
         return spinUntil([this] { return socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
     }
 };
+
+/// A port inside the API's allowed range that nothing listens on just now.
+inline quint16 freePort()
+{
+    for (;;) {
+        const auto port = quint16(QRandomGenerator::global()->bounded(20000, 32000));
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
+}
 
 /// Sends `request` on a new connection and answers everything the server sent until it closed.
 inline QByteArray exchange(quint16 port, const QByteArray& request)

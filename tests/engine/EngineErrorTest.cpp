@@ -62,6 +62,8 @@ TEST(EngineError, Messages)
         {EngineError::ocrIsStillReading(), u"That image has not been read yet. Try again in a moment."_qs},
         {EngineError::ocrFoundNothing(), u"There are no words in that image."_qs},
         {EngineError::dividedByZero(), u"Nothing divides by zero."_qs},
+        {EngineError::nestedTooDeep(32), u"$( … ) is written more than 32 levels deep inside itself, so it was not run."_qs},
+        {EngineError::resultTooLarge(), u"The result is too large a number to work with."_qs},
     };
     for (const auto& [error, message] : cases) {
         EXPECT_EQ(error.errorDescription(), message);

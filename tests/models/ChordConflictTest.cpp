@@ -86,6 +86,13 @@ TEST(ChordLookup, BindingsByChordKeywordAndScope)
     EXPECT_EQ(s.binding(QStringLiteral("lower")), overlay);
     EXPECT_FALSE(s.binding(QStringLiteral("Upper")));
     EXPECT_FALSE(s.binding(QString()));
+    // The keyword is matched as actions are found by keyword: a precomposed letter equals the
+    // same letter written with a combining mark.
+    const ShortcutBinding accented = binding(superJ, Scope::everywhere, Kind::action, QStringLiteral("caf\u00E9"));
+    s.shortcutBindings.push_back(accented);
+    EXPECT_EQ(s.binding(QStringLiteral("cafe\u0301")), accented);
+    EXPECT_FALSE(s.binding(QStringLiteral("CAF\u00C9")));
+    s.shortcutBindings.pop_back();
 
     EXPECT_EQ(s.systemWideBindings(), (std::vector<ShortcutBinding>{global, command}));
 }

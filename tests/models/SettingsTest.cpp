@@ -194,6 +194,8 @@ TEST(Settings, SoundCuesAreTrimmedOrReplaced)
         FAIL() << "a blank cue was read";
     } catch (const JsonError& e) {
         EXPECT_NE(std::string(e.what()).find("a cue with no sound named"), std::string::npos);
+        EXPECT_EQ(e.kind(), JsonError::Kind::dataCorrupted);
+        EXPECT_EQ(e.path(), std::vector<std::string>{"sound"});
     }
     // A line break is no padding: the name keeps it.
     EXPECT_EQ(SoundSettings::Cue::fromJson(parsed(R"({"sound":"Pop\n"})")).sound, QStringLiteral("Pop\n"));

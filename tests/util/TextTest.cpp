@@ -61,3 +61,15 @@ TEST(Text, ChangesCaseWithoutTheLocale)
     EXPECT_EQ(text::uppercased(QString::fromUtf8("stra\u00DFe i")), QString::fromUtf8("STRASSE I"));
     EXPECT_EQ(text::lowercased(u"ÄI"), QString::fromUtf8("\u00E4i"));
 }
+
+TEST(Text, SearchesIgnoringCaseAndOptionallyDiacritics)
+{
+    EXPECT_TRUE(text::containsIgnoringCase(u"Greeting", u"GREET"));
+    EXPECT_FALSE(text::containsIgnoringCase(u"café", u"CAFE"));
+    EXPECT_TRUE(text::containsIgnoringCase(u"CAFÉ au lait", u"café"));
+    EXPECT_TRUE(text::containsIgnoringCaseAndDiacritics(u"le café", u"CAFE"));
+    EXPECT_TRUE(text::containsIgnoringCaseAndDiacritics(u"cafe\u0301", u"Café"));
+    EXPECT_TRUE(text::containsIgnoringCaseAndDiacritics(u"Straße", u"STRASSE"));
+    EXPECT_FALSE(text::containsIgnoringCaseAndDiacritics(u"coffee", u"cafe"));
+    EXPECT_TRUE(text::containsIgnoringCase(u"anything", u""));
+}

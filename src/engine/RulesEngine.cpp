@@ -1,0 +1,217 @@
+#include "engine/RulesEngine.h"
+
+#include "engine/EngineError.h"
+#include "engine/Regex.h"
+#include "engine/RegexEngine.h"
+#include "engine/ScriptRunner.h"
+#include "util/AppIdentity.h"
+#include "util/SerialQueue.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <iterator>
+#include <utility>
+
+namespace qb {
+
+namespace {
+
+const QString chevron = QStringLiteral(" \u203A ");
+
+template <class T> void appendAll(std::vector<T>& to, std::vector<T>& from)
+{
+    std::move(from.begin(), from.end(), std::back_inserter(to));
+}
+
+/// Hands a result to the main thread; never calls it from within the call that handed it in.
+template <class Result> void deliver(std::function<void(Result)> completion, Result result)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || !completion)
+        return;
+    QMetaObject::invokeMethod(
+        application, [completion = std::move(completion), result = std::move(result)]() mutable {
+            completion(std::move(result));
+        },
+        Qt::QueuedConnection);
+}
+
+/// Whether the pattern, with its "${name}" references filled in, finds a match; nothing when it
+/// does not compile or runs out of time.
+std::optional<bool> finds(const QString& pattern, const QString& text, const VariableMap& variables)
+{
+    const auto regex = Regex::compile(RegexEngine::expandVariables(pattern, variables));
+    if (!regex)
+        return std::nullopt;
+    try {
+        return regex->firstMatch(text).has_value();
+    } catch (const EngineError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+SerialQueue& RulesEngine::queue()
+{
+    // Kept for the whole process: never stopped, never destroyed.
+    static SerialQueue* const rules = new SerialQueue(identity::qualified(u".rules"), QThread::HighPriority);
+    return *rules;
+}
+
+void RulesEngine::processCopy(const QString& text, std::vector<Trigger> triggers, Pipeline::Context context,
+                              std::function<void(Outcome)> completion)
+{
+    queue().post([text, triggers = std::move(triggers), context = std::move(context),
+                  completion = std::move(completion)]() mutable {
+        deliver(std::move(completion), applyTriggers(text, triggers, context));
+    });
+}
+
+void RulesEngine::applyAsync(Action action, const QString& text, Pipeline::Context context,
+                             std::function<void(Outcome)> completion)
+{
+    queue().post([action = std::move(action), text, context = std::move(context),
+                  completion = std::move(completion)]() mutable {
+        deliver(std::move(completion), apply(action, text, context));
+    });
+}
+
+void RulesEngine::runAsync(const QString& pipeline, Pipeline::Context context, bool runScripts,
+                           std::function<void(Pipeline::Outcome)> completion)
+{
+    queue().post([pipeline, context = std::move(context), runScripts, completion = std::move(completion)]() mutable {
+        Pipeline::Outcome outcome;
+        try {
+            outcome = Pipeline::evaluate(Pipeline::parse(pipeline), context, runScripts);
+        } catch (const Pipeline::ParseError& error) {
+            outcome.errors.append(error.description());
+        }
+        deliver(std::move(completion), std::move(outcome));
+    });
+}
+
+RulesEngine::Outcome RulesEngine::applyTriggers(const QString& text, const std::vector<Trigger>& triggers,
+                                                const Pipeline::Context& context)
+{
+    Outcome walk;
+    walk.text = text;
+    QStringList fired;
+    for (const Trigger& trigger : triggers) {
+        if (!trigger.enabled || trigger.conditions.empty())
+            continue;
+        // Values assigned earlier in this walk are not among the variables: the caller stores
+        // them only once the walk is over.
+        if (!evaluateConditions(trigger, walk.text, context.variableMap()))
+            continue;
+        Outcome outcome = apply(trigger, walk.text, walk.list, context);
+        if (outcome.formatting)
+            walk.formatting = std::move(outcome.formatting);
+        else if (outcome.text != walk.text)
+            walk.formatting.reset();
+        walk.text = std::move(outcome.text);
+        walk.list = std::move(outcome.list);
+        fired.append(trigger.name);
+        walk.errors += outcome.errors;
+        walk.warnings += outcome.warnings;
+        appendAll(walk.assignments, outcome.assignments);
+        walk.forgets = walk.forgets || outcome.forgets;
+        if (outcome.paste)
+            walk.paste = outcome.paste;
+        if (trigger.stopsEvaluation)
+            break;
+    }
+    if (!fired.isEmpty())
+        walk.source = fired.join(chevron);
+    return walk;
+}
+
+bool RulesEngine::evaluateConditions(const Trigger& trigger, const QString& text, const VariableMap& variables)
+{
+    if (trigger.conditions.empty())
+        return false;
+    for (const TriggerCondition& condition : trigger.conditions) {
+        const bool passes = holds(condition, text, variables);
+        if (trigger.matchMode == MatchMode::any && passes)
+            return true;
+        if (trigger.matchMode == MatchMode::all && !passes)
+            return false;
+    }
+    return trigger.matchMode == MatchMode::all;
+}
+
+bool RulesEngine::holds(const TriggerCondition& condition, const QString& text, const VariableMap& variables)
+{
+    switch (condition.kind) {
+    case ConditionKind::regexMatch:
+        return finds(condition.source, text, variables) == true;
+    case ConditionKind::regexNotMatch:
+        // A pattern that does not compile fails this test too, although it matched nothing.
+        return finds(condition.source, text, variables) == false;
+    case ConditionKind::script:
+        try {
+            return ScriptRunner::run(condition.source, text, {}, variables).exitCode == 0;
+        } catch (const EngineError&) {
+            return false;
+        }
+    }
+    return false;
+}
+
+RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& text,
+                                        const std::optional<ListValue>& list, const Pipeline::Context& context)
+{
+    Outcome outcome;
+    outcome.text = text;
+    outcome.list = list;
+    outcome.source = trigger.name;
+    for (const QString& keyword : trigger.actionNames) {
+        const Action* action = Action::named(context.actions, keyword);
+        if (!action) {
+            outcome.errors.append(trigger.name + QStringLiteral(": no action named \u201C") + keyword + u'\u201D');
+            continue;
+        }
+        const QString prefix = trigger.name + chevron + action->name + QStringLiteral(": ");
+        Pipeline::Application application;
+        try {
+            application = Pipeline::apply(*action, outcome.text, outcome.list, {}, context, true);
+        } catch (const std::exception& error) {
+            // The next action works on the text from before the one that failed.
+            outcome.errors.append(prefix + EngineError::messageOf(error));
+            continue;
+        }
+        takeValue(outcome, application);
+        appendAll(outcome.assignments, application.assignments);
+        for (const QString& warning : application.warnings)
+            outcome.warnings.append(prefix + warning);
+        outcome.forgets = outcome.forgets || application.forgets;
+        if (application.paste)
+            outcome.paste = application.paste;
+    }
+    return outcome;
+}
+
+RulesEngine::Outcome RulesEngine::apply(const Action& action, const QString& text, const Pipeline::Context& context)
+{
+    Outcome outcome;
+    outcome.source = action.description.isEmpty() ? action.name : action.description;
+    const QString prefix = action.name + QStringLiteral(": ");
+    try {
+        Pipeline::Application application = Pipeline::apply(action, text, std::nullopt, {}, context, true);
+        outcome.text = std::move(application.text);
+        outcome.list = std::move(application.list);
+        outcome.assignments = std::move(application.assignments);
+        outcome.forgets = application.forgets;
+        outcome.paste = application.paste;
+        outcome.formatting = std::move(application.formatting);
+        for (const QString& warning : application.warnings)
+            outcome.warnings.append(prefix + warning);
+    } catch (const std::exception& error) {
+        outcome.text = text;
+        outcome.errors.append(prefix + EngineError::messageOf(error));
+    }
+    return outcome;
+}
+
+} // namespace qb
