@@ -55,7 +55,8 @@ struct Pipeline::Context {
     };
 
     /// Newest first; position 1 is the first.
-    std::vector<Entry> history;
+    /// Implicitly shared: nested runs copy the context, and a long history must not be copied each time.
+    QList<Entry> history;
     /// The named variables, in the state's order.
     std::vector<Entry> variables;
     /// Every action a filter name may resolve to, the user's before the shipped ones.

@@ -435,6 +435,9 @@ private:
     std::vector<Abbreviation> m_abbreviations;
     std::vector<Entry> m_variables;
     History m_history;
+    /// The history as pipeline runs read it, made on first need after each change, so runs
+    /// started while the history stands still share one copy.
+    mutable std::optional<QList<Entry>> m_historySnapshot;
     QStringList m_shellHistory;
     std::optional<LoadWarning> m_loadWarning;
     bool m_isRecording = true;

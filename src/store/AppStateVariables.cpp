@@ -94,7 +94,9 @@ Pipeline::Context AppState::pipelineContext() const
 {
     // No input, running actions or source: the caller that has them sets them.
     Pipeline::Context context;
-    context.history.assign(m_history.begin(), m_history.end());
+    if (!m_historySnapshot)
+        m_historySnapshot = QList<Entry>(m_history.begin(), m_history.end());
+    context.history = *m_historySnapshot;
     context.variables = m_variables;
     context.actions = m_actions;
     if (m_environment.listProgress)

@@ -231,7 +231,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     dealing.current = ListProgress{.elements = {QStringLiteral("a"), QStringLiteral("b")}, .position = 2};
 
     Pipeline::Context context = state->pipelineContext();
-    EXPECT_EQ(context.history, std::vector<Entry>(state->history().begin(), state->history().end()));
+    EXPECT_EQ(context.history, QList<Entry>(state->history().begin(), state->history().end()));
     EXPECT_EQ(context.variables, state->variables());
     EXPECT_EQ(context.actions, state->actions());
     EXPECT_EQ(context.input, std::nullopt);
@@ -245,6 +245,15 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     dealing.current.reset();
     EXPECT_EQ(context.variables.front().value(), QStringLiteral("value"));
     EXPECT_EQ(state->pipelineContext().listProgress, std::nullopt);
+
+    // A copy recorded after a context was taken shows in the next context, never in the earlier one.
+    (void)state->record(QStringLiteral("newer still"));
+    EXPECT_EQ(context.history.size(), 2);
+    const Pipeline::Context later = state->pipelineContext();
+    ASSERT_EQ(later.history.size(), 3);
+    EXPECT_EQ(later.history.front().value(), QStringLiteral("newer still"));
+    state->clearHistoryAndPins();
+    EXPECT_TRUE(state->pipelineContext().history.isEmpty());
 }
 
 TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
