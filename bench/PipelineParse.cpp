@@ -50,6 +50,34 @@ void BM_TrailingFragments(benchmark::State& state)
 }
 BENCHMARK(BM_TrailingFragments);
 
+// A long text pasted into the search bar: one step of plain words, as a search or as the
+// argument of a filter.
+QString longStep(qsizetype characters)
+{
+    QString text;
+    while (text.size() < characters)
+        text += QStringLiteral("word ab ");
+    return text;
+}
+
+void BM_LooksLikePipelineLongSearch(benchmark::State& state)
+{
+    const QString text = QStringLiteral("'a' ") + longStep(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Pipeline::looksLikePipeline(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LooksLikePipelineLongSearch)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+
+void BM_ParseLongStep(benchmark::State& state)
+{
+    const QString text = QStringLiteral("$1 | f ") + longStep(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Pipeline::parse(text));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseLongStep)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
+
 } // namespace
 
 BENCHMARK_MAIN();

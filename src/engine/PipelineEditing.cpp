@@ -51,6 +51,20 @@ std::optional<qsizetype> leadingListLiteral(const QStringList& c)
     return pairAt(c, i, u"@", u"<") ? std::optional(i) : std::nullopt;
 }
 
+/// Whether the operator step at `i` goes back without its bar: splitting cuts before an operator
+/// again only after a step that ends in white space and holds more than blanks, and only when the
+/// operator is followed by white space or ends the whole text (a lone "-" ended by a bar is not).
+bool rejoinsWithoutBar(const QStringList& steps, qsizetype i)
+{
+    const QStringList c = characters(steps[i]);
+    const auto op = operatorAt(c, 0);
+    if (!op)
+        return false;
+    const qsizetype after = op->size(); // operators are ASCII: one character per code unit
+    const bool cutsAgain = after < c.size() ? isWhite(c[after]) : i == steps.size() - 1;
+    return cutsAgain && endsInWhite(characters(steps[i - 1])) && !trim(steps[i - 1]).isEmpty();
+}
+
 bool hasDestination(QStringView text) { return Pipeline::splitDestination(text).destination.has_value(); }
 
 } // namespace
@@ -265,7 +279,9 @@ QString Pipeline::joinSteps(const QStringList& steps)
 {
     QString out;
     for (qsizetype i = 0; i < steps.size(); ++i) {
-        if (i > 0 && !isOperatorStep(steps[i]))
+        // An operator step written after a bar where splitting would not cut ("$1|+ 5") keeps its
+        // bar, or the joined text would mean something else.
+        if (i > 0 && !rejoinsWithoutBar(steps, i))
             out += u'|';
         out += steps[i];
     }

@@ -12,9 +12,11 @@ namespace {
 
 /// A step operator at `i` splits the step only when the step so far ends in white space and holds
 /// more than blanks, so an operator at the start of a step, or glued to a word, is an ordinary word.
-std::optional<QString> stepOperator(qsizetype i, const QStringList& c, const QString& current)
+/// The step so far always ends with the character before `i`; whether it holds more than blanks is
+/// carried along by the caller, so a long step is not read again at every character.
+std::optional<QString> stepOperator(qsizetype i, const QStringList& c, bool holdsMoreThanBlanks)
 {
-    if (current.isEmpty() || !isWhite(text::suffixCharacters(current, 1)) || trim(current).isEmpty())
+    if (!holdsMoreThanBlanks || !isWhite(c[i - 1]))
         return std::nullopt;
     return operatorAt(c, i);
 }
@@ -394,25 +396,29 @@ QStringList Pipeline::splitIntoSteps(QStringView text)
     const QStringList c = characters(text);
     QStringList steps;
     QString current;
+    bool holdsMoreThanBlanks = false;
     for (qsizetype i = 0; i < c.size();) {
         if (const auto end = protectedSpanEnd(c, i)) {
             current += join(c, i, *end);
+            holdsMoreThanBlanks = true;
             i = *end;
             continue;
         }
         if (c[i] == u"|") {
             steps << current;
             current.clear();
+            holdsMoreThanBlanks = false;
             ++i;
             continue;
         }
-        if (const auto op = stepOperator(i, c, current)) {
+        if (const auto op = stepOperator(i, c, holdsMoreThanBlanks)) {
             steps << current;
             current = *op;
             i += op->size();
             continue;
         }
         current += c[i];
+        holdsMoreThanBlanks = holdsMoreThanBlanks || !isBlank(c[i]);
         ++i;
     }
     steps << current;

@@ -160,6 +160,21 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+/// The zone at a fixed number of seconds from GMT. Offsets reach 14:59 either way, past the
+/// ±14:00 that QTimeZone(int) accepts (it gives an invalid zone beyond), so those are made as
+/// custom zones at the same offset.
+QTimeZone fixedOffset(int seconds)
+{
+    if (seconds >= QTimeZone::MinUtcOffsetSecs && seconds <= QTimeZone::MaxUtcOffsetSecs)
+        return QTimeZone(seconds);
+    const int size = std::abs(seconds);
+    const QString name = QStringLiteral("UTC%1%2:%3")
+                             .arg(seconds < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                             .arg(size / 3600, 2, 10, QLatin1Char('0'))
+                             .arg(size % 3600 / 60, 2, 10, QLatin1Char('0'));
+    return QTimeZone(name.toLatin1(), seconds, name, name);
+}
+
 } // namespace
 
 // --- instants ----------------------------------------------------------------------------
@@ -226,7 +241,7 @@ std::optional<QTimeZone> DateValue::trailingZone(const QString& text)
     if (text.size() >= 2 && text.endsWith(QLatin1Char('Z')) && isAsciiDigit(text.at(text.size() - 2)))
         return QTimeZone(QByteArrayLiteral("UTC"));
     if (const auto seconds = trailingOffset(text))
-        return QTimeZone(*seconds);
+        return fixedOffset(*seconds);
     const QStringList words = text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     if (!words.isEmpty()) {
         const QString& last = words.back();
@@ -302,7 +317,7 @@ std::optional<QTimeZone> DateValue::zone(const QString& name)
         if (text::lowercased(QString::fromUtf8(known)) == folded)
             return QTimeZone(known);
     if (const auto seconds = namedOffset(trimmed))
-        return QTimeZone(*seconds);
+        return fixedOffset(*seconds);
     return std::nullopt;
 }
 

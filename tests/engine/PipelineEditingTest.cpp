@@ -163,6 +163,13 @@ TEST(PipelineEditing, StepsAndChains)
     for (const QString& text : {u"$1 ++ x"_qs, u"$1 + 5 | upper"_qs, u"'a|b' | f $(x | y) - 2"_qs, u""_qs})
         EXPECT_EQ(Pipeline::joinSteps(Pipeline::splitIntoSteps(text)), text) << text.toStdString();
     EXPECT_EQ(Pipeline::joinSteps({}), u""_qs);
+    // An operator step after a bar where splitting would not cut again keeps its bar.
+    for (const QString& text : {u"$1|+ 5"_qs, u"$1 |-|x"_qs, u"$1 |+"_qs, u"x|-"_qs, u"\n|*|a"_qs})
+        EXPECT_EQ(Pipeline::splitIntoSteps(Pipeline::joinSteps(Pipeline::splitIntoSteps(text))),
+                  Pipeline::splitIntoSteps(text))
+            << text.toStdString();
+    EXPECT_EQ(Pipeline::joinSteps({u"$1 "_qs, u"+ 5"_qs}), u"$1 + 5"_qs);
+    EXPECT_EQ(Pipeline::replacingTrailingFilter(u"$1|+ 5 | up"_qs, u"upper"), u"$1|+ 5 | upper "_qs);
 
     EXPECT_EQ(Pipeline::source(u"  $1  | upper"_qs), u"$1"_qs);
     EXPECT_EQ(Pipeline::source(u""_qs), u""_qs);

@@ -209,6 +209,14 @@ TEST(PipelineParser, StepsKeepTheirBlanksAndJoinBack)
     EXPECT_EQ(Pipeline::splitIntoSteps(u"'5' + 3"_qs), (QStringList{u"'5' "_qs, u"+ 3"_qs}));
     EXPECT_EQ(Pipeline::splitIntoSteps(u"'a + b' | $(x | y)"_qs), (QStringList{u"'a + b' "_qs, u" $(x | y)"_qs}));
     EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 +"_qs), (QStringList{u"$1 "_qs, u"+"_qs}));
+    // A step of blanks alone is still empty, but a line break survives trimming.
+    EXPECT_EQ(Pipeline::splitIntoSteps(u" \t+ 5"_qs), QStringList{u" \t+ 5"_qs});
+    EXPECT_EQ(Pipeline::splitIntoSteps(u"a | \t+ 5"_qs), (QStringList{u"a "_qs, u" \t+ 5"_qs}));
+    EXPECT_EQ(Pipeline::splitIntoSteps(u"\n+ 5"_qs), (QStringList{u"\n"_qs, u"+ 5"_qs}));
+    // A long step splits the same way at its end.
+    const QString words = QStringLiteral("word ab ").repeated(2000);
+    EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 | f "_qs + words + u"+ 1"_qs),
+              (QStringList{u"$1 "_qs, u" f "_qs + words, u"+ 1"_qs}));
 }
 
 TEST(PipelineParser, PartnersOfBracketsSkipQuotes)

@@ -215,6 +215,16 @@ TEST_F(DateValueTest, FindsZonesByName)
     EXPECT_EQ(offsetOf("+530"), 19800);
     EXPECT_EQ(offsetOf("-8"), -28800);
     EXPECT_EQ(offsetOf("+14"), 50400);
+    // Offsets past fourteen hours, up to 14:59, are still zones that can be written in.
+    EXPECT_EQ(offsetOf("+14:30"), 52200);
+    EXPECT_EQ(offsetOf("-1459"), -53940);
+    const auto far = DateValue::zone("+14:30");
+    ASSERT_TRUE(far && far->isValid());
+    EXPECT_EQ(DateValue::iso8601({1786000000}, *far, true), "2026-08-06T21:36:40+14:30");
+    EXPECT_EQ(DateValue::format({1786000000}, "%H:%M %z", *far), "21:36 +1430");
+    const auto reading = DateValue::read("2026-08-06T21:36:40-14:45");
+    ASSERT_TRUE(reading && reading->zone && reading->zone->isValid());
+    EXPECT_EQ(reading->zone->offsetFromUtc(QDateTime::currentDateTimeUtc()), -53100);
     for (const char* none : {"+15", "+0560", "5:30", "+05300", "", "   ", "Nowhere/City", "+"})
         EXPECT_EQ(offsetOf(none), std::nullopt) << none;
     EXPECT_EQ(DateValue::zone("  utc  ")->id(), "UTC");
