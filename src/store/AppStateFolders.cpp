@@ -4,6 +4,7 @@
 #include "models/LibraryEdits.h"
 #include "models/OutlineMoves.h"
 #include "models/TriggerLibrary.h"
+#include "util/Text.h"
 
 namespace qb {
 
@@ -113,7 +114,7 @@ Trigger AppState::addTrigger(const QString& name, const QString& folder, const s
     std::vector<Trigger> triggers = m_triggers;
     std::size_t at = triggers.size();
     if (const std::optional<std::size_t> index = LibraryEdits<Trigger>::indexOf(triggers, after);
-        index && triggers[*index].folder == trigger.folder)
+        index && text::canonicallyEqual(triggers[*index].folder, trigger.folder))
         at = *index + 1;
     triggers.insert(triggers.begin() + std::ptrdiff_t(at), trigger);
     triggerLibrary::putInOutlineOrder(triggers);

@@ -76,15 +76,15 @@ void AppState::loadConfig()
     setAbbreviations(std::move(r.abbreviations));
     setVariables(std::move(r.variables));
     setThemes(std::move(r.themes));
+    // A lost variable may have been all that referred to some image files: they stay for this run.
+    if (r.variablesDamaged)
+        m_keepsImageFiles = true;
     if (!r.damaged.isEmpty())
         keepDamagedConfig(file.bytes, r.damaged);
 }
 
 void AppState::keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged)
 {
-    // What was lost (variables hold images too) may have been all that referred to some image
-    // files: they stay for this run.
-    m_keepsImageFiles = true;
     const QString copy = QDir(dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("config"), now()));
     const QString summary = ConfigFile::damageSummary(damaged);
     if (write(bytes, copy)) {

@@ -96,6 +96,7 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
     if (!parsed || !parsed->is_object()) {
         r.triggers = Trigger::samples();
         r.damaged = {wholeFileDamage};
+        r.variablesDamaged = true;
         return r;
     }
     const json::Object& object = parsed->get_object();
@@ -139,7 +140,9 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
     }
 
     recoverList(object, "abbreviations", r.abbreviations, r.damaged);
+    const qsizetype damagedBefore = r.damaged.size();
     recoverList(object, "variables", r.variables, r.damaged);
+    r.variablesDamaged = r.damaged.size() > damagedBefore;
     recoverList(object, "themes", r.themes, r.damaged);
     return r;
 }

@@ -50,6 +50,8 @@ public:
     struct Recovered : Config {
         /// The parts that could not be read ("the settings", "2 of the actions"), in file order.
         QStringList damaged;
+        /// Whether a variable may have been lost: only variables among the parts refer to image files.
+        bool variablesDamaged = false;
     };
 
     /// Reads every top-level key on its own and every list element on its own. Never fails.

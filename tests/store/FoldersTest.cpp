@@ -211,3 +211,10 @@ TEST_F(Folders, MovingTriggerFoldersUpAndDown)
     state->moveTriggerFolder("Home", -1);
     EXPECT_EQ(changes.triggers, 1) << "Home is already first";
 }
+
+TEST_F(Folders, ANewTriggerFollowsOneInTheSameFolderSpeltInAnotherNormalisation)
+{
+    state->setTriggers({trigger("c1", "Caf\u00e9"), trigger("c2", "Caf\u00e9"), trigger("c3", "Caf\u00e9")});
+    const Trigger added = state->addTrigger("New Trigger", "Cafe\u0301", triggerId("c2"));
+    EXPECT_EQ(*state->indexOfTrigger(added.id), 2u);
+}

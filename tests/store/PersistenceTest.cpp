@@ -134,6 +134,29 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     EXPECT_EQ(state->userActions()[0].listPosition, "1");
 }
 
+TEST_F(PersistenceTest, OnlyDamageThatMayHaveLostAVariableKeepsUnusedImageFiles)
+{
+    struct Case {
+        QByteArray config;
+        bool kept;
+    };
+    const std::vector<Case> cases{
+        {R"({"themes": {}, "settings": 3, "actions": [1], "triggers": {}, "abbreviations": [2]})", false},
+        {R"({"variables": [{"name": "lost", "versions": 3}]})", true},
+        {R"({"variables": {}})", true},
+        {"not json", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config.toStdString());
+        SetUp();
+        put("config.json", c.config);
+        putUnusedImage();
+        startUp();
+        ASSERT_TRUE(state->loadWarning());
+        EXPECT_EQ(unusedImageKept(), c.kept);
+    }
+}
+
 TEST_F(PersistenceTest, AConfigurationThatCannotBeOpenedIsNeitherAFirstRunNorOverwritten)
 {
     putFolder("config.json");
