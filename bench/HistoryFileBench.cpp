@@ -71,15 +71,19 @@ void BM_DebouncedSaveOnTheMainThread(benchmark::State& state)
 {
     QTemporaryDir dir;
     AppState app(AppState::Environment{.dataFolder = dir.path()});
-    app.setHistory(makeHistory(int(state.range(0))));
+    const std::deque<Entry> history = makeHistory(int(state.range(0)));
     for (auto _ : state) {
+        // A save follows a change, so each round starts from a history just changed.
+        state.PauseTiming();
+        app.setHistory(history);
+        state.ResumeTiming();
         app.saveHistory(false);
         state.PauseTiming();
         AppState::historyWriteQueue().drain();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DebouncedSaveOnTheMainThread)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DebouncedSaveOnTheMainThread)->Arg(10000)->Arg(100000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 // The history-write queue's share: encoding and the atomic write.
 void BM_EncodeAndWriteHistory(benchmark::State& state)

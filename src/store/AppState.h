@@ -438,6 +438,8 @@ private:
     /// The history as pipeline runs read it, made on first need after each change, so runs
     /// started while the history stands still share one copy.
     mutable std::optional<QList<Entry>> m_historySnapshot;
+    /// The history as it stands, copied at most once per change (shared by saves and runs).
+    [[nodiscard]] const QList<Entry>& historySnapshot() const;
     QStringList m_shellHistory;
     std::optional<LoadWarning> m_loadWarning;
     bool m_isRecording = true;

@@ -183,12 +183,12 @@ void AppState::saveHistory(bool synchronously)
 {
     if (!m_loaded || m_historyHeldBack)
         return;
-    // The one copy made on the main thread; encoding and writing happen on the queue.
-    auto snapshot = std::make_shared<const History>(m_history);
-    historyWriteQueue().post([snapshot, path = historyPath()] {
+    // The snapshot is implicitly shared: the main thread copies nothing it has not copied
+    // for this change already; encoding and writing happen on the queue.
+    historyWriteQueue().post([snapshot = historySnapshot(), path = historyPath()] {
         QByteArray bytes;
         try {
-            bytes = HistoryFile::encode(*snapshot);
+            bytes = HistoryFile::encode(snapshot);
         } catch (const JsonError&) {
             return;
         }

@@ -90,13 +90,18 @@ SecretStore& AppState::secretStore() const
     return m_environment.secrets ? *m_environment.secrets : SecretStore::shared();
 }
 
+const QList<Entry>& AppState::historySnapshot() const
+{
+    if (!m_historySnapshot)
+        m_historySnapshot = QList<Entry>(m_history.begin(), m_history.end());
+    return *m_historySnapshot;
+}
+
 Pipeline::Context AppState::pipelineContext() const
 {
     // No input, running actions or source: the caller that has them sets them.
     Pipeline::Context context;
-    if (!m_historySnapshot)
-        m_historySnapshot = QList<Entry>(m_history.begin(), m_history.end());
-    context.history = *m_historySnapshot;
+    context.history = historySnapshot();
     context.variables = m_variables;
     context.actions = m_actions;
     if (m_environment.listProgress)
