@@ -6,7 +6,9 @@
 #include "ui/GlyphView.h"
 #include "util/Text.h"
 
+#include <QBitmap>
 #include <QDebug>
+#include <QPainter>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainterPathStroker>
@@ -52,6 +54,19 @@ QString withoutTrailingSpace(QString line)
         --end;
     line.truncate(end);
     return line;
+}
+
+// The pixels whose centres lie inside the panel's rounded outline.
+QRegion roundedRegion(const QSize& size)
+{
+    QBitmap bitmap(size);
+    bitmap.clear();
+    QPainter painter(&bitmap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), Toast::cornerRadius, Toast::cornerRadius);
+    painter.end();
+    return QRegion(bitmap);
 }
 
 void logOnce(bool& logged, const QString& message)
@@ -137,6 +152,9 @@ void Toast::showHere(const QString& text, Tone tone, double duration)
     } else {
         m_panel->resize(windowSize);
     }
+    // Without a compositor an X server draws the transparent corners black; the shape keeps
+    // them out of the window.
+    m_panel->setMask(roundedRegion(windowSize));
     m_panel->show();
 
     const double seconds = delay(text, duration);
@@ -289,18 +307,23 @@ double Toast::delay(const QString& text, double duration)
 QPainterPath Toast::glyphPath(const QRectF& rect)
 {
     // Drawn on a 1024-unit grid whose y axis grows downward, as Qt's does.
-    QPainterPath figure;
-    figure.setFillRule(Qt::WindingFill);
-    figure.moveTo(336, 300);
-    figure.cubicTo(272, 262, 206, 200, 182, 100);
-    figure.cubicTo(282, 142, 336, 212, 366, 272);
-    figure.closeSubpath();
-    figure.moveTo(688, 300);
-    figure.cubicTo(752, 262, 818, 200, 842, 100);
-    figure.cubicTo(742, 142, 688, 212, 658, 272);
-    figure.closeSubpath();
-    figure.addRoundedRect(QRectF(272, 252, 480, 556), 76, 76);
-    figure.addRoundedRect(QRectF(404, 190, 216, 116), 48, 48);
+    // The pieces are united rather than left to the winding rule: the mirrored ear runs the
+    // other way round and would cancel out where it overlaps the clip.
+    QPainterPath leftEar;
+    leftEar.moveTo(336, 300);
+    leftEar.cubicTo(272, 262, 206, 200, 182, 100);
+    leftEar.cubicTo(282, 142, 336, 212, 366, 272);
+    leftEar.closeSubpath();
+    QPainterPath rightEar;
+    rightEar.moveTo(688, 300);
+    rightEar.cubicTo(752, 262, 818, 200, 842, 100);
+    rightEar.cubicTo(742, 142, 688, 212, 658, 272);
+    rightEar.closeSubpath();
+    QPainterPath body;
+    body.addRoundedRect(QRectF(272, 252, 480, 556), 76, 76);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(404, 190, 216, 116), 48, 48);
+    const QPainterPath figure = leftEar.united(rightEar).united(body).united(clip);
 
     QPainterPath face;
     face.setFillRule(Qt::WindingFill);
