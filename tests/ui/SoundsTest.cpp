@@ -307,3 +307,27 @@ TEST_F(CanberraSoundsTest, SoundsOffABlankCueOrAMissingSoundWriteNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CanberraSoundPlayerTest, WithoutASoundServiceSaysSoOnceAndCarriesOn)
+{
+    const QByteArray driver = qgetenv("CANBERRA_DRIVER");
+    qputenv("CANBERRA_DRIVER", "none-such");
+    {
+        CanberraSoundPlayer player;
+        LogCapture log;
+        const QString pop = Sounds::programFolder() + "/Pop.wav";
+        player.play("Pop", pop);
+        player.play("Pop", pop);
+        player.play("Tink", Sounds::programFolder() + "/Tink.wav");
+        ASSERT_EQ(log.taken().size(), 1) << log.taken().join('\n').toStdString();
+        EXPECT_TRUE(log.taken()[0].startsWith("Quillbarrow: cannot play sounds: ")) << log.taken()[0].toStdString();
+    }
+    if (driver.isNull())
+        qunsetenv("CANBERRA_DRIVER");
+    else
+        qputenv("CANBERRA_DRIVER", driver);
+}
+
+} // namespace
