@@ -90,6 +90,8 @@ Toast::Toast(AppState& state, DesktopAppearance* appearance, QObject* parent)
 
 Toast::~Toast()
 {
+    // The fade drives an item of the panel, so it goes first.
+    delete m_fade;
     delete m_panel;
 }
 
