@@ -146,6 +146,9 @@ void Toast::showHere(const QString& text, Tone tone, double duration)
     root->setOpacity(1);
 
     const QSize windowSize(int(std::ceil(size.panelWidth)), int(std::ceil(size.panelHeight)));
+    // Sized now rather than when the window system confirms the new size, so no frame draws
+    // the new text on the previous notice's layout.
+    root->setSize(QSizeF(windowSize));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         const int x = area.x() + int(std::lround(area.width() / 2.0 - size.panelWidth / 2));

@@ -250,6 +250,37 @@ TEST_F(ToastScreenTest, WarningIsDrawnOrangeUnderTheGlyphAtItsMeasuredSize)
     }
 }
 
+TEST_F(ToastScreenTest, EachNoticeIsDrawnOnItsOwnLayout)
+{
+    // Wide, then narrow: the narrow one must not be drawn on the wide one's layout.
+    const QString texts[] = {QStringList(60, QStringLiteral("clipboard")).join(u' '), QStringLiteral("one\ntwo"),
+                             QStringLiteral("مرحبا بالعالم — hello")};
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        const QImage image = showAndGrab(text, Notices::Tone::plain);
+        const auto* label = toast.panel()->rootObject()->findChild<QQuickItem*>("label");
+        ASSERT_TRUE(label);
+        const Toast::Label laid = Toast::makeLabel(text, Toast::font());
+        EXPECT_EQ(label->property("lineCount").toInt(), laid.lines.size());
+        EXPECT_LE(label->implicitWidth(), label->width() + 1);
+        EXPECT_LE(label->implicitHeight(), label->height() + 1);
+
+        // The glyph's body, across the row of its eyes, is centred in the grab.
+        const QColor ground = image.pixelColor(3, image.height() / 2);
+        int left = image.width();
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, 16 + 24);
+            if (std::abs(c.lightness() - ground.lightness()) > 100) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        ASSERT_GE(right, 0);
+        EXPECT_NEAR((left + right + 1) / 2.0, image.width() / 2.0, 1.5);
+    }
+}
+
 TEST_F(ToastScreenTest, SitsAboveTheBottomOfThePrimaryScreenInTheMiddle)
 {
     toast.show(QStringLiteral("Copied"), Notices::Tone::plain, 2.5);
