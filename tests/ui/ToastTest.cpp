@@ -199,6 +199,7 @@ TEST_F(ToastScreenTest, WarningIsDrawnOrangeUnderTheGlyphAtItsMeasuredSize)
         SCOPED_TRACE(c.why);
         setTheme(c.selection);
         const QImage image = showAndGrab(pausedText, Notices::Tone::warning);
+        // QB_TOAST_SHOT=/tmp/toast keeps the grabs, to look at by eye.
         if (!qEnvironmentVariableIsEmpty("QB_TOAST_SHOT"))
             image.save(qEnvironmentVariable("QB_TOAST_SHOT") + (c.solid ? "-solid.png" : "-material.png"));
         const Toast::Measurement size = Toast::measure(Toast::makeLabel(pausedText, Toast::font()));

@@ -84,6 +84,7 @@ TEST(ToastWithWindowManagerTest, NoticeTakesNeitherTheFocusNorTheClicksOfTheWind
     run("xdotool", {"getwindowgeometry", QString::number(toast.panel()->winId())});
     EXPECT_EQ(run("xdotool", {"getwindowfocus"}), helperWindow);
     EXPECT_NE(QGuiApplication::focusWindow(), toast.panel());
+    // QB_TOAST_SHOT=/tmp/toast keeps a grab of the whole screen, to look at by eye.
     if (!qEnvironmentVariableIsEmpty("QB_TOAST_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_TOAST_SHOT") + "-xvfb.png");
 
