@@ -159,7 +159,8 @@ void Toast::showHere(const QString& text, Tone tone, double duration)
     }
     // Without a compositor an X server draws the transparent corners black; the shape keeps
     // them out of the window.
-    m_panel->setMask(roundedRegion(windowSize));
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        m_panel->setMask(roundedRegion(windowSize));
     m_panel->show();
 
     const double seconds = delay(text, duration);
