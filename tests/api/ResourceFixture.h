@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/APIServer.h"
+#include "api/APIDocsPage.h"
 #include "api/APIStateResources.h"
 #include "api/MCPStateEndpoint.h"
 #include "platform/memory/MemoryKeychain.h"
@@ -64,7 +65,7 @@ protected:
                          [this](quint16 port) {
                              resources = std::make_shared<qb::APIStateResources>(qb::APIStateResources::Services{
                                  state, pasteboard, pasteQueue, notices, QStringLiteral("1.2.3"), port});
-                             return qb::APIRouter::Services{resources, std::make_shared<FakeDocumentation>(),
+                             return qb::APIRouter::Services{resources, std::make_shared<qb::APIDocsPage>(QStringLiteral("1.2.3")),
                                                             std::make_shared<qb::MCPStateEndpoint>(resources)};
                          },
                          nullptr};
