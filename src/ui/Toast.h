@@ -39,7 +39,6 @@ public:
     static constexpr double maxPanelWidth = 460;
     /// Of the panel's bottom edge above the bottom of the screen's available area.
     static constexpr double bottomMargin = 80;
-    static constexpr double glyphSide = 48;
     static constexpr double cornerRadius = 12;
     /// How long the fade out takes, in seconds.
     static constexpr double fadeSeconds = 0.25;
