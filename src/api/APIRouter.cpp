@@ -22,7 +22,7 @@ bool needsKey(const QStringList& segments)
 APIRouter::APIRouter(Services services, APIKeyStore& keys, quint16 port)
     : m_services(std::move(services)), m_keys(keys), m_port(port)
 {
-    Q_ASSERT(m_services.resources && m_services.documentation && m_services.mcp);
+    Q_ASSERT(m_services.resources);
 }
 
 QString APIRouter::baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
@@ -69,9 +69,10 @@ HTTPResponse APIRouter::dispatch(const HTTPRequest& request) const
     QStringList segments = request.segments();
     // Joined, so that "/docs", "/docs/" and "//docs" are one path.
     const QString joined = segments.join(u'/');
-    if (joined.isEmpty() || joined == u"docs")
+    const bool documented = m_services.documentation != nullptr;
+    if (documented && (joined.isEmpty() || joined == u"docs"))
         return dispatch(request, {{get, [this](const HTTPRequest&) { return documentationPage(); }}});
-    if (joined == u"openapi.json")
+    if (documented && joined == u"openapi.json")
         return dispatch(request, {{get, [this](const HTTPRequest&) {
                                        return HTTPResponse::json(m_services.documentation->openAPIDocument(baseURL()));
                                    }}});
@@ -80,6 +81,8 @@ HTTPResponse APIRouter::dispatch(const HTTPRequest& request) const
 
     if (segments == QStringList{QStringLiteral("mcp")}) {
         authenticate(request);
+        if (!m_services.mcp)
+            throw noSuchPath();
         return dispatch(request, {{QStringLiteral("POST"), [this](const HTTPRequest& r) { return mcpPost(r); }}});
     }
 

@@ -26,7 +26,8 @@ public:
     /// Handlers by method name in capitals.
     using MethodTable = std::map<QString, Handler>;
 
-    /// What the router hands requests on to; all three are required.
+    /// What the router hands requests on to. The resources are required; without the
+    /// documentation or the MCP endpoint, their paths are answered as paths that do not exist.
     struct Services {
         std::shared_ptr<APIResources> resources;
         std::shared_ptr<APIDocumentation> documentation;
