@@ -21,6 +21,9 @@ AppDelegate::~AppDelegate()
 
 void AppDelegate::launch()
 {
+    // The order is fixed: the tray icon, then the chords, registered before copies are
+    // captured; the watchers of typing and copying; the API and the update checks before the
+    // launch notices; the first-run sequence last, when everything else runs.
     wireHotKeys();
     if (m_services.api)
         m_services.api->start(m_state);

@@ -21,11 +21,15 @@ namespace qb::application {
 
 namespace {
 
-// Without a display Qt would stop at once; the program serves its API all the same.
-void chooseOffscreenWithoutADisplay()
+// The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
+// display Qt would stop at once; the program serves its API all the same.
+void choosePlatform()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -88,7 +92,7 @@ std::optional<int> handOff(InstanceBus& instances, const QStringList& paths)
 
 int run(int& argc, char** argv, const QStringList& paths)
 {
-    chooseOffscreenWithoutADisplay();
+    choosePlatform();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(identity::productName));
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());

@@ -183,16 +183,12 @@ class ProgramOnABus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(qbtest::spinUntil([&] { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine().trimmed());
+        address = daemon.address();
+        ASSERT_FALSE(address.isEmpty());
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("observer"));
-        daemon.terminate();
-        daemon.waitForFinished();
     }
     bool nameTaken()
     {
@@ -200,7 +196,7 @@ protected:
         return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("app.quillbarrow")).value();
     }
 
-    QProcess daemon;
+    qbtest::PrivateSessionBus daemon;
     QString address;
 };
 
