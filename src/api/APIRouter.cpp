@@ -22,7 +22,7 @@ bool needsKey(const QStringList& segments)
 APIRouter::APIRouter(Services services, APIKeyStore& keys, quint16 port)
     : m_services(std::move(services)), m_keys(keys), m_port(port)
 {
-    Q_ASSERT(m_services.resources);
+    Q_ASSERT(m_services.resources && m_services.documentation && m_services.mcp);
 }
 
 QString APIRouter::baseURL() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
@@ -69,10 +69,9 @@ HTTPResponse APIRouter::dispatch(const HTTPRequest& request) const
     QStringList segments = request.segments();
     // Joined, so that "/docs", "/docs/" and "//docs" are one path.
     const QString joined = segments.join(u'/');
-    const bool documented = m_services.documentation != nullptr;
-    if (documented && (joined.isEmpty() || joined == u"docs"))
+    if (joined.isEmpty() || joined == u"docs")
         return dispatch(request, {{get, [this](const HTTPRequest&) { return documentationPage(); }}});
-    if (documented && joined == u"openapi.json")
+    if (joined == u"openapi.json")
         return dispatch(request, {{get, [this](const HTTPRequest&) {
                                        return HTTPResponse::json(m_services.documentation->openAPIDocument(baseURL()));
                                    }}});
@@ -81,8 +80,6 @@ HTTPResponse APIRouter::dispatch(const HTTPRequest& request) const
 
     if (segments == QStringList{QStringLiteral("mcp")}) {
         authenticate(request);
-        if (!m_services.mcp)
-            throw noSuchPath();
         return dispatch(request, {{QStringLiteral("POST"), [this](const HTTPRequest& r) { return mcpPost(r); }}});
     }
 

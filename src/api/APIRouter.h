@@ -26,8 +26,7 @@ public:
     /// Handlers by method name in capitals.
     using MethodTable = std::map<QString, Handler>;
 
-    /// What the router hands requests on to. The resources are required; without the
-    /// documentation or the MCP endpoint, their paths are answered as paths that do not exist.
+    /// What the router hands requests on to; all three are required.
     struct Services {
         std::shared_ptr<APIResources> resources;
         std::shared_ptr<APIDocumentation> documentation;
@@ -66,6 +65,9 @@ public:
     [[nodiscard]] HTTPResponse route(const HTTPRequest& request, const QString& collection, const QString& name) const;
     [[nodiscard]] HTTPResponse route(const HTTPRequest& request, const QString& collection, const QString& name,
                                      const QString& leaf) const;
+
+    /// Every route under "/v1" as "METHOD /v1/collection/{}/leaf", a path segment as "{}".
+    [[nodiscard]] static QStringList routeTemplates();
 
     /// The POST handler of "/mcp".
     [[nodiscard]] HTTPResponse mcpPost(const HTTPRequest& request) const;

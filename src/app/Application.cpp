@@ -1,8 +1,10 @@
 #include "app/Application.h"
 
+#include "api/APIDocsPage.h"
 #include "api/APIKeyStore.h"
 #include "api/APIServer.h"
 #include "api/APIStateResources.h"
+#include "api/MCPStateEndpoint.h"
 #include "app/AppDelegate.h"
 #include "app/Console.h"
 #include "app/QuitSignals.h"
@@ -56,7 +58,8 @@ struct Services {
                 // No clipboard or paste queue is part of this build yet: the API refuses what needs them.
                 auto resources = std::make_shared<APIStateResources>(APIStateResources::Services{
                     state, nullptr, nullptr, notices, UpdateChecker::currentVersion(), port});
-                return APIRouter::Services{std::move(resources), nullptr, nullptr};
+                return APIRouter::Services{resources, std::make_shared<APIDocsPage>(UpdateChecker::currentVersion()),
+                                           std::make_shared<MCPStateEndpoint>(resources)};
             },
             notices));
     }

@@ -293,13 +293,3 @@ TEST_F(APIRouterTest, AnswersFromOtherThreadsOnTheMainThread)
     EXPECT_EQ(response, FakeResources::answer("status", {}));
     EXPECT_EQ(handlerThread, QThread::currentThread());
 }
-
-TEST_F(APIRouterTest, WithoutDocumentationOrMCPTheirPathsDoNotExist)
-{
-    const APIRouter bare({resources, nullptr, nullptr}, keys, 28787);
-    for (const char* target : {"/", "/docs", "/openapi.json"})
-        EXPECT_EQ(bare.route(request("GET", target, false)), fault(404, "not_found", outside)) << target;
-    EXPECT_EQ(bare.route(request("POST", "/mcp", false)), fault(401, "unauthorized", sendKey));
-    EXPECT_EQ(bare.route(request("POST", "/mcp")), fault(404, "not_found", "No such path. " + docsHint));
-    EXPECT_EQ(bare.route(request("GET", "/favicon.ico", false)), HTTPResponse(204));
-}
