@@ -9,11 +9,13 @@
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "platform/linux/DBusInstanceBus.h"
+#include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "ui/Toast.h"
 #include "update/UpdateChecker.h"
 #include "util/AppIdentity.h"
 
@@ -27,19 +29,22 @@ namespace {
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return;
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    else if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        else if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Off screen there is no graphics context for the notices' Quick window to draw with.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
 }
 
 // The services the process keeps for its whole run, made once this process is the only instance.
 struct Services {
     std::shared_ptr<Keychain> keychain = std::make_shared<SecretServiceKeychain>();
     std::shared_ptr<SessionEvents> sessionEvents = std::make_shared<LinuxSessionEvents>();
-    // Until the notices on screen exist, the services tell nobody.
+    LinuxDesktopAppearance appearance;
     std::shared_ptr<Notices> notices;
 
     Services()
@@ -49,9 +54,10 @@ struct Services {
         APIKeyStore::setShared(std::make_unique<APIKeyStore>(keychain));
     }
 
-    // The API over the state, made after the state has loaded.
-    void startAPI(AppState& state)
+    // What needs the state, made once it has loaded.
+    void start(AppState& state)
     {
+        notices = std::make_shared<Toast>(state, &appearance);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
             [&state, notices = notices](quint16 port) {
@@ -118,7 +124,7 @@ int run(int& argc, char** argv, const QStringList& paths)
 
     Services services;
     AppState& state = AppState::shared();
-    services.startAPI(state);
+    services.start(state);
 
     AppDelegate delegate(state, {
                                     .instances = &instances,
