@@ -2,6 +2,7 @@
 
 #include "share/ItemExportModel.h"
 #include "share/ItemImportModel.h"
+#include "ui/ItemWindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,8 +10,6 @@
 namespace qb {
 
 class AppState;
-class ItemExportWindow;
-class ItemImportWindow;
 class ItemTransferPanels;
 class Notices;
 

@@ -30,7 +30,7 @@ TEST_F(ItemExportModelTest, StartsWithEverythingExportableTicked)
     EXPECT_EQ(model.actions().size(), 4u) << "shipped actions are never listed";
     ItemRefs expected;
     for (const ItemRef& ref : model.refs()) {
-        if (!(ref == ItemRef::action("") || ref.text.startsWith(u"!") && ref.text.size() > 1))
+        if (!(ref == ItemRef::action("") || (ref.text.startsWith(u"!") && ref.text.size() > 1)))
             expected.insert(ref);
     }
     EXPECT_EQ(model.selection(), expected);
