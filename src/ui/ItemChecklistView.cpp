@@ -8,6 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -56,6 +59,19 @@ QPushButton* smallButton(const QString& text)
     return button;
 }
 
+/// A small magnifying glass, drawn so it shows without an icon theme.
+QIcon searchIcon(const QColor& colour)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, 3.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(5, 5, 16, 16));
+    painter.drawLine(QPointF(19, 19), QPointF(27, 27));
+    return QIcon(pixmap);
+}
+
 QString chevron(bool open) { return open ? QStringLiteral("▾") : QStringLiteral("▸"); }
 
 QString sectionSymbol(ItemCategory category)
@@ -89,7 +105,7 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setClearButtonEnabled(true);
     m_search->setFrame(false);
-    m_search->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::LeadingPosition);
+    m_search->addAction(searchIcon(QColor(secondaryColour())), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_checklist.setQuery(text);
         rebuild();
@@ -215,7 +231,7 @@ QWidget* ItemChecklistView::header(const ItemChecklist::Section& section)
         rebuildLater();
     });
     row->addWidget(toggle);
-    auto* count = label(QString(), 9, secondaryColour());
+    auto* count = label(m_checklist.countText(m_checklist.count(section.rows)), 9, secondaryColour());
     count->setFont([&] {
         QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         f.setPointSizeF(9);
@@ -234,20 +250,32 @@ QWidget* ItemChecklistView::folderLine(const ItemChecklist::Section& section, co
     row->setContentsMargins(line.depth * indentPerLevel, 2, 0, 0);
     row->setSpacing(6);
     const QString key = ItemChecklist::foldKey(section.category, line.path);
-    auto* toggle = new QPushButton(chevron(!m_checklist.isFolded(key)) + QStringLiteral(" 📁 ") + folderPath::name(line.path));
+    // The whole label folds: chevron, folder symbol and name, in this order.
+    auto* toggle = new QPushButton;
     toggle->setFlat(true);
     toggle->setFocusPolicy(Qt::NoFocus);
-    toggle->setStyleSheet(QStringLiteral("text-align: left; padding: 0;"));
-    QFont font = toggle->font();
-    font.setPointSizeF(9);
+    toggle->setStyleSheet(QStringLiteral("padding: 0;"));
+    auto* parts = new QHBoxLayout(toggle);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(4);
+    auto* arrow = label(chevron(!m_checklist.isFolded(key)), 9, secondaryColour());
+    auto* symbol = new QLabel;
+    symbol->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(14, 14));
+    auto* name = label(folderPath::name(line.path), 9, QString());
+    QFont font = name->font();
     font.setWeight(QFont::DemiBold);
-    toggle->setFont(font);
+    name->setFont(font);
+    for (QWidget* part : {static_cast<QWidget*>(arrow), static_cast<QWidget*>(symbol), static_cast<QWidget*>(name)}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        parts->addWidget(part);
+    }
+    toggle->setMinimumSize(parts->sizeHint());
     connect(toggle, &QPushButton::clicked, this, [this, key] {
         m_checklist.fold(key);
         rebuildLater();
     });
     row->addWidget(toggle);
-    auto* count = label(QString(), 9, secondaryColour());
+    auto* count = label(m_checklist.countText(m_checklist.count(line.rows)), 9, secondaryColour());
     row->addWidget(count);
     addGroupControls(row, line.rows);
     m_groups.back().count = count;
