@@ -1,5 +1,6 @@
 #include "share/ItemExportModel.h"
 
+#include "share/ItemTicks.h"
 #include "store/AppState.h"
 #include "util/Text.h"
 
@@ -62,37 +63,10 @@ void ItemExportModel::setSelected(bool selected, const ItemRef& ref)
 {
     if (problem(ref))
         return;
-    if (!selected) {
-        m_selection.remove(ref);
-        if (ref.category == ItemCategory::actions)
-            dropStrandedTriggers();
-        Q_EMIT selectionChanged();
-        return;
-    }
-    m_selection.insert(ref);
-    if (ref.category == ItemCategory::triggers) {
-        const auto trigger = std::find_if(m_triggers.cbegin(), m_triggers.cend(), [&](const Trigger& t) { return t.id == ref.id; });
-        if (trigger != m_triggers.cend()) {
-            for (const QString& keyword : ItemBundle::unmetKeywords(*trigger, selectedKeywords())) {
-                if (isUserKeyword(keyword))
-                    m_selection.insert(ItemRef::action(keyword));
-            }
-        }
-    }
+    itemTicks::setSelected(
+        m_selection, selected, ref, m_triggers, [this] { return selectedKeywords(); },
+        [this](const QString& keyword) { return isUserKeyword(keyword); });
     Q_EMIT selectionChanged();
-}
-
-void ItemExportModel::dropStrandedTriggers()
-{
-    const KeywordSet ticked = selectedKeywords();
-    for (const Trigger& trigger : m_triggers) {
-        const ItemRef ref = ItemRef::trigger(trigger.id);
-        if (!m_selection.contains(ref))
-            continue;
-        const QStringList unmet = ItemBundle::unmetKeywords(trigger, ticked);
-        if (std::any_of(unmet.cbegin(), unmet.cend(), [&](const QString& k) { return isUserKeyword(k); }))
-            m_selection.remove(ref);
-    }
 }
 
 qsizetype ItemExportModel::withheldSecrets() const

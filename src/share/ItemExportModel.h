@@ -55,7 +55,6 @@ Q_SIGNALS:
 private:
     [[nodiscard]] KeywordSet selectedKeywords() const;
     [[nodiscard]] bool isUserKeyword(const QString& keyword) const;
-    void dropStrandedTriggers();
 
     ItemRefs m_selection;
     std::vector<Action> m_actions;

@@ -2,6 +2,7 @@
 
 #include "models/ActionLibrary.h"
 #include "models/Outline.h"
+#include "share/ItemTicks.h"
 #include "store/AppState.h"
 #include "util/Text.h"
 
@@ -129,42 +130,41 @@ void ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 {
     if (problem(ref))
         return;
-    if (!selected) {
-        m_selection.remove(ref);
-        if (ref.category == ItemCategory::actions)
-            dropStrandedTriggers();
-        Q_EMIT selectionChanged();
-        return;
-    }
-    m_selection.insert(ref);
-    if (ref.category == ItemCategory::triggers) {
-        if (const Trigger* trigger = fileTrigger(ref.id)) {
-            for (const QString& keyword : ItemBundle::unmetKeywords(*trigger, providedKeywords())) {
-                if (fileHasAction(keyword))
-                    m_selection.insert(ItemRef::action(keyword));
-            }
-        }
-    }
+    itemTicks::setSelected(
+        m_selection, selected, ref, m_bundle.triggers, [this] { return providedKeywords(); },
+        [this](const QString& keyword) { return fileHasAction(keyword); });
     Q_EMIT selectionChanged();
 }
 
-void ItemImportModel::dropStrandedTriggers()
+namespace {
+
+/// Brings a copy into the list: where the first item `same` finds stood, with that item's id,
+/// when replacing; not at all when not; through `add` when nothing is found. Answers whether
+/// it came in.
+template <class T, class Same, class Add>
+bool bringIn(std::vector<T>& list, T copy, bool replaces, Same same, Add add)
 {
-    const KeywordSet provided = providedKeywords();
-    for (const Trigger& trigger : m_bundle.triggers) {
-        const ItemRef ref = ItemRef::trigger(trigger.id);
-        if (!m_selection.contains(ref))
-            continue;
-        const QStringList unmet = ItemBundle::unmetKeywords(trigger, provided);
-        if (std::any_of(unmet.cbegin(), unmet.cend(), [&](const QString& k) { return fileHasAction(k); }))
-            m_selection.remove(ref);
+    const auto found = std::find_if(list.begin(), list.end(), same);
+    if (found == list.end()) {
+        add(list, std::move(copy));
+        return true;
     }
+    if (!replaces)
+        return false;
+    copy.id = found->id;
+    *found = std::move(copy);
+    return true;
 }
+
+template <class T> void append(std::vector<T>& list, T item) { list.push_back(std::move(item)); }
+
+} // namespace
 
 QString ItemImportModel::apply()
 {
     std::map<ItemCategory, qsizetype> imported;
     qsizetype skipped = 0;
+    auto count = [&](bool broughtIn, ItemCategory category) { broughtIn ? void(++imported[category]) : void(++skipped); };
 
     for (const Action& fileAction : m_bundle.actions) {
         if (!m_selection.contains(ItemRef::action(fileAction.name)))
@@ -175,21 +175,17 @@ QString ItemImportModel::apply()
         if (AppState::isStandardLibraryPath(copy.folder))
             copy.folder.clear();
         std::vector<Action> actions = m_state.actions();
-        const auto found = std::find_if(actions.begin(), actions.end(), [&](const Action& a) {
-            return !a.isBuiltIn && text::canonicallyEqual(a.name, copy.name);
-        });
-        if (found != actions.end()) {
-            if (!m_replacesExisting) {
-                ++skipped;
-                continue;
-            }
-            copy.id = found->id;
-            *found = std::move(copy);
-        } else {
-            actions.insert(actions.begin() + std::ptrdiff_t(actionLibrary::userActionCount(actions)), std::move(copy));
-        }
-        m_state.setActions(std::move(actions));
-        ++imported[ItemCategory::actions];
+        const QString keyword = copy.name;
+        const bool broughtIn = bringIn(
+            actions, std::move(copy), m_replacesExisting,
+            [&](const Action& a) { return !a.isBuiltIn && text::canonicallyEqual(a.name, keyword); },
+            // New actions follow the user's own, before the shipped ones.
+            [](std::vector<Action>& list, Action action) {
+                list.insert(list.begin() + std::ptrdiff_t(actionLibrary::userActionCount(list)), std::move(action));
+            });
+        if (broughtIn)
+            m_state.setActions(std::move(actions));
+        count(broughtIn, ItemCategory::actions);
     }
 
     for (const Trigger& fileTrigger : m_bundle.triggers) {
@@ -200,20 +196,12 @@ QString ItemImportModel::apply()
         for (TriggerCondition& condition : copy.conditions)
             condition.id = QUuid::createUuid();
         std::vector<Trigger> triggers = m_state.triggers();
-        const auto found = std::find_if(triggers.begin(), triggers.end(),
-                                        [&](const Trigger& t) { return text::canonicallyEqual(t.name, copy.name); });
-        if (found != triggers.end()) {
-            if (!m_replacesExisting) {
-                ++skipped;
-                continue;
-            }
-            copy.id = found->id;
-            *found = std::move(copy);
-        } else {
-            triggers.push_back(std::move(copy));
-        }
-        m_state.setTriggers(std::move(triggers));
-        ++imported[ItemCategory::triggers];
+        const bool broughtIn = bringIn(
+            triggers, std::move(copy), m_replacesExisting,
+            [&](const Trigger& t) { return text::canonicallyEqual(t.name, fileTrigger.name); }, append<Trigger>);
+        if (broughtIn)
+            m_state.setTriggers(std::move(triggers));
+        count(broughtIn, ItemCategory::triggers);
     }
     // Each imported trigger joins the triggers of its folder.
     m_state.setTriggers(Outline<Trigger>::flattened(m_state.triggers(), m_state.triggerFolders()));
@@ -221,15 +209,13 @@ QString ItemImportModel::apply()
     for (const ItemBundle::Variable& variable : m_bundle.variables) {
         if (!m_selection.contains(ItemRef::variable(variable.name)))
             continue;
-        if (named(m_state.variables(), variable.name) && !m_replacesExisting) {
-            ++skipped;
-            continue;
-        }
-        if (variable.list)
+        // A variable is never replaced whole: the file's value becomes its newest one.
+        const bool broughtIn = !named(m_state.variables(), variable.name) || m_replacesExisting;
+        if (broughtIn && variable.list)
             m_state.setList(variable.name, ListValue{*variable.list}, importSource);
-        else
+        else if (broughtIn)
             m_state.setVariable(variable.name, variable.value, importSource);
-        ++imported[ItemCategory::variables];
+        count(broughtIn, ItemCategory::variables);
     }
 
     for (const Abbreviation& fileAbbreviation : m_bundle.abbreviations) {
@@ -238,21 +224,13 @@ QString ItemImportModel::apply()
         Abbreviation copy = fileAbbreviation;
         copy.id = QUuid::createUuid();
         std::vector<Abbreviation> abbreviations = m_state.abbreviations();
-        const auto found = std::find_if(abbreviations.begin(), abbreviations.end(), [&](const Abbreviation& a) {
-            return text::canonicallyEqual(a.typed, copy.typed);
-        });
-        if (found != abbreviations.end()) {
-            if (!m_replacesExisting) {
-                ++skipped;
-                continue;
-            }
-            copy.id = found->id;
-            *found = std::move(copy);
-        } else {
-            abbreviations.push_back(std::move(copy));
-        }
-        m_state.setAbbreviations(std::move(abbreviations));
-        ++imported[ItemCategory::abbreviations];
+        const bool broughtIn = bringIn(
+            abbreviations, std::move(copy), m_replacesExisting,
+            [&](const Abbreviation& a) { return text::canonicallyEqual(a.typed, fileAbbreviation.typed); },
+            append<Abbreviation>);
+        if (broughtIn)
+            m_state.setAbbreviations(std::move(abbreviations));
+        count(broughtIn, ItemCategory::abbreviations);
     }
 
     return summary(imported, skipped, m_replacesExisting);

@@ -56,7 +56,6 @@ private:
     [[nodiscard]] KeywordSet providedKeywords() const;
     [[nodiscard]] bool fileHasAction(const QString& keyword) const;
     [[nodiscard]] const Trigger* fileTrigger(const QUuid& id) const;
-    void dropStrandedTriggers();
 
     ItemBundle m_bundle;
     QString m_filename;

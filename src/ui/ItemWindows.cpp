@@ -59,6 +59,14 @@ QWidget* header(QLabel* title, const QString& explanation)
     return widget;
 }
 
+/// The checklist over a window's model: its sections, its ticks, its tick rules.
+template <class Model> ItemChecklistView* checklistOf(Model& model)
+{
+    return new ItemChecklistView([&model] { return model.sections(); },
+                                 [&model](const ItemRef& ref) { return model.selection().contains(ref); },
+                                 [&model](const ItemRef& ref, bool on) { model.setSelected(on, ref); });
+}
+
 /// A heading that keeps to one line, cutting a long file name in its middle.
 class ElidedHeading : public QLabel {
 public:
@@ -140,9 +148,7 @@ void ItemWindow::closeEvent(QCloseEvent* event)
 
 ItemExportWindow::ItemExportWindow(ItemExportModel& model, ItemTransferPanels& panels, Finish finish)
     : ItemWindow(QStringLiteral("Export Items"),
-                 new ItemChecklistView([&model] { return model.sections(); },
-                                       [&model](const ItemRef& ref) { return model.selection().contains(ref); },
-                                       [&model](const ItemRef& ref, bool on) { model.setSelected(on, ref); }),
+                 checklistOf(model),
                  QStringLiteral("Export…")),
       m_model(model),
       m_panels(panels),
@@ -175,9 +181,7 @@ void ItemExportWindow::refresh()
 
 ItemImportWindow::ItemImportWindow(ItemImportModel& model, Finish finish)
     : ItemWindow(QStringLiteral("Import Items"),
-                 new ItemChecklistView([&model] { return model.sections(); },
-                                       [&model](const ItemRef& ref) { return model.selection().contains(ref); },
-                                       [&model](const ItemRef& ref, bool on) { model.setSelected(on, ref); }),
+                 checklistOf(model),
                  QStringLiteral("Import")),
       m_model(model),
       m_finish(std::move(finish))
