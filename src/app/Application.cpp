@@ -135,7 +135,15 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .instances = &instances,
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
-                                    .importItems = [&services, &state](const QString& path) { services.items->open(path, state); },
+                                    .importItems =
+                                        [&services, &state](const QString& path) {
+                                            // After the launch that handed the file over has its answer:
+                                            // an alert about the file must not keep it waiting.
+                                            QMetaObject::invokeMethod(
+                                                services.items.get(),
+                                                [&services, &state, path] { services.items->open(path, state); },
+                                                Qt::QueuedConnection);
+                                        },
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     delegate.launch();
