@@ -116,8 +116,8 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     bar->addWidget(divider);
     m_all = smallButton(QStringLiteral("All"));
     m_none = smallButton(QStringLiteral("None"));
-    connect(m_all, &QPushButton::clicked, this, [this] { m_checklist.tickAll(m_checklist.shownRows(), true); });
-    connect(m_none, &QPushButton::clicked, this, [this] { m_checklist.tickAll(m_checklist.shownRows(), false); });
+    connect(m_all, &QPushButton::clicked, this, [this] { tickAll(m_checklist.shownRows(), true); });
+    connect(m_none, &QPushButton::clicked, this, [this] { tickAll(m_checklist.shownRows(), false); });
     bar->addWidget(m_all);
     bar->addWidget(m_none);
     layout->addLayout(bar);
@@ -194,13 +194,21 @@ void ItemChecklistView::rebuild()
     refresh();
 }
 
+void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on)
+{
+    m_tickingAll = true;
+    m_checklist.tickAll(rows, on);
+    m_tickingAll = false;
+    Q_EMIT ticked();
+}
+
 void ItemChecklistView::addGroupControls(QLayout* layout, std::vector<ItemChecklist::Row> rows)
 {
     Group group;
     group.all = smallButton(QStringLiteral("All"));
     group.none = smallButton(QStringLiteral("None"));
-    connect(group.all, &QPushButton::clicked, this, [this, rows] { m_checklist.tickAll(rows, true); });
-    connect(group.none, &QPushButton::clicked, this, [this, rows] { m_checklist.tickAll(rows, false); });
+    connect(group.all, &QPushButton::clicked, this, [this, rows] { tickAll(rows, true); });
+    connect(group.none, &QPushButton::clicked, this, [this, rows] { tickAll(rows, false); });
     static_cast<QBoxLayout*>(layout)->addStretch(1);
     layout->addWidget(group.all);
     layout->addWidget(group.none);

@@ -30,6 +30,13 @@ public:
     void refresh();
     [[nodiscard]] ItemChecklist& checklist() { return m_checklist; }
     [[nodiscard]] QLineEdit* searchField() const { return m_search; }
+    /// Whether an "All" or "None" is ticking its rows one by one: the host need not redraw
+    /// for each, `ticked` follows at the end.
+    [[nodiscard]] bool isTickingAll() const { return m_tickingAll; }
+
+Q_SIGNALS:
+    /// An "All" or "None" has ticked its rows.
+    void ticked();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,6 +61,8 @@ private:
     QWidget* header(const ItemChecklist::Section& section);
     QWidget* folderLine(const ItemChecklist::Section& section, const ItemChecklist::Line& line);
     QWidget* itemLine(const ItemChecklist::Section& section, const ItemChecklist::Line& line);
+    /// Ticks or unticks the rows of a scope, then says so once.
+    void tickAll(const std::vector<ItemChecklist::Row>& rows, bool on);
     /// The count and All/None buttons of a group.
     void addGroupControls(QLayout* layout, std::vector<ItemChecklist::Row> rows);
 
@@ -66,6 +75,7 @@ private:
     std::vector<Group> m_groups;
     std::vector<Tick> m_ticks;
     bool m_rebuildPending = false;
+    bool m_tickingAll = false;
 };
 
 } // namespace qb

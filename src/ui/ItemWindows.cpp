@@ -160,7 +160,12 @@ ItemExportWindow::ItemExportWindow(ItemExportModel& model, ItemTransferPanels& p
           nullptr);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_finish(std::nullopt); });
     connect(m_go, &QPushButton::clicked, this, [this] { save(); });
-    connect(&m_model, &ItemExportModel::selectionChanged, this, [this] { refresh(); });
+    // One redraw for an "All" or "None", not one for each row it ticks.
+    connect(&m_model, &ItemExportModel::selectionChanged, this, [this] {
+        if (!m_checklist->isTickingAll())
+            refresh();
+    });
+    connect(m_checklist, &ItemChecklistView::ticked, this, [this] { refresh(); });
     refresh();
 }
 
@@ -206,7 +211,12 @@ ItemImportWindow::ItemImportWindow(ItemImportModel& model, Finish finish)
     connect(m_replace, &QCheckBox::toggled, this, [this](bool on) { m_model.setReplacesExisting(on); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_finish(std::nullopt); });
     connect(m_go, &QPushButton::clicked, this, [this] { m_finish(m_model.apply()); });
-    connect(&m_model, &ItemImportModel::selectionChanged, this, [this] { refresh(); });
+    // One redraw for an "All" or "None", not one for each row it ticks.
+    connect(&m_model, &ItemImportModel::selectionChanged, this, [this] {
+        if (!m_checklist->isTickingAll())
+            refresh();
+    });
+    connect(m_checklist, &ItemChecklistView::ticked, this, [this] { refresh(); });
     connect(&m_model, &ItemImportModel::replacesExistingChanged, this, [this] { refresh(); });
     refresh();
 }

@@ -171,8 +171,14 @@ TEST_F(ItemTransferControllerTest, ExportWindowCancelAndTheClosedWindowStartAfre
     ASSERT_EQ(boxes.size(), 6);
     boxes.front()->click();
     EXPECT_EQ(window->summary()->text(), "3 items to export.");
-    ItemChecklist& checklist = window->checklist()->checklist();
-    checklist.tickAll(checklist.shownRows(), false);
+    // The list-wide "None" comes first: the search bar stands above the sections.
+    QPushButton* none = nullptr;
+    for (QPushButton* button : window->checklist()->findChildren<QPushButton*>())
+        if (!none && button->text() == "None")
+            none = button;
+    ASSERT_TRUE(none);
+    none->click();
+    EXPECT_FALSE(none->isEnabled());
     EXPECT_EQ(window->summary()->text(), "Nothing ticked.");
     EXPECT_FALSE(window->goButton()->isEnabled());
     QTest::keyClick(window, Qt::Key_Return);
