@@ -18,6 +18,8 @@ HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen scree
     // Qt buffers at most one chunk of its own, so a fast sender cannot grow memory past
     // what the parser's limits allow.
     m_socket->setReadBufferSize(chunkBytes);
+    // The answer goes out whole at once: never held back waiting for an acknowledgement.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(deadline);
     connect(&m_deadline, &QTimer::timeout, this, &HTTPConnection::close);
