@@ -45,48 +45,54 @@ void HTTPConnection::start()
 
 void HTTPConnection::receive()
 {
-    while (!m_isFinished && !m_answered && m_socket->bytesAvailable() > 0) {
+    while (!m_isFinished && !m_doneReading && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(chunkBytes);
         if (chunk.isEmpty())
             return;
         m_parser.buffer.append(chunk);
         const HTTPRequestParser::Outcome outcome = m_parser.parse();
         if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
-            m_answered = true;
-            std::optional<HTTPResponse> response = m_respond(*request);
-            if (m_isFinished)
-                return;
-            if (response)
-                send(*response);
-            else
-                close();
+            m_doneReading = true;
+            m_respond(*request);
         } else if (const auto* failure = std::get_if<HTTPRequestParser::Failure>(&outcome)) {
-            m_answered = true;
+            m_doneReading = true;
             send(HTTPResponse::json(APIFault::Body{QStringLiteral("bad_request"), failure->message, failure->status},
                                     failure->status));
         } else if (m_screen && !m_screened) {
-            screen();
+            // Once per request, as soon as the head is whole: a refusal then costs no body.
+            if (std::optional<HTTPRequest> head = m_parser.head()) {
+                m_screened = true;
+                m_screen(*head);
+            }
         }
     }
 }
 
-void HTTPConnection::screen()
+void HTTPConnection::answer(const std::optional<HTTPResponse>& response)
 {
-    // Once per request, as soon as the head is whole: a refusal then costs no body.
-    std::optional<HTTPRequest> head = m_parser.head();
-    if (!head)
+    if (m_isFinished || m_answered)
         return;
-    m_screened = true;
-    std::optional<HTTPResponse> answer = m_screen(*head);
-    if (!answer || m_isFinished)
+    if (response)
+        send(*response);
+    else
+        close();
+}
+
+void HTTPConnection::screened(const std::optional<HTTPResponse>& refusal)
+{
+    // A refusal that comes after the whole request was handed on is the answer's to give.
+    if (!refusal || m_isFinished || m_answered || m_doneReading)
         return;
-    m_answered = true;
-    send(*answer);
+    m_doneReading = true;
+    send(*refusal);
 }
 
 void HTTPConnection::send(const HTTPResponse& response)
 {
+    m_answered = true;
     m_socket->write(response.data());
+    // Out now rather than on the next turn of the queue.
+    m_socket->flush();
     // Closes once the answer has been flushed; `disconnected` then finishes the connection.
     m_socket->disconnectFromHost();
 }

@@ -39,8 +39,9 @@ void HTTPListener::close()
 {
     delete m_server;
     m_server = nullptr;
-    const QSet<HTTPConnection*> open = std::exchange(m_connections, {});
-    for (HTTPConnection* connection : open) {
+    const QHash<HTTPConnection*, quint64> open = std::exchange(m_connections, {});
+    m_byId.clear();
+    for (HTTPConnection* connection : open.keys()) {
         disconnect(connection, nullptr, this, nullptr);
         connection->close();
         connection->deleteLater();
@@ -55,18 +56,32 @@ void HTTPListener::accept()
     while (m_server && m_connections.size() < m_limits.maxConnections && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
         const quint64 generation = m_generation;
+        const quint64 id = ++m_lastId;
         auto* connection = new HTTPConnection(
-            socket, [this, generation](const HTTPRequest& request) { return m_respond(request, generation); },
-            [this, generation](const HTTPRequest& head) { return m_screen(head, generation); }, m_limits.deadline, this);
-        m_connections.insert(connection);
+            socket, [this, generation, id](const HTTPRequest& request) { m_respond(request, generation, id); },
+            [this, generation, id](const HTTPRequest& head) { m_screen(head, generation, id); }, m_limits.deadline,
+            this);
+        m_connections.insert(connection, id);
+        m_byId.insert(id, connection);
         connect(connection, &HTTPConnection::finished, this, &HTTPListener::forget);
         connection->start();
     }
 }
 
+void HTTPListener::deliver(quint64 id, const std::optional<HTTPResponse>& response, bool head)
+{
+    HTTPConnection* connection = m_byId.value(id);
+    if (!connection)
+        return;
+    if (head)
+        connection->screened(response);
+    else
+        connection->answer(response);
+}
+
 void HTTPListener::forget(HTTPConnection* connection)
 {
-    m_connections.remove(connection);
+    m_byId.remove(m_connections.take(connection));
     connection->deleteLater();
     // Taking the waiting one also lets Qt accept from the backlog again.
     accept();
