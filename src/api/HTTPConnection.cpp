@@ -53,6 +53,7 @@ void HTTPConnection::receive()
         const HTTPRequestParser::Outcome outcome = m_parser.parse();
         if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
             m_doneReading = true;
+            holdReading(chunk.back());
             m_respond(*request);
         } else if (const auto* failure = std::get_if<HTTPRequestParser::Failure>(&outcome)) {
             m_doneReading = true;
@@ -66,6 +67,16 @@ void HTTPConnection::receive()
             }
         }
     }
+}
+
+void HTTPConnection::holdReading(char last)
+{
+    // While the answer is on its way the socket must not read on: meeting the end of a client
+    // that stopped sending after its request would close it before the answer is written. A
+    // socket whose buffer is full reads nothing more, so one byte goes back into a buffer of
+    // one byte.
+    m_socket->ungetChar(last);
+    m_socket->setReadBufferSize(1);
 }
 
 void HTTPConnection::answer(const std::optional<HTTPResponse>& response)

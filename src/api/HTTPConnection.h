@@ -52,6 +52,7 @@ Q_SIGNALS:
 
 private:
     void receive();
+    void holdReading(char last);
     void send(const HTTPResponse& response);
     void finish();
 
