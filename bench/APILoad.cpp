@@ -5,9 +5,11 @@
 // Reports requests per second and the median and 99th-percentile latency of one exchange
 // (connect, request, whole answer, close) for GET /v1/status and GET /v1/history?limit=20 at
 // 1, 4 and 16 clients at once.
+#include "api/APIDocsPage.h"
 #include "api/APIServer.h"
 #include "api/APIStateResources.h"
 #include "api/HTTPRequestParser.h"
+#include "api/MCPStateEndpoint.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryListDealer.h"
 #include "platform/memory/MemoryPasteboard.h"
@@ -41,17 +43,6 @@ constexpr int requestsPerRun = 4000;
 /// A run stops early after this long, whatever it has done.
 constexpr auto runLimit = std::chrono::seconds(10);
 
-class NoDocumentation : public APIDocumentation {
-public:
-    [[nodiscard]] JSONValue openAPIDocument(const QString&) const override { return {}; }
-    [[nodiscard]] QString page() const override { return {}; }
-};
-
-class NoMCP : public MCPEndpoint {
-public:
-    [[nodiscard]] HTTPResponse post(const HTTPRequest&) override { return HTTPResponse::json(JSONValue()); }
-};
-
 /// The API on a state with a history of 200 texts, listening on a free loopback port.
 struct Service {
     QTemporaryDir folder;
@@ -64,9 +55,9 @@ struct Service {
     APIServer server{keys,
                      [this](quint16 port) {
                          resources = std::make_shared<APIStateResources>(APIStateResources::Services{
-                             state, pasteboard, pasteQueue, nullptr, QStringLiteral("bench"), port});
-                         return APIRouter::Services{resources, std::make_shared<NoDocumentation>(),
-                                                    std::make_shared<NoMCP>()};
+                             state, &pasteboard, &pasteQueue, nullptr, QStringLiteral("bench"), port});
+                         return APIRouter::Services{resources, std::make_shared<APIDocsPage>(QStringLiteral("bench")),
+                                                    std::make_shared<MCPStateEndpoint>(resources)};
                      },
                      nullptr};
     quint16 port = 0;
