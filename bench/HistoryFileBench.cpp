@@ -22,8 +22,10 @@ std::deque<Entry> makeHistory(int count)
     const QByteArray html = QByteArray("<p style=\"font-family: Helvetica\">").repeated(8) + "text</p>";
     for (int i = 0; i < count; ++i) {
         Entry entry;
+        // Older versions are appended below, which may move the list: no reference outlives this block.
+        const QDateTime date = start.addSecs(-i * 37);
         EntryVersion& version = entry.versions.front();
-        version.date = start.addSecs(-i * 37);
+        version.date = date;
         if (i % 30 == 0) {
             version.image = StoredImage{.type = QStringLiteral("public.png"),
                                         .file = QStringLiteral("%1.png").arg(i, 64, 16, QLatin1Char('0')),
@@ -38,14 +40,14 @@ std::deque<Entry> makeHistory(int count)
         }
         if (i % 7 == 0 && !version.image)
             version.formatting = Formatting{{{QStringLiteral("public.html"), html}}};
+        if (i % 97 == 0)
+            entry.pinnedAt = date;
         if (i % 5 == 0 && !version.image) {
             for (int v = 1; v <= 3; ++v)
                 entry.versions.push_back(EntryVersion{.value = QStringLiteral("older value %1 of %2").arg(v).arg(i),
-                                                      .date = version.date.addSecs(-v * 60),
+                                                      .date = date.addSecs(-v * 60),
                                                       .source = QStringLiteral("trim")});
         }
-        if (i % 97 == 0)
-            entry.pinnedAt = version.date;
         history.push_back(std::move(entry));
     }
     return history;
