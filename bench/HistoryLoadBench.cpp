@@ -79,9 +79,11 @@ QString shortText(std::mt19937& random, bool accented)
     std::uniform_int_distribution<int> percent(0, 99);
     const QString& word = words()[pick(random)];
     const int p = percent(random);
-    QString text = p < 40 ? word + QString::number(p)
-                   : p < 70 ? QStringLiteral("https://example.com/%1/%2?id=%3").arg(word).arg(words()[pick(random)]).arg(p)
-                            : QStringLiteral("/home/user/projects/%1/src/%2.cpp").arg(word, words()[pick(random)]);
+    // A number drawn from a wide range keeps repeats (which the load merges) as rare as in use.
+    const int number = std::uniform_int_distribution<int>(0, 999999)(random);
+    QString text = p < 40 ? word + QString::number(number)
+                   : p < 70 ? QStringLiteral("https://example.com/%1/%2?id=%3").arg(word).arg(words()[pick(random)]).arg(number)
+                            : QStringLiteral("/home/user/projects/%1/src/%2%3.cpp").arg(word, words()[pick(random)]).arg(number);
     if (accented)
         text += QStringLiteral(" \u00fcber");
     return text;
@@ -171,6 +173,12 @@ void BM_LoadHistoryIntoState(benchmark::State& state)
     const Mix mix = Mix(state.range(1));
     const QString folder = dataFolder(count, mix);
 
+    // What any first load touches once (libraries' data, the state's own set-up) is not the history's.
+    static const bool warmedUp = [] {
+        QTemporaryDir empty;
+        return load(empty.path())->isLoaded();
+    }();
+    benchmark::DoNotOptimize(warmedUp);
     malloc_trim(0);
     resetPeak();
     const double before = statusKiB("VmRSS");
