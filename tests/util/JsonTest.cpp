@@ -85,6 +85,46 @@ TEST(Json, UuidsAreWrittenUpperAndReadInEitherCase)
     EXPECT_FALSE(readUuid(u"0f8fad5bxd9cb-469f-a165-70867728950e"));
 }
 
+// The file's dates and identifiers are read straight from the parsed bytes: that reader must
+// answer as the one for text does, for what is accepted and for what is refused.
+TEST(Json, FileValuesReadAsTheirTextDoes)
+{
+    const char* dates[] = {"2025-06-18T09:30:00Z", "2024-02-29T23:59:59-01:00", "2023-02-29T00:00:00Z",
+                           "0001-01-01T00:00:00Z", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59+14:00",
+                           "1969-12-31T23:59:59Z", "2100-02-29T00:00:00Z", "2000-02-29T12:00:00Z",
+                           "2025-13-01T00:00:00Z", "2025-06-18T09:30:60Z", "2025-06-18T09:30:00+24:00", "2025-06-18"};
+    for (const char* text : dates) {
+        const std::optional<QDateTime> expected = readDate(QString::fromLatin1(text));
+        try {
+            EXPECT_EQ(json::decode<QDateTime>(Value(text)), expected.value()) << text;
+        } catch (const JsonError&) {
+            EXPECT_FALSE(expected) << text;
+        } catch (const std::bad_optional_access&) {
+            ADD_FAILURE() << text << " read from the file but not as text";
+        }
+    }
+    EXPECT_EQ(readDate(u"2024-02-29T23:59:59-01:00")->toMSecsSinceEpoch(),
+              QDateTime(QDate(2024, 3, 1), QTime(0, 59, 59), Qt::UTC).toMSecsSinceEpoch());
+
+    const char* ids[] = {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
+                         "0f8fad5b-d9cb-469f-a165-70867728950g", "0f8fad5bd-9cb-469f-a165-70867728950e",
+                         "{0f8fad5b-d9cb-469f-a165-70867728950}", "0f8fad5b-d9cb-469f-a165-70867728950"};
+    for (const char* text : ids) {
+        const std::optional<QUuid> expected = readUuid(QString::fromLatin1(text));
+        try {
+            EXPECT_EQ(json::decode<QUuid>(Value(text)), expected.value()) << text;
+        } catch (const JsonError&) {
+            EXPECT_FALSE(expected) << text;
+        } catch (const std::bad_optional_access&) {
+            ADD_FAILURE() << text << " read from the file but not as text";
+        }
+    }
+    EXPECT_EQ(readUuid(u"0f8fad5b-d9cb-469f-a165-70867728950e"), QUuid("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    // Outside ASCII nothing is a digit, however the bytes fall.
+    EXPECT_THROW((void)json::decode<QUuid>(Value("0f8fad5b-d9cb-469f-a165-7086772895\u00e9")), JsonError);
+    EXPECT_FALSE(readUuid(QString::fromUtf8("0f8fad5b-d9cb-469f-a165-7086772895\u00e9e")));
+}
+
 TEST(Json, Base64NeedsPadding)
 {
     EXPECT_EQ(writeBase64("ab"), "YWI=");
