@@ -2,8 +2,9 @@
 // in-memory vector), what that costs in time and memory, and a search pass over what it loaded.
 //
 // Memory counters are process-wide deltas taken around one load (after the heap was trimmed):
-// "rss_MB" is VmRSS after the load, "hwm_MB" the peak (VmHWM, reset before the load) and
-// "bytes/entry" what the loaded state holds per entry beyond the UTF-16 bytes of its texts.
+// "rss_MB" is VmRSS after the load, "hwm_MB" the peak (VmHWM, reset before the load), "heap_MB"
+// the allocator's bytes in use, and "bytes/entry" what the loaded state holds per entry beyond
+// the UTF-16 bytes of its texts, by the allocator's count (RSS can reuse pages freed earlier).
 #include "store/AppState.h"
 #include "store/DataFile.h"
 #include "store/HistoryFile.h"
@@ -151,6 +152,13 @@ double statusKiB(const char* field)
     return 0;
 }
 
+/// Bytes the allocator has handed out and not had back, in every arena.
+double heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+}
+
 void resetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
@@ -182,7 +190,9 @@ void BM_LoadHistoryIntoState(benchmark::State& state)
     malloc_trim(0);
     resetPeak();
     const double before = statusKiB("VmRSS");
+    const double heapBefore = heapInUse();
     auto measured = load(folder);
+    const double heapAfter = heapInUse();
     const double after = statusKiB("VmRSS");
     const double peak = statusKiB("VmHWM");
     const qint64 texts = textBytes(measured->history());
@@ -202,7 +212,8 @@ void BM_LoadHistoryIntoState(benchmark::State& state)
     state.counters["text_MB"] = double(texts) / mb;
     state.counters["rss_MB"] = (after - before) / 1024.0;
     state.counters["hwm_MB"] = (peak - before) / 1024.0;
-    state.counters["bytes/entry"] = ((after - before) * 1024.0 - double(texts)) / double(entries);
+    state.counters["heap_MB"] = (heapAfter - heapBefore) / mb;
+    state.counters["bytes/entry"] = (heapAfter - heapBefore - double(texts)) / double(entries);
 }
 BENCHMARK(BM_LoadHistoryIntoState)
     ->ArgNames({"entries", "mix"})

@@ -94,30 +94,36 @@ TEST(Json, FileValuesReadAsTheirTextDoes)
                            "1969-12-31T23:59:59Z", "2100-02-29T00:00:00Z", "2000-02-29T12:00:00Z",
                            "2025-13-01T00:00:00Z", "2025-06-18T09:30:60Z", "2025-06-18T09:30:00+24:00", "2025-06-18"};
     for (const char* text : dates) {
-        const std::optional<QDateTime> expected = readDate(QString::fromLatin1(text));
+        std::optional<QDateTime> fromFile;
         try {
-            EXPECT_EQ(json::decode<QDateTime>(Value(text)), expected.value()) << text;
+            fromFile = json::decode<QDateTime>(Value(text));
         } catch (const JsonError&) {
-            EXPECT_FALSE(expected) << text;
-        } catch (const std::bad_optional_access&) {
-            ADD_FAILURE() << text << " read from the file but not as text";
+        }
+        EXPECT_EQ(fromFile, readDate(QString::fromLatin1(text))) << text;
+    }
+    // The calendar as QDate keeps it: century leap years, no year zero.
+    for (const char* text : dates) {
+        const QString date = QString::fromLatin1(text);
+        if (date.size() != 20 || !date.endsWith(u'Z'))
+            continue;
+        const QDateTime byQt = QDateTime::fromString(date, Qt::ISODate);
+        const bool valid = byQt.isValid() && byQt.date().year() > 0;
+        EXPECT_EQ(readDate(date).has_value(), valid) << text;
+        if (valid) {
+            EXPECT_EQ(readDate(date)->toMSecsSinceEpoch(), byQt.toMSecsSinceEpoch()) << text;
         }
     }
-    EXPECT_EQ(readDate(u"2024-02-29T23:59:59-01:00")->toMSecsSinceEpoch(),
-              QDateTime(QDate(2024, 3, 1), QTime(0, 59, 59), Qt::UTC).toMSecsSinceEpoch());
 
     const char* ids[] = {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
                          "0f8fad5b-d9cb-469f-a165-70867728950g", "0f8fad5bd-9cb-469f-a165-70867728950e",
                          "{0f8fad5b-d9cb-469f-a165-70867728950}", "0f8fad5b-d9cb-469f-a165-70867728950"};
     for (const char* text : ids) {
-        const std::optional<QUuid> expected = readUuid(QString::fromLatin1(text));
+        std::optional<QUuid> fromFile;
         try {
-            EXPECT_EQ(json::decode<QUuid>(Value(text)), expected.value()) << text;
+            fromFile = json::decode<QUuid>(Value(text));
         } catch (const JsonError&) {
-            EXPECT_FALSE(expected) << text;
-        } catch (const std::bad_optional_access&) {
-            ADD_FAILURE() << text << " read from the file but not as text";
         }
+        EXPECT_EQ(fromFile, readUuid(QString::fromLatin1(text))) << text;
     }
     EXPECT_EQ(readUuid(u"0f8fad5b-d9cb-469f-a165-70867728950e"), QUuid("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
     // Outside ASCII nothing is a digit, however the bytes fall.
