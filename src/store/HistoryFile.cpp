@@ -77,15 +77,16 @@ std::vector<Entry> HistoryFile::collapsingDuplicates(std::vector<Entry> entries)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Entry& entry = entries[i];
         if (!entry.isImage() && !entry.value().isEmpty()) {
-            QString key = text::canonical(entry.value());
-            const auto found = positions.constFind(key);
-            if (found != positions.constEnd()) {
-                Entry& first = entries[*found];
+            // One lookup whether the text is new or not: the table grows exactly when it is.
+            const qsizetype before = positions.size();
+            std::size_t& position = positions[text::canonical(entry.value())];
+            if (positions.size() == before) {
+                Entry& first = entries[position];
                 if (entry.pinnedAt && (!first.pinnedAt || *entry.pinnedAt < *first.pinnedAt))
                     first.pinnedAt = entry.pinnedAt;
                 continue;
             }
-            positions.insert(std::move(key), kept);
+            position = kept;
         }
         if (kept != i)
             entries[kept] = std::move(entry);

@@ -18,10 +18,13 @@ std::size_t slot(EntryKind kind)
 
 void HistoryIndex::Ids::add(QHash<QString, Ids>& table, const QString& key, const QUuid& id)
 {
-    if (const auto found = table.find(key); found != table.end())
-        found->more.push_back(id);
+    // One lookup whether the key is new or not: the table grows exactly when it is.
+    const qsizetype before = table.size();
+    Ids& ids = table[key];
+    if (table.size() != before)
+        ids.first = id;
     else
-        table.insert(key, Ids{.first = id});
+        ids.more.push_back(id);
 }
 
 bool HistoryIndex::Ids::remove(const QUuid& id)
