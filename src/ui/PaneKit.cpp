@@ -42,6 +42,19 @@ const QHash<QString, SymbolIcon>& symbols()
     return table;
 }
 
+/// A wrapping label that asks for no more than one line at least: the layout gives it the
+/// height its width needs, instead of the height of its narrowest possible width.
+class WrappingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {80, fontMetrics().height()}; }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : 400;
+        return {w, heightForWidth(w)};
+    }
+};
+
 } // namespace
 
 QIcon symbol(const QString& name)
@@ -96,10 +109,11 @@ QString richText(const QString& markdown)
 
 QLabel* caption(const QString& markdown, QWidget* parent)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new WrappingLabel(parent);
     label->setTextFormat(Qt::RichText);
     label->setText(richText(markdown));
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);

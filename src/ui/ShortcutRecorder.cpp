@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +17,8 @@ namespace qb {
 namespace {
 
 HotKeySuspension* g_suspension = nullptr;
+// One recorder holds the keyboard at a time: starting another ends the one recording.
+QPointer<ShortcutRecorder> g_recording;
 
 // Qt's key → the stored key number. Shifted punctuation is read as the key it is on in the
 // US layout, since the chord is the key and Shift, not the character typed.
@@ -106,6 +109,9 @@ void ShortcutRecorder::startRecording()
 {
     if (m_recording)
         return;
+    if (g_recording && g_recording != this)
+        g_recording->stopRecording();
+    g_recording = this;
     m_recording = true;
     showWarning({});
     if (g_suspension)
@@ -120,6 +126,8 @@ void ShortcutRecorder::stopRecording()
     if (!m_recording)
         return;
     m_recording = false;
+    if (g_recording == this)
+        g_recording = nullptr;
     m_button->releaseKeyboard();
     showWarning({});
     if (g_suspension)
@@ -185,6 +193,10 @@ bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::KeyRelease:
             return true;
+        case QEvent::FocusOut:
+            // Clicking elsewhere or leaving the window ends recording: the keyboard is not kept.
+            stopRecording();
+            break;
         default:
             break;
         }

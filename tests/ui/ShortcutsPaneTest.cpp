@@ -259,4 +259,20 @@ TEST_F(ShortcutRecorderTest, ARefusalKeepsRecordingUntilAChordIsTaken)
     EXPECT_EQ(suspension.suspended, suspension.resumed);
 }
 
+TEST_F(ShortcutRecorderTest, OnlyOneRecorderRecordsAtATime)
+{
+    ShortcutRecorder first(std::nullopt, {});
+    ShortcutRecorder second(std::nullopt, {});
+    first.show();
+    second.show();
+    first.startRecording();
+    second.startRecording();
+    EXPECT_FALSE(first.isRecording());
+    EXPECT_TRUE(second.isRecording());
+    second.hide();
+    EXPECT_FALSE(second.isRecording()) << "a recorder that goes away lets the keyboard go";
+    EXPECT_EQ(suspension.suspended, 2);
+    EXPECT_EQ(suspension.resumed, 2);
+}
+
 } // namespace
