@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/GeneralPreferencesView.h"
 #include "ui/PreferencesController.h"
+#include "ui/ShortcutRecorder.h"
 #include "ui/ShortcutsPreferencesView.h"
 
 #include <QGuiApplication>
@@ -15,6 +16,8 @@
 #include <QScrollBar>
 #include <QLabel>
 #include <QWindow>
+#include <QProcess>
+#include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -115,6 +118,42 @@ TEST_F(PreferencesOnScreenTest, ShortcutsWithAnOverrideAndThreeNotes)
     auto* scroll = view->findChild<QScrollArea*>();
     scroll->ensureWidgetVisible(view->bindingRows()[2].second.note, 0, 40);
     EXPECT_GT(colours(shot(window, QStringLiteral("shortcuts-bindings"))), 20);
+}
+
+} // namespace
+
+namespace {
+
+// Keys typed through the X server reach the recorder while it holds the keyboard, whichever
+// window has the focus.
+TEST(ShortcutRecorderOnScreenTest, TakesChordsTypedOnTheServer)
+{
+    QWidget window;
+    auto* recorder = new ShortcutRecorder(std::nullopt, [](const Shortcut& c) -> std::optional<QString> {
+        if (!c.hasCommandOptionOrControl())
+            return QStringLiteral("needs a modifier");
+        return std::nullopt;
+    }, &window);
+    window.resize(300, 80);
+    window.show();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    std::vector<Shortcut> recorded;
+    QObject::connect(recorder, &ShortcutRecorder::recorded, [&](const Shortcut& c) { recorded.push_back(c); });
+
+    recorder->startRecording();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("k")}), 0);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !recorder->warning().isEmpty(); }));
+    EXPECT_TRUE(recorder->isRecording());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+j")}), 0);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !recorded.empty(); }));
+    EXPECT_EQ(recorded.front(), Shortcut::make(38, {M::command, M::option}));
+    EXPECT_EQ(recorder->button()->text(), "Ctrl+Alt+J");
+
+    recorder->startRecording();
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")}), 0);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !recorder->isRecording(); }));
+    EXPECT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorder->shortcut(), Shortcut::make(38, {M::command, M::option}));
 }
 
 } // namespace
