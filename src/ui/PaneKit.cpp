@@ -50,7 +50,9 @@ public:
     [[nodiscard]] QSize minimumSizeHint() const override { return {80, fontMetrics().height()}; }
     [[nodiscard]] QSize sizeHint() const override
     {
-        const int w = width() > 0 ? width() : 400;
+        // Before the first layout a child widget is 100 pixels wide, which would ask for a
+        // line per word; a pane's text runs about this wide.
+        const int w = testAttribute(Qt::WA_Resized) && width() > 200 ? width() : 600;
         return {w, heightForWidth(w)};
     }
 };

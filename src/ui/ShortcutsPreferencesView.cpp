@@ -73,34 +73,38 @@ void ShortcutsPreferencesView::build()
         QFormLayout* section = form->addSection(QStringLiteral("Overlay Commands"));
         section->addRow(caption(QStringLiteral("Click a shortcut and press the keys you want. Esc leaves it as it was.")));
         for (OverlayCommand command : commands()) {
-            auto* label = new QWidget(content);
-            auto* column = new QVBoxLayout(label);
-            column->setContentsMargins(0, 0, 0, 0);
+            // One line: the texts take what the chord and "Revert" leave, and wrap within it.
+            auto* line = new QWidget(content);
+            auto* layout = new QHBoxLayout(line);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(8);
+            auto* column = new QVBoxLayout;
             column->setSpacing(1);
-            column->addWidget(new QLabel(title(command), label));
-            column->addWidget(caption(summary(command), label));
-            QLabel* where = caption(ShortcutsPaneModel::whereNote(command), label);
+            column->addWidget(new QLabel(title(command), line));
+            column->addWidget(caption(summary(command), line));
+            QLabel* where = caption(ShortcutsPaneModel::whereNote(command), line);
             QFont small = where->font();
             small.setPointSizeF(small.pointSizeF() * 0.92);
             where->setFont(small);
             column->addWidget(where);
-            label->setMinimumWidth(340);
+            column->addStretch(1);
+            layout->addLayout(column, 1);
 
-            auto* field = new QWidget(content);
-            auto* line = new QHBoxLayout(field);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(8);
             CommandRow row;
             row.recorder = new ShortcutRecorder(
-                m_model->chord(command), [this, command](const Shortcut& c) { return m_model->rejection(c, command); }, field);
-            row.revert = linkButton(QStringLiteral("Revert"), field);
+                m_model->chord(command), [this, command](const Shortcut& c) { return m_model->rejection(c, command); }, line);
+            row.revert = linkButton(QStringLiteral("Revert"), line);
             row.revert->setToolTip(ShortcutsPaneModel::revertHelp(command));
-            line->addWidget(row.recorder, 0, Qt::AlignTop);
-            line->addWidget(row.revert, 0, Qt::AlignTop);
-            line->addStretch(1);
+            row.revert->setFixedWidth(row.revert->sizeHint().width() + 8);
+            layout->addWidget(row.recorder, 0, Qt::AlignTop);
+            // Kept in the layout while hidden, so the chords stay in one column.
+            QSizePolicy keep = row.revert->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            row.revert->setSizePolicy(keep);
+            layout->addWidget(row.revert, 0, Qt::AlignTop);
             connect(row.recorder, &ShortcutRecorder::recorded, m_model, [this, command](const Shortcut& c) { m_model->record(command, c); });
             connect(row.revert, &QPushButton::clicked, m_model, [this, command] { m_model->revert(command); });
-            section->addRow(label, field);
+            section->addRow(line);
             m_commandRows[command] = row;
         }
     }
