@@ -193,7 +193,7 @@ QFormLayout* GroupedForm::addSection(const QString& title)
 {
     auto* group = new QGroupBox(title, widget());
     auto* form = new QFormLayout(group);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Before the closing stretch.
