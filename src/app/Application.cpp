@@ -15,7 +15,10 @@
 #include "platform/linux/SecretServiceKeychain.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "ui/Onboarding.h"
+#include "ui/StatusItemController.h"
 #include "ui/Toast.h"
+#include "ui/TutorialController.h"
 #include "update/UpdateChecker.h"
 #include "util/AppIdentity.h"
 
@@ -46,6 +49,9 @@ struct Services {
     std::shared_ptr<SessionEvents> sessionEvents = std::make_shared<LinuxSessionEvents>();
     LinuxDesktopAppearance appearance;
     std::shared_ptr<Notices> notices;
+    std::unique_ptr<TutorialController> tutorial;
+    std::unique_ptr<StatusItemController> statusItem;
+    std::unique_ptr<OnboardingController> onboarding;
 
     Services()
     {
@@ -68,11 +74,20 @@ struct Services {
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
             notices));
+        // The overlay, the copy coordinator, the preferences, the update checks and the import
+        // of other managers' histories are not part of this build yet: their menu items are
+        // greyed out and their steps passed over.
+        tutorial = std::make_unique<TutorialController>(state, TutorialController::Services{.appearance = &appearance});
+        statusItem = std::make_unique<StatusItemController>(state, StatusItemController::Services{.tutorial = tutorial.get()});
+        onboarding = std::make_unique<OnboardingController>(state, tutorial.get(), nullptr);
     }
 
     // Let go in order while the application object still exists.
     ~Services()
     {
+        onboarding.reset();
+        statusItem.reset();
+        tutorial.reset();
         APIServer::setShared(nullptr);
         APIKeyStore::setShared(nullptr);
         SecretStore::setShared(nullptr);
@@ -126,10 +141,14 @@ int run(int& argc, char** argv, const QStringList& paths)
     AppState& state = AppState::shared();
     services.start(state);
 
+    // Nobody could answer the first run's questions off screen: they wait for a run with a display.
+    const bool onScreen = QGuiApplication::platformName() != u"offscreen";
     AppDelegate delegate(state, {
                                     .instances = &instances,
+                                    .statusItem = services.statusItem.get(),
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
+                                    .onboarding = onScreen ? services.onboarding.get() : nullptr,
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     delegate.launch();
