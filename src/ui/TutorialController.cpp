@@ -104,15 +104,12 @@ void TutorialController::stop()
     m_advance.stop();
     m_pending.clear();
     endWatching();
-    if (m_panel) {
-        m_panel->hide();
-        m_panel->deleteLater();
-        m_panel = nullptr;
-    }
-    if (m_model) {
-        m_model->deleteLater();
-        m_model = nullptr;
-    }
+    // The card goes before the model it draws. Its own button reaches here through a queued
+    // call, so no click is in the middle of being handled.
+    delete m_panel;
+    m_panel = nullptr;
+    delete m_model;
+    m_model = nullptr;
 }
 
 void TutorialController::skipStep()
@@ -317,6 +314,8 @@ QQuickView* TutorialController::makePanel()
         return nullptr;
     }
     view->resize(int(TutorialModel::width), std::max(1, int(std::ceil(view->rootObject()->implicitHeight()))));
+    // The card's height follows its text, which is laid out after each change of face.
+    connect(view->rootObject(), &QQuickItem::implicitHeightChanged, this, &TutorialController::resize);
     return view;
 }
 
