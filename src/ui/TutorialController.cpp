@@ -4,6 +4,7 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/Overlay.h"
+#include "ui/WindowShape.h"
 #include "util/Text.h"
 
 #include <QApplication>
@@ -261,6 +262,8 @@ void TutorialController::resize()
     const int height = int(std::ceil(m_panel->rootObject()->implicitHeight()));
     if (height > 0 && height != m_panel->height())
         m_panel->setHeight(height);
+    if (windowShape::isNeeded())
+        m_panel->setMask(windowShape::rounded(m_panel->size(), m_model ? m_model->cornerRadius() : 12));
 }
 
 void TutorialController::refreshNaming()
@@ -314,6 +317,8 @@ QQuickView* TutorialController::makePanel()
         return nullptr;
     }
     view->resize(int(TutorialModel::width), std::max(1, int(std::ceil(view->rootObject()->implicitHeight()))));
+    if (windowShape::isNeeded())
+        view->setMask(windowShape::rounded(view->size(), m_model->cornerRadius()));
     // The card's height follows its text, which is laid out after each change of face.
     connect(view->rootObject(), &QQuickItem::implicitHeightChanged, this, &TutorialController::resize);
     return view;
