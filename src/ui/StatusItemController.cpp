@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 
 namespace qb {
@@ -66,6 +67,8 @@ void StatusItemController::setVisible(bool visible)
 {
     if (!visible) {
         m_trayIcon.reset();
+        // The menu takes its keys with it.
+        m_menuShortcuts.clear();
         m_menu.reset();
         return;
     }
@@ -115,6 +118,8 @@ void StatusItemController::rebuildMenu()
     if (!m_menu)
         return;
     m_menu->clear();
+    qDeleteAll(m_menuShortcuts);
+    m_menuShortcuts.clear();
     fill(m_menu.get(), statusMenu::build(m_state, {.tutorialShowing = m_services.tutorial
                                                                          && m_services.tutorial->isRunning()}));
 }
@@ -130,6 +135,19 @@ void StatusItemController::fill(QMenu* menu, const std::vector<statusMenu::Item>
             QMenu* submenu = menu->addMenu(menuText(item.title));
             fill(submenu, item.submenu);
             continue;
+        }
+        // A key of an item in a submenu chooses it from the open menu too, before its submenu
+        // is opened; once it is, the submenu's own key answers.
+        if (menu != m_menu.get() && !item.shortcut.isEmpty() && item.enabled && handles(item.command)) {
+            auto* shortcut = new QShortcut(item.shortcut, m_menu.get());
+            const statusMenu::Command command = item.command;
+            const QUuid target = item.target;
+            connect(shortcut, &QShortcut::activated, this, [this, command, target] {
+                if (m_menu)
+                    m_menu->hide();
+                perform(command, target);
+            });
+            m_menuShortcuts.push_back(shortcut);
         }
         QString text = menuText(item.title);
         // A badge sits where a key would, but only tells of a chord that works elsewhere.

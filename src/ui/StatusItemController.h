@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -85,6 +86,8 @@ private:
     AppState& m_state;
     Services m_services;
     std::unique_ptr<QMenu> m_menu;
+    /// The keys of submenu items, answered by the open menu itself.
+    std::vector<QObject*> m_menuShortcuts;
     std::unique_ptr<QSystemTrayIcon> m_trayIcon;
 };
 

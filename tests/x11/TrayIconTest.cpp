@@ -145,6 +145,14 @@ TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(clipboardSeenByXclip(), "Tom & Jerry, the newest copy");
 
+    // With the menu open, Ctrl+2 chooses the second recent copy.
+    click(icon);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return menu->isVisible(); }));
+    xdotool({"key", "ctrl+2"});
+    ASSERT_TRUE(qbtest::spinUntil([&] { return clipboard.used.size() == 2; }));
+    EXPECT_EQ(clipboard.used.back(), "an older copy");
+    EXPECT_FALSE(menu->isVisible());
+
     // Pausing greys the icon and says so.
     controller.showRecording(false);
     EXPECT_EQ(controller.trayIcon()->toolTip(), "Quillbarrow — recording paused");
