@@ -17,6 +17,8 @@
 #include "store/SecretStore.h"
 #include "ui/Onboarding.h"
 #include "ui/StatusItemController.h"
+#include "ui/ItemTransferController.h"
+#include "ui/ItemTransferPanels.h"
 #include "ui/Toast.h"
 #include "ui/TutorialController.h"
 #include "update/UpdateChecker.h"
@@ -52,6 +54,8 @@ struct Services {
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
     std::unique_ptr<OnboardingController> onboarding;
+    DialogItemTransferPanels itemPanels;
+    std::unique_ptr<ItemTransferController> items;
 
     Services()
     {
@@ -64,6 +68,7 @@ struct Services {
     void start(AppState& state)
     {
         notices = std::make_shared<Toast>(state, &appearance);
+        items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
             [&state, notices = notices](quint16 port) {
@@ -148,6 +153,15 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .statusItem = services.statusItem.get(),
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
+                                    .importItems =
+                                        [&services, &state](const QString& path) {
+                                            // After the launch that handed the file over has its answer:
+                                            // an alert about the file must not keep it waiting.
+                                            QMetaObject::invokeMethod(
+                                                services.items.get(),
+                                                [&services, &state, path] { services.items->open(path, state); },
+                                                Qt::QueuedConnection);
+                                        },
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
