@@ -1,7 +1,5 @@
 #include "store/AppState.h"
 
-#include "store/DataFile.h"
-
 #include <QDir>
 #include <QFileInfo>
 
@@ -117,24 +115,12 @@ void AppState::setCollected(std::optional<Gathering> gathering)
 
 // --- files --------------------------------------------------------------------------------
 
-bool AppState::write(const QByteArray& bytes, const QString& path)
-{
-    return DataFile::write(bytes, path);
-}
-
 SerialQueue& AppState::historyWriteQueue()
 {
     // Kept for the whole process, like the state: never stopped, never destroyed.
     static SerialQueue* const queue =
         new SerialQueue(identity::qualified(u".history-write"), QThread::LowPriority);
     return *queue;
-}
-
-QString AppState::sentence(const QStringList& names)
-{
-    if (names.size() <= 1)
-        return names.value(0);
-    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
 }
 
 } // namespace qb

@@ -178,14 +178,8 @@ public:
     /// The current time, by the state's clock.
     [[nodiscard]] QDateTime now() const { return m_environment.clock(); }
 
-    /// Creates the file's folder when missing, then replaces the file atomically; answers
-    /// whether it worked. Saves ignore failures: the state in memory stays authoritative
-    /// for the next save.
-    static bool write(const QByteArray& bytes, const QString& path);
     /// The one thread besides the main thread that writes into the data folder.
     [[nodiscard]] static SerialQueue& historyWriteQueue();
-    /// Names joined as "A, B and C".
-    [[nodiscard]] static QString sentence(const QStringList& names);
 
     // --- saving and loading the files (start-up and saves) --------------------------
 

@@ -87,7 +87,7 @@ void AppState::keepDamagedConfig(const QByteArray& bytes, const QStringList& dam
 {
     const QString copy = QDir(dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("config"), now()));
     const QString summary = ConfigFile::damageSummary(damaged);
-    if (write(bytes, copy)) {
+    if (DataFile::write(bytes, copy)) {
         setLoadWarning(LoadWarning{summary, QUrl::fromLocalFile(copy)});
         return;
     }
@@ -110,7 +110,7 @@ void AppState::loadHistory()
             m_keepsImageFiles = true;
             const QString copy =
                 QDir(dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("history"), now()));
-            if (!write(file.bytes, copy))
+            if (!DataFile::write(file.bytes, copy))
                 m_historyHeldBack = true;
         }
     }
@@ -176,7 +176,7 @@ void AppState::saveConfig()
     } catch (const JsonError&) {
         return;
     }
-    write(bytes, configPath());
+    DataFile::write(bytes, configPath());
 }
 
 void AppState::saveHistory(bool synchronously)
@@ -192,7 +192,7 @@ void AppState::saveHistory(bool synchronously)
         } catch (const JsonError&) {
             return;
         }
-        write(bytes, path);
+        DataFile::write(bytes, path);
     });
     // Waiting on the queue rather than writing here keeps every write in the order asked for:
     // an older write still queued can never land after this one.
@@ -204,7 +204,7 @@ void AppState::saveShellHistory()
 {
     if (!m_loaded)
         return;
-    write(ShellHistory::encode(m_shellHistory), shellHistoryPath());
+    DataFile::write(ShellHistory::encode(m_shellHistory), shellHistoryPath());
 }
 
 void AppState::saveAll()

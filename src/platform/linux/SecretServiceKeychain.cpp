@@ -1,7 +1,7 @@
 #include "platform/linux/SecretServiceKeychain.h"
 
-#include "store/Sealing.h"
 #include "util/AppIdentity.h"
+#include "util/Wipe.h"
 
 #include <libsecret/secret.h>
 
@@ -223,7 +223,7 @@ Keychain::Result SecretServiceKeychain::store(const QString& service, const QStr
     return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8(), secret,
                               label = label.toUtf8()](GCancellable* cancellable) {
         Keychain::Result result = storeItem(service, account, *secret, label, cancellable);
-        sealing::wipe(*secret);
+        wipe(*secret);
         return result;
     });
 }
