@@ -88,8 +88,7 @@ void AppState::setVariables(std::vector<Entry> variables)
 
 void AppState::setHistory(History history)
 {
-    m_history = std::move(history);
-    m_index.rebuild(m_history);
+    m_history.replace(std::move(history));
     Q_EMIT historyChanged();
 }
 

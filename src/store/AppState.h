@@ -11,7 +11,7 @@
 #include "models/Settings.h"
 #include "models/Trigger.h"
 #include "store/ConfigFile.h"
-#include "store/HistoryIndex.h"
+#include "store/IndexedHistory.h"
 #include "store/SecretStore.h"
 #include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
@@ -156,7 +156,7 @@ public:
     [[nodiscard]] const std::vector<Entry>& variables() const { return m_variables; }
     void setVariables(std::vector<Entry> variables);
     /// Newest first.
-    [[nodiscard]] const History& history() const { return m_history; }
+    [[nodiscard]] const History& history() const { return m_history.entries(); }
     void setHistory(History history);
     /// Commands run from the overlay's search bar, most recent first.
     [[nodiscard]] const QStringList& shellHistory() const { return m_shellHistory; }
@@ -397,20 +397,6 @@ private:
         Q_EMIT(this->*changed)();
     }
 
-    // Every change to the history goes through these, which keep the index in step.
-    [[nodiscard]] qsizetype indexOf(const QUuid& id) const { return m_index.position(id, m_history); }
-    Entry takeAt(qsizetype position);
-    void putOnTop(Entry entry);
-    void moveToTop(qsizetype position);
-    template <class Change> void changeAt(qsizetype position, Change&& change)
-    {
-        Entry& entry = m_history[std::size_t(position)];
-        m_index.unkey(entry.id);
-        change(entry);
-        m_index.rekey(entry);
-    }
-    /// Takes out the entries at the ascending positions; answers them in history order.
-    std::vector<Entry> removeAll(const std::vector<qsizetype>& positions);
     /// `absorbingTwins` through the index.
     void absorbTwins(const QUuid& id);
     /// False only when no unpinned entry can have outlived its kind's period.
@@ -428,7 +414,7 @@ private:
     QStringList m_triggerFolders;
     std::vector<Abbreviation> m_abbreviations;
     std::vector<Entry> m_variables;
-    History m_history;
+    IndexedHistory m_history;
     /// The history as pipeline runs read it, made on first need after each change, so runs
     /// started while the history stands still share one copy.
     mutable std::optional<QList<Entry>> m_historySnapshot;
@@ -439,7 +425,6 @@ private:
     bool m_isRecording = true;
     std::optional<Gathering> m_collected;
 
-    HistoryIndex m_index;
     bool m_loaded = false;
     /// Set once start-up is over: retention changes made while loading expire nothing.
     bool m_watchesRetention = false;

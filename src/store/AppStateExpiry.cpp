@@ -68,7 +68,7 @@ std::vector<qsizetype> AppState::overflowingImages(const History& entries)
 bool AppState::mayHaveExpired(const QDateTime& now) const
 {
     for (const EntryKind kind : kinds) {
-        const auto oldest = m_index.oldestUnpinned(kind);
+        const auto oldest = m_history.index().oldestUnpinned(kind);
         if (!oldest)
             continue;
         const auto cut = cutoff(m_settings.retention.period(kind), now, m_environment.timeZone);
@@ -83,14 +83,14 @@ std::vector<Entry> AppState::removeExpired(const QDateTime& now)
     // Nothing ages out before the user has seen what the retention settings would remove.
     if (!m_settings.hasReviewedRetention || !mayHaveExpired(now))
         return {};
-    return removeAll(expired(m_history, m_settings.retention, now, m_environment.timeZone));
+    return m_history.removeAll(expired(m_history.entries(), m_settings.retention, now, m_environment.timeZone));
 }
 
 std::vector<Entry> AppState::pruneImages()
 {
-    if (m_index.unpinnedImageCount() <= maxUnpinnedImages && m_index.unpinnedImageBytes() <= maxUnpinnedImageBytes)
+    if (m_history.index().unpinnedImageCount() <= maxUnpinnedImages && m_history.index().unpinnedImageBytes() <= maxUnpinnedImageBytes)
         return {};
-    return removeAll(overflowingImages(m_history));
+    return m_history.removeAll(overflowingImages(m_history.entries()));
 }
 
 void AppState::prune(const QDateTime& now)
@@ -120,7 +120,7 @@ void AppState::collectImageFiles()
     if (m_keepsImageFiles)
         return;
     QSet<QString> referenced;
-    for (const Entry& entry : m_history)
+    for (const Entry& entry : m_history.entries())
         keepImageFiles(entry, referenced);
     for (const Entry& variable : m_variables)
         keepImageFiles(variable, referenced);

@@ -31,7 +31,7 @@ std::optional<Entry> AppState::appending(const QString& text, History& entries, 
 
 std::optional<Entry> AppState::append(const QString& text)
 {
-    History history = m_history;
+    History history = m_history.entries();
     std::optional<Entry> joined = appending(text, history, now());
     if (joined)
         setHistory(std::move(history));
@@ -59,10 +59,10 @@ History AppState::merging(const History& existing, const std::vector<Entry>& imp
 
 qsizetype AppState::importIntoHistory(const std::vector<Entry>& entries)
 {
-    const qsizetype before = qsizetype(m_history.size());
-    setHistory(merging(m_history, entries));
+    const qsizetype before = qsizetype(m_history.entries().size());
+    setHistory(merging(m_history.entries(), entries));
     prune(now());
-    return qsizetype(m_history.size()) - before;
+    return qsizetype(m_history.entries().size()) - before;
 }
 
 } // namespace qb

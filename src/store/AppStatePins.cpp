@@ -16,19 +16,19 @@ bool anyVersionHoldsImage(const Entry& entry)
 
 AppState::PinResult AppState::pin(const QUuid& id)
 {
-    const qsizetype position = indexOf(id);
+    const qsizetype position = m_history.indexOf(id);
     if (position < 0)
         return PinResult::full;
-    if (m_history[std::size_t(position)].isPinned()) {
-        changeAt(position, [](Entry& entry) { entry.pinnedAt.reset(); });
+    if (m_history.at(position).isPinned()) {
+        m_history.changeAt(position, [](Entry& entry) { entry.pinnedAt.reset(); });
         Q_EMIT historyChanged();
         // Unpinned, an old entry may have expired already, or an image be one too many.
         prune(now());
         return PinResult::unpinned;
     }
-    if (m_index.pinned().size() >= maxPins)
+    if (m_history.index().pinned().size() >= maxPins)
         return PinResult::full;
-    changeAt(position, [&](Entry& entry) { entry.pinnedAt = now(); });
+    m_history.changeAt(position, [&](Entry& entry) { entry.pinnedAt = now(); });
     Q_EMIT historyChanged();
     return PinResult::pinned;
 }
@@ -36,15 +36,15 @@ AppState::PinResult AppState::pin(const QUuid& id)
 std::vector<Entry> AppState::pinnedEntries() const
 {
     std::vector<qsizetype> positions;
-    positions.reserve(std::size_t(m_index.pinned().size()));
-    for (const QUuid& id : m_index.pinned())
-        positions.push_back(indexOf(id));
+    positions.reserve(std::size_t(m_history.index().pinned().size()));
+    for (const QUuid& id : m_history.index().pinned())
+        positions.push_back(m_history.indexOf(id));
     std::sort(positions.begin(), positions.end());
     std::vector<Entry> pinned;
     pinned.reserve(positions.size());
     for (const qsizetype position : positions)
         if (position >= 0)
-            pinned.push_back(m_history[std::size_t(position)]);
+            pinned.push_back(m_history.at(position));
     // Stable, so entries pinned at the same instant keep their history order.
     std::stable_sort(pinned.begin(), pinned.end(),
                      [](const Entry& a, const Entry& b) { return *a.pinnedAt < *b.pinnedAt; });
@@ -53,18 +53,18 @@ std::vector<Entry> AppState::pinnedEntries() const
 
 std::optional<Entry> AppState::entry(const QUuid& id) const
 {
-    const qsizetype position = indexOf(id);
+    const qsizetype position = m_history.indexOf(id);
     if (position < 0)
         return std::nullopt;
-    return m_history[std::size_t(position)];
+    return m_history.at(position);
 }
 
 void AppState::forget(const QUuid& id)
 {
-    const qsizetype position = indexOf(id);
+    const qsizetype position = m_history.indexOf(id);
     if (position < 0)
         return;
-    const Entry forgotten = takeAt(position);
+    const Entry forgotten = m_history.takeAt(position);
     Q_EMIT historyChanged();
     if (anyVersionHoldsImage(forgotten))
         collectImageFiles();
@@ -74,15 +74,14 @@ void AppState::clearHistory()
 {
     History kept;
     bool imageWent = false;
-    for (Entry& entry : m_history) {
+    for (const Entry& entry : m_history.entries()) {
         if (entry.isPinned())
-            kept.push_back(std::move(entry));
+            kept.push_back(entry);
         else
             imageWent = imageWent || entry.isImage();
     }
-    const bool changed = kept.size() != m_history.size();
-    m_history = std::move(kept);
-    m_index.rebuild(m_history);
+    const bool changed = kept.size() != m_history.entries().size();
+    m_history.replace(std::move(kept));
     if (changed)
         Q_EMIT historyChanged();
     if (imageWent)
@@ -95,14 +94,14 @@ qsizetype AppState::clearHistory(RetentionPeriod olderThan, const QDateTime& now
     if (!cut)
         return 0;
     std::vector<qsizetype> old;
-    for (std::size_t position = 0; position < m_history.size(); ++position) {
-        const Entry& entry = m_history[position];
+    for (std::size_t position = 0; position < m_history.entries().size(); ++position) {
+        const Entry& entry = m_history.entries()[position];
         if (!entry.isPinned() && entry.current().date < *cut)
             old.push_back(qsizetype(position));
     }
     if (old.empty())
         return 0;
-    const std::vector<Entry> removed = removeAll(old);
+    const std::vector<Entry> removed = m_history.removeAll(old);
     Q_EMIT historyChanged();
     if (std::any_of(removed.begin(), removed.end(), [](const Entry& entry) { return entry.isImage(); }))
         collectImageFiles();
@@ -111,12 +110,11 @@ qsizetype AppState::clearHistory(RetentionPeriod olderThan, const QDateTime& now
 
 void AppState::clearHistoryAndPins()
 {
-    if (m_history.empty())
+    if (m_history.entries().empty())
         return;
     const bool heldImage =
-        std::any_of(m_history.begin(), m_history.end(), [](const Entry& entry) { return entry.isImage(); });
-    m_history.clear();
-    m_index.rebuild(m_history);
+        std::any_of(m_history.entries().begin(), m_history.entries().end(), [](const Entry& entry) { return entry.isImage(); });
+    m_history.replace({});
     Q_EMIT historyChanged();
     if (heldImage)
         collectImageFiles();

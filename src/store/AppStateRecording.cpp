@@ -33,45 +33,6 @@ bool hasTwinnableText(const Entry& entry)
 
 } // namespace
 
-// --- keeping the history and its index in step -------------------------------------------
-
-Entry AppState::takeAt(qsizetype position)
-{
-    const auto at = m_history.begin() + position;
-    Entry entry = std::move(*at);
-    m_history.erase(at);
-    m_index.remove(entry.id);
-    return entry;
-}
-
-void AppState::putOnTop(Entry entry)
-{
-    m_history.push_front(std::move(entry));
-    m_index.addOnTop(m_history.front());
-}
-
-void AppState::moveToTop(qsizetype position)
-{
-    if (position > 0) {
-        const auto at = m_history.begin() + position;
-        Entry entry = std::move(*at);
-        m_history.erase(at);
-        m_history.push_front(std::move(entry));
-    }
-    m_index.moveToTop(m_history.front().id);
-}
-
-std::vector<Entry> AppState::removeAll(const std::vector<qsizetype>& positions)
-{
-    std::vector<Entry> removed;
-    removed.reserve(positions.size());
-    // From the bottom up, so the positions still to come stay valid.
-    for (auto position = positions.rbegin(); position != positions.rend(); ++position)
-        removed.push_back(takeAt(*position));
-    std::reverse(removed.begin(), removed.end());
-    return removed;
-}
-
 // --- recording ------------------------------------------------------------------------------
 
 Entry AppState::record(const QString& text, const std::optional<QString>& source,
@@ -82,9 +43,9 @@ Entry AppState::record(const QString& text, const std::optional<QString>& source
     if (text.isEmpty())
         return Entry{.versions = {EntryVersion{.date = now, .source = source, .list = list}}};
 
-    if (const auto match = m_index.firstWithText(text::canonical(text))) {
-        const qsizetype position = indexOf(*match);
-        changeAt(position, [&](Entry& entry) {
+    if (const auto match = m_history.index().firstWithText(text::canonical(text))) {
+        const qsizetype position = m_history.indexOf(*match);
+        m_history.changeAt(position, [&](Entry& entry) {
             EntryVersion& newest = entry.current();
             if (sameList(newest, list)) {
                 // A re-copy confirms the value: what the copy brings replaces, what it lacks clears nothing.
@@ -105,20 +66,20 @@ Entry AppState::record(const QString& text, const std::optional<QString>& source
                                               .app = app});
             }
         });
-        moveToTop(position);
-        Entry recorded = m_history.front();
+        m_history.moveToTop(position);
+        Entry recorded = m_history.entries().front();
         Q_EMIT historyChanged();
         return recorded;
     }
 
-    putOnTop(Entry{.versions = {EntryVersion{.value = text,
+    m_history.putOnTop(Entry{.versions = {EntryVersion{.value = text,
                                              .date = now,
                                              .source = source,
                                              .formatting = formatting,
                                              .files = files,
                                              .list = list,
                                              .app = app}}});
-    Entry recorded = m_history.front();
+    Entry recorded = m_history.entries().front();
     Q_EMIT historyChanged();
     prune(now);
     return recorded;
@@ -127,16 +88,16 @@ Entry AppState::record(const QString& text, const std::optional<QString>& source
 Entry AppState::record(const StoredImage& image, const std::optional<SourceApp>& app)
 {
     const QDateTime now = this->now();
-    if (const auto match = m_index.firstWithImage(image.file)) {
-        const qsizetype position = indexOf(*match);
-        changeAt(position, [&](Entry& entry) { entry.touch(now, app); });
-        moveToTop(position);
-        Entry recorded = m_history.front();
+    if (const auto match = m_history.index().firstWithImage(image.file)) {
+        const qsizetype position = m_history.indexOf(*match);
+        m_history.changeAt(position, [&](Entry& entry) { entry.touch(now, app); });
+        m_history.moveToTop(position);
+        Entry recorded = m_history.entries().front();
         Q_EMIT historyChanged();
         return recorded;
     }
-    putOnTop(Entry{.versions = {EntryVersion{.date = now, .image = image, .app = app}}});
-    Entry recorded = m_history.front();
+    m_history.putOnTop(Entry{.versions = {EntryVersion{.date = now, .image = image, .app = app}}});
+    Entry recorded = m_history.entries().front();
     Q_EMIT historyChanged();
     prune(now);
     return recorded;
@@ -145,13 +106,13 @@ Entry AppState::record(const StoredImage& image, const std::optional<SourceApp>&
 void AppState::update(const QUuid& id, const QString& text, const std::optional<QString>& source,
                       const std::optional<Formatting>& formatting, const std::optional<ListValue>& list)
 {
-    const qsizetype position = indexOf(id);
+    const qsizetype position = m_history.indexOf(id);
     if (position < 0) {
         record(text, source, formatting, std::nullopt, list, std::nullopt);
         return;
     }
     const QDateTime now = this->now();
-    changeAt(position, [&](Entry& entry) {
+    m_history.changeAt(position, [&](Entry& entry) {
         EntryVersion& newest = entry.current();
         if (text::canonicallyEqual(newest.value, text) && sameList(newest, list)) {
             newest.date = now;
@@ -168,39 +129,39 @@ void AppState::update(const QUuid& id, const QString& text, const std::optional<
 
 void AppState::reshape(const QUuid& id, const std::optional<Formatting>& formatting)
 {
-    const qsizetype position = indexOf(id);
+    const qsizetype position = m_history.indexOf(id);
     if (position < 0)
         return;
-    changeAt(position, [&](Entry& entry) { entry.current().formatting = formatting; });
+    m_history.changeAt(position, [&](Entry& entry) { entry.current().formatting = formatting; });
     Q_EMIT historyChanged();
 }
 
 void AppState::attachRecognizedText(const QString& text, const QUuid& id)
 {
-    const qsizetype position = indexOf(id);
-    if (position < 0 || !m_history[std::size_t(position)].isImage())
+    const qsizetype position = m_history.indexOf(id);
+    if (position < 0 || !m_history.at(position).isImage())
         return;
-    changeAt(position, [&](Entry& entry) { entry.current().image->text = text; });
+    m_history.changeAt(position, [&](Entry& entry) { entry.current().image->text = text; });
     Q_EMIT historyChanged();
 }
 
 void AppState::promote(const Entry& entry)
 {
-    if (const qsizetype position = indexOf(entry.id); position >= 0) {
-        moveToTop(position);
+    if (const qsizetype position = m_history.indexOf(entry.id); position >= 0) {
+        m_history.moveToTop(position);
         Q_EMIT historyChanged();
         return;
     }
-    putOnTop(entry);
+    m_history.putOnTop(entry);
     Q_EMIT historyChanged();
     prune(now());
 }
 
 std::optional<QString> AppState::newestText() const
 {
-    if (m_history.empty() || m_history.front().isImage())
+    if (m_history.entries().empty() || m_history.entries().front().isImage())
         return std::nullopt;
-    return m_history.front().value();
+    return m_history.entries().front().value();
 }
 
 // --- twins ------------------------------------------------------------------------------------
@@ -228,24 +189,24 @@ void AppState::absorbingTwins(const QUuid& id, History& entries)
 
 void AppState::absorbTwins(const QUuid& id)
 {
-    const qsizetype position = indexOf(id);
-    if (position < 0 || !hasTwinnableText(m_history[std::size_t(position)]))
+    const qsizetype position = m_history.indexOf(id);
+    if (position < 0 || !hasTwinnableText(m_history.at(position)))
         return;
-    const Entry& entry = m_history[std::size_t(position)];
+    const Entry& entry = m_history.at(position);
     std::optional<QDateTime> pin = entry.pinnedAt;
     std::vector<qsizetype> twins;
-    for (const QUuid& other : m_index.allWithText(text::canonical(entry.value()))) {
-        const qsizetype at = other == id ? -1 : indexOf(other);
-        if (at >= 0 && !m_history[std::size_t(at)].isImage()) {
+    for (const QUuid& other : m_history.index().allWithText(text::canonical(entry.value()))) {
+        const qsizetype at = other == id ? -1 : m_history.indexOf(other);
+        if (at >= 0 && !m_history.at(at).isImage()) {
             twins.push_back(at);
-            pin = earlierPin(pin, m_history[std::size_t(at)].pinnedAt);
+            pin = earlierPin(pin, m_history.at(at).pinnedAt);
         }
     }
     if (twins.empty())
         return;
     std::sort(twins.begin(), twins.end());
-    removeAll(twins);
-    changeAt(indexOf(id), [&](Entry& survivor) { survivor.pinnedAt = pin; });
+    m_history.removeAll(twins);
+    m_history.changeAt(m_history.indexOf(id), [&](Entry& survivor) { survivor.pinnedAt = pin; });
 }
 
 } // namespace qb

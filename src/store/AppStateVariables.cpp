@@ -93,7 +93,7 @@ SecretStore& AppState::secretStore() const
 const QList<Entry>& AppState::historySnapshot() const
 {
     if (!m_historySnapshot)
-        m_historySnapshot = QList<Entry>(m_history.begin(), m_history.end());
+        m_historySnapshot = QList<Entry>(m_history.entries().begin(), m_history.entries().end());
     return *m_historySnapshot;
 }
 
