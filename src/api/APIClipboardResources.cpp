@@ -13,7 +13,7 @@ std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bo
     m_services.pasteboard.writeText(text);
     std::optional<Entry> recorded;
     if (record && !text.isEmpty())
-        recorded = m_state.record(text, QStringLiteral("API"));
+        recorded = m_state.recording().record(text, {.source = QStringLiteral("API")});
     notify(QStringLiteral("On the clipboard"), Notices::Tone::plain, 1.2);
     return recorded;
 }

@@ -114,14 +114,14 @@ Entry APIStateResources::entry(const QString& id) const
     if (!uuid)
         throw badRequest(QStringLiteral("%1 is not an id. Ids look like the ones GET /v1/history hands back.")
                              .arg(text::curlyQuoted(id)));
-    if (auto found = m_state.entry(*uuid))
+    if (auto found = m_state.recording().entry(*uuid))
         return *found;
     throw APIFault{404, QStringLiteral("not_found"), QStringLiteral("No history entry has that id. It may have aged out.")};
 }
 
 void APIStateResources::setPinned(bool pinned, const QUuid& id)
 {
-    const auto found = m_state.entry(id);
+    const auto found = m_state.recording().entry(id);
     if (!found)
         throw APIFault{404, QStringLiteral("not_found"), QStringLiteral("No history entry has that id.")};
     if (found->isPinned() == pinned)
@@ -194,7 +194,7 @@ HTTPResponse APIStateResources::patchHistoryEntry(const QString& id, const HTTPR
         if (found.isImage())
             throw APIFault{409, QStringLiteral("conflict"),
                            QStringLiteral("That entry holds an image, which has no text to replace.")};
-        m_state.update(found.id, *input.value, QStringLiteral("API"));
+        m_state.recording().update(found.id, *input.value, QStringLiteral("API"));
         if (input.pinned)
             setPinned(*input.pinned, found.id);
     }

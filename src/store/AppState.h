@@ -11,6 +11,7 @@
 #include "models/Settings.h"
 #include "models/Trigger.h"
 #include "store/ConfigFile.h"
+#include "store/HistoryRecording.h"
 #include "store/IndexedHistory.h"
 #include "store/SecretStore.h"
 #include "util/AppIdentity.h"
@@ -206,42 +207,16 @@ public:
     void saveShellHistory();
     /// Writes the three files at once; the history before returning.
     void saveAll();
-    /// Puts a command run from the overlay at the front of the shell history.
-    void recordShellCommand(const QString& command);
 
     /// The debounced saves, restarted by every change to what they write.
     [[nodiscard]] const QTimer* configSaveTimer() const { return m_configSaveTimer; }
     [[nodiscard]] const QTimer* historySaveTimer() const { return m_historySaveTimer; }
     [[nodiscard]] const QTimer* shellHistorySaveTimer() const { return m_shellHistorySaveTimer; }
 
-    // --- recording copies -----------------------------------------------------------
+    // --- the jobs done on the state ---------------------------------------------------
 
-    /// Refreshes and raises the entry whose newest value is the text, or puts a new one on
-    /// top. A list that differs from the newest version's adds a version. An empty text is
-    /// answered with an entry that is not in the history.
-    Entry record(const QString& text, const std::optional<QString>& source = std::nullopt,
-                 const std::optional<Formatting>& formatting = std::nullopt,
-                 const std::optional<FileList>& files = std::nullopt,
-                 const std::optional<ListValue>& list = std::nullopt,
-                 const std::optional<SourceApp>& app = std::nullopt);
-    /// Raises the entry already showing the same image file, or puts a new one on top.
-    Entry record(const StoredImage& image, const std::optional<SourceApp>& app = std::nullopt);
-    /// Gives the entry a new current value where it stands, or records the text when the
-    /// entry is gone. Entries that then show the same text are merged into it.
-    void update(const QUuid& id, const QString& text, const std::optional<QString>& source = std::nullopt,
-                const std::optional<Formatting>& formatting = std::nullopt,
-                const std::optional<ListValue>& list = std::nullopt);
-    /// Replaces (or with nothing removes) the newest version's formatting.
-    void reshape(const QUuid& id, const std::optional<Formatting>& formatting);
-    /// Stores recognised words on the newest version's image.
-    void attachRecognizedText(const QString& text, const QUuid& id);
-    /// Moves the stored entry with the same identifier to the top, or puts this one there.
-    void promote(const Entry& entry);
-    /// The top entry's newest value, unless the history is empty or the top is an image.
-    [[nodiscard]] std::optional<QString> newestText() const;
-    /// Removes the other entries showing the same text as the given one (images and empty
-    /// texts aside); it keeps its versions and takes the earliest of their pins.
-    static void absorbingTwins(const QUuid& id, History& entries);
+    [[nodiscard]] HistoryRecording& recording() { return m_recording; }
+    [[nodiscard]] const HistoryRecording& recording() const { return m_recording; }
 
     // --- pins, forgetting and clearing ----------------------------------------------
 
@@ -249,8 +224,6 @@ public:
     PinResult pin(const QUuid& id);
     /// The pinned history entries, the one pinned first at the top.
     [[nodiscard]] std::vector<Entry> pinnedEntries() const;
-    /// The history entry with the identifier.
-    [[nodiscard]] std::optional<Entry> entry(const QUuid& id) const;
     /// Removes the entry, pinned or not.
     void forget(const QUuid& id);
     /// Removes every unpinned entry.
@@ -383,6 +356,8 @@ Q_SIGNALS:
     void collectedChanged();
 
 private:
+    friend class HistoryRecording;
+
     void startUp();
     void loadConfig();
     /// Keeps the bytes beside the file and says what was lost; when no copy can be kept, the
@@ -397,8 +372,6 @@ private:
         Q_EMIT(this->*changed)();
     }
 
-    /// `absorbingTwins` through the index.
-    void absorbTwins(const QUuid& id);
     /// False only when no unpinned entry can have outlived its kind's period.
     [[nodiscard]] bool mayHaveExpired(const QDateTime& now) const;
 
@@ -440,6 +413,8 @@ private:
     /// Set when a file was not read whole: image files that only the lost part referred to
     /// are kept for this run.
     bool m_keepsImageFiles = false;
+
+    HistoryRecording m_recording{*this};
 };
 
 } // namespace qb

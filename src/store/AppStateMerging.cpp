@@ -21,7 +21,7 @@ std::optional<Entry> AppState::appending(const QString& text, History& entries, 
     const QUuid id = target->id;
     target->addVersion(EntryVersion{
         .value = target->value() + QLatin1Char('\n') + text, .date = date, .source = appendedSource});
-    absorbingTwins(id, entries);
+    HistoryRecording::absorbingTwins(id, entries);
     const auto joined = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.id == id; });
     Entry entry = std::move(*joined);
     entries.erase(joined);

@@ -214,10 +214,4 @@ void AppState::saveAll()
     saveShellHistory();
 }
 
-void AppState::recordShellCommand(const QString& command)
-{
-    if (std::optional<QStringList> commands = ShellHistory::recording(m_shellHistory, command))
-        setShellHistory(std::move(*commands));
-}
-
 } // namespace qb

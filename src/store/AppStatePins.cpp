@@ -51,14 +51,6 @@ std::vector<Entry> AppState::pinnedEntries() const
     return pinned;
 }
 
-std::optional<Entry> AppState::entry(const QUuid& id) const
-{
-    const qsizetype position = m_history.indexOf(id);
-    if (position < 0)
-        return std::nullopt;
-    return m_history.at(position);
-}
-
 void AppState::forget(const QUuid& id)
 {
     const qsizetype position = m_history.indexOf(id);

@@ -63,7 +63,7 @@ TEST_F(StateTest, NothingAgesOutBeforeRetentionWasReviewedButTheImageLimitsStill
     EXPECT_EQ(state->history().size(), 51u);
 
     const QString oldest = state->history().back().current().image->file;
-    state->record(storedImage(100));
+    state->recording().record(storedImage(100));
     EXPECT_EQ(state->history().size(), 51u);
     EXPECT_EQ(state->history()[1].value(), "a year old");
     EXPECT_FALSE(imageFiles().contains(oldest));
@@ -89,12 +89,12 @@ TEST_F(StateTest, PinnedImagesAreOutsideTheCountOfFifty)
         history.push_back(imageEntry(storedImage(i), ago(10 + i)));
     state->setHistory(history);
 
-    state->record(storedImage(200));
+    state->recording().record(storedImage(200));
     EXPECT_EQ(state->history().size(), 56u);
     EXPECT_TRUE(AppState::overflowingImages(state->history()).empty());
 
     const QString oldest = state->history().back().current().image->file;
-    state->record(storedImage(201));
+    state->recording().record(storedImage(201));
     EXPECT_EQ(state->history().size(), 56u);
     EXPECT_FALSE(imageFiles().contains(oldest));
 }

@@ -5,9 +5,9 @@ using qbtest::StateTest;
 
 TEST_F(StateTest, ADoubleCopyJoinsTheEntryBeforeIt)
 {
-    state->record("a");
+    state->recording().record("a");
     advance(1);
-    state->record("b");
+    state->recording().record("b");
     advance(1);
 
     const auto joined = state->append("b");
@@ -27,7 +27,7 @@ TEST_F(StateTest, NothingIsAppendedWithoutATextToJoin)
     EXPECT_FALSE(state->append("x"));
     state->setHistory({imageEntry(storedImage(1), ago(1)), textEntry("", ago(2))});
     EXPECT_FALSE(state->append("x"));
-    state->record("text");
+    state->recording().record("text");
     EXPECT_FALSE(state->append(""));
     EXPECT_EQ(texts(), (QStringList{"text", "", ""}));
 }

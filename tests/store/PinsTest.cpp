@@ -7,7 +7,7 @@ TEST_F(StateTest, SixPinsAtMostAndTheAnswersOfAPinRequest)
 {
     std::vector<QUuid> ids;
     for (int i = 0; i < 8; ++i)
-        ids.push_back(state->record("entry " + QString::number(i)).id);
+        ids.push_back(state->recording().record("entry " + QString::number(i)).id);
 
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(state->pin(ids[std::size_t(i)]), AppState::PinResult::pinned);
@@ -17,9 +17,9 @@ TEST_F(StateTest, SixPinsAtMostAndTheAnswersOfAPinRequest)
     EXPECT_EQ(state->history(), before);
 
     EXPECT_EQ(state->pin(ids[0]), AppState::PinResult::unpinned);
-    EXPECT_FALSE(state->entry(ids[0])->isPinned());
+    EXPECT_FALSE(state->recording().entry(ids[0])->isPinned());
     EXPECT_EQ(state->pin(ids[6]), AppState::PinResult::pinned);
-    EXPECT_EQ(state->entry(ids[6])->pinnedAt, clock);
+    EXPECT_EQ(state->recording().entry(ids[6])->pinnedAt, clock);
     // Pinning does not move the entry.
     EXPECT_EQ(state->history()[1].id, ids[6]);
 }
@@ -70,11 +70,11 @@ TEST_F(StateTest, ForgettingRemovesTheEntryAndAnImageFileNothingElseUses)
     const StoredImage own = storedImage(2);
     Entry variable{.name = "kept", .versions = {EntryVersion{.image = shared}}};
     state->setVariables({variable});
-    const QUuid sharedEntry = state->record(shared).id;
+    const QUuid sharedEntry = state->recording().record(shared).id;
     Entry mixed = imageEntry(own, ago(5));
     mixed.addVersion(EntryVersion{.value = "text on top now", .date = ago(1)});
-    state->promote(mixed);
-    const QUuid text = state->record("text").id;
+    state->recording().promote(mixed);
+    const QUuid text = state->recording().record("text").id;
     ASSERT_EQ(imageFiles().size(), 2u);
 
     state->forget(text);

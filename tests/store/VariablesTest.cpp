@@ -247,7 +247,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     EXPECT_EQ(state->pipelineContext().listProgress, std::nullopt);
 
     // A copy recorded after a context was taken shows in the next context, never in the earlier one.
-    (void)state->record(QStringLiteral("newer still"));
+    (void)state->recording().record(QStringLiteral("newer still"));
     EXPECT_EQ(context.history.size(), 2);
     const Pipeline::Context later = state->pipelineContext();
     ASSERT_EQ(later.history.size(), 3);
