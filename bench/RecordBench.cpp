@@ -34,7 +34,7 @@ void recordNewText(benchmark::State& run)
     for (auto _ : run) {
         const Entry recorded = state->recording().record(QStringLiteral("a new copy %1").arg(++counter));
         run.PauseTiming();
-        state->forget(recorded.id);
+        state->clearing().forget(recorded.id);
         run.ResumeTiming();
     }
 }

@@ -25,7 +25,7 @@ StatusPayload APIStateResources::statusPayload() const
     return {m_services.version,
             m_state.isRecording(),
             std::int64_t(m_state.history().size()),
-            std::int64_t(m_state.pinnedEntries().size()),
+            std::int64_t(m_state.pins().pinnedEntries().size()),
             std::int64_t(visibleVariables().size()),
             std::int64_t(actions.size()),
             std::int64_t(userActions),

@@ -11,6 +11,8 @@
 #include "models/Settings.h"
 #include "models/Trigger.h"
 #include "store/ConfigFile.h"
+#include "store/HistoryClearing.h"
+#include "store/HistoryPins.h"
 #include "store/HistoryRecording.h"
 #include "store/IndexedHistory.h"
 #include "store/SecretStore.h"
@@ -77,10 +79,6 @@ public:
         bool operator==(const LoadWarning&) const = default;
     };
 
-    /// The answer to a pin request.
-    enum class PinResult { pinned, unpinned, full };
-    Q_ENUM(PinResult)
-
     /// Where the state keeps its files and what it takes the time and calendar from.
     struct Environment {
         QString dataFolder = identity::dataFolder();
@@ -109,8 +107,6 @@ public:
         bool operator==(const Stored&) const = default;
     };
 
-    /// At most this many history entries are pinned at a time.
-    static constexpr qsizetype maxPins = 6;
     /// Unpinned images beyond the newest this many go.
     static constexpr qsizetype maxUnpinnedImages = 50;
     /// Unpinned images beyond this many bytes in all (200 MiB), newest first, go.
@@ -217,22 +213,9 @@ public:
 
     [[nodiscard]] HistoryRecording& recording() { return m_recording; }
     [[nodiscard]] const HistoryRecording& recording() const { return m_recording; }
-
-    // --- pins, forgetting and clearing ----------------------------------------------
-
-    /// Pins, or unpins a pinned entry; `full` when six are pinned or there is no such entry.
-    PinResult pin(const QUuid& id);
-    /// The pinned history entries, the one pinned first at the top.
-    [[nodiscard]] std::vector<Entry> pinnedEntries() const;
-    /// Removes the entry, pinned or not.
-    void forget(const QUuid& id);
-    /// Removes every unpinned entry.
-    void clearHistory();
-    /// Removes the unpinned entries whose newest value is older than the period, whatever
-    /// their kind; answers how many went.
-    qsizetype clearHistory(RetentionPeriod olderThan, const QDateTime& now);
-    /// Removes every entry, pins included.
-    void clearHistoryAndPins();
+    [[nodiscard]] HistoryPins& pins() { return m_pins; }
+    [[nodiscard]] const HistoryPins& pins() const { return m_pins; }
+    [[nodiscard]] HistoryClearing& clearing() { return m_clearing; }
 
     // --- retention and expiry -------------------------------------------------------
 
@@ -357,6 +340,8 @@ Q_SIGNALS:
 
 private:
     friend class HistoryRecording;
+    friend class HistoryPins;
+    friend class HistoryClearing;
 
     void startUp();
     void loadConfig();
@@ -415,6 +400,8 @@ private:
     bool m_keepsImageFiles = false;
 
     HistoryRecording m_recording{*this};
+    HistoryPins m_pins{*this};
+    HistoryClearing m_clearing{*this};
 };
 
 } // namespace qb

@@ -83,7 +83,7 @@ TEST_F(ClipboardResourcesTest, ReportsTheStatus)
     state.setVariables({Entry{.name = "visible"}, Entry{.name = "!secret"}, Entry{}});
     const Entry pinned = copied("pinned");
     copied("plain");
-    ASSERT_EQ(state.pin(pinned.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
 
     const Reply status = get("/v1/status");
     EXPECT_EQ(status.status, 200);

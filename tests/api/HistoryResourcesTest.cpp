@@ -36,7 +36,7 @@ TEST_F(HistoryResourcesTest, FiltersBeforePaging)
     copied("", 250);
     copied("https://example.org", 200);
     const Entry pinned = copied("pinned note", 100);
-    ASSERT_EQ(state.pin(pinned.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
     StoredImage image{.type = "public.png", .file = "a.png", .byteCount = 3, .pixelWidth = 4, .pixelHeight = 5,
                       .text = QStringLiteral("invoice total")};
     History history = state.history();
@@ -173,7 +173,7 @@ TEST_F(HistoryResourcesTest, DeletesAndClears)
     copied("old", 30 * 86400);
     copied("older", 31 * 86400);
     const Entry recent = copied("recent", 60);
-    ASSERT_EQ(state.pin(pinnedOld.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinnedOld.id), PinResult::pinned);
 
     struct Case {
         QByteArray query;
@@ -197,7 +197,7 @@ TEST_F(HistoryResourcesTest, DeletesAndClears)
     EXPECT_FALSE(state.recording().entry(pinnedOld.id));
 
     const Entry pinned = copied("keep me");
-    ASSERT_EQ(state.pin(pinned.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
     EXPECT_EQ(call("DELETE", "/v1/history").message(), "Cleared 1 item. The pins were kept.");
     EXPECT_FALSE(state.recording().entry(recent.id));
     EXPECT_EQ(call("DELETE", "/v1/history?pins").message(), "Cleared the history, pins included — 1 item.");
@@ -211,7 +211,7 @@ TEST_F(HistoryResourcesTest, UnpinningAnEntryPastItsPeriodLetsItGo)
     settings.hasReviewedRetention = true;
     state.setSettings(settings);
     const Entry old = copied("old", 60);
-    ASSERT_EQ(state.pin(old.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(old.id), PinResult::pinned);
     clock = clock.addDays(3);
     state.prune(clock);
     ASSERT_TRUE(state.recording().entry(old.id)) << "a pin keeps it";

@@ -275,7 +275,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeReadWholeIsKeptAsideWithItsImages)
         // Forgetting an image entry later in the run sweeps nothing either.
         const StoredImage image = storedImage(1);
         state->recording().record(image);
-        state->forget(state->history().front().id);
+        state->clearing().forget(state->history().front().id);
         EXPECT_TRUE(unusedImageKept());
 
         // With the copy safe, the history is saved as usual.

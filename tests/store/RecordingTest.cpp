@@ -198,7 +198,7 @@ TEST_F(StateTest, UpdateGivesANewValueWhereTheEntryStands)
 TEST_F(StateTest, UpdatingAForgottenEntryRecordsTheText)
 {
     const QUuid gone = state->recording().record("copied").id;
-    state->forget(gone);
+    state->clearing().forget(gone);
     state->recording().record("elsewhere");
     state->recording().update(gone, "changed", "trigger");
     EXPECT_EQ(texts(), (QStringList{"changed", "elsewhere"}));
@@ -304,8 +304,8 @@ TEST_F(StateTest, TheIndexFindsWhatAWalkOverTheHistoryFinds)
         case 0: state->recording().record(word()); break;
         case 1: state->recording().record(word(), {.list = ListValue{{word()}}}); break;
         case 2: state->recording().update(anyId(), word()); break;
-        case 3: state->forget(anyId()); break;
-        case 4: (void)state->pin(anyId()); break;
+        case 3: state->clearing().forget(anyId()); break;
+        case 4: (void)state->pins().pin(anyId()); break;
         case 5: state->recording().promote(textEntry(word(), ago(random() % 50))); break;
         case 6: state->append(word()); break;
         default: state->recording().record(storedImage(int(random() % 4))); break;
@@ -326,5 +326,5 @@ TEST_F(StateTest, TheIndexFindsWhatAWalkOverTheHistoryFinds)
     std::vector<Entry> pins;
     std::copy_if(state->history().begin(), state->history().end(), std::back_inserter(pins),
                  [](const Entry& e) { return e.isPinned(); });
-    EXPECT_EQ(state->pinnedEntries().size(), pins.size());
+    EXPECT_EQ(state->pins().pinnedEntries().size(), pins.size());
 }

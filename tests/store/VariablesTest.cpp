@@ -252,7 +252,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     const Pipeline::Context later = state->pipelineContext();
     ASSERT_EQ(later.history.size(), 3);
     EXPECT_EQ(later.history.front().value(), QStringLiteral("newer still"));
-    state->clearHistoryAndPins();
+    state->clearing().clearHistoryAndPins();
     EXPECT_TRUE(state->pipelineContext().history.isEmpty());
 }
 
