@@ -32,12 +32,12 @@ void AppState::startUp()
 {
     loadConfig();
     loadHistory();
-    removeExpired(now());
-    collectImageFiles();
+    m_retention.removeExpired(now());
+    m_retention.collectImageFiles();
     m_loaded = true;
     m_watchesRetention = true;
     subscribeSaves();
-    startExpirySweep();
+    m_retention.startExpirySweep();
 }
 
 // --- published properties ---------------------------------------------------------------
@@ -48,7 +48,7 @@ void AppState::setSettings(Settings settings)
     m_settings = std::move(settings);
     Q_EMIT settingsChanged();
     if (m_watchesRetention && m_settings.retention != before)
-        expire(now());
+        m_retention.expire(now());
 }
 
 void AppState::setThemes(std::vector<CustomTheme> themes)

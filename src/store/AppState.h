@@ -14,6 +14,7 @@
 #include "store/HistoryClearing.h"
 #include "store/HistoryPins.h"
 #include "store/HistoryRecording.h"
+#include "store/HistoryRetention.h"
 #include "store/IndexedHistory.h"
 #include "store/SecretStore.h"
 #include "util/AppIdentity.h"
@@ -107,12 +108,6 @@ public:
         bool operator==(const Stored&) const = default;
     };
 
-    /// Unpinned images beyond the newest this many go.
-    static constexpr qsizetype maxUnpinnedImages = 50;
-    /// Unpinned images beyond this many bytes in all (200 MiB), newest first, go.
-    static constexpr qint64 maxUnpinnedImageBytes = 209715200;
-    /// How often expired entries are swept out.
-    static constexpr int sweepIntervalSeconds = 300;
     /// The source of a version made by joining a copy onto the entry before it.
     static inline const QString appendedSource = QStringLiteral("Appended");
     /// The list variable a finished gathering is stored in ("@_").
@@ -216,29 +211,8 @@ public:
     [[nodiscard]] HistoryPins& pins() { return m_pins; }
     [[nodiscard]] const HistoryPins& pins() const { return m_pins; }
     [[nodiscard]] HistoryClearing& clearing() { return m_clearing; }
-
-    // --- retention and expiry -------------------------------------------------------
-
-    /// Removes the entries their kind's period has outlived; answers how many went.
-    qsizetype expire(const QDateTime& now);
-    /// Removes expired entries, then the unpinned images beyond the limits.
-    void prune(const QDateTime& now);
-    /// Removes the expired entries (none until retention was reviewed); answers them.
-    std::vector<Entry> removeExpired(const QDateTime& now);
-    /// Removes the unpinned images beyond the limits; answers them.
-    std::vector<Entry> pruneImages();
-    /// Positions, ascending, of the unpinned entries whose newest version is older than
-    /// their kind's period, counted back from `now` in the zone's calendar.
-    [[nodiscard]] static std::vector<qsizetype> expired(const History& entries, const Retention& retention,
-                                                        const QDateTime& now, const QTimeZone& zone);
-    /// Positions, ascending, of the unpinned image entries past the newest 50 or 200 MiB.
-    [[nodiscard]] static std::vector<qsizetype> overflowingImages(const History& entries);
-    /// Deletes the image files that no history entry or variable refers to; none in a run
-    /// whose configuration or history file could not be read whole.
-    void collectImageFiles();
-    /// Starts expiring every five minutes.
-    void startExpirySweep();
-    [[nodiscard]] const QTimer* expiryTimer() const { return m_expiryTimer; }
+    [[nodiscard]] HistoryRetention& retention() { return m_retention; }
+    [[nodiscard]] const HistoryRetention& retention() const { return m_retention; }
 
     // --- appending and importing ----------------------------------------------------
 
@@ -342,6 +316,7 @@ private:
     friend class HistoryRecording;
     friend class HistoryPins;
     friend class HistoryClearing;
+    friend class HistoryRetention;
 
     void startUp();
     void loadConfig();
@@ -357,8 +332,6 @@ private:
         Q_EMIT(this->*changed)();
     }
 
-    /// False only when no unpinned entry can have outlived its kind's period.
-    [[nodiscard]] bool mayHaveExpired(const QDateTime& now) const;
 
     Environment m_environment;
     std::unique_ptr<ImageStore> m_ownImages;
@@ -386,7 +359,6 @@ private:
     bool m_loaded = false;
     /// Set once start-up is over: retention changes made while loading expire nothing.
     bool m_watchesRetention = false;
-    QTimer* m_expiryTimer = nullptr;
 
     QTimer* m_configSaveTimer = nullptr;
     QTimer* m_historySaveTimer = nullptr;
@@ -402,6 +374,7 @@ private:
     HistoryRecording m_recording{*this};
     HistoryPins m_pins{*this};
     HistoryClearing m_clearing{*this};
+    HistoryRetention m_retention{*this};
 };
 
 } // namespace qb

@@ -61,7 +61,7 @@ qsizetype AppState::importIntoHistory(const std::vector<Entry>& entries)
 {
     const qsizetype before = qsizetype(m_history.entries().size());
     setHistory(merging(m_history.entries(), entries));
-    prune(now());
+    m_retention.prune(now());
     return qsizetype(m_history.entries().size()) - before;
 }
 

@@ -41,7 +41,7 @@ std::optional<Entry> AppState::deleteVariable(const QUuid& id)
     const bool heldImage = std::any_of(removed.versions.begin(), removed.versions.end(),
                                        [](const EntryVersion& version) { return version.image.has_value(); });
     if (heldImage)
-        collectImageFiles();
+        m_retention.collectImageFiles();
     return removed;
 }
 

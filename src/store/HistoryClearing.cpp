@@ -25,7 +25,7 @@ void HistoryClearing::forget(const QUuid& id)
     const Entry forgotten = history.takeAt(position);
     Q_EMIT m_state.historyChanged();
     if (anyVersionHoldsImage(forgotten))
-        m_state.collectImageFiles();
+        m_state.retention().collectImageFiles();
 }
 
 void HistoryClearing::clearHistory()
@@ -44,7 +44,7 @@ void HistoryClearing::clearHistory()
     if (changed)
         Q_EMIT m_state.historyChanged();
     if (imageWent)
-        m_state.collectImageFiles();
+        m_state.retention().collectImageFiles();
 }
 
 qsizetype HistoryClearing::clearHistory(RetentionPeriod olderThan, const QDateTime& now)
@@ -64,7 +64,7 @@ qsizetype HistoryClearing::clearHistory(RetentionPeriod olderThan, const QDateTi
     const std::vector<Entry> removed = history.removeAll(old);
     Q_EMIT m_state.historyChanged();
     if (std::any_of(removed.begin(), removed.end(), [](const Entry& entry) { return entry.isImage(); }))
-        m_state.collectImageFiles();
+        m_state.retention().collectImageFiles();
     return qsizetype(removed.size());
 }
 
@@ -78,7 +78,7 @@ void HistoryClearing::clearHistoryAndPins()
     history.replace({});
     Q_EMIT m_state.historyChanged();
     if (heldImage)
-        m_state.collectImageFiles();
+        m_state.retention().collectImageFiles();
 }
 
 } // namespace qb

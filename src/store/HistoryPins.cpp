@@ -16,7 +16,7 @@ PinResult HistoryPins::pin(const QUuid& id)
         history.changeAt(position, [](Entry& entry) { entry.pinnedAt.reset(); });
         Q_EMIT m_state.historyChanged();
         // Unpinned, an old entry may have expired already, or an image be one too many.
-        m_state.prune(m_state.now());
+        m_state.retention().prune(m_state.now());
         return PinResult::unpinned;
     }
     if (history.index().pinned().size() >= maxPins)

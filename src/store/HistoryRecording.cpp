@@ -89,7 +89,7 @@ Entry HistoryRecording::record(const QString& text, const RecordOptions& options
     history().putOnTop(Entry{.versions = {copied(text, now, options)}});
     Entry recorded = history().entries().front();
     Q_EMIT m_state.historyChanged();
-    m_state.prune(now);
+    m_state.retention().prune(now);
     return recorded;
 }
 
@@ -107,7 +107,7 @@ Entry HistoryRecording::record(const StoredImage& image, const std::optional<Sou
     history().putOnTop(Entry{.versions = {EntryVersion{.date = now, .image = image, .app = app}}});
     Entry recorded = history().entries().front();
     Q_EMIT m_state.historyChanged();
-    m_state.prune(now);
+    m_state.retention().prune(now);
     return recorded;
 }
 
@@ -162,7 +162,7 @@ void HistoryRecording::promote(const Entry& entry)
     }
     history().putOnTop(entry);
     Q_EMIT m_state.historyChanged();
-    m_state.prune(m_state.now());
+    m_state.retention().prune(m_state.now());
 }
 
 std::optional<Entry> HistoryRecording::entry(const QUuid& id) const

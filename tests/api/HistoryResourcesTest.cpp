@@ -213,7 +213,7 @@ TEST_F(HistoryResourcesTest, UnpinningAnEntryPastItsPeriodLetsItGo)
     const Entry old = copied("old", 60);
     ASSERT_EQ(state.pins().pin(old.id), PinResult::pinned);
     clock = clock.addDays(3);
-    state.prune(clock);
+    state.retention().prune(clock);
     ASSERT_TRUE(state.recording().entry(old.id)) << "a pin keeps it";
 
     EXPECT_EQ(call("DELETE", "/v1/pins/" + idOf(old)).status, 200);
