@@ -12,6 +12,7 @@
 #include "models/Trigger.h"
 #include "store/ConfigFile.h"
 #include "store/HistoryClearing.h"
+#include "store/HistoryMerging.h"
 #include "store/HistoryPins.h"
 #include "store/HistoryRecording.h"
 #include "store/HistoryRetention.h"
@@ -108,8 +109,6 @@ public:
         bool operator==(const Stored&) const = default;
     };
 
-    /// The source of a version made by joining a copy onto the entry before it.
-    static inline const QString appendedSource = QStringLiteral("Appended");
     /// The list variable a finished gathering is stored in ("@_").
     static inline const QString gatheringListName = QStringLiteral("_");
     /// The source of the version a finished gathering stores.
@@ -213,19 +212,7 @@ public:
     [[nodiscard]] HistoryClearing& clearing() { return m_clearing; }
     [[nodiscard]] HistoryRetention& retention() { return m_retention; }
     [[nodiscard]] const HistoryRetention& retention() const { return m_retention; }
-
-    // --- appending and importing ----------------------------------------------------
-
-    /// Joins the text, after a line break, onto the highest entry with a text that is
-    /// neither empty nor the text itself, as a new version, and moves that entry to the top.
-    static std::optional<Entry> appending(const QString& text, History& entries, const QDateTime& date);
-    /// Joins a double copy onto the copy before it, in the history.
-    std::optional<Entry> append(const QString& text);
-    /// Both histories without repeated newest texts (existing entries first, then the first
-    /// import), ordered by the dates of their newest versions, later first.
-    [[nodiscard]] static History merging(const History& existing, const std::vector<Entry>& imported);
-    /// Merges imported entries into the history and prunes; answers how much it grew.
-    qsizetype importIntoHistory(const std::vector<Entry>& entries);
+    [[nodiscard]] HistoryMerging& merging() { return m_merging; }
 
     // --- variables, lists and gathering ---------------------------------------------
 
@@ -375,6 +362,7 @@ private:
     HistoryPins m_pins{*this};
     HistoryClearing m_clearing{*this};
     HistoryRetention m_retention{*this};
+    HistoryMerging m_merging{*this};
 };
 
 } // namespace qb

@@ -307,7 +307,7 @@ TEST_F(StateTest, TheIndexFindsWhatAWalkOverTheHistoryFinds)
         case 3: state->clearing().forget(anyId()); break;
         case 4: (void)state->pins().pin(anyId()); break;
         case 5: state->recording().promote(textEntry(word(), ago(random() % 50))); break;
-        case 6: state->append(word()); break;
+        case 6: state->merging().append(word()); break;
         default: state->recording().record(storedImage(int(random() % 4))); break;
         }
     }

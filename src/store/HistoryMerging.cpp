@@ -1,3 +1,5 @@
+#include "store/HistoryMerging.h"
+
 #include "store/AppState.h"
 
 #include "util/Text.h"
@@ -8,7 +10,7 @@
 
 namespace qb {
 
-std::optional<Entry> AppState::appending(const QString& text, History& entries, const QDateTime& date)
+std::optional<Entry> HistoryMerging::appending(const QString& text, History& entries, const QDateTime& date)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -29,16 +31,16 @@ std::optional<Entry> AppState::appending(const QString& text, History& entries, 
     return entry;
 }
 
-std::optional<Entry> AppState::append(const QString& text)
+std::optional<Entry> HistoryMerging::append(const QString& text)
 {
-    History history = m_history.entries();
-    std::optional<Entry> joined = appending(text, history, now());
+    History history = m_state.history();
+    std::optional<Entry> joined = appending(text, history, m_state.now());
     if (joined)
-        setHistory(std::move(history));
+        m_state.setHistory(std::move(history));
     return joined;
 }
 
-History AppState::merging(const History& existing, const std::vector<Entry>& imported)
+History HistoryMerging::merging(const History& existing, const std::vector<Entry>& imported)
 {
     QSet<QString> seen;
     seen.reserve(qsizetype(existing.size() + imported.size()));
@@ -57,12 +59,12 @@ History AppState::merging(const History& existing, const std::vector<Entry>& imp
     return merged;
 }
 
-qsizetype AppState::importIntoHistory(const std::vector<Entry>& entries)
+qsizetype HistoryMerging::importIntoHistory(const std::vector<Entry>& entries)
 {
-    const qsizetype before = qsizetype(m_history.entries().size());
-    setHistory(merging(m_history.entries(), entries));
-    m_retention.prune(now());
-    return qsizetype(m_history.entries().size()) - before;
+    const qsizetype before = qsizetype(m_state.history().size());
+    m_state.setHistory(merging(m_state.history(), entries));
+    m_state.retention().prune(m_state.now());
+    return qsizetype(m_state.history().size()) - before;
 }
 
 } // namespace qb
