@@ -112,6 +112,18 @@ void AppState::setCollected(std::optional<Gathering> gathering)
     publish(m_collected, std::move(gathering), &AppState::collectedChanged);
 }
 
+SecretStore& AppState::secretStore() const
+{
+    return m_environment.secrets ? *m_environment.secrets : SecretStore::shared();
+}
+
+const QList<Entry>& AppState::historySnapshot() const
+{
+    if (!m_historySnapshot)
+        m_historySnapshot = QList<Entry>(m_history.entries().begin(), m_history.entries().end());
+    return *m_historySnapshot;
+}
+
 // --- files --------------------------------------------------------------------------------
 
 SerialQueue& AppState::historyWriteQueue()

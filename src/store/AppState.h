@@ -11,6 +11,7 @@
 #include "models/Settings.h"
 #include "models/Trigger.h"
 #include "store/ConfigFile.h"
+#include "store/CopyGathering.h"
 #include "store/HistoryClearing.h"
 #include "store/HistoryMerging.h"
 #include "store/HistoryPins.h"
@@ -18,6 +19,7 @@
 #include "store/HistoryRetention.h"
 #include "store/IndexedHistory.h"
 #include "store/SecretStore.h"
+#include "store/VariableEdits.h"
 #include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
 
@@ -35,16 +37,6 @@
 #include <vector>
 
 namespace qb {
-
-/// The gathering of copies in progress, in the order they were copied. Never saved.
-struct Gathering {
-    /// A gathering holds at most this many texts.
-    static constexpr qsizetype maxItems = 50;
-
-    QStringList items = {};
-
-    bool operator==(const Gathering&) const = default;
-};
 
 /// The user's data while the program runs: settings, themes, actions, triggers,
 /// abbreviations, variables, the history and the shell history, each a property with a
@@ -109,10 +101,6 @@ public:
         bool operator==(const Stored&) const = default;
     };
 
-    /// The list variable a finished gathering is stored in ("@_").
-    static inline const QString gatheringListName = QStringLiteral("_");
-    /// The source of the version a finished gathering stores.
-    static inline const QString gatheredSource = QStringLiteral("Gathered");
 
     /// The instance for the run, on the real data folder and clock.
     [[nodiscard]] static AppState& shared();
@@ -213,25 +201,12 @@ public:
     [[nodiscard]] HistoryRetention& retention() { return m_retention; }
     [[nodiscard]] const HistoryRetention& retention() const { return m_retention; }
     [[nodiscard]] HistoryMerging& merging() { return m_merging; }
+    [[nodiscard]] VariableEdits& variableEdits() { return m_variableEdits; }
+    [[nodiscard]] const VariableEdits& variableEdits() const { return m_variableEdits; }
+    [[nodiscard]] CopyGathering& gathering() { return m_gathering; }
 
     // --- variables, lists and gathering ---------------------------------------------
 
-    /// Whether a name can name a variable: not empty and not made only of number
-    /// characters, which name history positions.
-    [[nodiscard]] static bool isVariableName(QStringView name);
-    /// Writes a text into the ordinary variable of that name, making it at the end when
-    /// there is none. Empty, all-number and secret names are ignored.
-    void setVariable(const QString& name, const QString& value, const std::optional<QString>& source = std::nullopt);
-    /// Writes a list into the ordinary variable of that name, like `setVariable`.
-    void setList(const QString& name, const ListValue& list, const std::optional<QString>& source = std::nullopt);
-    /// Removes the variable with the identifier, secret or not; answers it.
-    std::optional<Entry> deleteVariable(const QUuid& id);
-    /// Name → text shown for every variable (the first of a name wins), secrets masked.
-    [[nodiscard]] QMap<QString, QString> variableMap() const;
-    /// Adds a copied text to the running gathering; true exactly when it now holds 50.
-    bool collect(const QString& text);
-    /// Ends the gathering and answers its texts in copy order; nothing when none ran.
-    std::optional<QStringList> endCollecting();
     /// A snapshot of the state for a pipeline run, with the secrets it may read.
     [[nodiscard]] Pipeline::Context pipelineContext() const;
     /// The vault the state seals with and reads secrets from.
@@ -363,6 +338,8 @@ private:
     HistoryClearing m_clearing{*this};
     HistoryRetention m_retention{*this};
     HistoryMerging m_merging{*this};
+    VariableEdits m_variableEdits{*this};
+    CopyGathering m_gathering{*this};
 };
 
 } // namespace qb

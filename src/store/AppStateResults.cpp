@@ -2,6 +2,8 @@
 
 #include "util/Text.h"
 
+#include <QSet>
+
 namespace qb {
 
 namespace {
@@ -35,7 +37,7 @@ AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::ve
     const Pipeline::Destination& destination = assignment.destination;
     const QString& name = destination.name;
     Stored stored{.label = (destination.isList ? QStringLiteral("@") : QStringLiteral("$")) + name};
-    if (!isVariableName(name))
+    if (!VariableEdits::isVariableName(name))
         return stored;
     Entry* found = named(variables, name);
 
@@ -85,6 +87,28 @@ AppState::Stored AppState::store(const Pipeline::Assignment& assignment, const s
     if (variables != m_variables)
         setVariables(std::move(variables));
     return stored;
+}
+
+Pipeline::Context AppState::pipelineContext() const
+{
+    // No input, running actions or source: the caller that has them sets them.
+    Pipeline::Context context;
+    context.history = historySnapshot();
+    context.variables = m_variables;
+    context.actions = m_actions;
+    if (m_environment.listProgress)
+        context.listProgress = m_environment.listProgress->progress();
+    context.now = now();
+    const SecretStore& secrets = secretStore();
+    if (secrets.isUnlocked()) {
+        QMap<QString, QString> plaintexts;
+        for (auto& [name, plaintext] : secrets.plaintexts(m_variables))
+            plaintexts.insert(name, plaintext);
+        context.secrets = Pipeline::Context::SecretAccess::unlocked(std::move(plaintexts));
+    } else {
+        context.secrets = Pipeline::Context::SecretAccess::locked();
+    }
+    return context;
 }
 
 } // namespace qb
