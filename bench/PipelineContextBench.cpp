@@ -35,7 +35,7 @@ void buildContext(benchmark::State& run)
         state.variableEdits().setVariable(QStringLiteral("variable%1").arg(i), QStringLiteral("value %1").arg(i));
 
     for (auto _ : run)
-        benchmark::DoNotOptimize(state.pipelineContext());
+        benchmark::DoNotOptimize(state.runs().context());
 }
 
 } // namespace

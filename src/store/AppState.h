@@ -18,6 +18,7 @@
 #include "store/HistoryRecording.h"
 #include "store/HistoryRetention.h"
 #include "store/IndexedHistory.h"
+#include "store/PipelineRuns.h"
 #include "store/SecretStore.h"
 #include "store/VariableEdits.h"
 #include "util/AppIdentity.h"
@@ -85,20 +86,6 @@ public:
         SecretStore* secrets = nullptr;
         /// How far a list being dealt out has got; when null, no list ever is.
         const ListProgressSource* listProgress = nullptr;
-    };
-
-    /// Seals a secret's plaintext, or says why it cannot.
-    using Seal = std::function<Result<SealedValue, SecretStore::Failure>(const QString& plaintext)>;
-
-    /// What storing one assignment did: the label notices show, and why nothing was stored
-    /// when a secret could not be sealed.
-    struct [[nodiscard]] Stored {
-        /// "$name", "@name", or "@name (3 items)" after appending to a list.
-        QString label;
-        std::optional<SecretStore::Failure> failure = std::nullopt;
-
-        [[nodiscard]] bool ok() const { return !failure.has_value(); }
-        bool operator==(const Stored&) const = default;
     };
 
 
@@ -204,23 +191,13 @@ public:
     [[nodiscard]] VariableEdits& variableEdits() { return m_variableEdits; }
     [[nodiscard]] const VariableEdits& variableEdits() const { return m_variableEdits; }
     [[nodiscard]] CopyGathering& gathering() { return m_gathering; }
+    [[nodiscard]] PipelineRuns& runs() { return m_runs; }
+    [[nodiscard]] const PipelineRuns& runs() const { return m_runs; }
 
     // --- variables, lists and gathering ---------------------------------------------
 
-    /// A snapshot of the state for a pipeline run, with the secrets it may read.
-    [[nodiscard]] Pipeline::Context pipelineContext() const;
     /// The vault the state seals with and reads secrets from.
     [[nodiscard]] SecretStore& secretStore() const;
-
-    // --- storing pipeline results ---------------------------------------------------
-
-    /// Writes one assignment into the variables: "> $name" replaces a text, ">> $name"
-    /// appends to it, "@name" does the same with a list; a secret is sealed and replaced.
-    /// A name that is empty or all numbers stores nothing.
-    static Stored store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
-                        const std::optional<QString>& source, const Seal& seal, const QDateTime& now);
-    /// `store` into the state's variables, sealing with its vault.
-    Stored store(const Pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt);
 
     // --- action and trigger folders ---------------------------------------------------
     // No folder in the shipped "Standard Library" moves, nothing moves into it or past it,
@@ -279,6 +256,7 @@ private:
     friend class HistoryPins;
     friend class HistoryClearing;
     friend class HistoryRetention;
+    friend class PipelineRuns;
 
     void startUp();
     void loadConfig();
@@ -340,6 +318,7 @@ private:
     HistoryMerging m_merging{*this};
     VariableEdits m_variableEdits{*this};
     CopyGathering m_gathering{*this};
+    PipelineRuns m_runs{*this};
 };
 
 } // namespace qb

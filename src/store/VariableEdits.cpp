@@ -20,7 +20,8 @@ void VariableEdits::setVariable(const QString& name, const QString& value, const
     // Secrets are only ever written sealed, through `store`.
     if (!isVariableName(name) || Entry::isSecretName(name))
         return;
-    (void)m_state.store(Pipeline::Assignment{.destination = {.name = name}, .value = {.text = value, .list = std::nullopt}}, source);
+    (void)m_state.runs().store(
+        Pipeline::Assignment{.destination = {.name = name}, .value = {.text = value, .list = std::nullopt}}, source);
 }
 
 void VariableEdits::setList(const QString& name, const ListValue& list, const std::optional<QString>& source)
@@ -28,7 +29,8 @@ void VariableEdits::setList(const QString& name, const ListValue& list, const st
     if (!isVariableName(name) || Entry::isSecretName(name))
         return;
     const Pipeline::Value value{.text = list.elements.join(QLatin1Char('\n')), .list = list};
-    (void)m_state.store(Pipeline::Assignment{.destination = {.name = name, .isList = true}, .value = value}, source);
+    const Pipeline::Assignment assignment{.destination = {.name = name, .isList = true}, .value = value};
+    (void)m_state.runs().store(assignment, source);
 }
 
 std::optional<Entry> VariableEdits::deleteVariable(const QUuid& id)

@@ -91,7 +91,7 @@ TEST(RulesQueue, SampleTriggersOnCopiesRecordedInTheState)
     std::vector<RulesEngine::Outcome> outcomes;
     for (const QString& copy : copies) {
         const qb::Entry entry = state.recording().record(copy);
-        RulesEngine::processCopy(copy, state.triggers(), state.pipelineContext(),
+        RulesEngine::processCopy(copy, state.triggers(), state.runs().context(),
                                  [&state, &outcomes, id = entry.id](RulesEngine::Outcome outcome) {
                                      if (outcome.source)
                                          state.recording().update(id, outcome.text, outcome.source,

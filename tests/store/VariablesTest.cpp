@@ -212,7 +212,7 @@ TEST_F(VariablesTest, AFinishedGatheringIsStoredAsTheUnderscoreList)
     (void)state->gathering().collect(QStringLiteral("one"));
     (void)state->gathering().collect(QStringLiteral("two"));
     const QStringList items = state->gathering().endCollecting().value();
-    const AppState::Stored stored = state->store(
+    const PipelineRuns::Stored stored = state->runs().store(
         Pipeline::Assignment{.destination = {.name = CopyGathering::listName, .isList = true},
                              .value = {.text = items.join(QLatin1Char('\n')), .list = ListValue{items}}},
         CopyGathering::gatheredSource);
@@ -231,7 +231,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     state->variableEdits().setVariable(QStringLiteral("name"), QStringLiteral("value"));
     dealing.current = ListProgress{.elements = {QStringLiteral("a"), QStringLiteral("b")}, .position = 2};
 
-    Pipeline::Context context = state->pipelineContext();
+    Pipeline::Context context = state->runs().context();
     EXPECT_EQ(context.history, QList<Entry>(state->history().begin(), state->history().end()));
     EXPECT_EQ(context.variables, state->variables());
     EXPECT_EQ(context.actions, state->actions());
@@ -245,25 +245,26 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     state->variableEdits().setVariable(QStringLiteral("name"), QStringLiteral("changed"));
     dealing.current.reset();
     EXPECT_EQ(context.variables.front().value(), QStringLiteral("value"));
-    EXPECT_EQ(state->pipelineContext().listProgress, std::nullopt);
+    EXPECT_EQ(state->runs().context().listProgress, std::nullopt);
 
     // A copy recorded after a context was taken shows in the next context, never in the earlier one.
     (void)state->recording().record(QStringLiteral("newer still"));
     EXPECT_EQ(context.history.size(), 2);
-    const Pipeline::Context later = state->pipelineContext();
+    const Pipeline::Context later = state->runs().context();
     ASSERT_EQ(later.history.size(), 3);
     EXPECT_EQ(later.history.front().value(), QStringLiteral("newer still"));
     state->clearing().clearHistoryAndPins();
-    EXPECT_TRUE(state->pipelineContext().history.isEmpty());
+    EXPECT_TRUE(state->runs().context().history.isEmpty());
 }
 
 TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
 {
     std::vector<Entry> variables;
     const Pipeline::Destination token{.name = QStringLiteral("!token")};
-    ASSERT_TRUE(AppState::store(Pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
-                                variables, std::nullopt, [&](const QString& text) { return vault->seal(text); }, clock)
-                    .ok());
+    ASSERT_TRUE(
+        PipelineRuns::store(Pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
+                            variables, std::nullopt, [&](const QString& text) { return vault->seal(text); }, clock)
+            .ok());
     // A value sealed by another vault does not open here.
     QTemporaryDir elsewhere;
     SecretStore other({elsewhere.path(), std::make_shared<MemoryKeychain>(), authenticator, nullptr, {}});
@@ -271,13 +272,13 @@ TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
         Entry{.name = QStringLiteral("!foreign"), .versions = {EntryVersion{.sealed = other.seal(QStringLiteral("x")).value()}}});
     state->setVariables(variables);
 
-    EXPECT_EQ(state->pipelineContext().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->runs().context().secrets, Pipeline::Context::SecretAccess::locked());
     unlock();
     const QMap<QString, QString> expected{{QStringLiteral("!token"), QStringLiteral("s3cret")}};
-    const Pipeline::Context context = state->pipelineContext();
+    const Pipeline::Context context = state->runs().context();
     EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::unlocked(expected));
     EXPECT_EQ(context.variables, state->variables()); // sealed values travel with the variables
 
     vault->lockNow();
-    EXPECT_EQ(state->pipelineContext().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->runs().context().secrets, Pipeline::Context::SecretAccess::locked());
 }
