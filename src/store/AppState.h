@@ -1,16 +1,13 @@
 #pragma once
 
 #include "clipboard/ImageStore.h"
-#include "engine/PipelineContext.h"
 #include "models/Abbreviation.h"
 #include "models/Action.h"
 #include "models/CustomTheme.h"
 #include "models/Entry.h"
 #include "models/ListProgressSource.h"
-#include "models/Retention.h"
 #include "models/Settings.h"
 #include "models/Trigger.h"
-#include "store/ConfigFile.h"
 #include "store/CopyGathering.h"
 #include "store/HistoryClearing.h"
 #include "store/HistoryMerging.h"
@@ -26,7 +23,7 @@
 #include "util/SerialQueue.h"
 
 #include <QDateTime>
-#include <QMap>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QTimeZone>
@@ -42,7 +39,9 @@ namespace qb {
 
 /// The user's data while the program runs: settings, themes, actions, triggers,
 /// abbreviations, variables, the history and the shell history, each a property with a
-/// change signal. Lives on the main thread; every member is used there only.
+/// change signal, and the loading and saving of their files. Lives on the main thread; every
+/// member is used there only. The work done on the data is reached by its job, e.g.
+/// `state.recording().record(text)`.
 class AppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(qb::Settings settings READ settings WRITE setSettings NOTIFY settingsChanged)
@@ -62,9 +61,6 @@ class AppState : public QObject {
     Q_PROPERTY(std::optional<qb::Gathering> collected READ collected WRITE setCollected NOTIFY collectedChanged)
 
 public:
-    /// What "config.json" holds.
-    using Config = ConfigFile::Config;
-
     /// What reading the configuration file found damaged.
     struct LoadWarning {
         /// The sentence shown to the user.
@@ -88,7 +84,6 @@ public:
         /// How far a list being dealt out has got; when null, no list ever is.
         const ListProgressSource* listProgress = nullptr;
     };
-
 
     /// The instance for the run, on the real data folder and clock.
     [[nodiscard]] static AppState& shared();
@@ -136,33 +131,26 @@ public:
     [[nodiscard]] const std::optional<Gathering>& collected() const { return m_collected; }
     void setCollected(std::optional<Gathering> gathering);
 
-    // --- the object and its files ---------------------------------------------------
+    // --- where it lives ----------------------------------------------------------------
 
-    /// Whether loading has finished; no data file is written before.
-    [[nodiscard]] bool isLoaded() const { return m_loaded; }
     [[nodiscard]] const QString& dataFolder() const { return m_environment.dataFolder; }
     [[nodiscard]] ImageStore& imageStore() const { return *m_images; }
+    /// The vault the state seals with and reads secrets from.
+    [[nodiscard]] SecretStore& secretStore() const;
     /// The current time, by the state's clock.
     [[nodiscard]] QDateTime now() const { return m_environment.clock(); }
 
+    // --- loading and saving the files ---------------------------------------------------
+
+    /// Whether loading has finished; no data file is written before.
+    [[nodiscard]] bool isLoaded() const { return m_loaded; }
     /// The one thread besides the main thread that writes into the data folder.
     [[nodiscard]] static SerialQueue& historyWriteQueue();
-
-    // --- saving and loading the files (start-up and saves) --------------------------
 
     /// Quiet intervals after the last change before a file is rewritten.
     static constexpr int configSaveDelayMs = 300;
     static constexpr int shellHistorySaveDelayMs = 500;
     static constexpr int historySaveDelayMs = 2000;
-
-    [[nodiscard]] QString configPath() const;
-    [[nodiscard]] QString historyPath() const;
-    [[nodiscard]] QString shellHistoryPath() const;
-
-    /// The actions "config.json" stores: the user's own, in order.
-    [[nodiscard]] std::vector<Action> userActions() const;
-    /// The keywords of the shipped actions that are switched off, in order.
-    [[nodiscard]] QStringList disabledStandardActions() const;
 
     /// Writes "config.json" from the state, once loaded, unless this run must leave it alone.
     void saveConfig();
@@ -179,7 +167,7 @@ public:
     [[nodiscard]] const QTimer* historySaveTimer() const { return m_historySaveTimer; }
     [[nodiscard]] const QTimer* shellHistorySaveTimer() const { return m_shellHistorySaveTimer; }
 
-    // --- the jobs done on the state ---------------------------------------------------
+    // --- the jobs done on the data ----------------------------------------------------
 
     [[nodiscard]] HistoryRecording& recording() { return m_recording; }
     [[nodiscard]] const HistoryRecording& recording() const { return m_recording; }
@@ -196,11 +184,6 @@ public:
     [[nodiscard]] const PipelineRuns& runs() const { return m_runs; }
     [[nodiscard]] LibraryFolders& library() { return m_library; }
     [[nodiscard]] const LibraryFolders& library() const { return m_library; }
-
-    // --- variables, lists and gathering ---------------------------------------------
-
-    /// The vault the state seals with and reads secrets from.
-    [[nodiscard]] SecretStore& secretStore() const;
 
 Q_SIGNALS:
     void settingsChanged();
@@ -224,6 +207,10 @@ private:
     friend class HistoryRetention;
     friend class PipelineRuns;
 
+    [[nodiscard]] QString configPath() const;
+    [[nodiscard]] QString historyPath() const;
+    [[nodiscard]] QString shellHistoryPath() const;
+
     void startUp();
     void loadConfig();
     /// Keeps the bytes beside the file and says what was lost; when no copy can be kept, the
@@ -237,7 +224,8 @@ private:
         field = std::move(value);
         Q_EMIT(this->*changed)();
     }
-
+    /// The history as it stands, copied at most once per change (shared by saves and runs).
+    [[nodiscard]] const QList<Entry>& historySnapshot() const;
 
     Environment m_environment;
     std::unique_ptr<ImageStore> m_ownImages;
@@ -255,8 +243,6 @@ private:
     /// The history as pipeline runs read it, made on first need after each change, so runs
     /// started while the history stands still share one copy.
     mutable std::optional<QList<Entry>> m_historySnapshot;
-    /// The history as it stands, copied at most once per change (shared by saves and runs).
-    [[nodiscard]] const QList<Entry>& historySnapshot() const;
     QStringList m_shellHistory;
     std::optional<LoadWarning> m_loadWarning;
     bool m_isRecording = true;

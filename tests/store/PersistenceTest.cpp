@@ -60,7 +60,7 @@ TEST_F(PersistenceTest, NoConfigurationIsAFirstRun)
 {
     startUp();
     EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
-    EXPECT_TRUE(state->userActions().empty());
+    EXPECT_TRUE(ConfigFile::userActions(state->actions()).empty());
     EXPECT_EQ(triggerNames(*state), (QStringList{"JSON copied", "Jira ticket copied", "Remove Tracking Parameters From URL"}));
     EXPECT_FALSE(state->settings().hasFinishedOnboarding);
     EXPECT_TRUE(state->settings().hasReviewedRetention);
@@ -118,8 +118,8 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(copyName("config"))));
     EXPECT_EQ(read(copyName("config")), bytes);
 
-    ASSERT_EQ(state->userActions().size(), 1u);
-    EXPECT_EQ(state->userActions()[0].listPosition, "1"); // an old file counted from 1
+    ASSERT_EQ(ConfigFile::userActions(state->actions()).size(), 1u);
+    EXPECT_EQ(ConfigFile::userActions(state->actions())[0].listPosition, "1"); // an old file counted from 1
     EXPECT_EQ(state->actions().size(), Action::standardLibrary().size() + 1);
     EXPECT_EQ(state->variables().size(), 1u);
     EXPECT_EQ(triggerNames(*state), (QStringList{"Top", "Mail", "Also mail"})); // in the order of the tree
@@ -131,7 +131,7 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     state->saveAll();
     state = makeState();
     EXPECT_FALSE(state->loadWarning());
-    EXPECT_EQ(state->userActions()[0].listPosition, "1");
+    EXPECT_EQ(ConfigFile::userActions(state->actions())[0].listPosition, "1");
 }
 
 TEST_F(PersistenceTest, OnlyDamageThatMayHaveLostAVariableKeepsUnusedImageFiles)
@@ -231,7 +231,7 @@ TEST_F(PersistenceTest, TheConfigurationComesBackAsSaved)
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(state->settings(), std::get<0>(before));
     ASSERT_EQ(state->actions().size(), std::get<1>(before).size());
-    EXPECT_EQ(state->userActions(), std::vector<Action>{mine});
+    EXPECT_EQ(ConfigFile::userActions(state->actions()), std::vector<Action>{mine});
     EXPECT_FALSE(Action::named(state->actions(), u"upper")->enabled);
     EXPECT_EQ(state->triggers(), std::get<2>(before));
     EXPECT_EQ(state->triggerFolders(), std::get<3>(before));
