@@ -1,7 +1,6 @@
 #include "store/HistoryMerging.h"
 
 #include "store/AppState.h"
-
 #include "util/Text.h"
 
 #include <QSet>

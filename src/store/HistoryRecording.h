@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clipboard/ImageStore.h"
 #include "models/Entry.h"
+#include "models/StoredImage.h"
 #include "store/IndexedHistory.h"
 
 #include <QString>

@@ -1,11 +1,10 @@
 #include "store/LibraryFolders.h"
 
-#include "store/AppState.h"
-
 #include "models/ActionLibrary.h"
 #include "models/LibraryEdits.h"
 #include "models/OutlineMoves.h"
 #include "models/TriggerLibrary.h"
+#include "store/AppState.h"
 #include "util/Text.h"
 
 namespace qb {

@@ -1,10 +1,7 @@
 #include "store/PipelineRuns.h"
 
 #include "store/AppState.h"
-
 #include "util/Text.h"
-
-#include <QSet>
 
 namespace qb {
 
