@@ -26,9 +26,11 @@ public:
     /// What the handlers work on.
     struct Services {
         AppState& state;
-        Pasteboard& pasteboard;
-        /// Deals lists out to the clipboard one element per paste.
-        ListDealer& pasteQueue;
+        /// Null where the clipboard cannot be reached: writing to it is then refused.
+        Pasteboard* pasteboard;
+        /// Deals lists out to the clipboard one element per paste; null where there is no
+        /// paste queue: no list is then ever being dealt out, and starting one is refused.
+        ListDealer* pasteQueue;
         /// May be null.
         std::shared_ptr<Notices> notices;
         /// The application's version, as the status reports it.
@@ -83,7 +85,13 @@ public:
     // --- shared with the MCP endpoint: nothing here reads more than its arguments and the state
 
     /// The entries that pass every filter of the request's query, in the order given.
-    [[nodiscard]] std::vector<Entry> filtered(const History& entries, const HTTPRequest& request) const;
+    /// Points into the history, which must stand still while they are used.
+    [[nodiscard]] std::vector<const Entry*> filtered(const History& entries, const HTTPRequest& request) const;
+    /// The application's history through `filtered`, as GET /v1/history lists it.
+    [[nodiscard]] std::vector<const Entry*> filteredHistory(const HTTPRequest& request) const
+    {
+        return filtered(m_state.history(), request);
+    }
     /// The history entry whose id is the text; 400 for a text that is no id, 404 for none.
     [[nodiscard]] Entry entry(const QString& id) const;
     /// The query key read as a moment; nothing when it is absent or empty; 400 otherwise.
@@ -114,6 +122,8 @@ public:
     [[nodiscard]] static std::optional<QString> queryText(const HTTPRequest& request, const QString& key);
 
 private:
+    /// The clipboard, or the 503 answer when it cannot be reached.
+    [[nodiscard]] Pasteboard& pasteboard() const;
     void notify(const QString& text, Notices::Tone tone, double duration) const;
 
     Services m_services;

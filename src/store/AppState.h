@@ -152,6 +152,10 @@ public:
     static constexpr int shellHistorySaveDelayMs = 500;
     static constexpr int historySaveDelayMs = 2000;
 
+    [[nodiscard]] QString configPath() const;
+    [[nodiscard]] QString historyPath() const;
+    [[nodiscard]] QString shellHistoryPath() const;
+
     /// Writes "config.json" from the state, once loaded, unless this run must leave it alone.
     void saveConfig();
     /// Writes "history.json" on the history-write queue, behind every write asked for before;
@@ -206,10 +210,6 @@ private:
     friend class HistoryClearing;
     friend class HistoryRetention;
     friend class PipelineRuns;
-
-    [[nodiscard]] QString configPath() const;
-    [[nodiscard]] QString historyPath() const;
-    [[nodiscard]] QString shellHistoryPath() const;
 
     void startUp();
     void loadConfig();

@@ -127,6 +127,12 @@ void HistoryRetention::collectImageFiles()
 {
     if (m_state.m_keepsImageFiles)
         return;
+    // The files must stop referring to an image before the image goes: otherwise a crash
+    // in between leaves entries whose pictures are gone.
+    if (m_state.isLoaded()) {
+        m_state.saveConfig();
+        m_state.saveHistory(true);
+    }
     QSet<QString> referenced;
     for (const Entry& entry : m_state.history())
         keepImageFiles(entry, referenced);

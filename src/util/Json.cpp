@@ -41,7 +41,19 @@ void writeString(std::string& out, boost::json::string_view s)
 {
     static const char* hex = "0123456789abcdef";
     out.push_back('"');
-    for (unsigned char c : s) {
+    // Runs that need no escape go in whole: most text has few quotes, backslashes or controls.
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; };
+    const char* run = s.data();
+    const char* const end = s.data() + s.size();
+    while (run != end) {
+        const char* stop = run;
+        while (stop != end && plain((unsigned char)*stop))
+            ++stop;
+        out.append(run, stop);
+        if (stop == end)
+            break;
+        const unsigned char c = (unsigned char)*stop;
+        run = stop + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -55,8 +67,6 @@ void writeString(std::string& out, boost::json::string_view s)
                 out += "\\u00";
                 out.push_back(hex[c >> 4]);
                 out.push_back(hex[c & 0xF]);
-            } else {
-                out.push_back(char(c));
             }
         }
     }
