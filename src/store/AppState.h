@@ -139,6 +139,7 @@ public:
     [[nodiscard]] SecretStore& secretStore() const;
     /// The current time, by the state's clock.
     [[nodiscard]] QDateTime now() const { return m_environment.clock(); }
+    [[nodiscard]] const QTimeZone& timeZone() const { return m_environment.timeZone; }
 
     // --- loading and saving the files ---------------------------------------------------
 
