@@ -10,7 +10,7 @@ namespace qb {
 std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bool record)
 {
     m_services.pasteQueue.interrupt();
-    m_services.pasteboard.writeText(text);
+    m_services.clipboard.write(text);
     std::optional<Entry> recorded;
     if (record && !text.isEmpty())
         recorded = m_state.record(text, QStringLiteral("API"));

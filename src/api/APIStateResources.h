@@ -4,8 +4,8 @@
 #include "api/APIResources.h"
 #include "api/ClipboardPayload.h"
 #include "api/StatusPayload.h"
+#include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ListDealer.h"
-#include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "util/Notices.h"
 
@@ -26,7 +26,8 @@ public:
     /// What the handlers work on.
     struct Services {
         AppState& state;
-        Pasteboard& pasteboard;
+        /// Writes to the clipboard so that the poll never takes the write for a copy.
+        ClipboardMonitor& clipboard;
         /// Deals lists out to the clipboard one element per paste.
         ListDealer& pasteQueue;
         /// May be null.

@@ -54,6 +54,7 @@ protected:
     qb::AppState state{qb::AppState::Environment{
         .dataFolder = folder.path(), .clock = [this] { return clock; }, .timeZone = QTimeZone::utc()}};
     qb::MemoryPasteboard pasteboard;
+    qb::ClipboardMonitor monitor{pasteboard, state.imageStore()};
     qb::MemoryListDealer pasteQueue{pasteboard};
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
     std::shared_ptr<qb::MemoryKeychain> keychain = std::make_shared<qb::MemoryKeychain>();
@@ -62,7 +63,7 @@ protected:
     qb::APIServer server{keys,
                          [this](quint16 port) {
                              resources = std::make_shared<qb::APIStateResources>(qb::APIStateResources::Services{
-                                 state, pasteboard, pasteQueue, notices, QStringLiteral("1.2.3"), port});
+                                 state, monitor, pasteQueue, notices, QStringLiteral("1.2.3"), port});
                              return qb::APIRouter::Services{resources, std::make_shared<FakeDocumentation>(),
                                                             std::make_shared<FakeMCP>()};
                          },
