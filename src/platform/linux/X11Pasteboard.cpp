@@ -77,7 +77,7 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
 
 QString X11Pasteboard::typeOf(const QString& format)
 {
-    if (format.isEmpty() || isNoType(format))
+    if (format.isEmpty() || isNoType(format) || format == ownWriteFormat)
         return {};
     for (const Mapping& mapping : mappings())
         if (mapping.formats.contains(format) || mapping.alsoRead.contains(format))
