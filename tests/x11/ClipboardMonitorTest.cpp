@@ -252,6 +252,17 @@ TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
     EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(pasteboard.holdsOwnWrite());
 
+    // A clipboard manager taking over what we wrote, every target as it was, brings no copy.
+    const QByteArray mark = processes.paste("application/x-quillbarrow-own-write");
+    ASSERT_FALSE(mark.isEmpty());
+    own({"text/plain=written", "application/x-quillbarrow-own-write=" + QString::fromUtf8(mark)});
+    EXPECT_TRUE(pasteboard.holdsOwnWrite());
+    monitor->poll();
+    EXPECT_TRUE(seen.empty());
+    // Nor does a mark some other run left.
+    own({"text/plain=another run's", "application/x-quillbarrow-own-write=0000"});
+    EXPECT_FALSE(pasteboard.holdsOwnWrite());
+
     // A copy made afterwards is still seen.
     xclip("theirs");
     EXPECT_FALSE(pasteboard.holdsOwnWrite());
