@@ -6,6 +6,10 @@
 #include <QMimeData>
 #include <QUuid>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 namespace qb {
 
 namespace {
@@ -60,6 +64,21 @@ bool isNoType(const QString& format)
     return none.contains(format);
 }
 
+/// Whether the X server tells of new selection owners, which is how Qt hears of copies.
+bool hasXFixes()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const char name[] = "XFIXES";
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+}
+
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QObject* parent)
@@ -69,6 +88,9 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         qWarning().noquote() << QStringLiteral(
             "Quillbarrow: no X display, so the clipboard is this program's own and copies made elsewhere are not seen");
+    else if (!hasXFixes())
+        qWarning().noquote() << QStringLiteral(
+            "Quillbarrow: the X server has no XFIXES extension, so copies made elsewhere are not seen");
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode == QClipboard::Clipboard)
             ++m_changeCount;
