@@ -1,7 +1,7 @@
 // A stand-in for another application in the X tests. Owns the clipboard with the given
 // formats, and shows a window of a chosen WM_CLASS; prints one line once each is in place,
 // then runs until it is ended.
-//   qb_test_x11_helper [--window INSTANCE CLASS] [FORMAT=TEXT | FORMAT=@FILE]...
+//   qb_x11_other_app [--window INSTANCE CLASS] [FORMAT=TEXT | FORMAT=@FILE]...
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         for (const QString& arg : args) {
             const qsizetype equals = arg.indexOf(u'=');
             if (equals <= 0) {
-                std::fprintf(stderr, "qb_test_x11_helper: FORMAT=TEXT or FORMAT=@FILE expected\n");
+                std::fprintf(stderr, "qb_x11_other_app: FORMAT=TEXT or FORMAT=@FILE expected\n");
                 return 2;
             }
             const QString value = arg.mid(equals + 1);
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
             if (value.startsWith(u'@')) {
                 QFile file(value.mid(1));
                 if (!file.open(QIODevice::ReadOnly)) {
-                    std::fprintf(stderr, "qb_test_x11_helper: cannot read %s\n", qPrintable(value.mid(1)));
+                    std::fprintf(stderr, "qb_x11_other_app: cannot read %s\n", qPrintable(value.mid(1)));
                     return 2;
                 }
                 bytes = file.readAll();
