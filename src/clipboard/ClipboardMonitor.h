@@ -49,7 +49,7 @@ public:
     /// Whether recording is paused.
     std::function<bool()> isPaused = [] { return false; };
 
-    /// Credits copies to the workspace's active application.
+    /// Credits copies to the active application of the workspace, which must outlive the monitor.
     void creditCopiesTo(const Workspace& workspace);
 
     /// Polls every `interval` seconds from now on, in place of any earlier polling.
