@@ -26,10 +26,12 @@ public:
     /// What the handlers work on.
     struct Services {
         AppState& state;
-        /// Writes to the clipboard so that the poll never takes the write for a copy.
-        ClipboardMonitor& clipboard;
-        /// Deals lists out to the clipboard one element per paste.
-        ListDealer& pasteQueue;
+        /// Null where the clipboard cannot be reached: writing to it is then refused. Writes
+        /// go through it so that its poll never takes them for copies.
+        ClipboardMonitor* clipboard;
+        /// Deals lists out to the clipboard one element per paste; null where there is no
+        /// paste queue: no list is then ever being dealt out, and starting one is refused.
+        ListDealer* pasteQueue;
         /// May be null.
         std::shared_ptr<Notices> notices;
         /// The application's version, as the status reports it.
@@ -120,6 +122,8 @@ public:
     [[nodiscard]] static std::optional<QString> queryText(const HTTPRequest& request, const QString& key);
 
 private:
+    /// The clipboard, or the 503 answer when it cannot be reached.
+    [[nodiscard]] ClipboardMonitor& clipboard() const;
     void notify(const QString& text, Notices::Tone tone, double duration) const;
 
     Services m_services;
