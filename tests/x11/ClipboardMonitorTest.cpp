@@ -56,8 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        // Ours when the other programs end, so their going is no change the next test hears of.
-        pasteboard.write({.text = QString()});
+        leaveClipboardEmpty(pasteboard);
     }
 
     std::unique_ptr<ClipboardMonitor> makeMonitor(Pasteboard& on)
@@ -133,8 +132,9 @@ TEST_F(ClipboardMonitorX11, AnImageGoesTheImageRoadOnlyWithoutText)
     const QString pngFile = file("q.png", png);
 
     // xclip offering the PNG alone.
+    const qint64 before = pasteboard.changeCount();
     processes.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pngFile});
-    ASSERT_TRUE(changedSince(0));
+    ASSERT_TRUE(changedSince(before));
     monitor->poll();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].imageBytes, png);

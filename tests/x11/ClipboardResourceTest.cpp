@@ -18,7 +18,7 @@ protected:
         ResourceTestOn<X11Pasteboard>::SetUp();
         monitor.onCopy = [this](const QString& text, auto&&...) { copies.append(text); };
     }
-    void TearDown() override { pasteboard.write({.text = QString()}); }
+    void TearDown() override { leaveClipboardEmpty(pasteboard); }
 };
 
 TEST_F(ClipboardResourceX11, TextPutThroughTheAPIIsOnTheClipboardAndNeverACopy)

@@ -79,7 +79,7 @@ TEST_F(WorkspaceX11WithWindowManager, TheActiveWindowNamesTheApplicationAndItsCh
     ASSERT_TRUE(spinUntil([&] { return pasteboard.changeCount() > before; }));
     monitor.poll();
     EXPECT_EQ(credited, (SourceApp{"org.example.Editor", "Example Editor"}));
-    pasteboard.write({.text = QString()});
+    leaveClipboardEmpty(pasteboard);
 
     const int once = announced;
     Workspace::Application second = scratchpad;

@@ -2,6 +2,10 @@
 
 #include "support/TestSupport.h"
 
+#include "platform/Pasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -10,6 +14,18 @@
 #include <vector>
 
 namespace qbtest {
+
+/// Leaves the clipboard with no owner: then the other programs' going is no change a later test
+/// hears of, and no program waits on this one, which serves the clipboard only while it spins.
+inline void leaveClipboardEmpty(qb::Pasteboard& pasteboard)
+{
+    pasteboard.write({});
+    const qint64 before = pasteboard.changeCount();
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+    // The X server tells of the clipboard's new owner, none, after Qt has: wait for that too.
+    const qint64 cleared = pasteboard.changeCount();
+    EXPECT_TRUE(spinUntil([&] { return pasteboard.changeCount() > cleared; }, 2000)) << before << " " << cleared;
+}
 
 /// Other programs on the test's display: started here, each ended by its own pid when the
 /// test is over.
