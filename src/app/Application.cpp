@@ -9,6 +9,7 @@
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "platform/linux/DBusInstanceBus.h"
+#include "platform/linux/FreedesktopFileManager.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
@@ -17,6 +18,10 @@
 #include "store/SecretStore.h"
 #include "ui/ItemTransferController.h"
 #include "ui/ItemTransferPanels.h"
+#include "ui/Alerts.h"
+#include "ui/GeneralPreferencesView.h"
+#include "ui/PreferencesController.h"
+#include "ui/ShortcutsPreferencesView.h"
 #include "ui/Toast.h"
 #include "update/UpdateChecker.h"
 #include "util/AppIdentity.h"
@@ -50,6 +55,8 @@ struct Services {
     std::shared_ptr<Notices> notices;
     DialogItemTransferPanels itemPanels;
     std::unique_ptr<ItemTransferController> items;
+    FreedesktopFileManager fileManager;
+    DialogAlerts alerts;
 
     Services()
     {
@@ -73,11 +80,33 @@ struct Services {
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
             notices));
+        startPreferences(state);
+    }
+
+    // The login item, the double-copy watcher and the update checks are not part of this build
+    // yet: the General pane leaves their controls off.
+    void startPreferences(AppState& state)
+    {
+        auto preferences = std::make_unique<PreferencesController>(state);
+        preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
+            return new GeneralPreferencesView(
+                s, {.secrets = &SecretStore::shared(),
+                    .fileManager = &fileManager,
+                    .alerts = &alerts,
+                    .notices = notices.get(),
+                    .exportItems = [this](AppState& st) { items->exportItems(st); },
+                    .importItems = [this](AppState& st) { items->importItems(st); }});
+        });
+        preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
+            return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
+        });
+        PreferencesController::setShared(std::move(preferences));
     }
 
     // Let go in order while the application object still exists.
     ~Services()
     {
+        PreferencesController::setShared(nullptr);
         APIServer::setShared(nullptr);
         APIKeyStore::setShared(nullptr);
         SecretStore::setShared(nullptr);
