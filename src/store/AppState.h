@@ -322,7 +322,7 @@ public:
     /// Ends the gathering and answers its texts in copy order; nothing when none ran.
     std::optional<QStringList> endCollecting();
     /// A snapshot of the state for a pipeline run, with the secrets it may read.
-    [[nodiscard]] Pipeline::Context pipelineContext() const;
+    [[nodiscard]] pipeline::Context pipelineContext() const;
     /// The vault the state seals with and reads secrets from.
     [[nodiscard]] SecretStore& secretStore() const;
 
@@ -331,10 +331,10 @@ public:
     /// Writes one assignment into the variables: "> $name" replaces a text, ">> $name"
     /// appends to it, "@name" does the same with a list; a secret is sealed and replaced.
     /// A name that is empty or all numbers stores nothing.
-    static Stored store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+    static Stored store(const pipeline::Assignment& assignment, std::vector<Entry>& variables,
                         const std::optional<QString>& source, const Seal& seal, const QDateTime& now);
     /// `store` into the state's variables, sealing with its vault.
-    Stored store(const Pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt);
+    Stored store(const pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt);
 
     // --- action and trigger folders ---------------------------------------------------
     // No folder in the shipped "Standard Library" moves, nothing moves into it or past it,

@@ -1,5 +1,6 @@
 #include "store/AppState.h"
 
+#include "engine/PipelineContext.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -29,10 +30,10 @@ void putValue(Entry& variable, const QString& text, const std::optional<ListValu
 
 } // namespace
 
-AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+AppState::Stored AppState::store(const pipeline::Assignment& assignment, std::vector<Entry>& variables,
                                  const std::optional<QString>& source, const Seal& seal, const QDateTime& now)
 {
-    const Pipeline::Destination& destination = assignment.destination;
+    const pipeline::Destination& destination = assignment.destination;
     const QString& name = destination.name;
     Stored stored{.label = (destination.isList ? QStringLiteral("@") : QStringLiteral("$")) + name};
     if (!isVariableName(name))
@@ -76,7 +77,7 @@ AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::ve
     return stored;
 }
 
-AppState::Stored AppState::store(const Pipeline::Assignment& assignment, const std::optional<QString>& source)
+AppState::Stored AppState::store(const pipeline::Assignment& assignment, const std::optional<QString>& source)
 {
     std::vector<Entry> variables = m_variables;
     Stored stored = store(

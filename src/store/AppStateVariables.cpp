@@ -1,5 +1,6 @@
 #include "store/AppState.h"
 
+#include "engine/PipelineContext.h"
 #include "util/Text.h"
 
 #include <QSet>
@@ -18,15 +19,15 @@ void AppState::setVariable(const QString& name, const QString& value, const std:
     // Secrets are only ever written sealed, through `store`.
     if (!isVariableName(name) || Entry::isSecretName(name))
         return;
-    (void)store(Pipeline::Assignment{.destination = {.name = name}, .value = {.text = value, .list = std::nullopt}}, source);
+    (void)store(pipeline::Assignment{.destination = {.name = name}, .value = {.text = value, .list = std::nullopt}}, source);
 }
 
 void AppState::setList(const QString& name, const ListValue& list, const std::optional<QString>& source)
 {
     if (!isVariableName(name) || Entry::isSecretName(name))
         return;
-    const Pipeline::Value value{.text = list.elements.join(QLatin1Char('\n')), .list = list};
-    (void)store(Pipeline::Assignment{.destination = {.name = name, .isList = true}, .value = value}, source);
+    const pipeline::Value value{.text = list.elements.join(QLatin1Char('\n')), .list = list};
+    (void)store(pipeline::Assignment{.destination = {.name = name, .isList = true}, .value = value}, source);
 }
 
 std::optional<Entry> AppState::deleteVariable(const QUuid& id)
@@ -97,10 +98,10 @@ const QList<Entry>& AppState::historySnapshot() const
     return *m_historySnapshot;
 }
 
-Pipeline::Context AppState::pipelineContext() const
+pipeline::Context AppState::pipelineContext() const
 {
     // No input, running actions or source: the caller that has them sets them.
-    Pipeline::Context context;
+    pipeline::Context context;
     context.history = historySnapshot();
     context.variables = m_variables;
     context.actions = m_actions;
@@ -112,9 +113,9 @@ Pipeline::Context AppState::pipelineContext() const
         QMap<QString, QString> plaintexts;
         for (auto& [name, plaintext] : secrets.plaintexts(m_variables))
             plaintexts.insert(name, plaintext);
-        context.secrets = Pipeline::Context::SecretAccess::unlocked(std::move(plaintexts));
+        context.secrets = pipeline::Context::SecretAccess::unlocked(std::move(plaintexts));
     } else {
-        context.secrets = Pipeline::Context::SecretAccess::locked();
+        context.secrets = pipeline::Context::SecretAccess::locked();
     }
     return context;
 }

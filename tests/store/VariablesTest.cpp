@@ -1,4 +1,5 @@
 #include "VaultStateFixture.h"
+#include "engine/PipelineContext.h"
 
 using namespace qb;
 using qbtest::VaultStateTest;
@@ -212,7 +213,7 @@ TEST_F(VariablesTest, AFinishedGatheringIsStoredAsTheUnderscoreList)
     (void)state->collect(QStringLiteral("two"));
     const QStringList items = state->endCollecting().value();
     const AppState::Stored stored = state->store(
-        Pipeline::Assignment{.destination = {.name = AppState::gatheringListName, .isList = true},
+        pipeline::Assignment{.destination = {.name = AppState::gatheringListName, .isList = true},
                              .value = {.text = items.join(QLatin1Char('\n')), .list = ListValue{items}}},
         AppState::gatheredSource);
     EXPECT_EQ(stored.label, QStringLiteral("@_"));
@@ -230,7 +231,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     state->setVariable(QStringLiteral("name"), QStringLiteral("value"));
     dealing.current = ListProgress{.elements = {QStringLiteral("a"), QStringLiteral("b")}, .position = 2};
 
-    Pipeline::Context context = state->pipelineContext();
+    pipeline::Context context = state->pipelineContext();
     EXPECT_EQ(context.history, QList<Entry>(state->history().begin(), state->history().end()));
     EXPECT_EQ(context.variables, state->variables());
     EXPECT_EQ(context.actions, state->actions());
@@ -239,7 +240,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     EXPECT_EQ(context.source, std::nullopt);
     EXPECT_EQ(context.listProgress, dealing.current);
     EXPECT_EQ(context.now, clock);
-    EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(context.secrets, pipeline::Context::SecretAccess::locked());
 
     state->setVariable(QStringLiteral("name"), QStringLiteral("changed"));
     dealing.current.reset();
@@ -249,7 +250,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     // A copy recorded after a context was taken shows in the next context, never in the earlier one.
     (void)state->record(QStringLiteral("newer still"));
     EXPECT_EQ(context.history.size(), 2);
-    const Pipeline::Context later = state->pipelineContext();
+    const pipeline::Context later = state->pipelineContext();
     ASSERT_EQ(later.history.size(), 3);
     EXPECT_EQ(later.history.front().value(), QStringLiteral("newer still"));
     state->clearHistoryAndPins();
@@ -259,8 +260,8 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
 TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
 {
     std::vector<Entry> variables;
-    const Pipeline::Destination token{.name = QStringLiteral("!token")};
-    ASSERT_TRUE(AppState::store(Pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
+    const pipeline::Destination token{.name = QStringLiteral("!token")};
+    ASSERT_TRUE(AppState::store(pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
                                 variables, std::nullopt, [&](const QString& text) { return vault->seal(text); }, clock)
                     .ok());
     // A value sealed by another vault does not open here.
@@ -270,13 +271,13 @@ TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
         Entry{.name = QStringLiteral("!foreign"), .versions = {EntryVersion{.sealed = other.seal(QStringLiteral("x")).value()}}});
     state->setVariables(variables);
 
-    EXPECT_EQ(state->pipelineContext().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->pipelineContext().secrets, pipeline::Context::SecretAccess::locked());
     unlock();
     const QMap<QString, QString> expected{{QStringLiteral("!token"), QStringLiteral("s3cret")}};
-    const Pipeline::Context context = state->pipelineContext();
-    EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::unlocked(expected));
+    const pipeline::Context context = state->pipelineContext();
+    EXPECT_EQ(context.secrets, pipeline::Context::SecretAccess::unlocked(expected));
     EXPECT_EQ(context.variables, state->variables()); // sealed values travel with the variables
 
     vault->lockNow();
-    EXPECT_EQ(state->pipelineContext().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->pipelineContext().secrets, pipeline::Context::SecretAccess::locked());
 }
