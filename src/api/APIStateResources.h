@@ -4,10 +4,10 @@
 #include "api/APIResources.h"
 #include "api/ClipboardPayload.h"
 #include "api/StatusPayload.h"
-#include "clipboard/ListDealer.h"
+#include "platform/ListDealer.h"
+#include "platform/Notices.h"
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
-#include "util/Notices.h"
 
 #include <QDateTime>
 #include <QString>

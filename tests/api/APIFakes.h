@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/APIRouter.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <stdexcept>
 #include <vector>
