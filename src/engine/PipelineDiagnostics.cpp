@@ -1,5 +1,6 @@
-#include "engine/EngineError.h"
 #include "engine/PipelineDiagnostics.h"
+
+#include "engine/EngineError.h"
 #include "engine/PipelineContext.h"
 #include "models/Action.h"
 #include "util/NumberValue.h"

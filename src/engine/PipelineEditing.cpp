@@ -1,6 +1,6 @@
 #include "engine/PipelineEditing.h"
-#include "engine/PipelineParser.h"
 
+#include "engine/PipelineParser.h"
 #include "engine/PipelineScan.h"
 
 // Aids for a pipeline being typed into the search bar: what is being typed at the end, how to

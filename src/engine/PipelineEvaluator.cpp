@@ -1,6 +1,6 @@
 #include "engine/EngineError.h"
-#include "engine/PipelineEvaluation.h"
 #include "engine/PipelineDiagnostics.h"
+#include "engine/PipelineEvaluation.h"
 #include "engine/PipelineKinds.h"
 #include "engine/PipelineParser.h"
 #include "engine/PipelineScan.h"

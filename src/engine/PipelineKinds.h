@@ -6,7 +6,7 @@
 #include <QTimeZone>
 
 // The behaviours of the action kinds, run by pipeline::apply once its frame has run, and the
-// pieces of them that the tests reach.
+// building blocks several kinds share.
 namespace qb::pipeline {
 
 /// The list a list kind works on, and the arguments left for it.

@@ -1,7 +1,7 @@
 #include "engine/PipelineReview.h"
+
 #include "engine/PipelineDiagnostics.h"
 #include "engine/PipelineParser.h"
-
 #include "engine/PipelineScan.h"
 #include "models/Action.h"
 #include "util/Text.h"
