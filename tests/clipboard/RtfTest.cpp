@@ -1,5 +1,5 @@
-#include "clipboard/RtfReader.h"
-#include "clipboard/RtfWriter.h"
+#include "clipboard/content/RtfReader.h"
+#include "clipboard/content/RtfWriter.h"
 
 #include "support/TestSupport.h"
 

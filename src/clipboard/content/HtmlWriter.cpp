@@ -1,4 +1,4 @@
-#include "clipboard/HtmlWriter.h"
+#include "clipboard/content/HtmlWriter.h"
 
 namespace qb {
 

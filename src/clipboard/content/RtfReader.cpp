@@ -1,4 +1,4 @@
-#include "clipboard/RtfReader.h"
+#include "clipboard/content/RtfReader.h"
 
 #include <QHash>
 #include <QRegularExpression>

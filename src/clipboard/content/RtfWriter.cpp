@@ -1,4 +1,4 @@
-#include "clipboard/RtfWriter.h"
+#include "clipboard/content/RtfWriter.h"
 
 namespace qb {
 

@@ -1,4 +1,4 @@
-#include "clipboard/HtmlReader.h"
+#include "clipboard/content/HtmlReader.h"
 
 #include <QFont>
 #include <QTextBlock>

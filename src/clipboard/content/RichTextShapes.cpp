@@ -1,8 +1,8 @@
-#include "clipboard/RichTextShapes.h"
+#include "clipboard/content/RichTextShapes.h"
 
-#include "clipboard/HtmlReader.h"
-#include "clipboard/HtmlWriter.h"
-#include "clipboard/RtfReader.h"
+#include "clipboard/content/HtmlReader.h"
+#include "clipboard/content/HtmlWriter.h"
+#include "clipboard/content/RtfReader.h"
 
 #include <array>
 

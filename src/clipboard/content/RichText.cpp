@@ -1,4 +1,4 @@
-#include "clipboard/RichText.h"
+#include "clipboard/content/RichText.h"
 
 #include <QStringList>
 

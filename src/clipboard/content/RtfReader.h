@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clipboard/RichText.h"
+#include "clipboard/content/RichText.h"
 
 #include <QByteArray>
 
