@@ -3,6 +3,7 @@
 #include "api/APIServer.h"
 #include "app/Console.h"
 #include "store/AppState.h"
+#include "update/UpdateChecker.h"
 #include "util/Subscribe.h"
 
 namespace qb {
@@ -29,6 +30,8 @@ void AppDelegate::launch()
         m_services.api->start(m_state);
     observeSettings();
     observeExternalRequests();
+    if (m_services.updates)
+        m_services.updates->startAutomaticChecks();
     showLaunchNotices();
 }
 

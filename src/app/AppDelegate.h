@@ -16,6 +16,7 @@ namespace qb {
 
 class APIServer;
 class AppState;
+class UpdateChecker;
 
 /// The application's centre once this process knows it is the only instance: starts the
 /// services in their fixed order, follows the settings and the requests of later launches,
@@ -34,6 +35,8 @@ public:
         APIServer* api = nullptr;
         /// The notices on screen.
         std::shared_ptr<Notices> notices = nullptr;
+        /// The scheduled update checks.
+        UpdateChecker* updates = nullptr;
         /// Opens a file as an items file, in the import window or with an alert.
         std::function<void(const QString& path)> importItems = nullptr;
     };

@@ -16,7 +16,10 @@
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "ui/Toast.h"
+#include "ui/UpdateWindow.h"
+#include "update/BundleVerifier.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateInstaller.h"
 #include "util/AppIdentity.h"
 
 #include <QApplication>
@@ -68,11 +71,19 @@ struct Services {
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
             notices));
+        UpdateInstaller::setShared(std::make_unique<UpdateInstaller>(UpdateInstaller::Options{
+            .publicKey = BundleVerifier::buildPublicKey(),
+            .quit = [] { QCoreApplication::quit(); },
+        }));
+        UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
+            state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
     }
 
     // Let go in order while the application object still exists.
     ~Services()
     {
+        UpdateChecker::setShared(nullptr);
+        UpdateInstaller::setShared(nullptr);
         APIServer::setShared(nullptr);
         APIKeyStore::setShared(nullptr);
         SecretStore::setShared(nullptr);
@@ -130,6 +141,7 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .instances = &instances,
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
+                                    .updates = UpdateChecker::shared(),
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     delegate.launch();
