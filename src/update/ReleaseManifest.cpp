@@ -46,7 +46,8 @@ std::optional<ReleaseManifest> ReleaseManifest::read(const QByteArray& bytes, QS
         const json::Object& top = document->as_object();
         manifest.application = json::required<QString>(top, "identifier");
         manifest.version = json::required<QString>(top, "version");
-        for (const json::Value& item : json::asArray(json::required<json::Value>(top, "files"))) {
+        const json::Value list = json::required<json::Value>(top, "files");
+        for (const json::Value& item : json::asArray(list)) {
             const json::Object& object = json::asObject(item);
             File file;
             file.path = json::required<QString>(object, "path");

@@ -56,6 +56,8 @@ UpdateInstaller::UpdateInstaller(Options options, QObject* parent)
 {
     if (m_options.feed.isEmpty())
         m_options.feed = UpdateChecker::feedURL();
+    if (m_options.currentVersion.isEmpty())
+        m_options.currentVersion = UpdateChecker::currentVersion();
     if (m_options.processId == 0)
         m_options.processId = QCoreApplication::applicationPid();
 }
@@ -89,7 +91,7 @@ void UpdateInstaller::install(const QString& version, const std::optional<QStrin
     if (m_isInstalling)
         return;
     setInstalling(true);
-    Job job{version, link, sha256, UpdateChecker::currentVersion(), m_options, {}};
+    Job job{version, link, sha256, m_options.currentVersion, m_options, {}};
     job.report = [this, progress](const QString& message) {
         QMetaObject::invokeMethod(this, [progress, message] { if (progress) progress(message); }, Qt::QueuedConnection);
     };

@@ -37,6 +37,8 @@ public:
         std::optional<QString> root = runningRoot();
         /// The key release manifests are signed with; empty: nothing is installed in place.
         QByteArray publicKey = {};
+        /// The version running now; releases must be newer.
+        QString currentVersion = {};
         /// The feed's address, whose host downloads must come from.
         QUrl feed = {};
         /// The TLS settings of the download; none takes the system's.
