@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -145,10 +146,13 @@ UpdateWindow::Answer UpdateWindow::present(AppState& state, const UpdatePrompts:
                                            std::function<void(const QUrl&)> openLink)
 {
     UpdateWindow window(state, offer, std::move(openLink));
+    window.setWindowModality(Qt::ApplicationModal);
     window.adjustSize();
-    window.show();
-    window.raise();
-    window.activateWindow();
+    // Once shown, in front and with the focus, taken from whichever program had it.
+    QTimer::singleShot(0, &window, [&window] {
+        window.raise();
+        window.activateWindow();
+    });
     // Escape and the close button reject the window; the answer then stays "later".
     window.exec();
     return window.answer();

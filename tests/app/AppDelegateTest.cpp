@@ -2,6 +2,7 @@
 #include "app/Application.h"
 #include "platform/memory/MemoryInstanceBus.h"
 #include "store/AppState.h"
+#include "update/UpdateChecker.h"
 
 #include "AppFakes.h"
 #include "support/RecordingNotices.h"
@@ -25,18 +26,24 @@ protected:
     std::shared_ptr<qbtest::RecordingNotices> notices = std::make_shared<qbtest::RecordingNotices>();
     QStringList imported;
     std::optional<AppDelegate> delegate;
+    std::optional<UpdateChecker> updates;
 
-    void launch(const QByteArray& config = {})
+    void launch(const QByteArray& config = {}, bool withUpdates = false)
     {
         if (!config.isNull()) {
             ASSERT_TRUE(qbtest::writeFile(folder.filePath("config.json"), config));
         }
         state.emplace(AppState::Environment{.dataFolder = folder.path()});
+        // Nothing listens on port 1 of the loopback: the check fails at once, without a network.
+        if (withUpdates)
+            updates.emplace(UpdateChecker::Services{*state, notices, nullptr, nullptr,
+                                                    QUrl("https://127.0.0.1:1/appcast.json"), std::nullopt, 0});
         delegate.emplace(*state, AppDelegate::Services{
                                      .instances = &instances,
                                      .hotKeys = &hotKeys,
                                      .chordTargets = targets.targets(),
                                      .notices = notices,
+                                     .updates = updates ? &*updates : nullptr,
                                      .importItems = [this](const QString& path) { imported.append(path); },
                                  });
         delegate->launch();
@@ -144,4 +151,12 @@ TEST(HandOff, TheBusDecidesBeforeAnythingIsRead)
         const std::vector<QStringList> handedOver = c.handsOver ? std::vector<QStringList>{{"/tmp/items.json"}} : std::vector<QStringList>{};
         EXPECT_EQ(instances.handedOver, handedOver);
     }
+}
+
+TEST_F(Delegate, TheLaunchStartsTheScheduledUpdateChecks)
+{
+    launch(R"({"settings": {"hasReviewedRetention": true}})", true);
+    EXPECT_EQ(updates->statusText(), "Not checked yet.");
+    ASSERT_TRUE(qbtest::spinUntil([&] { return updates->statusText().startsWith("Check failed: "); }, 20000));
+    EXPECT_TRUE(state->settings().lastUpdateCheck.has_value());
 }
