@@ -66,12 +66,13 @@ protected:
         state.emplace(AppState::Environment{.dataFolder = folder.path()});
     }
 
-    Answer present(bool canInstall, const std::function<void(UpdateWindow&)>& act, std::optional<QString> withNotes = notes)
+    Answer present(bool canInstall, const std::function<void(UpdateWindow&)>& act, std::optional<QString> withNotes = notes,
+                   std::function<void(const QUrl&)> openLink = nullptr)
     {
         bool acted = false;
         whenShown(act, &acted);
         const Answer answer = UpdateWindow::present(
-            *state, {QStringLiteral("2.1.0"), QStringLiteral("1.4.2"), std::move(withNotes), canInstall}, nullptr);
+            *state, {QStringLiteral("2.1.0"), QStringLiteral("1.4.2"), std::move(withNotes), canInstall}, std::move(openLink));
         EXPECT_TRUE(acted) << "the window never came on screen";
         return answer;
     }
@@ -104,6 +105,7 @@ TEST_F(UpdateWindowOnScreen, EscapeAndClosingAnswerLaterAndReturnGoesAhead)
 TEST_F(UpdateWindowOnScreen, ShowsTheOfferWithItsNotesAndTheAutomaticChecksSwitch)
 {
     bool seen = false;
+    std::vector<QUrl> opened;
     const Answer answer = present(true, [&](UpdateWindow& window) {
         seen = true;
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Software Update"));
@@ -115,6 +117,11 @@ TEST_F(UpdateWindowOnScreen, ShowsTheOfferWithItsNotesAndTheAutomaticChecksSwitc
         EXPECT_TRUE(box && box->toPlainText().contains(QStringLiteral("Faster search in long histories")));
         EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("icon"))->size(), QSize(64, 64));
 
+        // Links in the notes reach the browser only as web pages.
+        for (const char* link : {"https://example.org/notes", "file:///usr/bin/xterm", "http://example.org/", "mailto:a@b"})
+            if (box)
+                Q_EMIT box->anchorClicked(QUrl(QString::fromLatin1(link)));
+
         // What a user sees, kept when asked for.
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
         EXPECT_FALSE(shot.isNull());
@@ -124,8 +131,9 @@ TEST_F(UpdateWindowOnScreen, ShowsTheOfferWithItsNotesAndTheAutomaticChecksSwitc
         // Switched off, it stays off whatever the answer.
         window.findChild<QCheckBox*>(QStringLiteral("automaticChecks"))->click();
         press(window, Qt::Key_Escape);
-    });
+    }, notes, [&](const QUrl& link) { opened.push_back(link); });
     EXPECT_TRUE(seen);
+    EXPECT_EQ(opened, std::vector{QUrl(QStringLiteral("https://example.org/notes"))});
     EXPECT_EQ(answer, Answer::later);
     EXPECT_FALSE(state->settings().checkForUpdatesAutomatically);
 
