@@ -16,6 +16,8 @@ namespace qb {
 
 class APIServer;
 class AppState;
+class OnboardingController;
+class StatusItemController;
 class UpdateChecker;
 
 /// The application's centre once this process knows it is the only instance: starts the
@@ -28,6 +30,8 @@ public:
     struct Services {
         /// Requests from later launches.
         InstanceBus* instances = nullptr;
+        /// The tray icon and its menu.
+        StatusItemController* statusItem = nullptr;
         /// The global chords and what they reach.
         HotKeyManager* hotKeys = nullptr;
         GlobalChords::Targets chordTargets = {};
@@ -39,6 +43,8 @@ public:
         UpdateChecker* updates = nullptr;
         /// Opens a file as an items file, in the import window or with an alert.
         std::function<void(const QString& path)> importItems = nullptr;
+        /// The first-run sequence.
+        OnboardingController* onboarding = nullptr;
     };
 
     AppDelegate(AppState& state, Services services, QObject* parent = nullptr);
@@ -59,6 +65,7 @@ public:
     [[nodiscard]] GlobalChords* chords() const { return m_chords.get(); }
 
 private:
+    void showStatusItem(bool visible);
     void wireHotKeys();
     void observeSettings();
     void observeExternalRequests();

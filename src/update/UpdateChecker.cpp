@@ -75,7 +75,7 @@ std::optional<UpdateChecker::Feed> UpdateChecker::Feed::read(const QByteArray& b
 }
 
 UpdateChecker::UpdateChecker(Services services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)), m_network(new QNetworkAccessManager(this))
+    : UpdateChecks(parent), m_services(std::move(services)), m_network(new QNetworkAccessManager(this))
 {
     if (m_services.feed.isEmpty())
         m_services.feed = feedURL();
@@ -97,7 +97,7 @@ void UpdateChecker::setChecking(bool checking)
     if (m_isChecking == checking)
         return;
     m_isChecking = checking;
-    Q_EMIT isCheckingChanged();
+    Q_EMIT changed();
 }
 
 void UpdateChecker::setStatusText(const QString& text)
@@ -105,7 +105,7 @@ void UpdateChecker::setStatusText(const QString& text)
     if (m_statusText == text)
         return;
     m_statusText = text;
-    Q_EMIT statusTextChanged();
+    Q_EMIT changed();
 }
 
 void UpdateChecker::startAutomaticChecks()

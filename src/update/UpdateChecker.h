@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/ReleaseNotes.h"
+#include "update/UpdateChecks.h"
 #include "update/UpdatePrompts.h"
 
 #include <QByteArray>
@@ -28,10 +29,10 @@ class UpdateInstaller;
 /// and on demand, offers what is newer with its notes, and acts on the user's answer. Also
 /// holds what the whole update subsystem shares: where the feed lives, the running version,
 /// and the one order of version texts. Main thread.
-class UpdateChecker : public QObject {
+class UpdateChecker : public UpdateChecks {
     Q_OBJECT
-    Q_PROPERTY(bool isChecking READ isChecking NOTIFY isCheckingChanged)
-    Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
+    Q_PROPERTY(bool isChecking READ isChecking NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
 public:
     /// How often the schedule looks whether a check is due, how long after launch it first
     /// looks, and how old the last check must be.
@@ -89,25 +90,21 @@ public:
     /// Whether a link may be handed to the browser: `https` with a host, nothing else.
     [[nodiscard]] static bool isOpenable(const QUrl& link);
 
-    [[nodiscard]] bool isChecking() const { return m_isChecking; }
-    [[nodiscard]] const QString& statusText() const { return m_statusText; }
+    [[nodiscard]] bool isChecking() const override { return m_isChecking; }
+    [[nodiscard]] QString statusText() const override { return m_statusText; }
 
     /// Starts (or restarts) the schedule: a look every six hours and one shortly after launch.
     void startAutomaticChecks();
     /// Checks when automatic checks are on and the last check is a day old.
     void checkIfDue();
     /// Fetches the feed. Checks the user asked for tell every outcome in an alert.
-    void check(bool userInitiated);
+    void check(bool userInitiated) override;
     /// Whether `feed` can be installed in place here.
     [[nodiscard]] bool canInstall(const Feed& feed) const;
     /// Shows the offer and acts on the answer.
     void presentUpdate(const Feed& feed);
     /// Hands the offer to the installer.
     void install(const Feed& feed);
-
-Q_SIGNALS:
-    void isCheckingChanged();
-    void statusTextChanged();
 
 private:
     void handleReply(const QByteArray& body, const std::optional<QString>& error, bool userInitiated);
