@@ -1,6 +1,7 @@
 #include "ui/UpdateWindow.h"
 
 #include "store/AppState.h"
+#include "ui/Alerts.h"
 #include "update/UpdateChecker.h"
 #include "util/Markdown.h"
 
@@ -165,22 +166,15 @@ UpdatePrompts::Answer WidgetUpdatePrompts::offer(const Offer& offer)
 
 void WidgetUpdatePrompts::alert(const QString& message, const QString& informative)
 {
-    QMessageBox box(QMessageBox::NoIcon, message, message, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok);
     box.setInformativeText(informative);
-    box.activateWindow();
+    box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
 bool WidgetUpdatePrompts::failureAlert(const QString& message, const QString& informative)
 {
-    QMessageBox box(QMessageBox::Warning, message, message);
-    box.setInformativeText(informative);
-    QPushButton* download = box.addButton(QStringLiteral("Download…"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(download);
-    box.activateWindow();
-    box.exec();
-    return box.clickedButton() == download;
+    return DialogAlerts().confirm({message, informative, QStringLiteral("Download…")});
 }
 
 void WidgetUpdatePrompts::openLink(const QUrl& link)
