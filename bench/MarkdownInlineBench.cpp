@@ -45,3 +45,4 @@ constexpr int kB = 1000;
 BENCHMARK(BM_ImagesAroundEmptyLinks)->Arg(300 * kB)->Arg(600 * kB)->Arg(1200 * kB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBracketsThenLinks)->Arg(300 * kB)->Arg(600 * kB)->Arg(1200 * kB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnclosedRawHtml)->Arg(300 * kB)->Arg(600 * kB)->Arg(1200 * kB)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
