@@ -66,6 +66,9 @@ public:
     [[nodiscard]] HTTPResponse route(const HTTPRequest& request, const QString& collection, const QString& name,
                                      const QString& leaf) const;
 
+    /// Every route under "/v1" as "METHOD /v1/collection/{}/leaf", a path segment as "{}".
+    [[nodiscard]] static QStringList routeTemplates();
+
     /// The POST handler of "/mcp".
     [[nodiscard]] HTTPResponse mcpPost(const HTTPRequest& request) const;
 

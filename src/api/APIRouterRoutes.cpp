@@ -119,4 +119,16 @@ HTTPResponse APIRouter::route(const HTTPRequest& request, const QString& collect
     return dispatch(request, table);
 }
 
+QStringList APIRouter::routeTemplates()
+{
+    QStringList templates;
+    for (const CollectionRoute& row : collectionRoutes)
+        templates.append(QStringLiteral("%1 /v1/%2").arg(row.method, row.collection));
+    for (const NamedRoute& row : namedRoutes)
+        templates.append(QStringLiteral("%1 /v1/%2/{}").arg(row.method, row.collection));
+    for (const LeafRoute& row : leafRoutes)
+        templates.append(QStringLiteral("%1 /v1/%2/{}/%3").arg(row.method, row.collection, row.leaf));
+    return templates;
+}
+
 } // namespace qb

@@ -84,6 +84,11 @@ public:
 
     /// The entries that pass every filter of the request's query, in the order given.
     [[nodiscard]] std::vector<Entry> filtered(const History& entries, const HTTPRequest& request) const;
+    /// The application's history through `filtered`, as GET /v1/history lists it.
+    [[nodiscard]] std::vector<Entry> filteredHistory(const HTTPRequest& request) const
+    {
+        return filtered(m_state.history(), request);
+    }
     /// The history entry whose id is the text; 400 for a text that is no id, 404 for none.
     [[nodiscard]] Entry entry(const QString& id) const;
     /// The query key read as a moment; nothing when it is absent or empty; 400 otherwise.

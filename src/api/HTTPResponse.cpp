@@ -7,7 +7,6 @@ QByteArray HTTPResponse::data() const
     std::map<QString, QString> all = headers;
     all[QStringLiteral("Content-Length")] = QString::number(omittedBodyLength.value_or(body.size()));
     all[QStringLiteral("Connection")] = QStringLiteral("close");
-    all[QStringLiteral("Access-Control-Allow-Origin")] = QStringLiteral("null");
     all[QStringLiteral("X-Content-Type-Options")] = QStringLiteral("nosniff");
 
     // The map keeps its names in code-unit order, which is the order the head is written in.

@@ -33,8 +33,10 @@ struct HTTPResponse {
     [[nodiscard]] HTTPResponse withoutBody() const;
 
     /// The whole message, head and body. The framing headers (Content-Length, Connection,
-    /// Access-Control-Allow-Origin, X-Content-Type-Options) are set over whatever the record
-    /// holds under exactly those names, and every header line is sorted by name.
+    /// X-Content-Type-Options) are set over whatever the record holds under exactly those
+    /// names, and every header line is sorted by name. No answer names an origin allowed to
+    /// read it: a sandboxed page sends "Origin: null", so allowing "null" would let any web
+    /// page read what needs no key.
     [[nodiscard]] QByteArray data() const;
 
     [[nodiscard]] static QString reason(int status);

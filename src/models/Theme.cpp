@@ -133,6 +133,13 @@ Theme Theme::classic()
     return t;
 }
 
+QColor Theme::groundColor(ThemeAppearance scheme) const
+{
+    if (const auto* color = std::get_if<QColor>(&ground))
+        return *color;
+    return scheme == ThemeAppearance::dark ? srgb(0.157, 0.153, 0.149, 0.86) : srgb(0.953, 0.949, 0.941, 0.86);
+}
+
 Theme ThemeSelection::resolved(ThemeAppearance scheme, const std::vector<CustomTheme>& custom) const
 {
     const Definition d = definition(custom);

@@ -89,6 +89,10 @@ struct Theme {
     /// The desktop's accent on the HUD material; built afresh each time.
     [[nodiscard]] static Theme classic();
 
+    /// The colour the ground is drawn in: a solid ground's own colour, or for a material its
+    /// translucent colour in the scheme (nothing behind a window is blurred).
+    [[nodiscard]] QColor groundColor(ThemeAppearance scheme) const;
+
     /// The colour scheme of a panel whose appearance is forced to `appearance`, or that
     /// follows a light desktop when nothing is forced.
     [[nodiscard]] static ThemeAppearance scheme(std::optional<ThemeAppearance> appearance)

@@ -154,7 +154,6 @@ TEST_F(APIServerTest, AnswersOverARealSocket)
               faultBytes(401, "unauthorized", wrongKey));
     EXPECT_EQ(get(port, "/v1/status"),
               QByteArray("HTTP/1.1 401 Unauthorized\r\n"
-                         "Access-Control-Allow-Origin: null\r\n"
                          "Connection: close\r\n"
                          "Content-Length: 141\r\n"
                          "Content-Type: application/json; charset=utf-8\r\n"
@@ -180,7 +179,6 @@ TEST_F(APIServerTest, AnswersOverARealSocket)
 
     EXPECT_EQ(exchange(port, "OPTIONS /v1/history HTTP/1.1\r\n\r\n"),
               QByteArray("HTTP/1.1 204 No Content\r\n"
-                         "Access-Control-Allow-Origin: null\r\n"
                          "Allow: GET, POST, PUT, PATCH, DELETE, HEAD, OPTIONS\r\n"
                          "Connection: close\r\n"
                          "Content-Length: 0\r\n"
@@ -190,7 +188,6 @@ TEST_F(APIServerTest, AnswersOverARealSocket)
               faultBytes(404, "not_found", QString("There is no “things” in this API. Open http://127.0.0.1:%1/docs for the list.").arg(port)));
     EXPECT_EQ(exchange(port, "DELETE /v1/pins HTTP/1.1\r\nX-API-Key: " + key + "\r\n\r\n"),
               QByteArray("HTTP/1.1 405 Method Not Allowed\r\n"
-                         "Access-Control-Allow-Origin: null\r\n"
                          "Allow: GET, HEAD, OPTIONS, POST\r\n"
                          "Connection: close\r\n"
                          "Content-Length: 111\r\n"

@@ -34,7 +34,6 @@ TEST(HTTPResponse, WritesTheHeadSortedWithTheFixedHeaders)
 {
     const HTTPResponse response{200, {{"Content-Type", "application/json; charset=utf-8"}}, "{}\n"};
     EXPECT_EQ(response.data(), QByteArray("HTTP/1.1 200 OK\r\n"
-                                          "Access-Control-Allow-Origin: null\r\n"
                                           "Connection: close\r\n"
                                           "Content-Length: 3\r\n"
                                           "Content-Type: application/json; charset=utf-8\r\n"
@@ -53,7 +52,6 @@ TEST(HTTPResponse, FixedHeadersReplaceOnlyTheSameSpelling)
                                  {"X-Note", "caf\u00e9"}},
                                 {}};
     EXPECT_EQ(response.data(), QByteArray("HTTP/1.1 405 Method Not Allowed\r\n"
-                                          "Access-Control-Allow-Origin: null\r\n"
                                           "Allow: GET, HEAD, OPTIONS\r\n"
                                           "Connection: close\r\n"
                                           "Content-Length: 0\r\n"

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "api/APIServer.h"
+#include "api/APIDocsPage.h"
 #include "api/APIStateResources.h"
+#include "api/MCPStateEndpoint.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryListDealer.h"
 #include "platform/memory/MemoryPasteboard.h"
@@ -63,8 +65,8 @@ protected:
                          [this](quint16 port) {
                              resources = std::make_shared<qb::APIStateResources>(qb::APIStateResources::Services{
                                  state, pasteboard, pasteQueue, notices, QStringLiteral("1.2.3"), port});
-                             return qb::APIRouter::Services{resources, std::make_shared<FakeDocumentation>(),
-                                                            std::make_shared<FakeMCP>()};
+                             return qb::APIRouter::Services{resources, std::make_shared<qb::APIDocsPage>(QStringLiteral("1.2.3")),
+                                                            std::make_shared<qb::MCPStateEndpoint>(resources)};
                          },
                          nullptr};
     quint16 port = 0;
@@ -81,13 +83,18 @@ protected:
         key = keys.key().value_or(QString()).toUtf8();
     }
 
-    /// Sends one request with the key and, when given, a body.
-    Reply call(const QByteArray& method, const QByteArray& target, const QByteArray& body = {})
+    /// Sends one request with the key, any further header lines ("Name: value\r\n") and, when
+    /// given, a body.
+    Reply call(const QByteArray& method, const QByteArray& target, const QByteArray& body = {},
+               const QByteArray& headers = {}, QByteArray* raw = nullptr)
     {
         QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-API-Key: " + key + "\r\n";
+        request += headers;
         if (!body.isNull())
             request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         const QByteArray answer = exchange(port, request + "\r\n" + body);
+        if (raw)
+            *raw = answer;
         Reply reply;
         reply.status = answer.mid(9, 3).toInt();
         const qsizetype start = answer.indexOf("\r\n\r\n");
