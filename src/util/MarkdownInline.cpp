@@ -96,12 +96,9 @@ std::optional<std::pair<QString, qsizetype>> entityAt(const QString& text, qsize
             return std::nullopt;
         return std::pair{std::move(*named), match.capturedLength()};
     }
-    char32_t codePoint;
-    {
-        codePoint = match.hasCaptured(1) ? match.captured(1).toUInt(nullptr, 16) : match.captured(2).toUInt();
-        if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            codePoint = QChar::ReplacementCharacter;
-    }
+    char32_t codePoint = match.hasCaptured(1) ? match.captured(1).toUInt(nullptr, 16) : match.captured(2).toUInt();
+    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        codePoint = QChar::ReplacementCharacter;
     return std::pair{QString::fromUcs4(&codePoint, 1), match.capturedLength()};
 }
 
