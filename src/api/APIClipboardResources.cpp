@@ -9,13 +9,22 @@ namespace qb {
 
 std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bool record)
 {
-    m_services.pasteQueue.interrupt();
-    m_services.pasteboard.writeText(text);
+    Pasteboard& clipboard = pasteboard();
+    if (m_services.pasteQueue)
+        m_services.pasteQueue->interrupt();
+    clipboard.writeText(text);
     std::optional<Entry> recorded;
     if (record && !text.isEmpty())
         recorded = m_state.record(text, QStringLiteral("API"));
     notify(QStringLiteral("On the clipboard"), Notices::Tone::plain, 1.2);
     return recorded;
+}
+
+Pasteboard& APIStateResources::pasteboard() const
+{
+    if (!m_services.pasteboard)
+        throw APIFault{503, QStringLiteral("unavailable"), QStringLiteral("Quillbarrow cannot reach the clipboard here.")};
+    return *m_services.pasteboard;
 }
 
 StatusPayload APIStateResources::statusPayload() const
@@ -39,9 +48,9 @@ HTTPResponse APIStateResources::status(const HTTPRequest&) { return HTTPResponse
 HTTPResponse APIStateResources::clipboard(const HTTPRequest&)
 {
     ClipboardPayload payload;
-    const auto remaining = std::int64_t(m_services.pasteQueue.remaining().size());
+    const auto remaining = m_services.pasteQueue ? std::int64_t(m_services.pasteQueue->remaining().size()) : 0;
     if (remaining >= 1) {
-        const auto total = std::int64_t(m_services.pasteQueue.total());
+        const auto total = std::int64_t(m_services.pasteQueue->total());
         payload.sequence = SequencePayload{total, total - remaining, remaining, true};
     }
     // What the history knows was copied last; the clipboard itself is not read, so a copy

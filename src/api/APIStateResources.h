@@ -26,9 +26,11 @@ public:
     /// What the handlers work on.
     struct Services {
         AppState& state;
-        Pasteboard& pasteboard;
-        /// Deals lists out to the clipboard one element per paste.
-        ListDealer& pasteQueue;
+        /// Null where the clipboard cannot be reached: writing to it is then refused.
+        Pasteboard* pasteboard;
+        /// Deals lists out to the clipboard one element per paste; null where there is no
+        /// paste queue: no list is then ever being dealt out, and starting one is refused.
+        ListDealer* pasteQueue;
         /// May be null.
         std::shared_ptr<Notices> notices;
         /// The application's version, as the status reports it.
@@ -119,6 +121,8 @@ public:
     [[nodiscard]] static std::optional<QString> queryText(const HTTPRequest& request, const QString& key);
 
 private:
+    /// The clipboard, or the 503 answer when it cannot be reached.
+    [[nodiscard]] Pasteboard& pasteboard() const;
     void notify(const QString& text, Notices::Tone tone, double duration) const;
 
     Services m_services;

@@ -125,7 +125,10 @@ HTTPResponse APIStateResources::startSequence(const QString& name, const HTTPReq
     if (elements.elements.isEmpty())
         throw APIFault{409, QStringLiteral("conflict"),
                        QStringLiteral("$%1 is empty, so there is nothing to deal out.").arg(found.name)};
-    const bool follows = m_services.pasteQueue.begin(elements);
+    if (!m_services.pasteQueue || !m_services.pasteboard)
+        throw APIFault{503, QStringLiteral("unavailable"),
+                       QStringLiteral("Quillbarrow cannot deal lists out to the clipboard here.")};
+    const bool follows = m_services.pasteQueue->begin(elements);
     const auto total = std::int64_t(elements.elements.size());
     QString message = QStringLiteral("%1 from $%2 — the first is on the clipboard").arg(elements.countLabel(), found.name);
     if (total == 1 || follows) {
@@ -139,7 +142,7 @@ HTTPResponse APIStateResources::startSequence(const QString& name, const HTTPReq
                                   "watched — reach for the list again.");
         notify(message, Notices::Tone::warning, 6.0);
     }
-    const bool active = !m_services.pasteQueue.remaining().isEmpty();
+    const bool active = !m_services.pasteQueue->remaining().isEmpty();
     return HTTPResponse::json(SequencePayload{total, 1, total - 1, active});
 }
 

@@ -1,3 +1,4 @@
+#include "app/Application.h"
 #include "ui/CommandLine.h"
 
 #include <QStringList>
@@ -39,5 +40,5 @@ int main(int argc, char** argv)
     if (const auto* notes = std::get_if<qb::CommandLine::DumpReleaseNotes>(&request))
         return finish(qb::CommandLine::dumpReleaseNotes(notes->path));
 
-    return finish({{}, QByteArrayLiteral("quillbarrow: the menu-bar application is not built yet\n"), 1});
+    return qb::application::run(argc, argv, std::get<qb::CommandLine::StartApplication>(request).paths);
 }

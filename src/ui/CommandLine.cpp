@@ -1,6 +1,11 @@
 #include "ui/CommandLine.h"
 
 #include "models/Action.h"
+#include "update/ReleaseNotes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
 
 namespace qb {
 
@@ -17,7 +22,11 @@ CommandLine::Request CommandLine::parse(const QStringList& arguments)
             request.path = arguments.at(2);
         return request;
     }
-    return StartApplication{};
+    StartApplication start;
+    for (const QString& argument : arguments.mid(1))
+        if (!argument.startsWith(u'-'))
+            start.paths.append(argument);
+    return start;
 }
 
 CommandLine::Outcome CommandLine::dumpStandardLibrary()
@@ -29,8 +38,31 @@ CommandLine::Outcome CommandLine::dumpReleaseNotes(const std::optional<QString>&
 {
     if (!path)
         return {{}, QByteArrayLiteral("--dump-release-notes needs the path to CHANGELOG.md\n"), 2};
-    // Reading release notes belongs to the updates subsystem, which this build does not have yet.
-    return {{}, QByteArrayLiteral("--dump-release-notes is not available in this build yet\n"), 1};
+    // The path goes into every message as it was typed.
+    const QString failurePrefix = QStringLiteral("could not read %1: ").arg(*path);
+    const auto unreadable = [&](const QString& reason) { return Outcome{{}, (failurePrefix + reason + u'\n').toUtf8(), 1}; };
+
+    if (QFileInfo(*path).isDir())
+        return unreadable(QStringLiteral("it is a folder"));
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return unreadable(file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return unreadable(file.errorString());
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return unreadable(QStringLiteral("it is not valid UTF-8 text"));
+
+    const std::vector<ReleaseNotes::Release> releases = ReleaseNotes::parse(text);
+    if (const QStringList problems = ReleaseNotes::problems(releases); !problems.isEmpty()) {
+        QString lines;
+        for (const QString& problem : problems)
+            lines += *path + QStringLiteral(": ") + problem + u'\n';
+        return {{}, lines.toUtf8(), 1};
+    }
+    return dumpJson(json::encode(releases), failurePrefix);
 }
 
 CommandLine::Outcome CommandLine::dumpJson(const json::Value& document, const QString& failurePrefix)

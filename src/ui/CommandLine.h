@@ -25,8 +25,11 @@ public:
         std::optional<QString> path;
         friend bool operator==(const DumpReleaseNotes&, const DumpReleaseNotes&) = default;
     };
-    /// Anything else starts the menu-bar application.
+    /// Anything else starts the application.
     struct StartApplication {
+        /// The files the desktop asked to open with the program: every argument that does not
+        /// start with "-", in order.
+        QStringList paths = {};
         friend bool operator==(const StartApplication&, const StartApplication&) = default;
     };
     using Request = std::variant<StartApplication, DumpStandardLibrary, DumpReleaseNotes>;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/APIRouter.h"
-#include "util/Notices.h"
+#include "support/RecordingNotices.h"
 
 #include <stdexcept>
 #include <vector>
@@ -111,19 +111,5 @@ inline qb::APIRouter::Services fakeServices(std::shared_ptr<FakeResources> resou
 {
     return {std::move(resources), std::make_shared<FakeDocumentation>(), std::make_shared<FakeMCP>()};
 }
-
-/// Notices that are recorded, not shown.
-class RecordingNotices : public qb::Notices {
-public:
-    struct Shown {
-        QString text;
-        Tone tone;
-        double duration;
-        bool operator==(const Shown&) const = default;
-    };
-    std::vector<Shown> shown;
-    void show(const QString& text, Tone tone, double duration) override { shown.push_back({text, tone, duration}); }
-    void hide() override {}
-};
 
 } // namespace qbtest

@@ -100,3 +100,32 @@ TEST_F(ClipboardResourcesTest, ReportsTheStatus)
 }
 
 } // namespace
+
+TEST_F(ClipboardResourcesTest, WithoutAClipboardWritesAreRefusedAndNoListIsDealtOut)
+{
+    APIStateResources bare({state, nullptr, nullptr, notices, QStringLiteral("1.2.3"), port});
+    state.setVariable(QStringLiteral("v"), QStringLiteral("a\nb"));
+    const struct {
+        std::function<void()> call;
+        QString message;
+    } refused[] = {
+        {[&] { (void)bare.placeOnClipboard(QStringLiteral("x"), true); }, "Quillbarrow cannot reach the clipboard here."},
+        {[&] { (void)bare.startSequence(QStringLiteral("v"), {}); }, "Quillbarrow cannot deal lists out to the clipboard here."},
+    };
+    for (const auto& c : refused) {
+        try {
+            c.call();
+            ADD_FAILURE() << "not refused: " << c.message.toStdString();
+        } catch (const APIFault& fault) {
+            EXPECT_EQ(fault.status, 503);
+            EXPECT_EQ(fault.code, "unavailable");
+            EXPECT_EQ(fault.message, c.message);
+        }
+    }
+    EXPECT_EQ(state.history().size(), 0u) << "nothing recorded that never reached the clipboard";
+    state.record(QStringLiteral("newest"));
+    const HTTPResponse answer = bare.clipboard({});
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_FALSE(answer.body.contains("sequence"));
+    EXPECT_TRUE(answer.body.contains("newest"));
+}

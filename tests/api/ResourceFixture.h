@@ -64,7 +64,7 @@ protected:
     qb::APIServer server{keys,
                          [this](quint16 port) {
                              resources = std::make_shared<qb::APIStateResources>(qb::APIStateResources::Services{
-                                 state, pasteboard, pasteQueue, notices, QStringLiteral("1.2.3"), port});
+                                 state, &pasteboard, &pasteQueue, notices, QStringLiteral("1.2.3"), port});
                              return qb::APIRouter::Services{resources, std::make_shared<qb::APIDocsPage>(QStringLiteral("1.2.3")),
                                                             std::make_shared<qb::MCPStateEndpoint>(resources)};
                          },

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <limits>
@@ -35,7 +39,7 @@ TEST(CommandLine, OnlyTheExactFirstArgumentSelectsAnOption)
     EXPECT_EQ(parse({"--dump-release-notes"}), Request(CommandLine::DumpReleaseNotes{}));
     EXPECT_EQ(parse({"--dump-release-notes", "docs/CHANGELOG.md", "more"}),
               Request(CommandLine::DumpReleaseNotes{QStringLiteral("docs/CHANGELOG.md")}));
-    EXPECT_EQ(parse({"--DUMP-RELEASE-NOTES", "x"}), Request(CommandLine::StartApplication{}));
+    EXPECT_EQ(parse({"--DUMP-RELEASE-NOTES", "x"}), Request(CommandLine::StartApplication{{QStringLiteral("x")}}));
 }
 
 TEST(CommandLine, DumpsTheStandardLibraryAsPrettyJsonInLibraryOrder)
@@ -81,6 +85,81 @@ TEST(CommandLine, ReleaseNotesWithoutAPathEndWithStatusTwo)
     EXPECT_EQ(outcome.status, 2);
     EXPECT_TRUE(outcome.standardOutput.isEmpty());
     EXPECT_EQ(outcome.standardError, "--dump-release-notes needs the path to CHANGELOG.md\n");
+}
+
+TEST(CommandLine, TheApplicationTakesTheArgumentsThatAreNotOptionsAsFiles)
+{
+    EXPECT_EQ(parse({"a.json", "-x", "/tmp/b c.json"}),
+              Request(CommandLine::StartApplication{{QStringLiteral("a.json"), QStringLiteral("/tmp/b c.json")}}));
+    EXPECT_EQ(parse({"--help", "a.json"}), Request(CommandLine::StartApplication{{QStringLiteral("a.json")}}));
+}
+
+namespace {
+
+CommandLine::Outcome dumpNotes(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(name);
+    EXPECT_TRUE(qbtest::writeFile(path, bytes));
+    return CommandLine::dumpReleaseNotes(path);
+}
+
+} // namespace
+
+TEST(CommandLine, PrintsReleaseNotesAsJsonWithVersionBeforeNotes)
+{
+    QTemporaryDir folder;
+    const CommandLine::Outcome outcome =
+        dumpNotes(folder, "CHANGELOG.md", "# Changelog\n\n## 1.10\n\n- faster/smaller\n\n## 1.9\n- first\n\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_TRUE(outcome.standardError.isEmpty());
+    EXPECT_EQ(outcome.standardOutput, "[\n  {\n    \"version\": \"1.10\",\n    \"notes\": \"- faster/smaller\"\n  },\n"
+                                      "  {\n    \"version\": \"1.9\",\n    \"notes\": \"- first\"\n  }\n]");
+
+    for (const QByteArray& empty : {QByteArray(), QByteArray("## 1.2\r\nnotes\r\n"), QByteArray("## 1.2.3 (2024-05-01)\nx\n"),
+                                    QByteArray("##1.2\nx\n"), QByteArray("### 1.2\nx\n")}) {
+        const CommandLine::Outcome none = dumpNotes(folder, "none.md", empty);
+        EXPECT_EQ(none, (CommandLine::Outcome{"[]", {}, 0})) << empty.toStdString();
+    }
+}
+
+TEST(CommandLine, ReleaseNotesWithProblemsGoToStandardErrorUnderThePathAsTyped)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(qbtest::writeFile(folder.filePath("CL.md"), "## 1.2\none\n## 1.2\ntwo\n## 1.9\n"));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const CommandLine::Outcome outcome = CommandLine::dumpReleaseNotes(QStringLiteral("CL.md"));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.standardOutput.isEmpty());
+    EXPECT_EQ(outcome.standardError, "CL.md: 1.2 appears more than once.\n"
+                                     "CL.md: 1.2 is listed under 1.2; the newest release goes at the top.\n"
+                                     "CL.md: 1.9 has a heading but no notes under it.\n"
+                                     "CL.md: 1.9 is listed under 1.2; the newest release goes at the top.\n");
+}
+
+TEST(CommandLine, AnUnreadableReleaseNotesFileEndsWithStatusOne)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath("missing.md");
+    const CommandLine::Outcome invalid = dumpNotes(folder, "latin1.md", "## 1.0\ncaf\xe9\n");
+    const struct {
+        QString path;
+        CommandLine::Outcome outcome;
+    } cases[] = {
+        {missing, CommandLine::dumpReleaseNotes(missing)},
+        {folder.filePath("latin1.md"), invalid},
+        {folder.path(), CommandLine::dumpReleaseNotes(folder.path())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.outcome.status, 1) << c.path.toStdString();
+        EXPECT_TRUE(c.outcome.standardOutput.isEmpty());
+        const QString error = QString::fromUtf8(c.outcome.standardError);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("could not read ") + c.path + QStringLiteral(": "))) << error.toStdString();
+        EXPECT_GT(error.size(), QStringLiteral("could not read ").size() + c.path.size() + 3);
+        EXPECT_EQ(error.count(u'\n'), 1);
+        EXPECT_TRUE(error.endsWith(u'\n'));
+    }
 }
 
 #ifdef QB_APP_BINARY

@@ -59,18 +59,13 @@ class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        ASSERT_TRUE(daemon.waitForStarted());
-        ASSERT_TRUE(qbtest::spinUntil([&] { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine().trimmed());
+        address = daemon.address();
+        ASSERT_FALSE(address.isEmpty());
     }
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
         QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-        daemon.terminate();
-        daemon.waitForFinished();
     }
 
     QDBusConnection bus(const QString& name) { return QDBusConnection::connectToBus(address, name); }
@@ -90,7 +85,7 @@ protected:
         ASSERT_TRUE(bus(QStringLiteral("portal")).send(signal));
     }
 
-    QProcess daemon;
+    qbtest::PrivateSessionBus daemon;
     QString address;
     FakePortal portal;
 };

@@ -45,4 +45,18 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.write(bytes) == bytes.size();
 }
 
+PrivateSessionBus::PrivateSessionBus()
+{
+    m_daemon.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (m_daemon.waitForStarted() && spinUntil([&] { return m_daemon.canReadLine(); }))
+        m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+}
+
+PrivateSessionBus::~PrivateSessionBus()
+{
+    m_daemon.terminate();
+    m_daemon.waitForFinished();
+}
+
 } // namespace qbtest

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,6 +22,23 @@ QByteArray readFile(const QString& path);
 
 /// Writes bytes to a file, creating its folder; answers whether it worked.
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+/// A session bus daemon of the test's own, so no desktop service answers; stopped when the
+/// object goes. Connections made to it must be closed before.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus();
+    ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
+
+    /// Where to connect; empty when the daemon did not start.
+    [[nodiscard]] const QString& address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
 
 } // namespace qbtest
 

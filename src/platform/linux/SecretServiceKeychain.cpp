@@ -1,5 +1,8 @@
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+
 #include "store/Sealing.h"
 #include "util/AppIdentity.h"
 
@@ -233,6 +236,18 @@ Keychain::Result SecretServiceKeychain::remove(const QString& service, const QSt
     return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8()](GCancellable* cancellable) {
         return removeItem(service, account, cancellable);
     });
+}
+
+bool SecretServiceKeychain::serviceReachable()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    const QString name = QStringLiteral("org.freedesktop.secrets");
+    if (bus.interface()->isServiceRegistered(name).value())
+        return true;
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(name);
 }
 
 } // namespace qb

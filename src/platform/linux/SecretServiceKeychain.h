@@ -19,6 +19,9 @@ public:
                  const QString& label) override;
     Result remove(const QString& service, const QString& account) override;
 
+    /// Whether the session bus has, or can start, a Secret Service.
+    [[nodiscard]] static bool serviceReachable();
+
 private:
     std::chrono::milliseconds timeout_;
 };

@@ -1,0 +1,108 @@
+#include "app/AppDelegate.h"
+
+#include "api/APIServer.h"
+#include "app/Console.h"
+#include "store/AppState.h"
+#include "util/Subscribe.h"
+
+namespace qb {
+
+AppDelegate::AppDelegate(AppState& state, Services services, QObject* parent)
+    : QObject(parent), m_state(state), m_services(std::move(services))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The manager outlives the delegate; its callback must not reach a chord table that is gone.
+    if (m_services.hotKeys)
+        m_services.hotKeys->onHotKey = nullptr;
+}
+
+void AppDelegate::launch()
+{
+    // The order is fixed: the tray icon, then the chords, registered before copies are
+    // captured; the watchers of typing and copying; the API and the update checks before the
+    // launch notices; the first-run sequence last, when everything else runs.
+    wireHotKeys();
+    if (m_services.api)
+        m_services.api->start(m_state);
+    observeSettings();
+    observeExternalRequests();
+    showLaunchNotices();
+}
+
+void AppDelegate::wireHotKeys()
+{
+    if (!m_services.hotKeys)
+        return;
+    m_chords = std::make_unique<GlobalChords>(*m_services.hotKeys, m_state, m_services.chordTargets);
+    m_services.hotKeys->onHotKey = [chords = m_chords.get()](const HotKeyManager::Target& target) {
+        chords->perform(target);
+    };
+    m_chords->apply(m_state.settings());
+}
+
+void AppDelegate::observeSettings()
+{
+    // Every change of any setting re-applies the chords; the manager registers anew only when
+    // their table changed.
+    subscribe(&m_state, &AppState::settingsChanged, this, [this] {
+        if (m_chords)
+            m_chords->apply(m_state.settings());
+    });
+}
+
+void AppDelegate::observeExternalRequests()
+{
+    if (m_services.instances)
+        connect(m_services.instances, &InstanceBus::showMenuBarIconRequested, this,
+                &AppDelegate::showMenuBarIconRequested);
+}
+
+void AppDelegate::showLaunchNotices()
+{
+    // Shown one after the other on the one notice: the retention notice, when due, replaces
+    // the load warning at once; the warning stays readable in the preferences.
+    if (const std::optional<AppState::LoadWarning>& warning = m_state.loadWarning())
+        notify(warning->summary + QStringLiteral(" A copy of the file was kept — see Preferences → General."),
+               Notices::Tone::failure, 6.0);
+    if (!m_state.settings().hasReviewedRetention)
+        notify(QStringLiteral("Quillbarrow now keeps text for 3 months and images for 7 days. Nothing has been "
+                              "dropped — choose in Preferences → General."),
+               Notices::Tone::warning, 8.0);
+}
+
+void AppDelegate::showMenuBarIconRequested(const QStringList& paths)
+{
+    Settings settings = m_state.settings();
+    settings.showMenuBarIcon = true;
+    m_state.setSettings(std::move(settings));
+    notify(QStringLiteral("Tray icon re-enabled"), Notices::Tone::plain, 2.5);
+    openFiles(paths);
+}
+
+void AppDelegate::openFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (m_services.importItems)
+        m_services.importItems(paths.front());
+    else
+        console::say(QStringLiteral("items files cannot be imported in this build, so %1 was not opened").arg(paths.front()));
+}
+
+void AppDelegate::willTerminate()
+{
+    m_state.saveAll();
+    if (m_services.hotKeys)
+        m_services.hotKeys->unregisterAll();
+}
+
+void AppDelegate::notify(const QString& text, Notices::Tone tone, double duration) const
+{
+    if (m_services.notices)
+        m_services.notices->show(text, tone, duration);
+}
+
+} // namespace qb

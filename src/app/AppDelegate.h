@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/GlobalChords.h"
+#include "hotkey/HotKeyManager.h"
+#include "platform/InstanceBus.h"
+#include "util/Notices.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class APIServer;
+class AppState;
+
+/// The application's centre once this process knows it is the only instance: starts the
+/// services in their fixed order, follows the settings and the requests of later launches,
+/// and saves everything when the program quits. Owns no data of its own. Main thread only.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    /// The services the launch starts. Each may be missing: its steps are then left out.
+    struct Services {
+        /// Requests from later launches.
+        InstanceBus* instances = nullptr;
+        /// The global chords and what they reach.
+        HotKeyManager* hotKeys = nullptr;
+        GlobalChords::Targets chordTargets = {};
+        /// The local API.
+        APIServer* api = nullptr;
+        /// The notices on screen.
+        std::shared_ptr<Notices> notices = nullptr;
+        /// Opens a file as an items file, in the import window or with an alert.
+        std::function<void(const QString& path)> importItems = nullptr;
+    };
+
+    AppDelegate(AppState& state, Services services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    /// The launch, once: every service in its order. Chords are registered before copies are
+    /// captured, the API starts before the launch notices, and the first run comes last.
+    void launch();
+    /// A later launch asked for the tray icon (and maybe to open files): turns it back on,
+    /// says so, and opens the first file.
+    void showMenuBarIconRequested(const QStringList& paths);
+    /// Files opened with the program: the first is read as an items file, the rest ignored.
+    void openFiles(const QStringList& paths);
+    /// The program is quitting: everything is written at once and the chords let go.
+    void willTerminate();
+
+    /// The chords, once the launch has wired them; null without a hot-key manager.
+    [[nodiscard]] GlobalChords* chords() const { return m_chords.get(); }
+
+private:
+    void wireHotKeys();
+    void observeSettings();
+    void observeExternalRequests();
+    void showLaunchNotices();
+    void notify(const QString& text, Notices::Tone tone, double duration) const;
+
+    AppState& m_state;
+    Services m_services;
+    std::unique_ptr<GlobalChords> m_chords;
+};
+
+} // namespace qb

@@ -1,0 +1,147 @@
+#include "app/AppDelegate.h"
+#include "app/Application.h"
+#include "platform/memory/MemoryInstanceBus.h"
+#include "store/AppState.h"
+
+#include "AppFakes.h"
+#include "support/RecordingNotices.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace qb;
+using Shown = qbtest::RecordingNotices::Shown;
+using Tone = Notices::Tone;
+
+class Delegate : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::optional<AppState> state;
+    MemoryInstanceBus instances;
+    qbtest::FakeHotKeys hotKeys;
+    qbtest::FakeTargets targets;
+    std::shared_ptr<qbtest::RecordingNotices> notices = std::make_shared<qbtest::RecordingNotices>();
+    QStringList imported;
+    std::optional<AppDelegate> delegate;
+
+    void launch(const QByteArray& config = {})
+    {
+        if (!config.isNull()) {
+            ASSERT_TRUE(qbtest::writeFile(folder.filePath("config.json"), config));
+        }
+        state.emplace(AppState::Environment{.dataFolder = folder.path()});
+        delegate.emplace(*state, AppDelegate::Services{
+                                     .instances = &instances,
+                                     .hotKeys = &hotKeys,
+                                     .chordTargets = targets.targets(),
+                                     .notices = notices,
+                                     .importItems = [this](const QString& path) { imported.append(path); },
+                                 });
+        delegate->launch();
+    }
+};
+
+TEST_F(Delegate, ALaterLaunchTurnsTheTrayIconBackOnAndOpensItsFirstFile)
+{
+    launch(R"({"settings": {"showMenuBarIcon": false}})");
+    notices->shown.clear();
+    instances.deliver({"/tmp/one.json", "/tmp/two.json"});
+    EXPECT_TRUE(state->settings().showMenuBarIcon);
+    EXPECT_EQ(notices->shown, (std::vector<Shown>{{"Tray icon re-enabled", Tone::plain, 2.5}}));
+    EXPECT_EQ(imported, QStringList{"/tmp/one.json"});
+
+    // The change is saved like any other.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return qbtest::readFile(folder.filePath("config.json")).contains("\"showMenuBarIcon\": true"); }));
+
+    instances.deliver({});
+    EXPECT_EQ(imported.size(), 1);
+    EXPECT_EQ(notices->shown.size(), 2u);
+}
+
+TEST_F(Delegate, ShowsTheLoadWarningThenTheRetentionNotice)
+{
+    launch(R"({"settings": {"hasReviewedRetention": false}, "triggers": 7})");
+    ASSERT_TRUE(state->loadWarning());
+    EXPECT_EQ(notices->shown,
+              (std::vector<Shown>{
+                  {state->loadWarning()->summary + " A copy of the file was kept — see Preferences → General.", Tone::failure, 6.0},
+                  {"Quillbarrow now keeps text for 3 months and images for 7 days. Nothing has been dropped — choose in "
+                   "Preferences → General.",
+                   Tone::warning, 8.0}}));
+    EXPECT_TRUE(state->loadWarning()) << "the warning stays for the preferences";
+}
+
+TEST_F(Delegate, AReviewedRetentionAndASoundFileShowNoNotice)
+{
+    launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");
+    EXPECT_TRUE(notices->shown.empty()) << (notices->shown.empty() ? "" : notices->shown.front().text.toStdString());
+}
+
+TEST_F(Delegate, RegistersTheChordsAndFollowsTheSettings)
+{
+    launch();
+    EXPECT_EQ(hotKeys.registered, GlobalChords::table(state->settings()));
+    hotKeys.press(Shortcut::overlayDefault());
+    hotKeys.press(Shortcut::collectDefault());
+    EXPECT_EQ(targets.calls, (QStringList{"show", "toggle collecting"}));
+
+    // Any setting re-applies the table; only a changed table registers anew.
+    const int applied = hotKeys.applied, registrations = hotKeys.registrations;
+    Settings settings = state->settings();
+    settings.sounds.enabled = !settings.sounds.enabled;
+    state->setSettings(settings);
+    EXPECT_EQ(hotKeys.applied, applied + 1);
+    EXPECT_EQ(hotKeys.registrations, registrations);
+
+    settings.collectShortcut = Shortcut::make(0, {Shortcut::Modifier::control});
+    state->setSettings(settings);
+    EXPECT_EQ(hotKeys.registrations, registrations + 1);
+    EXPECT_EQ(hotKeys.registered.count(Shortcut::collectDefault()), 0u);
+}
+
+TEST_F(Delegate, QuittingSavesEverythingAndLetsTheChordsGo)
+{
+    launch();
+    state->recordShellCommand(QStringLiteral("$x | upper"));
+    state->record(QStringLiteral("copied just now"));
+    delegate->willTerminate();
+    EXPECT_EQ(hotKeys.unregistrations, 1);
+    EXPECT_TRUE(hotKeys.registered.empty());
+    EXPECT_TRUE(qbtest::readFile(folder.filePath("history.json")).contains("copied just now"));
+    EXPECT_TRUE(qbtest::readFile(folder.filePath("shell-history.json")).contains("$x | upper"));
+    EXPECT_TRUE(qbtest::readFile(folder.filePath("config.json")).contains("\"settings\""));
+
+    // Gone delegates leave no callback behind.
+    delegate.reset();
+    EXPECT_FALSE(hotKeys.onHotKey);
+}
+
+TEST(HandOff, TheBusDecidesBeforeAnythingIsRead)
+{
+    const struct {
+        InstanceBus::Claim claim;
+        std::optional<QString> failure;
+        std::optional<int> status;
+        std::string said;
+        bool handsOver;
+    } cases[] = {
+        {InstanceBus::Claim::claimed, std::nullopt, std::nullopt, "", false},
+        {InstanceBus::Claim::noBus, std::nullopt, std::nullopt,
+         "Quillbarrow: no session bus, running as the only instance\n", false},
+        {InstanceBus::Claim::taken, std::nullopt, 0, "", true},
+        {InstanceBus::Claim::taken, QStringLiteral("no reply within 5 s"), 1,
+         "Quillbarrow: the running instance did not answer (no reply within 5 s)\n", true},
+    };
+    for (const auto& c : cases) {
+        MemoryInstanceBus instances;
+        instances.claimAnswer = c.claim;
+        instances.handOverFailure = c.failure;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(application::handOff(instances, {"/tmp/items.json"}), c.status);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+        const std::vector<QStringList> handedOver = c.handsOver ? std::vector<QStringList>{{"/tmp/items.json"}} : std::vector<QStringList>{};
+        EXPECT_EQ(instances.handedOver, handedOver);
+    }
+}

@@ -1,0 +1,254 @@
+// The built program as a user starts it: headless, quit by signals, and handing over to a
+// running instance on a session bus of the test's own.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <map>
+
+#ifdef QB_APP_BINARY
+
+namespace {
+
+const QStringList headlessLines = {
+    "Quillbarrow: no X11 display, so nothing is shown on screen",
+    "Quillbarrow: no session bus, running as the only instance",
+    "Quillbarrow: no keyring on the session bus, so secret variables and the API key cannot be kept",
+};
+
+// A user of its own: a home, a data folder and a runtime folder, and no display.
+class Home {
+public:
+    Home()
+    {
+        QDir(folder.path()).mkpath("runtime");
+        QFile::setPermissions(folder.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    [[nodiscard]] QString dataFolder() const { return folder.filePath(".local/share/Quillbarrow"); }
+    [[nodiscard]] QString dataFile(const QString& name) const { return dataFolder() + u'/' + name; }
+
+    QProcessEnvironment environment(const QString& busAddress = QStringLiteral("disabled:")) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert("HOME", folder.path());
+        environment.insert("XDG_DATA_HOME", folder.filePath(".local/share"));
+        environment.insert("XDG_RUNTIME_DIR", folder.filePath("runtime"));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        return environment;
+    }
+
+    // Every file of the data folder by its path inside it.
+    [[nodiscard]] std::map<QString, QByteArray> snapshot() const
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator it(dataFolder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files[QDir(dataFolder()).relativeFilePath(path)] = qbtest::readFile(path);
+        }
+        return files;
+    }
+
+    QTemporaryDir folder;
+};
+
+struct Program {
+    QProcess process;
+
+    Program(const QProcessEnvironment& environment, const QStringList& arguments = {})
+    {
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QB_APP_BINARY), arguments);
+        EXPECT_TRUE(process.waitForStarted());
+    }
+    ~Program()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    void signal(int number) const { ::kill(pid_t(process.processId()), number); }
+    [[nodiscard]] bool finished(int timeoutMs = 15000) { return process.waitForFinished(timeoutMs); }
+    [[nodiscard]] QStringList errorLines()
+    {
+        return QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+// The first whole answer to a GET, asking again every 20 ms until something listens.
+QByteArray firstAnswer(quint16 port, const QByteArray& path, int timeoutMs = 15000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (socket.waitForConnected(200)) {
+            socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            QByteArray answer;
+            while (socket.waitForReadyRead(5000) || socket.bytesAvailable())
+                answer += socket.readAll();
+            if (!answer.isEmpty())
+                return answer;
+        }
+        QThread::msleep(20);
+    }
+    return {};
+}
+
+ino_t inode(const QString& path)
+{
+    struct stat status = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_ino;
+}
+
+bool waitForFile(const QString& path, int timeoutMs = 15000)
+{
+    return qbtest::spinUntil([&] { return QFileInfo::exists(path); }, timeoutMs);
+}
+
+} // namespace
+
+TEST(Program, RunsHeadlessAndSavesOnEachQuitSignal)
+{
+    for (const int quitSignal : {SIGTERM, SIGINT}) {
+        Home home;
+        Program first(home.environment());
+        // A first run writes its configuration soon after it starts, and stays up.
+        ASSERT_TRUE(waitForFile(home.dataFile("config.json")));
+        EXPECT_EQ(first.process.state(), QProcess::Running);
+        first.signal(quitSignal);
+        ASSERT_TRUE(first.finished());
+        EXPECT_EQ(first.process.exitStatus(), QProcess::NormalExit) << quitSignal;
+        EXPECT_EQ(first.process.exitCode(), 0);
+        EXPECT_EQ(first.errorLines(), headlessLines);
+        EXPECT_TRUE(first.process.readAllStandardOutput().isEmpty());
+    }
+}
+
+TEST(Program, AnswersTheAPIHeadlessAndAQuitWritesWhatWasStillToBeSaved)
+{
+    Home home;
+    const quint16 port = freePort();
+    // Pretty-printed, as the program never writes its history: any rewrite shows.
+    const QByteArray history = "[\n  {\"id\": \"8D3F9A2E-5B1C-4C1D-9E8F-0A1B2C3D4E5F\", \"name\": \"\", \"versions\": [{\"id\": "
+                               "\"1D3F9A2E-5B1C-4C1D-9E8F-0A1B2C3D4E5F\", \"value\": \"kept\", \"date\": \"2026-12-01T10:00:00Z\"}]}\n]\n";
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("history.json"), history));
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("config.json"),
+                                  QStringLiteral(R"({"settings": {"api": {"enabled": true, "port": %1}}})").arg(port).toUtf8()));
+
+    Program program(home.environment());
+    const QByteArray answer = firstAnswer(port, "/v1/status");
+    // No keyring here, so no key: the API says why instead of serving.
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 503 ")) << answer.toStdString();
+    EXPECT_TRUE(answer.contains("\"error\": \"no_api_key\"")) << answer.toStdString();
+
+    // The history's rewrite after start-up waits two seconds; the quit writes it at once.
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    const QByteArray saved = qbtest::readFile(home.dataFile("history.json"));
+    EXPECT_NE(saved, history);
+    EXPECT_TRUE(saved.startsWith("[{\"")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\"value\":\"kept\""));
+}
+
+// A session bus of the test's own.
+class ProgramOnABus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        address = daemon.address();
+        ASSERT_FALSE(address.isEmpty());
+    }
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("observer"));
+    }
+    bool nameTaken()
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("observer"));
+        return bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("app.quillbarrow")).value();
+    }
+
+    qbtest::PrivateSessionBus daemon;
+    QString address;
+};
+
+TEST_F(ProgramOnABus, ASecondLaunchHandsOverWithoutTouchingTheDataFolder)
+{
+    Home home;
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("config.json"), R"({"settings": {"showMenuBarIcon": false}})"));
+    Program first(home.environment(address));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return nameTaken(); }, 15000));
+    // Every file rewritten once after start-up before the second launch looks.
+    ASSERT_TRUE(waitForFile(home.dataFile("history.json")));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return qbtest::readFile(home.dataFile("config.json")).contains("listPositionsAreZeroBased"); }));
+    const std::map<QString, QByteArray> before = home.snapshot();
+    std::map<QString, ino_t> inodes;
+    for (const QString& name : {QStringLiteral("history.json"), QStringLiteral("shell-history.json")})
+        inodes[name] = inode(home.dataFile(name));
+
+    const QString items = home.folder.filePath("items.json");
+    Program second(home.environment(address), {items, home.folder.filePath("other.json")});
+    ASSERT_TRUE(second.finished());
+    EXPECT_EQ(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.errorLines().filter("Quillbarrow:").filter("bus").isEmpty());
+
+    // Only the first instance writes: the tray icon's setting, and nothing else.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return qbtest::readFile(home.dataFile("config.json")).contains("\"showMenuBarIcon\": true"); }));
+    std::map<QString, QByteArray> expected = before;
+    expected["config.json"].replace("\"showMenuBarIcon\": false", "\"showMenuBarIcon\": true");
+    EXPECT_EQ(home.snapshot(), expected);
+    // Not even rewritten with the same bytes: a save replaces the file.
+    for (const QString& name : {QStringLiteral("history.json"), QStringLiteral("shell-history.json")})
+        EXPECT_EQ(inode(home.dataFile(name)), inodes.at(name)) << name.toStdString();
+
+    first.signal(SIGTERM);
+    ASSERT_TRUE(first.finished());
+    EXPECT_EQ(first.process.exitCode(), 0);
+    EXPECT_TRUE(first.errorLines().contains(
+        QStringLiteral("Quillbarrow: items files cannot be imported in this build, so %1 was not opened").arg(items)));
+}
+
+TEST_F(ProgramOnABus, ASecondLaunchGivesUpOnAnInstanceThatDoesNotAnswer)
+{
+    Home home;
+    // Holds the name and never answers.
+    QDBusConnection squatter = QDBusConnection::connectToBus(address, QStringLiteral("observer"));
+    ASSERT_TRUE(squatter.registerService(QStringLiteral("app.quillbarrow")));
+    Program second(home.environment(address));
+    ASSERT_TRUE(second.finished());
+    EXPECT_EQ(second.process.exitCode(), 1);
+    const QStringList lines = second.errorLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().startsWith("Quillbarrow: the running instance did not answer (")) << lines.back().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.dataFolder()));
+}
+
+#endif
