@@ -32,8 +32,11 @@ inline std::deque<qb::Entry> makeHistory(int count, const HistoryShape& shape = 
     int images = 0, pins = 0;
     for (int i = 0; i < count; ++i) {
         Entry entry;
+        // Older versions are appended below, which may move the list: nothing after that reads
+        // through `version`.
+        const QDateTime date = shape.newest.addSecs(-qint64(i) * 37);
         EntryVersion& version = entry.versions.front();
-        version.date = shape.newest.addSecs(-qint64(i) * 37);
+        version.date = date;
         if (i % 30 == 0 && images < shape.images) {
             ++images;
             version.image = StoredImage{.type = QStringLiteral("public.png"),
@@ -56,15 +59,15 @@ inline std::deque<qb::Entry> makeHistory(int count, const HistoryShape& shape = 
         }
         if (i % 7 == 0 && !version.image && !version.files && !version.list)
             version.formatting = Formatting{{{QStringLiteral("public.html"), html}}};
+        if (i % 97 == 0 && pins < shape.pins) {
+            ++pins;
+            entry.pinnedAt = date;
+        }
         if (i % 5 == 0 && !version.image) {
             for (int v = 1; v <= 3; ++v)
                 entry.versions.push_back(EntryVersion{.value = QStringLiteral("older value %1 of %2").arg(v).arg(i),
-                                                      .date = version.date.addSecs(-v * 60),
+                                                      .date = date.addSecs(-v * 60),
                                                       .source = QStringLiteral("trim")});
-        }
-        if (i % 97 == 0 && pins < shape.pins) {
-            ++pins;
-            entry.pinnedAt = version.date;
         }
         history.push_back(std::move(entry));
     }

@@ -71,10 +71,14 @@ std::optional<QDateTime> APIStateResources::date(const QString& key, const HTTPR
                          .arg(text::curlyQuoted(key)));
 }
 
-std::vector<Entry> APIStateResources::filtered(const History& entries, const HTTPRequest& request) const
+std::vector<const Entry*> APIStateResources::filtered(const History& entries, const HTTPRequest& request) const
 {
-    std::vector<Entry> kept(entries.begin(), entries.end());
-    const auto keep = [&kept](auto&& passes) { std::erase_if(kept, [&](const Entry& e) { return !passes(e); }); };
+    // The entries themselves are not copied: only the page is made into payloads.
+    std::vector<const Entry*> kept;
+    kept.reserve(entries.size());
+    for (const Entry& entry : entries)
+        kept.push_back(&entry);
+    const auto keep = [&kept](auto&& passes) { std::erase_if(kept, [&](const Entry* e) { return !passes(*e); }); };
 
     if (const auto kindText = queryText(request, QStringLiteral("kind"))) {
         const auto kind = json::fromRawValue<EntryKind>(*kindText);
@@ -134,7 +138,8 @@ void APIStateResources::setPinned(bool pinned, const QUuid& id)
 
 HTTPResponse APIStateResources::history(const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<EntryPayload>::of(filtered(m_state.history(), request), request, &EntryPayload::of));
+    return HTTPResponse::json(APIPage<EntryPayload>::of(filtered(m_state.history(), request), request,
+                                                        [](const Entry* entry) { return EntryPayload::of(*entry); }));
 }
 
 HTTPResponse APIStateResources::pins(const HTTPRequest& request)

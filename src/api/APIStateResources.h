@@ -85,9 +85,10 @@ public:
     // --- shared with the MCP endpoint: nothing here reads more than its arguments and the state
 
     /// The entries that pass every filter of the request's query, in the order given.
-    [[nodiscard]] std::vector<Entry> filtered(const History& entries, const HTTPRequest& request) const;
+    /// Points into the history, which must stand still while they are used.
+    [[nodiscard]] std::vector<const Entry*> filtered(const History& entries, const HTTPRequest& request) const;
     /// The application's history through `filtered`, as GET /v1/history lists it.
-    [[nodiscard]] std::vector<Entry> filteredHistory(const HTTPRequest& request) const
+    [[nodiscard]] std::vector<const Entry*> filteredHistory(const HTTPRequest& request) const
     {
         return filtered(m_state.history(), request);
     }

@@ -18,6 +18,8 @@ HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen scree
     // Qt buffers at most one chunk of its own, so a fast sender cannot grow memory past
     // what the parser's limits allow.
     m_socket->setReadBufferSize(chunkBytes);
+    // The answer goes out whole at once: never held back waiting for an acknowledgement.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(deadline);
     connect(&m_deadline, &QTimer::timeout, this, &HTTPConnection::close);
@@ -43,48 +45,65 @@ void HTTPConnection::start()
 
 void HTTPConnection::receive()
 {
-    while (!m_isFinished && !m_answered && m_socket->bytesAvailable() > 0) {
+    while (!m_isFinished && !m_doneReading && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(chunkBytes);
         if (chunk.isEmpty())
             return;
         m_parser.buffer.append(chunk);
         const HTTPRequestParser::Outcome outcome = m_parser.parse();
         if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
-            m_answered = true;
-            std::optional<HTTPResponse> response = m_respond(*request);
-            if (m_isFinished)
-                return;
-            if (response)
-                send(*response);
-            else
-                close();
+            m_doneReading = true;
+            holdReading(chunk.back());
+            m_respond(*request);
         } else if (const auto* failure = std::get_if<HTTPRequestParser::Failure>(&outcome)) {
-            m_answered = true;
+            m_doneReading = true;
             send(HTTPResponse::json(APIFault::Body{QStringLiteral("bad_request"), failure->message, failure->status},
                                     failure->status));
         } else if (m_screen && !m_screened) {
-            screen();
+            // Once per request, as soon as the head is whole: a refusal then costs no body.
+            if (std::optional<HTTPRequest> head = m_parser.head()) {
+                m_screened = true;
+                m_screen(*head);
+            }
         }
     }
 }
 
-void HTTPConnection::screen()
+void HTTPConnection::holdReading(char last)
 {
-    // Once per request, as soon as the head is whole: a refusal then costs no body.
-    std::optional<HTTPRequest> head = m_parser.head();
-    if (!head)
+    // While the answer is on its way the socket must not read on: meeting the end of a client
+    // that stopped sending after its request would close it before the answer is written. A
+    // socket whose buffer is full reads nothing more, so one byte goes back into a buffer of
+    // one byte.
+    m_socket->ungetChar(last);
+    m_socket->setReadBufferSize(1);
+}
+
+void HTTPConnection::answer(const std::optional<HTTPResponse>& response)
+{
+    if (m_isFinished || m_answered)
         return;
-    m_screened = true;
-    std::optional<HTTPResponse> answer = m_screen(*head);
-    if (!answer || m_isFinished)
+    if (response)
+        send(*response);
+    else
+        close();
+}
+
+void HTTPConnection::screened(const std::optional<HTTPResponse>& refusal)
+{
+    // A refusal that comes after the whole request was handed on is the answer's to give.
+    if (!refusal || m_isFinished || m_answered || m_doneReading)
         return;
-    m_answered = true;
-    send(*answer);
+    m_doneReading = true;
+    send(*refusal);
 }
 
 void HTTPConnection::send(const HTTPResponse& response)
 {
+    m_answered = true;
     m_socket->write(response.data());
+    // Out now rather than on the next turn of the queue.
+    m_socket->flush();
     // Closes once the answer has been flushed; `disconnected` then finishes the connection.
     m_socket->disconnectFromHost();
 }

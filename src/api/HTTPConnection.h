@@ -14,16 +14,19 @@ class QTcpSocket;
 
 namespace qb {
 
-/// One accepted loopback connection on the server's queue: reads one request, has it
-/// answered, sends the answer and closes. It finishes exactly once.
+/// One accepted loopback connection on the server's queue: reads one request, hands it on
+/// to be answered, sends the answer when it comes back and closes. It finishes exactly once.
+///
+/// Handing on does not wait: the queue goes on serving the other connections while the
+/// request is answered elsewhere, and the answer arrives through `answer`.
 class HTTPConnection : public QObject {
     Q_OBJECT
 public:
-    /// Answers a request, waiting as long as that takes; nothing means close without answering.
-    using Respond = std::function<std::optional<HTTPResponse>(const HTTPRequest&)>;
-    /// Looks at a request whose head is complete while its body is still to come: an answer
-    /// is sent at once and the body is never read; nothing lets the reading go on.
-    using Screen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head)>;
+    /// Asks for the answer to a whole request; it arrives through `answer`.
+    using Respond = std::function<void(const HTTPRequest&)>;
+    /// Asks whether a request whose head is complete, while its body is still to come, is
+    /// to be refused at once; the reply arrives through `screened`.
+    using Screen = std::function<void(const HTTPRequest& head)>;
 
     /// Takes ownership of `socket`. The deadline counts from `start()` and covers the whole
     /// exchange, so a client that sends slowly or not at all is closed when it passes.
@@ -36,13 +39,20 @@ public:
     void close();
     [[nodiscard]] bool isFinished() const { return m_isFinished; }
 
+    /// The answer to the request handed on: sent, then the connection closes; nothing means
+    /// close without answering.
+    void answer(const std::optional<HTTPResponse>& response);
+    /// The screen's reply: a refusal is sent at once and the body never read; nothing lets
+    /// the reading go on.
+    void screened(const std::optional<HTTPResponse>& refusal);
+
 Q_SIGNALS:
     /// Emitted once, when the connection is done for whatever reason.
     void finished(qb::HTTPConnection* connection);
 
 private:
     void receive();
-    void screen();
+    void holdReading(char last);
     void send(const HTTPResponse& response);
     void finish();
 
@@ -51,6 +61,8 @@ private:
     Screen m_screen;
     HTTPRequestParser m_parser;
     QTimer m_deadline;
+    /// The whole request has been handed on, or a refusal sent: nothing more is read.
+    bool m_doneReading = false;
     bool m_answered = false;
     bool m_screened = false;
     bool m_isFinished = false;

@@ -28,7 +28,8 @@ void HTTPListener::listen(quint16 port, Limits limits, quint64 generation)
         Q_EMIT failed(generation, message);
         return;
     }
-    // One at a time, so that no accepted socket waits unread beyond the cap.
+    // Qt accepts from the system's backlog only while fewer than this many connections wait
+    // to be taken, so past the cap all but one of the clients stay in the backlog.
     m_server->setMaxPendingConnections(1);
     connect(m_server, &QTcpServer::newConnection, this, &HTTPListener::accept);
     Q_EMIT ready(generation, m_server->serverPort());
@@ -38,8 +39,9 @@ void HTTPListener::close()
 {
     delete m_server;
     m_server = nullptr;
-    const QSet<HTTPConnection*> open = std::exchange(m_connections, {});
-    for (HTTPConnection* connection : open) {
+    const QHash<HTTPConnection*, quint64> open = std::exchange(m_connections, {});
+    m_byId.clear();
+    for (HTTPConnection* connection : open.keys()) {
         disconnect(connection, nullptr, this, nullptr);
         connection->close();
         connection->deleteLater();
@@ -48,33 +50,41 @@ void HTTPListener::close()
 
 void HTTPListener::accept()
 {
-    while (m_server && m_server->hasPendingConnections()) {
+    // At the cap a new connection is not taken: it waits, answered later, in Qt's one pending
+    // place and behind it in the system's backlog, where Qt leaves the rest while its pending
+    // place is full.
+    while (m_server && m_connections.size() < m_limits.maxConnections && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        if (m_connections.size() >= m_limits.maxConnections) {
-            // Accepted in the same batch as the one that reached the cap.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
         const quint64 generation = m_generation;
+        const quint64 id = ++m_lastId;
         auto* connection = new HTTPConnection(
-            socket, [this, generation](const HTTPRequest& request) { return m_respond(request, generation); },
-            [this, generation](const HTTPRequest& head) { return m_screen(head, generation); }, m_limits.deadline, this);
-        m_connections.insert(connection);
+            socket, [this, generation, id](const HTTPRequest& request) { m_respond(request, generation, id); },
+            [this, generation, id](const HTTPRequest& head) { m_screen(head, generation, id); }, m_limits.deadline,
+            this);
+        m_connections.insert(connection, id);
+        m_byId.insert(id, connection);
         connect(connection, &HTTPConnection::finished, this, &HTTPListener::forget);
         connection->start();
     }
-    // At the cap, further clients wait in the system's backlog until a connection ends.
-    if (m_server && m_connections.size() >= m_limits.maxConnections)
-        m_server->pauseAccepting();
+}
+
+void HTTPListener::deliver(quint64 id, const std::optional<HTTPResponse>& response, bool head)
+{
+    HTTPConnection* connection = m_byId.value(id);
+    if (!connection)
+        return;
+    if (head)
+        connection->screened(response);
+    else
+        connection->answer(response);
 }
 
 void HTTPListener::forget(HTTPConnection* connection)
 {
-    m_connections.remove(connection);
+    m_byId.remove(m_connections.take(connection));
     connection->deleteLater();
-    if (m_server && m_connections.size() < m_limits.maxConnections)
-        m_server->resumeAccepting();
+    // Taking the waiting one also lets Qt accept from the backlog again.
+    accept();
 }
 
 } // namespace qb

@@ -3,7 +3,7 @@
 #include "api/HTTPConnection.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
 
 #include <chrono>
 #include <cstdint>
@@ -17,10 +17,11 @@ namespace qb {
 class HTTPListener : public QObject {
     Q_OBJECT
 public:
-    /// Answers a request on behalf of the listener started as `generation`.
-    using Respond = std::function<std::optional<HTTPResponse>(const HTTPRequest&, quint64 generation)>;
-    /// Looks at a request's head before its body is read, for the listener started as `generation`.
-    using Screen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head, quint64 generation)>;
+    /// Asks for the answer to a request of connection `id`, on behalf of the listener started
+    /// as `generation`; the answer comes back through `deliver`.
+    using Respond = std::function<void(const HTTPRequest&, quint64 generation, quint64 id)>;
+    /// Asks about a request's head before its body is read, likewise.
+    using Screen = std::function<void(const HTTPRequest& head, quint64 generation, quint64 id)>;
 
     struct Limits {
         /// From a connection's start to its end, answer included.
@@ -37,6 +38,8 @@ public:
     void listen(quint16 port, Limits limits, quint64 generation);
     /// Closes the listening socket and every open connection.
     void close();
+    /// Hands connection `id` its answer (`head`: the screen's reply); nothing when it is gone.
+    void deliver(quint64 id, const std::optional<HTTPResponse>& response, bool head);
 
 Q_SIGNALS:
     void ready(quint64 generation, quint16 port);
@@ -49,7 +52,10 @@ private:
     Respond m_respond;
     Screen m_screen;
     QTcpServer* m_server = nullptr;
-    QSet<HTTPConnection*> m_connections;
+    QHash<HTTPConnection*, quint64> m_connections;
+    QHash<quint64, HTTPConnection*> m_byId;
+    /// Never reused, so an answer can never reach a later connection.
+    quint64 m_lastId = 0;
     Limits m_limits;
     quint64 m_generation = 0;
 };

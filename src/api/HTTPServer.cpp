@@ -5,16 +5,15 @@
 
 namespace qb {
 
-struct HTTPServer::Exchange {
-    std::optional<HTTPResponse> response;
-    bool done = false;
-};
-
 HTTPServer::HTTPServer(QObject* parent)
     : QObject(parent),
       m_listener(new HTTPListener(
-          [this](const HTTPRequest& request, quint64 generation) { return respond(request, generation, Stage::whole); },
-          [this](const HTTPRequest& head, quint64 generation) { return respond(head, generation, Stage::head); }))
+          [this](const HTTPRequest& request, quint64 generation, quint64 connection) {
+              respond(request, generation, connection, Stage::whole);
+          },
+          [this](const HTTPRequest& head, quint64 generation, quint64 connection) {
+              respond(head, generation, connection, Stage::head);
+          }))
 {
     m_thread.setObjectName(identity::qualified(u".api"));
     m_listener->moveToThread(&m_thread);
@@ -26,11 +25,6 @@ HTTPServer::HTTPServer(QObject* parent)
 
 HTTPServer::~HTTPServer()
 {
-    {
-        const std::lock_guard lock(m_waitLock);
-        m_closing = true;
-    }
-    m_answered.notify_all();
     // The listener closes its socket and connections as it is deleted, on its own thread.
     m_thread.quit();
     m_thread.wait();
@@ -77,43 +71,42 @@ void HTTPServer::listenerFailed(quint64 generation, const QString& message)
         onFailure(message);
 }
 
-std::optional<HTTPResponse> HTTPServer::respond(const HTTPRequest& request, quint64 generation, Stage stage)
+void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage)
 {
-    // On the server's queue: hand the request to the owner thread and wait for its answer.
-    auto exchange = std::make_shared<Exchange>();
+    // On the server's queue, which does not wait: the answer is sent back to it as it comes.
     QMetaObject::invokeMethod(
-        this, [this, request, generation, stage, exchange] { answer(request, generation, stage, exchange); },
+        this,
+        [this, request, generation, connection, stage] {
+            const std::optional<HTTPResponse> response = answer(request, generation, stage);
+            QMetaObject::invokeMethod(
+                m_listener,
+                [listener = m_listener, connection, response, stage] {
+                    listener->deliver(connection, response, stage == Stage::head);
+                },
+                Qt::QueuedConnection);
+        },
         Qt::QueuedConnection);
-    std::unique_lock lock(m_waitLock);
-    m_answered.wait(lock, [&] { return exchange->done || m_closing; });
-    return exchange->response;
 }
 
-void HTTPServer::answer(const HTTPRequest& request, quint64 generation, Stage stage,
-                        const std::shared_ptr<Exchange>& exchange)
+std::optional<HTTPResponse> HTTPServer::answer(const HTTPRequest& request, quint64 generation, Stage stage)
 {
+    if (generation != m_generation)
+        return std::nullopt;
     std::optional<HTTPResponse> response;
-    if (generation == m_generation) {
-        // No exception may cross back over the event loop.
-        try {
-            response = run(request, stage);
-        } catch (const APIFault& fault) {
-            response = HTTPResponse::json(fault.body(), fault.status);
-        } catch (...) {
-            response = HTTPResponse::json(
-                APIFault::Body{QStringLiteral("internal_error"), QStringLiteral("The request could not be completed."), 500},
-                500);
-        }
-        // The handler itself may have stopped or restarted the server.
-        if (generation != m_generation)
-            response.reset();
+    // No exception may cross back over the event loop.
+    try {
+        response = run(request, stage);
+    } catch (const APIFault& fault) {
+        response = HTTPResponse::json(fault.body(), fault.status);
+    } catch (...) {
+        response = HTTPResponse::json(
+            APIFault::Body{QStringLiteral("internal_error"), QStringLiteral("The request could not be completed."), 500},
+            500);
     }
-    {
-        const std::lock_guard lock(m_waitLock);
-        exchange->response = std::move(response);
-        exchange->done = true;
-    }
-    m_answered.notify_all();
+    // The handler itself may have stopped or restarted the server.
+    if (generation != m_generation)
+        response.reset();
+    return response;
 }
 
 std::optional<HTTPResponse> HTTPServer::run(const HTTPRequest& request, Stage stage) const

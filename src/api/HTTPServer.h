@@ -8,10 +8,8 @@
 #include <QObject>
 #include <QThread>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 
 namespace qb {
@@ -20,14 +18,17 @@ namespace qb {
 /// connection on its own serial queue (a named thread), has the handler answer it on the
 /// thread that owns the server, writes the answer and closes.
 ///
-/// Requests are answered one at a time: the queue waits for the owner thread's answer.
-/// `start` and `stop` return at once; the outcome of a start arrives through `onReady` or
-/// `onFailure`, both called on the owner thread.
+/// Requests are answered one at a time, in the order they became whole, on the owner thread;
+/// meanwhile the queue goes on accepting and reading, so the two threads work side by side
+/// rather than waiting on each other for every request. `start` and `stop` return at once;
+/// the outcome of a start arrives through `onReady` or `onFailure`, both called on the owner
+/// thread.
 class HTTPServer : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<HTTPResponse(const HTTPRequest&)>;
-    using Screen = HTTPConnection::Screen;
+    /// Answers a refusal for a head whose body need not be read, or nothing.
+    using Screen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head)>;
     using Limits = HTTPListener::Limits;
 
     explicit HTTPServer(QObject* parent = nullptr);
@@ -65,12 +66,12 @@ public:
     [[nodiscard]] static HTTPResponse placeholder();
 
 private:
-    struct Exchange;
     /// How much of the request has arrived when the owner thread is asked.
     enum class Stage { head, whole };
 
-    std::optional<HTTPResponse> respond(const HTTPRequest& request, quint64 generation, Stage stage);
-    void answer(const HTTPRequest& request, quint64 generation, Stage stage, const std::shared_ptr<Exchange>& exchange);
+    /// On the server's queue: has the owner thread answer, and the answer sent back.
+    void respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage);
+    [[nodiscard]] std::optional<HTTPResponse> answer(const HTTPRequest& request, quint64 generation, Stage stage);
     [[nodiscard]] std::optional<HTTPResponse> run(const HTTPRequest& request, Stage stage) const;
     void listenerReady(quint64 generation, quint16 port);
     void listenerFailed(quint64 generation, const QString& message);
@@ -83,11 +84,6 @@ private:
 
     QThread m_thread;
     HTTPListener* m_listener;
-
-    // Lets the queue's wait for an answer end early when the server goes away.
-    std::mutex m_waitLock;
-    std::condition_variable m_answered;
-    bool m_closing = false;
 };
 
 } // namespace qb

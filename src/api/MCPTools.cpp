@@ -43,10 +43,10 @@ QString searchHistory(APIStateResources& resources, const MCPArguments& argument
     if (const auto pinned = arguments.flag(QStringLiteral("pinned")))
         request.query[QStringLiteral("pinned")] = *pinned ? QStringLiteral("true") : QStringLiteral("false");
 
-    const std::vector<Entry> matches = resources.filteredHistory(request);
+    const std::vector<const Entry*> matches = resources.filteredHistory(request);
     MCPPage<MCPEntry> page{std::int64_t(matches.size()), {}};
     for (std::size_t i = 0; i < matches.size() && std::int64_t(i) < limit; ++i)
-        page.items.push_back(MCPEntry::of(matches[i], 800, 0));
+        page.items.push_back(MCPEntry::of(*matches[i], 800, 0));
     return MCPTool::json(page.toJSON());
 }
 

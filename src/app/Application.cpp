@@ -15,6 +15,8 @@
 #include "platform/linux/SecretServiceKeychain.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "ui/ItemTransferController.h"
+#include "ui/ItemTransferPanels.h"
 #include "ui/Toast.h"
 #include "update/UpdateChecker.h"
 #include "util/AppIdentity.h"
@@ -46,6 +48,8 @@ struct Services {
     std::shared_ptr<SessionEvents> sessionEvents = std::make_shared<LinuxSessionEvents>();
     LinuxDesktopAppearance appearance;
     std::shared_ptr<Notices> notices;
+    DialogItemTransferPanels itemPanels;
+    std::unique_ptr<ItemTransferController> items;
 
     Services()
     {
@@ -58,6 +62,7 @@ struct Services {
     void start(AppState& state)
     {
         notices = std::make_shared<Toast>(state, &appearance);
+        items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
             [&state, notices = notices](quint16 port) {
@@ -130,6 +135,15 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .instances = &instances,
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
+                                    .importItems =
+                                        [&services, &state](const QString& path) {
+                                            // After the launch that handed the file over has its answer:
+                                            // an alert about the file must not keep it waiting.
+                                            QMetaObject::invokeMethod(
+                                                services.items.get(),
+                                                [&services, &state, path] { services.items->open(path, state); },
+                                                Qt::QueuedConnection);
+                                        },
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     delegate.launch();

@@ -8,15 +8,20 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #ifndef QB_TOOLS_BUILD_DIR
@@ -33,6 +38,10 @@ constexpr qsizetype maxStringBytes = 32 * 4096;
 /// After SIGTERM, how long the script's process group may take to end before SIGKILL.
 constexpr int terminateGraceMs = 500;
 constexpr int collectAfterKillMs = 500;
+/// After the shell has ended, how long the pipes may stay open.
+constexpr int collectMs = 2000;
+/// How often the script is looked at while nothing arrives.
+constexpr int pollMs = 10;
 
 struct Entry {
     QString name;
@@ -69,9 +78,27 @@ qsizetype environmentBytes(const QProcessEnvironment& environment)
     return total;
 }
 
-QString shellQuoted(QString text)
+/// Whether the shell can hold the name as a variable of its own: ASCII letters, digits and "_".
+bool isShellName(const QString& name)
 {
-    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return shape.match(name).hasMatch();
+}
+
+/// The text as one double-quoted shell word. Not single quotes with '\'' for each quote in
+/// it: bash takes time quadratic in their number to read such a word.
+QString shellQuoted(const QString& text)
+{
+    QString quoted;
+    quoted.reserve(text.size() + text.size() / 16 + 2);
+    quoted += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'"' || c == u'$' || c == u'`')
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
 }
 
 /// A file in memory holding the shell code that sets what could not be handed over as
@@ -105,21 +132,6 @@ private:
     int m_fd;
 };
 
-/// Stops the script and everything it started: SIGTERM to its process group, then SIGKILL
-/// to whatever is left after a short grace, so a script that ignores SIGTERM cannot outlive
-/// its deadline.
-void stopGroup(QProcess& process)
-{
-    const pid_t group = pid_t(process.processId());
-    if (group <= 0)
-        return;
-    ::kill(-group, SIGTERM);
-    process.waitForFinished(terminateGraceMs);
-    ::kill(-group, SIGKILL);
-    if (process.state() != QProcess::NotRunning)
-        process.waitForFinished(collectAfterKillMs);
-}
-
 /// The shipped scripts count characters ("wc -m") and sort by bytes ("sort"), as their help
 /// says, only with a UTF-8 character type and the C collation: the user's other locale
 /// categories stay. LC_ALL would override both, so its value moves to each category.
@@ -140,6 +152,254 @@ void settleLocale(QProcessEnvironment& environment)
     if (!folded.endsWith(QLatin1String(".utf8")) && !folded.contains(QLatin1String(".utf8@")))
         environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
 }
+
+/// A descriptor moved to 10 or above (close-on-exec), so that handing it to the child as
+/// 0, 1, 2 or 3 never meets a descriptor of the same number.
+int raised(int fd)
+{
+    if (fd < 0 || fd >= 10)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return moved;
+}
+
+/// Both ends of a new pipe, or -1s.
+std::array<int, 2> makePipe()
+{
+    std::array<int, 2> ends{-1, -1};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0)
+        return {-1, -1};
+    ends = {raised(ends[0]), raised(ends[1])};
+    if (ends[0] < 0 || ends[1] < 0) {
+        for (int fd : ends)
+            if (fd >= 0)
+                ::close(fd);
+        return {-1, -1};
+    }
+    return ends;
+}
+
+/// write() that turns a closed reader into EPIPE without a broken-pipe signal reaching the
+/// program: the signal is held back in this thread for the call and taken if it came.
+ssize_t writeQuietly(int fd, const char* data, size_t size)
+{
+    sigset_t brokenPipe;
+    sigset_t before;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &brokenPipe, &before);
+    const ssize_t n = ::write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE) {
+        const timespec now{0, 0};
+        while (::sigtimedwait(&brokenPipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return n;
+}
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+/// The shell scripts run under: bash in POSIX mode, as scripts written for a POSIX sh expect
+/// and with environment names of any letters passed on to the commands they run (dash drops
+/// non-ASCII ones); Debian's /bin/sh where bash is missing.
+QStringList shellCommand()
+{
+    for (const char* bash : {"/bin/bash", "/usr/bin/bash"}) {
+        if (::access(bash, X_OK) == 0)
+            return {QString::fromLatin1(bash), QStringLiteral("--posix")};
+    }
+    return {QStringLiteral("/bin/sh")};
+}
+
+/// One script process with its three pipes, from launch to reaping.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child()
+    {
+        for (int* fd : {&m_input, &m_output, &m_error})
+            closeFd(*fd);
+        // A run that ends by throwing has already stopped and reaped what it could.
+        if (m_pid > 0 && !m_reaped)
+            ::waitpid(m_pid, nullptr, WNOHANG);
+    }
+
+    /// Starts the program in a session of its own (so that a stop reaches everything the
+    /// script started), with `handover`, when there is one, open as descriptor 3.
+    /// Answers the platform's error number, 0 when started.
+    int launch(const QStringList& command, const QProcessEnvironment& environment, int handover)
+    {
+        const std::array<int, 2> in = makePipe();
+        const std::array<int, 2> out = makePipe();
+        const std::array<int, 2> err = makePipe();
+        int childEnds[] = {in[0], out[1], err[1]};
+        m_input = in[1];
+        m_output = out[0];
+        m_error = err[0];
+        const auto closeChildEnds = [&] {
+            for (int& fd : childEnds)
+                closeFd(fd);
+        };
+        if (in[0] < 0 || out[0] < 0 || err[0] < 0) {
+            const int error = errno ? errno : EMFILE;
+            closeChildEnds();
+            return error;
+        }
+        // The writing end never blocks the run: the input is written as the script takes it.
+        ::fcntl(m_input, F_SETFL, ::fcntl(m_input, F_GETFL) | O_NONBLOCK);
+
+        std::vector<QByteArray> argumentBytes;
+        for (const QString& argument : command)
+            argumentBytes.push_back(argument.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& bytes : argumentBytes)
+            argv.push_back(bytes.data());
+        argv.push_back(nullptr);
+        std::vector<QByteArray> environmentBytes;
+        for (const QString& key : environment.keys())
+            environmentBytes.push_back(key.toUtf8() + '=' + environment.value(key).toUtf8());
+        std::vector<char*> envp;
+        for (QByteArray& bytes : environmentBytes)
+            envp.push_back(bytes.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawn_file_actions_adddup2(&actions, childEnds[0], 0);
+        ::posix_spawn_file_actions_adddup2(&actions, childEnds[1], 1);
+        ::posix_spawn_file_actions_adddup2(&actions, childEnds[2], 2);
+        if (handover >= 0)
+            ::posix_spawn_file_actions_adddup2(&actions, handover, 3);
+        // The script starts with no signal blocked and the usual dispositions, whatever this
+        // program has set for itself.
+        sigset_t none;
+        sigset_t defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        for (int signal : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+            sigaddset(&defaults, signal);
+        ::posix_spawnattr_setsigmask(&attributes, &none);
+        ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        const int error = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::posix_spawnattr_destroy(&attributes);
+        closeChildEnds();
+        if (error != 0)
+            m_pid = -1;
+        return error;
+    }
+
+    /// Queues the bytes for the script's standard input, closed once they are written.
+    void feed(QByteArray bytes) { m_pending = std::move(bytes); }
+
+    /// Moves the pipes along for at most `waitMs` and notices the shell's end.
+    void step(int waitMs)
+    {
+        std::array<pollfd, 3> fds{};
+        nfds_t count = 0;
+        for (int fd : {m_output, m_error})
+            if (fd >= 0)
+                fds[count++] = {fd, POLLIN, 0};
+        if (m_input >= 0)
+            fds[count++] = {m_input, POLLOUT, 0};
+        if (::poll(fds.data(), count, waitMs) > 0) {
+            for (nfds_t i = 0; i < count; ++i) {
+                if (fds[i].revents == 0)
+                    continue;
+                if (fds[i].fd == m_input)
+                    writeInput();
+                else
+                    readFrom(fds[i].fd == m_output ? m_output : m_error,
+                             fds[i].fd == m_output ? m_outputData : m_errorData);
+            }
+        }
+        if (!m_reaped) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
+                m_exitCode = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
+                // Nobody is left to be sure to read the rest.
+                closeFd(m_input);
+            }
+        }
+    }
+
+    [[nodiscard]] bool hasEnded() const { return m_reaped; }
+    [[nodiscard]] int exitCode() const { return m_exitCode; }
+    [[nodiscard]] bool outputClosed() const { return m_output < 0; }
+    [[nodiscard]] bool errorClosed() const { return m_error < 0; }
+    [[nodiscard]] const QByteArray& output() const { return m_outputData; }
+    [[nodiscard]] const QByteArray& error() const { return m_errorData; }
+
+    /// Stops the script and everything it started: SIGTERM to its session, then SIGKILL to
+    /// whatever is left after a short grace, so a script that ignores SIGTERM cannot outlive
+    /// its deadline.
+    void stop()
+    {
+        ::kill(-m_pid, SIGTERM);
+        QDeadlineTimer grace(terminateGraceMs);
+        while (!m_reaped && !grace.hasExpired())
+            step(pollMs);
+        ::kill(-m_pid, SIGKILL);
+        QDeadlineTimer collect(collectAfterKillMs);
+        while (!m_reaped && !collect.hasExpired())
+            step(pollMs);
+    }
+
+private:
+    void writeInput()
+    {
+        while (m_written < m_pending.size()) {
+            const ssize_t n = writeQuietly(m_input, m_pending.constData() + m_written,
+                                           size_t(m_pending.size() - m_written));
+            if (n > 0) {
+                m_written += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            break; // The script closed its input: what it did not take is not wanted.
+        }
+        closeFd(m_input);
+    }
+
+    static void readFrom(int& fd, QByteArray& into)
+    {
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            into.append(buffer, n);
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            closeFd(fd);
+    }
+
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_exitCode = 0;
+    int m_input = -1;
+    int m_output = -1;
+    int m_error = -1;
+    QByteArray m_pending;
+    qsizetype m_written = 0;
+    QByteArray m_outputData;
+    QByteArray m_errorData;
+};
 
 } // namespace
 
@@ -203,9 +463,10 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
             if (entry.bytes() < maxStringBytes && entry.bytes() <= room) {
                 environment.insert(entry.name, entry.value);
                 room -= entry.bytes();
-            } else {
+            } else if (isShellName(entry.name)) {
                 preamble += entry.name + QLatin1Char('=') + shellQuoted(entry.value) + QLatin1Char('\n');
             }
+            // A name of other letters cannot be a shell variable: the shell would run it as a command.
         }
         preamble += QStringLiteral("set --");
         for (qsizetype i = 3; i < shellArguments.size(); ++i)
@@ -214,49 +475,42 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
         // stand-in takes its arguments through a pipe instead.
         preamble += QStringLiteral("\nosascript() { printf '%s\\0' \"$@\" | command osascript --arguments-on-stdin; }");
         preamble += QStringLiteral("\n__qb_script=") + shellQuoted(script) + QLatin1Char('\n');
-        handover = memoryFile(preamble.toUtf8());
+        handover = raised(memoryFile(preamble.toUtf8()));
         if (handover < 0)
             throw EngineError::scriptLaunchFailed(QString::fromLocal8Bit(::strerror(errno)));
+        // The file is descriptor 3 in the shell, closed once read so the script's commands
+        // do not inherit it.
         shellArguments = {QStringLiteral("-c"),
-                          QStringLiteral(". /dev/fd/%1 || exit 126\neval \"unset __qb_script\n$__qb_script\"")
-                              .arg(handover),
+                          QStringLiteral(". /dev/fd/3 || exit 126\nexec 3<&-\neval \"unset __qb_script\n$__qb_script\""),
                           QStringLiteral("quillbarrow")};
     }
     const FileCloser closeHandover(handover);
 
-    QProcess process;
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments(shellArguments);
-    process.setProcessEnvironment(environment);
-    process.setChildProcessModifier([handover] {
-        // A group of its own, so a stop reaches everything the script started.
-        ::setsid();
-        if (handover >= 0)
-            ::fcntl(handover, F_SETFD, 0);
-    });
-    process.start(QIODevice::ReadWrite);
-    if (!process.waitForStarted(-1))
-        throw EngineError::scriptLaunchFailed(process.errorString());
-
-    // QProcess writes the input while it reads the output, and ignores a script that
-    // closes its standard input early (SIGPIPE is ignored, the failed write dropped).
-    process.write(input.toUtf8());
-    process.closeWriteChannel();
+    const QStringList shell = shellCommand();
+    Child child;
+    if (const int error = child.launch(shell + shellArguments, environment, handover); error != 0)
+        throw EngineError::scriptLaunchFailed(QString::fromLocal8Bit(::strerror(error)));
+    child.feed(input.toUtf8());
 
     QDeadlineTimer deadline(timeLimitMs);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        if (!process.waitForFinished(int(std::max<qint64>(1, deadline.remainingTime()))))
-            QThread::msleep(10);
-    }
-    if (process.state() != QProcess::NotRunning) {
-        stopGroup(process);
+    while (!child.hasEnded() && !deadline.hasExpired())
+        child.step(int(std::clamp<qint64>(deadline.remainingTime(), 0, pollMs)));
+    if (!child.hasEnded()) {
+        child.stop();
         throw EngineError::scriptTimedOut();
     }
+    // What the script started may still write for a moment after the shell has ended; a
+    // pipe still open after that counts as having given nothing.
+    QDeadlineTimer collecting(collectMs);
+    while (!(child.outputClosed() && child.errorClosed()) && !collecting.hasExpired())
+        child.step(int(std::clamp<qint64>(collecting.remainingTime(), 0, pollMs)));
 
     ScriptResult result;
-    result.exitCode = process.exitCode();
-    result.standardOutputData = process.readAllStandardOutput();
-    result.standardError = QString::fromUtf8(process.readAllStandardError());
+    result.exitCode = child.exitCode();
+    if (child.outputClosed())
+        result.standardOutputData = child.output();
+    if (child.errorClosed())
+        result.standardError = QString::fromUtf8(child.error());
     return result;
 }
 

@@ -6,11 +6,12 @@
 #include <QString>
 #include <QStringList>
 
-/// Runs the user's shell scripts under a fixed contract: "/bin/sh -c SCRIPT quillbarrow
-/// TEXT ARGS…", the text also on standard input and in QB_CLIPBOARD, each variable in
-/// QB_VAR_<name> (secrets "!name" in QB_SECRET_<name>), the program's own stand-ins for
-/// macOS tools first on PATH, and a 10 s limit. Blocks the calling thread; never call it
-/// from the main thread.
+/// Runs the user's shell scripts under a fixed contract: "sh -c SCRIPT quillbarrow TEXT
+/// ARGS…" (bash in POSIX mode, or /bin/sh without bash), the text also on standard input and
+/// in QB_CLIPBOARD, each variable in QB_VAR_<name> (secrets "!name" in QB_SECRET_<name>), the
+/// program's own stand-ins for macOS tools first on PATH, and a 10 s limit; after the shell
+/// ends, its pipes get up to 2 s more. Blocks the calling thread; never call it from the
+/// main thread.
 namespace qb::ScriptRunner {
 
 /// Runs the script. Any exit status is a result; throws EngineError when the shell cannot

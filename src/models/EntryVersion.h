@@ -6,6 +6,7 @@
 #include "models/SealedValue.h"
 #include "models/SourceApp.h"
 #include "models/StoredImage.h"
+#include "util/Boxed.h"
 #include "util/Json.h"
 
 #include <QDateTime>
@@ -25,12 +26,14 @@ struct EntryVersion {
     QDateTime date = QDateTime::currentDateTimeUtc();
     /// What produced the value (an action, triggers, the API, an import); absent when the user did.
     std::optional<QString> source = std::nullopt;
-    std::optional<Formatting> formatting = std::nullopt;
-    std::optional<StoredImage> image = std::nullopt;
-    std::optional<FileList> files = std::nullopt;
-    std::optional<ListValue> list = std::nullopt;
-    std::optional<SourceApp> app = std::nullopt;
-    std::optional<SealedValue> sealed = std::nullopt;
+    // The rest is absent from most versions, and a long history holds many: boxed, an absent
+    // field costs a pointer rather than room for the whole value.
+    Boxed<Formatting> formatting = std::nullopt;
+    Boxed<StoredImage> image = std::nullopt;
+    Boxed<FileList> files = std::nullopt;
+    Boxed<ListValue> list = std::nullopt;
+    Boxed<SourceApp> app = std::nullopt;
+    Boxed<SealedValue> sealed = std::nullopt;
 
     /// Eight bullets for a sealed value, else the text.
     [[nodiscard]] QString displayValue() const;

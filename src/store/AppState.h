@@ -395,6 +395,7 @@ private:
     /// file is left alone for the run.
     void keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged);
     void loadHistory();
+    void readHistoryFile();
     void subscribeSaves();
     /// Stores a property's new value and announces it: every assignment is announced.
     template <class T, class Signal> void publish(T& field, T value, Signal changed)

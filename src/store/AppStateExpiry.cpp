@@ -119,6 +119,12 @@ void AppState::collectImageFiles()
 {
     if (m_keepsImageFiles)
         return;
+    // The files must stop referring to an image before the image goes: otherwise a crash
+    // in between leaves entries whose pictures are gone.
+    if (m_loaded) {
+        saveConfig();
+        saveHistory(true);
+    }
     QSet<QString> referenced;
     for (const Entry& entry : m_history)
         keepImageFiles(entry, referenced);

@@ -12,6 +12,10 @@
 #include <iterator>
 #include <memory>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace qb {
 
 QString AppState::configPath() const
@@ -97,6 +101,22 @@ void AppState::keepDamagedConfig(const QByteArray& bytes, const QStringList& dam
 
 void AppState::loadHistory()
 {
+    readHistoryFile();
+#if defined(__GLIBC__)
+    // The file's bytes and its parsed form are gone by now, but they leave holes below what the
+    // history holds that the allocator would keep for good: a long history would pay for them twice.
+    malloc_trim(0);
+#endif
+
+    const DataFile::Read shell = DataFile::read(shellHistoryPath());
+    if (shell.status != DataFile::Read::Status::read)
+        return;
+    if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes))
+        setShellHistory(std::move(*commands));
+}
+
+void AppState::readHistoryFile()
+{
     const DataFile::Read file = DataFile::read(historyPath());
     if (file.status == DataFile::Read::Status::unreadable) {
         m_historyHeldBack = true;
@@ -114,12 +134,6 @@ void AppState::loadHistory()
                 m_historyHeldBack = true;
         }
     }
-
-    const DataFile::Read shell = DataFile::read(shellHistoryPath());
-    if (shell.status != DataFile::Read::Status::read)
-        return;
-    if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes))
-        setShellHistory(std::move(*commands));
 }
 
 // --- saving -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,10 @@ public:
 
     /// Decodes each element on its own; answers the records read, in order, and how many failed.
     template <class T> [[nodiscard]] static std::pair<std::vector<T>, int> decodeEach(const json::Array& elements)
+    {
+        return decodeEach<T>(std::span<const json::Value>(elements.data(), elements.size()));
+    }
+    template <class T> [[nodiscard]] static std::pair<std::vector<T>, int> decodeEach(std::span<const json::Value> elements)
     {
         std::pair<std::vector<T>, int> out{{}, 0};
         out.first.reserve(elements.size());

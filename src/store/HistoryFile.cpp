@@ -4,8 +4,56 @@
 #include "util/Text.h"
 
 #include <QHash>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
 
 namespace qb {
+
+namespace {
+
+/// Below this many entries a second thread costs more than it saves.
+constexpr std::size_t entriesPerThread = 8192;
+constexpr std::size_t maxDecodeThreads = 4;
+
+/// Decodes the elements in a few slices side by side, each element on its own as
+/// `ConfigFile::decodeEach` does; the entries come back in the file's order.
+std::vector<Entry> decodeEntries(const json::Array& elements)
+{
+    const std::size_t size = elements.size();
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min(size / entriesPerThread, std::size_t(QThread::idealThreadCount())), 1, maxDecodeThreads);
+    if (threads == 1)
+        return ConfigFile::decodeEach<Entry>(elements).first;
+
+    std::vector<std::vector<Entry>> slices(threads);
+    const auto slice = [&](std::size_t k) {
+        const std::size_t from = size * k / threads;
+        const std::size_t to = size * (k + 1) / threads;
+        slices[k] = ConfigFile::decodeEach<Entry>(std::span<const json::Value>(elements.data() + from, to - from)).first;
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t k = 1; k < threads; ++k)
+        helpers.emplace_back(slice, k);
+    slice(0);
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    std::vector<Entry> entries = std::move(slices.front());
+    std::size_t total = 0;
+    for (const auto& part : slices)
+        total += part.size();
+    entries.reserve(total);
+    for (std::size_t k = 1; k < threads; ++k) {
+        std::move(slices[k].begin(), slices[k].end(), std::back_inserter(entries));
+        std::vector<Entry>().swap(slices[k]);
+    }
+    return entries;
+}
+
+} // namespace
 
 std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
 {
@@ -17,32 +65,35 @@ std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
         boost::json::make_shared_resource<boost::json::monotonic_resource>());
     if (error || !parsed.is_array())
         return std::nullopt;
-    return collapsingDuplicates(ConfigFile::decodeEach<Entry>(parsed.get_array()).first);
+    return collapsingDuplicates(decodeEntries(parsed.get_array()));
 }
 
 std::vector<Entry> HistoryFile::collapsingDuplicates(std::vector<Entry> entries)
 {
-    std::vector<Entry> out;
-    out.reserve(entries.size());
+    // Kept entries are moved forward in place: a long history is not held twice.
     QHash<QString, std::size_t> positions;
     positions.reserve(qsizetype(entries.size()));
-    for (Entry& entry : entries) {
-        if (entry.isImage() || entry.value().isEmpty()) {
-            out.push_back(std::move(entry));
-            continue;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        Entry& entry = entries[i];
+        if (!entry.isImage() && !entry.value().isEmpty()) {
+            // One lookup whether the text is new or not: the table grows exactly when it is.
+            const qsizetype before = positions.size();
+            std::size_t& position = positions[text::canonical(entry.value())];
+            if (positions.size() == before) {
+                Entry& first = entries[position];
+                if (entry.pinnedAt && (!first.pinnedAt || *entry.pinnedAt < *first.pinnedAt))
+                    first.pinnedAt = entry.pinnedAt;
+                continue;
+            }
+            position = kept;
         }
-        QString key = text::canonical(entry.value());
-        const auto found = positions.constFind(key);
-        if (found == positions.constEnd()) {
-            positions.insert(std::move(key), out.size());
-            out.push_back(std::move(entry));
-            continue;
-        }
-        Entry& kept = out[*found];
-        if (entry.pinnedAt && (!kept.pinnedAt || *entry.pinnedAt < *kept.pinnedAt))
-            kept.pinnedAt = entry.pinnedAt;
+        if (kept != i)
+            entries[kept] = std::move(entry);
+        ++kept;
     }
-    return out;
+    entries.erase(entries.begin() + std::ptrdiff_t(kept), entries.end());
+    return entries;
 }
 
 } // namespace qb

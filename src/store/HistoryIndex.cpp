@@ -14,71 +14,105 @@ std::size_t slot(EntryKind kind)
     return std::size_t(kind);
 }
 
-void removeOne(QHash<QString, QList<QUuid>>& table, const QString& key, const QUuid& id)
+} // namespace
+
+void HistoryIndex::Ids::add(QHash<QString, Ids>& table, const QString& key, const QUuid& id)
 {
-    const auto found = table.find(key);
-    if (found == table.end())
-        return;
-    found->removeOne(id);
-    if (found->isEmpty())
-        table.erase(found);
+    // One lookup whether the key is new or not: the table grows exactly when it is.
+    const qsizetype before = table.size();
+    Ids& ids = table[key];
+    if (table.size() != before)
+        ids.first = id;
+    else
+        ids.more.push_back(id);
 }
 
-} // namespace
+bool HistoryIndex::Ids::remove(const QUuid& id)
+{
+    if (first == id) {
+        if (more.empty())
+            return false;
+        first = more.back();
+        more.pop_back();
+        return true;
+    }
+    if (const auto found = std::find(more.begin(), more.end(), id); found != more.end())
+        more.erase(found);
+    return true;
+}
+
+QList<QUuid> HistoryIndex::Ids::all() const
+{
+    QList<QUuid> out;
+    out.reserve(qsizetype(more.size()) + 1);
+    out.append(first);
+    out.append(QList<QUuid>(more.begin(), more.end()));
+    return out;
+}
 
 void HistoryIndex::rebuild(const History& history)
 {
     *this = HistoryIndex();
-    m_order.reserve(qsizetype(history.size()));
-    m_keys.reserve(qsizetype(history.size()));
+    m_entries.reserve(qsizetype(history.size()));
+    m_byText.reserve(qsizetype(history.size()));
     qint64 order = 0;
     for (const Entry& entry : history) {
         // A repeated identifier keeps the place of its first, highest, appearance.
-        if (m_order.contains(entry.id))
+        Filed& filed = m_entries[entry.id];
+        if (filed.keyed)
             continue;
-        m_order.insert(entry.id, order++);
-        file(entry);
+        filed.order = order++;
+        file(filed, entry);
     }
 }
 
 void HistoryIndex::addOnTop(const Entry& entry)
 {
-    unfile(entry.id);
-    m_order.insert(entry.id, --m_top);
-    file(entry);
+    Filed& filed = m_entries[entry.id];
+    unfile(filed, entry.id);
+    filed.order = --m_top;
+    file(filed, entry);
 }
 
 void HistoryIndex::remove(const QUuid& id)
 {
-    unfile(id);
-    m_order.remove(id);
+    const auto found = m_entries.find(id);
+    if (found == m_entries.end())
+        return;
+    unfile(*found, id);
+    m_entries.erase(found);
 }
 
 void HistoryIndex::moveToTop(const QUuid& id)
 {
-    if (m_order.contains(id))
-        m_order.insert(id, --m_top);
+    if (const auto found = m_entries.find(id); found != m_entries.end())
+        found->order = --m_top;
 }
 
 void HistoryIndex::unkey(const QUuid& id)
 {
-    unfile(id);
+    if (const auto found = m_entries.find(id); found != m_entries.end())
+        unfile(*found, id);
 }
 
 void HistoryIndex::rekey(const Entry& entry)
 {
-    unfile(entry.id);
-    file(entry);
+    Filed& filed = m_entries[entry.id];
+    unfile(filed, entry.id);
+    file(filed, entry);
 }
 
 qsizetype HistoryIndex::position(const QUuid& id, const History& history) const
 {
-    const auto order = m_order.constFind(id);
-    if (order == m_order.cend())
+    const auto filed = m_entries.constFind(id);
+    if (filed == m_entries.cend())
         return -1;
-    const auto at = std::partition_point(history.begin(), history.end(), [&](const Entry& entry) {
-        return m_order.value(entry.id, std::numeric_limits<qint64>::max()) < *order;
-    });
+    const auto orderOf = [&](const QUuid& other) {
+        const auto found = m_entries.constFind(other);
+        return found == m_entries.cend() ? std::numeric_limits<qint64>::max() : found->order;
+    };
+    const auto at = std::partition_point(history.begin(), history.end(),
+                                         [&](const Entry& entry) { return orderOf(entry.id) < filed->order; });
     if (at != history.end() && at->id == id)
         return at - history.begin();
     // Only a history holding one identifier twice gets here.
@@ -88,17 +122,20 @@ qsizetype HistoryIndex::position(const QUuid& id, const History& history) const
 
 std::optional<QUuid> HistoryIndex::firstWithText(const QString& canonicalText) const
 {
-    return highest(m_byText.value(canonicalText));
+    const auto found = m_byText.constFind(canonicalText);
+    return highest(found == m_byText.cend() ? nullptr : &*found);
 }
 
 QList<QUuid> HistoryIndex::allWithText(const QString& canonicalText) const
 {
-    return m_byText.value(canonicalText);
+    const auto found = m_byText.constFind(canonicalText);
+    return found == m_byText.cend() ? QList<QUuid>() : found->all();
 }
 
 std::optional<QUuid> HistoryIndex::firstWithImage(const QString& file) const
 {
-    return highest(m_byImage.value(file));
+    const auto found = m_byImage.constFind(file);
+    return highest(found == m_byImage.cend() ? nullptr : &*found);
 }
 
 std::optional<qint64> HistoryIndex::oldestUnpinned(EntryKind kind) const
@@ -109,18 +146,20 @@ std::optional<qint64> HistoryIndex::oldestUnpinned(EntryKind kind) const
     return *dates.begin();
 }
 
-void HistoryIndex::file(const Entry& entry)
+void HistoryIndex::file(Filed& filed, const Entry& entry)
 {
     const EntryVersion& newest = entry.current();
-    Keys keys{.kind = entry.kind(), .date = newest.date.toMSecsSinceEpoch(), .pinned = entry.isPinned()};
+    Keys& keys = filed.keys;
+    keys = Keys{.date = newest.date.toMSecsSinceEpoch(), .kind = entry.kind(), .pinned = entry.isPinned()};
+    filed.keyed = true;
     if (!newest.value.isEmpty()) {
         keys.text = text::canonical(newest.value);
-        m_byText[keys.text].append(entry.id);
+        Ids::add(m_byText, keys.text, entry.id);
     }
     if (newest.image) {
         keys.imageFile = newest.image->file;
         keys.imageBytes = newest.image->byteCount;
-        m_byImage[keys.imageFile].append(entry.id);
+        Ids::add(m_byImage, keys.imageFile, entry.id);
     }
     if (keys.pinned) {
         m_pinned.insert(entry.id);
@@ -131,19 +170,21 @@ void HistoryIndex::file(const Entry& entry)
             m_unpinnedImageBytes += keys.imageBytes;
         }
     }
-    m_keys.insert(entry.id, std::move(keys));
 }
 
-void HistoryIndex::unfile(const QUuid& id)
+void HistoryIndex::unfile(Filed& filed, const QUuid& id)
 {
-    const auto found = m_keys.find(id);
-    if (found == m_keys.end())
+    if (!filed.keyed)
         return;
-    const Keys& keys = *found;
+    const Keys& keys = filed.keys;
+    const auto removeFrom = [&](QHash<QString, Ids>& table, const QString& key) {
+        if (const auto found = table.find(key); found != table.end() && !found->remove(id))
+            table.erase(found);
+    };
     if (!keys.text.isEmpty())
-        removeOne(m_byText, keys.text, id);
+        removeFrom(m_byText, keys.text);
     if (keys.kind == EntryKind::image) {
-        removeOne(m_byImage, keys.imageFile, id);
+        removeFrom(m_byImage, keys.imageFile);
         if (!keys.pinned) {
             --m_unpinnedImages;
             m_unpinnedImageBytes -= keys.imageBytes;
@@ -156,16 +197,22 @@ void HistoryIndex::unfile(const QUuid& id)
         if (const auto date = dates.find(keys.date); date != dates.end())
             dates.erase(date);
     }
-    m_keys.erase(found);
+    filed.keyed = false;
+    filed.keys = Keys();
 }
 
-std::optional<QUuid> HistoryIndex::highest(const QList<QUuid>& ids) const
+std::optional<QUuid> HistoryIndex::highest(const Ids* ids) const
 {
-    std::optional<QUuid> best;
-    qint64 bestOrder = 0;
-    for (const QUuid& id : ids) {
-        const qint64 order = m_order.value(id);
-        if (!best || order < bestOrder) {
+    if (!ids)
+        return std::nullopt;
+    const auto orderOf = [&](const QUuid& id) {
+        const auto found = m_entries.constFind(id);
+        return found == m_entries.cend() ? 0 : found->order;
+    };
+    QUuid best = ids->first;
+    qint64 bestOrder = orderOf(best);
+    for (const QUuid& id : ids->more) {
+        if (const qint64 order = orderOf(id); order < bestOrder) {
             best = id;
             bestOrder = order;
         }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace qb {
 
@@ -62,24 +63,40 @@ public:
 private:
     /// What an entry was filed under, so it can be unfiled without the entry at hand.
     struct Keys {
+        /// Shares the entry's own text when that is canonical already, as nearly every text is.
         QString text = {};
         QString imageFile = {};
-        EntryKind kind = EntryKind::text;
         qint64 date = 0;
-        bool pinned = false;
         qint64 imageBytes = 0;
+        EntryKind kind = EntryKind::text;
+        bool pinned = false;
+    };
+    /// An entry's place and, unless it is being changed in place, its keys.
+    struct Filed {
+        qint64 order = 0;
+        bool keyed = false;
+        Keys keys = {};
+    };
+    /// The entries under one key: nearly always one, so that one is held without a list.
+    struct Ids {
+        QUuid first = {};
+        std::vector<QUuid> more = {};
+
+        static void add(QHash<QString, Ids>& table, const QString& key, const QUuid& id);
+        /// Answers whether any is left.
+        bool remove(const QUuid& id);
+        [[nodiscard]] QList<QUuid> all() const;
     };
 
-    void file(const Entry& entry);
-    void unfile(const QUuid& id);
-    [[nodiscard]] std::optional<QUuid> highest(const QList<QUuid>& ids) const;
+    void file(Filed& filed, const Entry& entry);
+    void unfile(Filed& filed, const QUuid& id);
+    [[nodiscard]] std::optional<QUuid> highest(const Ids* ids) const;
 
     /// Ascending down the history; the top gets ever smaller numbers.
-    QHash<QUuid, qint64> m_order;
+    QHash<QUuid, Filed> m_entries;
     qint64 m_top = 0;
-    QHash<QUuid, Keys> m_keys;
-    QHash<QString, QList<QUuid>> m_byText;
-    QHash<QString, QList<QUuid>> m_byImage;
+    QHash<QString, Ids> m_byText;
+    QHash<QString, Ids> m_byImage;
     QSet<QUuid> m_pinned;
     std::array<std::multiset<qint64>, 3> m_unpinnedDates;
     qsizetype m_unpinnedImages = 0;

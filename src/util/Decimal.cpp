@@ -1,6 +1,7 @@
 #include "util/Decimal.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace qb {
@@ -253,18 +254,29 @@ std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor, int scale) con
 {
     if (divisor.isZero())
         return std::nullopt;
-    // |this| / |divisor| × 10^scale as a whole number, then rounded on the remainder.
-    const long long shift = (long long)exponent_ - divisor.exponent_ + scale;
-    Digits numerator = DecimalBuilder::digits(*this);
-    Digits denominator = DecimalBuilder::digits(divisor);
-    if (shift >= 0)
-        numerator = shifted(numerator, shift);
-    else
-        denominator = shifted(denominator, -shift);
-    auto [quotient, remainder] = divide(numerator, denominator);
+    // |this| / |divisor| × 10^places as a whole number, then rounded once on the remainder.
+    const auto truncated = [&](long long places) {
+        const long long shift = (long long)exponent_ - divisor.exponent_ + places;
+        Digits numerator = DecimalBuilder::digits(*this);
+        Digits denominator = DecimalBuilder::digits(divisor);
+        if (shift >= 0)
+            numerator = shifted(numerator, shift);
+        else
+            denominator = shifted(denominator, -shift);
+        auto [quotient, remainder] = divide(numerator, denominator);
+        return std::tuple{quotient, remainder, denominator};
+    };
+    long long places = scale;
+    auto [quotient, remainder, denominator] = truncated(places);
+    // A quotient too long for the type keeps fewer places: rounding it to `scale` places and
+    // then again to the type's digits could round a half up that was not one.
+    if (quotient.size() > std::size_t(maxDigits)) {
+        places -= (long long)quotient.size() - maxDigits;
+        std::tie(quotient, remainder, denominator) = truncated(places);
+    }
     if (compare(add(remainder, remainder), denominator) >= 0)
         increment(quotient);
-    return DecimalBuilder::make(negative_ != divisor.negative_, std::move(quotient), -(long long)scale);
+    return DecimalBuilder::make(negative_ != divisor.negative_, std::move(quotient), -places);
 }
 
 QString Decimal::toString() const

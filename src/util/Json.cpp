@@ -41,7 +41,19 @@ void writeString(std::string& out, boost::json::string_view s)
 {
     static const char* hex = "0123456789abcdef";
     out.push_back('"');
-    for (unsigned char c : s) {
+    // Runs that need no escape go in whole: most text has few quotes, backslashes or controls.
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; };
+    const char* run = s.data();
+    const char* const end = s.data() + s.size();
+    while (run != end) {
+        const char* stop = run;
+        while (stop != end && plain((unsigned char)*stop))
+            ++stop;
+        out.append(run, stop);
+        if (stop == end)
+            break;
+        const unsigned char c = (unsigned char)*stop;
+        run = stop + 1;
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -55,8 +67,6 @@ void writeString(std::string& out, boost::json::string_view s)
                 out += "\\u00";
                 out.push_back(hex[c >> 4]);
                 out.push_back(hex[c & 0xF]);
-            } else {
-                out.push_back(char(c));
             }
         }
     }
@@ -149,16 +159,114 @@ void write(std::string& out, const Value& v, bool pretty, bool sortKeys, int dep
     }
 }
 
-bool digits(QStringView text, qsizetype from, qsizetype count, int& value)
+/// The code unit at `i` of either a UTF-16 or a UTF-8 text (the readers below only accept ASCII).
+char16_t unitAt(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+char16_t unitAt(std::string_view text, qsizetype i)
+{
+    return char16_t(static_cast<unsigned char>(text[std::size_t(i)]));
+}
+
+template <class Text> bool digits(const Text& text, qsizetype from, qsizetype count, int& value)
 {
     value = 0;
     for (qsizetype i = from; i < from + count; ++i) {
-        const QChar c = text[i];
+        const char16_t c = unitAt(text, i);
         if (c < u'0' || c > u'9')
             return false;
-        value = value * 10 + (c.unicode() - u'0');
+        value = value * 10 + (c - u'0');
     }
     return true;
+}
+
+int hexDigit(char16_t c)
+{
+    static constexpr std::array<int8_t, 128> digits = [] {
+        std::array<int8_t, 128> table{};
+        table.fill(-1);
+        for (int d = 0; d < 10; ++d)
+            table[std::size_t('0' + d)] = int8_t(d);
+        for (int d = 0; d < 6; ++d) {
+            table[std::size_t('a' + d)] = int8_t(10 + d);
+            table[std::size_t('A' + d)] = int8_t(10 + d);
+        }
+        return table;
+    }();
+    return c < 128 ? digits[c] : -1;
+}
+
+/// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+qint64 daysFromCivil(int year, int month, int day)
+{
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = int(year - era * 400);
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+int daysInMonth(int year, int month)
+{
+    static constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[std::size_t(month - 1)];
+}
+
+// Both readers run once or twice per version of a long history: digits are read in place,
+// without a string or date-parsing object in between.
+template <class Text> std::optional<QDateTime> dateFrom(const Text& text)
+{
+    // YYYY-MM-DDTHH:MM:SS then Z or ±HH:MM
+    const auto size = qsizetype(text.size());
+    if (size != 20 && size != 25)
+        return std::nullopt;
+    const auto at = [&](qsizetype i) { return unitAt(text, i); };
+    int year, month, day, hour, minute, second;
+    if (!digits(text, 0, 4, year) || at(4) != u'-' || !digits(text, 5, 2, month) || at(7) != u'-'
+        || !digits(text, 8, 2, day) || at(10) != u'T' || !digits(text, 11, 2, hour) || at(13) != u':'
+        || !digits(text, 14, 2, minute) || at(16) != u':' || !digits(text, 17, 2, second))
+        return std::nullopt;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59
+        || second > 59)
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (size == 20) {
+        if (at(19) != u'Z')
+            return std::nullopt;
+    } else {
+        const char16_t sign = at(19);
+        int oh, om;
+        if ((sign != u'+' && sign != u'-') || !digits(text, 20, 2, oh) || at(22) != u':' || !digits(text, 23, 2, om)
+            || oh > 23 || om > 59)
+            return std::nullopt;
+        offsetSeconds = (oh * 3600 + om * 60) * (sign == u'-' ? -1 : 1);
+    }
+    const qint64 seconds = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+}
+
+template <class Text> std::optional<QUuid> uuidFrom(const Text& text)
+{
+    if (qsizetype(text.size()) != 36)
+        return std::nullopt;
+    if (unitAt(text, 8) != u'-' || unitAt(text, 13) != u'-' || unitAt(text, 18) != u'-' || unitAt(text, 23) != u'-')
+        return std::nullopt;
+    // Where each byte's two digits start.
+    static constexpr std::array<qsizetype, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    std::array<uchar, 16> bytes{};
+    int invalid = 0;
+    for (std::size_t b = 0; b < 16; ++b) {
+        const int high = hexDigit(unitAt(text, starts[b]));
+        const int low = hexDigit(unitAt(text, starts[b] + 1));
+        invalid |= high | low;
+        bytes[b] = uchar(high << 4 | low);
+    }
+    if (invalid < 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 } // namespace
@@ -297,31 +405,7 @@ QString writeDate(const QDateTime& date)
 
 std::optional<QDateTime> readDate(QStringView text)
 {
-    // YYYY-MM-DDTHH:MM:SS then Z or ±HH:MM
-    if (text.size() != 20 && text.size() != 25)
-        return std::nullopt;
-    int year, month, day, hour, minute, second;
-    if (!digits(text, 0, 4, year) || text[4] != u'-' || !digits(text, 5, 2, month) || text[7] != u'-'
-        || !digits(text, 8, 2, day) || text[10] != u'T' || !digits(text, 11, 2, hour) || text[13] != u':'
-        || !digits(text, 14, 2, minute) || text[16] != u':' || !digits(text, 17, 2, second))
-        return std::nullopt;
-    const QDate d(year, month, day);
-    if (!d.isValid() || hour > 23 || minute > 59 || second > 59)
-        return std::nullopt;
-    int offsetSeconds = 0;
-    if (text.size() == 20) {
-        if (text[19] != u'Z')
-            return std::nullopt;
-    } else {
-        const QChar sign = text[19];
-        int oh, om;
-        if ((sign != u'+' && sign != u'-') || !digits(text, 20, 2, oh) || text[22] != u':' || !digits(text, 23, 2, om)
-            || oh > 23 || om > 59)
-            return std::nullopt;
-        offsetSeconds = (oh * 3600 + om * 60) * (sign == u'-' ? -1 : 1);
-    }
-    QDateTime local(d, QTime(hour, minute, second), Qt::UTC);
-    return local.addSecs(-offsetSeconds);
+    return dateFrom(text);
 }
 
 QString writeUuid(const QUuid& id)
@@ -332,15 +416,7 @@ QString writeUuid(const QUuid& id)
 
 std::optional<QUuid> readUuid(QStringView text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
-    for (qsizetype i = 0; i < 36; ++i) {
-        const QChar c = text[i];
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            return std::nullopt;
-    }
-    return QUuid::fromString(text);
+    return uuidFrom(text);
 }
 
 QString writeBase64(const QByteArray& bytes) { return QString::fromLatin1(bytes.toBase64()); }
@@ -424,16 +500,18 @@ QString Codec<QString>::decode(const Value& v)
 
 QDateTime Codec<QDateTime>::decode(const Value& v)
 {
-    const QString text = Codec<QString>::decode(v);
-    if (auto d = readDate(text))
+    if (!v.is_string())
+        throwTypeMismatch("String", v);
+    if (auto d = dateFrom(std::string_view(v.get_string())))
         return *d;
     throwCorrupted(QStringLiteral("Expected date string to be ISO8601-formatted."));
 }
 
 QUuid Codec<QUuid>::decode(const Value& v)
 {
-    const QString text = Codec<QString>::decode(v);
-    if (auto u = readUuid(text))
+    if (!v.is_string())
+        throwTypeMismatch("String", v);
+    if (auto u = uuidFrom(std::string_view(v.get_string())))
         return *u;
     throwCorrupted(QStringLiteral("Attempted to decode UUID from invalid UUID string."));
 }

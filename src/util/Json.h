@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/Boxed.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -320,6 +322,11 @@ template <class T> void put(Object& object, std::string_view k, const T& value)
 
 /// Writes the key only when the value is present: optional fields are never written as null.
 template <class T> void putOptional(Object& object, std::string_view k, const std::optional<T>& value)
+{
+    if (value)
+        object[key(k)] = Codec<T>::encode(*value);
+}
+template <class T> void putOptional(Object& object, std::string_view k, const Boxed<T>& value)
 {
     if (value)
         object[key(k)] = Codec<T>::encode(*value);

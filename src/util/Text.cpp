@@ -1,5 +1,7 @@
 #include "util/Text.h"
 
+#include "util/Utf16Scan.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
@@ -68,15 +70,35 @@ char32_t codePointAt(QStringView text, qsizetype i)
 
 } // namespace
 
-QString canonical(QStringView text)
+namespace {
+
+/// Whether composing changes nothing. Code units below U+0300 never compose with anything, so
+/// most texts answer without a look at the normalisation data.
+bool isCanonical(QStringView text)
+{
+    if (scan::findAtOrAbove(reinterpret_cast<const char16_t*>(text.utf16()), 0, text.size(), 0x300) < 0)
+        return true;
+    UErrorCode status = U_ZERO_ERROR;
+    return nfc()->isNormalized(toIcu(text), status) && U_SUCCESS(status);
+}
+
+QString composed(QStringView text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString source = toIcu(text);
-    if (nfc()->isNormalized(source, status) && U_SUCCESS(status))
-        return text.toString();
-    status = U_ZERO_ERROR;
-    const icu::UnicodeString normalized = nfc()->normalize(source, status);
+    const icu::UnicodeString normalized = nfc()->normalize(toIcu(text), status);
     return U_SUCCESS(status) ? fromIcu(normalized) : text.toString();
+}
+
+} // namespace
+
+QString canonical(QStringView text)
+{
+    return isCanonical(text) ? text.toString() : composed(text);
+}
+
+QString canonical(const QString& text)
+{
+    return isCanonical(text) ? text : composed(text);
 }
 
 bool canonicallyEqual(QStringView a, QStringView b)

@@ -9,6 +9,8 @@ namespace qb::text {
 /// Canonical composition (NFC): two texts that are canonically equivalent give the same key,
 /// so it serves for hashing and indexing as well as comparison.
 [[nodiscard]] QString canonical(QStringView text);
+/// The same, answering the text itself (shared, not copied) when it is canonical already.
+[[nodiscard]] QString canonical(const QString& text);
 
 /// Exact comparison under canonical equivalence: case, spaces and line breaks count, and a
 /// precomposed letter equals the same letter written with a combining mark.

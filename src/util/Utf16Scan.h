@@ -88,6 +88,26 @@ struct Folded {
     return -1;
 }
 
+/// The first index at or after `from` of a unit at or above `limit` (which is above 0), or -1.
+[[nodiscard]] inline qsizetype findAtOrAbove(const char16_t* units, qsizetype from, qsizetype size, char16_t limit)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Saturating subtraction leaves zero exactly for the units below the limit.
+    const __m128i below = _mm_set1_epi16(short(limit - 1));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const int low = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(x, below), _mm_setzero_si128()));
+        if (low != 0xFFFF)
+            return i + __builtin_ctz(unsigned(~low & 0xFFFF)) / 2;
+    }
+#endif
+    for (; i < size; ++i)
+        if (units[i] >= limit)
+            return i;
+    return -1;
+}
+
 /// The first index at or after `from` where a unit matching `first` is followed by one matching
 /// `second`, or -1; both lie before `size`.
 [[nodiscard]] inline qsizetype findPair(const char16_t* units, qsizetype from, qsizetype size, Folded first, Folded second)

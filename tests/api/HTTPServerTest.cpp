@@ -10,7 +10,15 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qb;
 using qbtest::Client;
@@ -191,6 +199,52 @@ TEST_F(HTTPServerTest, HoldsNoMoreThanTheCapOfConnections)
     first.reset();
     ASSERT_TRUE(waiting.waitForClose());
     EXPECT_TRUE(waiting.received.contains("/waiting"));
+}
+
+TEST_F(HTTPServerTest, AnswersEveryClientOfABurstBeyondTheCap)
+{
+    server.setLimits({std::chrono::seconds(60), 2});
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    // This thread answers the requests and does not run its event loop while the clients
+    // connect: the server's queue waits on the first answers and the rest pile up unaccepted.
+    constexpr int clients = 24;
+    std::vector<int> sockets;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        const QByteArray request = "GET /client/" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        sockets.push_back(fd);
+    }
+    std::vector<QByteArray> answers(sockets.size());
+    std::vector<bool> closed(sockets.size(), false);
+    const bool allClosed = spinUntil(
+        [&] {
+            for (std::size_t i = 0; i < sockets.size(); ++i) {
+                char buffer[4096];
+                ssize_t n = 0;
+                while (!closed[i] && (n = ::recv(sockets[i], buffer, sizeof buffer, 0)) > 0)
+                    answers[i].append(buffer, n);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                    closed[i] = true;
+            }
+            return std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
+        },
+        20000);
+    for (int fd : sockets)
+        ::close(fd);
+    EXPECT_TRUE(allClosed);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 200 OK")) << i << ": " << answers[i].left(40).toStdString();
+        EXPECT_TRUE(answers[i].contains("/client/" + QByteArray::number(qsizetype(i)) + "\"")) << i;
+    }
 }
 
 TEST_F(HTTPServerTest, ReportsAPortInUse)

@@ -214,7 +214,10 @@ TEST_F(ProgramOnABus, ASecondLaunchHandsOverWithoutTouchingTheDataFolder)
     for (const QString& name : {QStringLiteral("history.json"), QStringLiteral("shell-history.json")})
         inodes[name] = inode(home.dataFile(name));
 
+    // An items file the first instance opens in its import window, from which nothing is brought in.
     const QString items = home.folder.filePath("items.json");
+    ASSERT_TRUE(qbtest::writeFile(items, R"({"format": "quillbarrow.items", "version": 1, "exported": "2026-03-10T12:00:00Z",
+        "actions": [], "triggers": [], "variables": [{"name": "city", "value": "Oslo"}], "abbreviations": []})"));
     Program second(home.environment(address), {items, home.folder.filePath("other.json")});
     ASSERT_TRUE(second.finished());
     EXPECT_EQ(second.process.exitCode(), 0);
@@ -232,8 +235,8 @@ TEST_F(ProgramOnABus, ASecondLaunchHandsOverWithoutTouchingTheDataFolder)
     first.signal(SIGTERM);
     ASSERT_TRUE(first.finished());
     EXPECT_EQ(first.process.exitCode(), 0);
-    EXPECT_TRUE(first.errorLines().contains(
-        QStringLiteral("Quillbarrow: items files cannot be imported in this build, so %1 was not opened").arg(items)));
+    EXPECT_TRUE(first.errorLines().filter("items files cannot be imported").isEmpty());
+    EXPECT_EQ(home.snapshot(), expected) << "an import window that was never confirmed changes nothing";
 }
 
 TEST_F(ProgramOnABus, ASecondLaunchGivesUpOnAnInstanceThatDoesNotAnswer)

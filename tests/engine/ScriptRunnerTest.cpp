@@ -3,6 +3,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,10 +86,8 @@ TEST(ScriptRunner, VariablesAndSecretsInTheEnvironment)
                                 {"2x", "no"},      {"my-var", "no"}, {"a b", "no"},
                                 {"!", "no"},       {"!1", "no"},     {"_u", "v4"}};
     const ScriptResult result = run("env | grep '^QB_' | LC_ALL=C sort", "in", {}, variables);
-    // "año" is handed over too, but dash (Debian's /bin/sh) keeps only ASCII names in the
-    // environment it passes on, so the commands of a script never see it.
-    EXPECT_EQ(result.standardOutput(),
-              QString::fromUtf8("QB_CLIPBOARD=in\nQB_SECRET_token=s3\nQB_VAR__u=v4\nQB_VAR_name=v1\n"));
+    EXPECT_EQ(result.standardOutput(), QString::fromUtf8("QB_CLIPBOARD=in\nQB_SECRET_token=s3\nQB_VAR__u=v4\n"
+                                                         "QB_VAR_a\u00F1o=v2\nQB_VAR_name=v1\n"));
 }
 
 TEST(ScriptRunner, StandInsComeFirstOnThePath)
@@ -159,13 +158,28 @@ TEST(ScriptRunner, ScriptThatIgnoresSigtermIsStoppedWithEverythingItStarted)
         EXPECT_TRUE(qbtest::spinUntil([&] { return isGone(pid.toLongLong()); }, 3000)) << pid.constData();
 }
 
-TEST(ScriptRunner, ABackgroundProcessHoldingTheOutputDoesNotHoldTheRun)
+TEST(ScriptRunner, OutputABackgroundChildWritesSoonAfterTheShellEndsIsKept)
+{
+    const ScriptResult result = run("(sleep 0.3; echo late; echo late too >&2) & echo early");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.standardOutput(), "early\nlate\n");
+    EXPECT_EQ(result.standardError, "late too\n");
+}
+
+TEST(ScriptRunner, APipeHeldOpenPastTheGraceCountsAsEmpty)
 {
     QTemporaryDir dir;
     const QString pid = dir.filePath("pid");
-    const ScriptResult result = run(QStringLiteral("sleep 30 & echo $! > '%1'; echo started").arg(pid));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    // Only standard output is held; standard error closes with the shell.
+    const ScriptResult result =
+        run(QStringLiteral("sleep 30 2>/dev/null & echo $! > '%1'; echo started; echo note >&2").arg(pid));
+    EXPECT_GE(elapsed.elapsed(), 1900);
+    EXPECT_LT(elapsed.elapsed(), 5000);
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.standardOutput(), "started\n");
+    EXPECT_EQ(result.standardOutputData, QByteArray());
+    EXPECT_EQ(result.standardError, "note\n");
     // What the script left running is its own business after it ended normally.
     const qint64 sleeper = qbtest::readFile(pid).trimmed().toLongLong();
     ASSERT_GT(sleeper, 0);

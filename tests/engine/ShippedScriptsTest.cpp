@@ -1,5 +1,6 @@
 #include "engine/ScriptRunner.h"
 #include "models/Action.h"
+#include "models/Trigger.h"
 
 #include "support/TestSupport.h"
 
@@ -57,6 +58,10 @@ const Case cases[] = {
     {"sha256", "hello", {}, "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824\n"},
     {"json", "{\"b\":1,\"a\":[1,{}]}", {}, "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    {}\n  ]\n}\n"},
     {"json-compact", "{ \"a\" : [1, 2],\n \"b\": \"x\" }", {}, "{\"a\":[1,2],\"b\":\"x\"}\n"},
+    // Numbers no double can hold stay as written, rather than becoming null or 0.
+    {"json", "{\"big\": [1e400, -1E+400], \"tiny\": 1e-400, \"small\": 1e-310, \"s\": \"1e400\"}", {},
+     "{\n  \"big\": [\n    1e400,\n    -1E+400\n  ],\n  \"tiny\": 1e-400,\n  \"small\": 1e-310,\n  \"s\": \"1e400\"\n}\n"},
+    {"json-compact", "[ 1e400 , {\"a\": 2.5e-999} ]", {}, "[1e400,{\"a\":2.5e-999}]\n"},
     {"json-escape", "say \"hi\"\n\tnow", {}, "\"say \\\"hi\\\"\\n\\tnow\"\n"},
     {"slug", "Hello, World! 2026", {}, "hello-world-2026"},
     {"upside-down", "Hello, World!\nQ", {}, "Ò\n¡plɹoM 'ollǝH\n"},
@@ -107,6 +112,22 @@ TEST(ShippedScripts, FailuresFailAndSayWhy)
     const ScriptResult badJson = ScriptRunner::run(scriptOf("json"), "{\"a\": 1,\n \"b\": }", {}, {});
     EXPECT_NE(badJson.exitCode, 0);
     EXPECT_TRUE(badJson.standardError.contains("line 2, column 7")) << badJson.standardError.toStdString();
+    // A number out of a double's range before the fault moves no column.
+    const ScriptResult badBigJson = ScriptRunner::run(scriptOf("json"), "[1e400,\n 1e-400, ]", {}, {});
+    EXPECT_NE(badBigJson.exitCode, 0);
+    EXPECT_TRUE(badBigJson.standardError.contains("line 2, column 10")) << badBigJson.standardError.toStdString();
+}
+
+TEST(ShippedScripts, TheJsonTriggerConditionTakesNumbersOutOfADoublesRange)
+{
+    const std::vector<Trigger> samples = Trigger::samples();
+    const auto json = std::find_if(samples.begin(), samples.end(), [](const Trigger& trigger) {
+        return !trigger.conditions.empty() && trigger.conditions.back().kind == ConditionKind::script;
+    });
+    ASSERT_NE(json, samples.end());
+    const QString condition = json->conditions.back().source;
+    EXPECT_EQ(ScriptRunner::run(condition, "{\"a\": 1e400, \"b\": [1e-400]}", {}, {}).exitCode, 0);
+    EXPECT_NE(ScriptRunner::run(condition, "{\"a\": 1e400,}", {}, {}).exitCode, 0);
 }
 
 TEST(ShippedScripts, LongTextsKeepTheirShape)

@@ -109,3 +109,28 @@ TEST(HistoryFileWrite, CompactAndReadsBackToTheSecond)
     EXPECT_EQ((*back)[0], expected);
     EXPECT_EQ((*back)[1], history[1]);
 }
+
+// A long file is read in slices side by side: the entries must come back in the file's order,
+// with failing elements dropped and repeats merged across the slices' edges.
+TEST(HistoryFileRead, ALongFileKeepsItsOrderAndMergesRepeatsAcrossSlices)
+{
+    constexpr int count = 40000;
+    std::vector<Entry> written;
+    written.reserve(count);
+    for (int i = 0; i < count; ++i)
+        written.push_back(textEntry(QStringLiteral("text %1").arg(i % 25000), i == 30000 ? std::optional(at(5)) : std::nullopt));
+    QByteArray bytes = HistoryFile::encode(written);
+    // An element that cannot be read, deep in a later slice.
+    bytes.insert(bytes.lastIndexOf("{\"id\""), "\"not an entry\",");
+
+    const auto read = HistoryFile::decode(bytes);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 25000u);
+    for (int i = 0; i < 25000; ++i) {
+        ASSERT_EQ((*read)[std::size_t(i)].id, written[std::size_t(i)].id) << i;
+        ASSERT_EQ((*read)[std::size_t(i)].value(), QStringLiteral("text %1").arg(i)) << i;
+    }
+    // Entry 30000 repeats entry 5000 and pins it.
+    EXPECT_EQ((*read)[5000].pinnedAt, at(5));
+    EXPECT_FALSE((*read)[4999].pinnedAt);
+}

@@ -85,6 +85,52 @@ TEST(Json, UuidsAreWrittenUpperAndReadInEitherCase)
     EXPECT_FALSE(readUuid(u"0f8fad5bxd9cb-469f-a165-70867728950e"));
 }
 
+// The file's dates and identifiers are read straight from the parsed bytes: that reader must
+// answer as the one for text does, for what is accepted and for what is refused.
+TEST(Json, FileValuesReadAsTheirTextDoes)
+{
+    const char* dates[] = {"2025-06-18T09:30:00Z", "2024-02-29T23:59:59-01:00", "2023-02-29T00:00:00Z",
+                           "0001-01-01T00:00:00Z", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59+14:00",
+                           "1969-12-31T23:59:59Z", "2100-02-29T00:00:00Z", "2000-02-29T12:00:00Z",
+                           "2025-13-01T00:00:00Z", "2025-06-18T09:30:60Z", "2025-06-18T09:30:00+24:00", "2025-06-18"};
+    for (const char* text : dates) {
+        std::optional<QDateTime> fromFile;
+        try {
+            fromFile = json::decode<QDateTime>(Value(text));
+        } catch (const JsonError&) {
+        }
+        EXPECT_EQ(fromFile, readDate(QString::fromLatin1(text))) << text;
+    }
+    // The calendar as QDate keeps it: century leap years, no year zero.
+    for (const char* text : dates) {
+        const QString date = QString::fromLatin1(text);
+        if (date.size() != 20 || !date.endsWith(u'Z'))
+            continue;
+        const QDateTime byQt = QDateTime::fromString(date, Qt::ISODate);
+        const bool valid = byQt.isValid() && byQt.date().year() > 0;
+        EXPECT_EQ(readDate(date).has_value(), valid) << text;
+        if (valid) {
+            EXPECT_EQ(readDate(date)->toMSecsSinceEpoch(), byQt.toMSecsSinceEpoch()) << text;
+        }
+    }
+
+    const char* ids[] = {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E",
+                         "0f8fad5b-d9cb-469f-a165-70867728950g", "0f8fad5bd-9cb-469f-a165-70867728950e",
+                         "{0f8fad5b-d9cb-469f-a165-70867728950}", "0f8fad5b-d9cb-469f-a165-70867728950"};
+    for (const char* text : ids) {
+        std::optional<QUuid> fromFile;
+        try {
+            fromFile = json::decode<QUuid>(Value(text));
+        } catch (const JsonError&) {
+        }
+        EXPECT_EQ(fromFile, readUuid(QString::fromLatin1(text))) << text;
+    }
+    EXPECT_EQ(readUuid(u"0f8fad5b-d9cb-469f-a165-70867728950e"), QUuid("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
+    // Outside ASCII nothing is a digit, however the bytes fall.
+    EXPECT_THROW((void)json::decode<QUuid>(Value("0f8fad5b-d9cb-469f-a165-7086772895\u00e9")), JsonError);
+    EXPECT_FALSE(readUuid(QString::fromUtf8("0f8fad5b-d9cb-469f-a165-7086772895\u00e9e")));
+}
+
 TEST(Json, Base64NeedsPadding)
 {
     EXPECT_EQ(writeBase64("ab"), "YWI=");

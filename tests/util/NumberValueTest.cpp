@@ -81,6 +81,11 @@ TEST(NumberValue, ArithmeticTable)
         {"1e30", Op::add, "1e-30", "1000000000000000000000000000000"},
         {"99999999999999999999999999999999999999", Op::add, "1", "100000000000000000000000000000000000000"},
         {"0.3", Op::subtract, "0.1", "0.2"},
+        // A quotient of 29 whole digits keeps nine places, rounded once from the exact
+        // 10000000000000000000000000000.54545454545…: not up from a first rounding to ten.
+        {"110000000000000000000000000006", Op::divide, "11", "10000000000000000000000000000.545454545"},
+        {"-110000000000000000000000000006", Op::divide, "11", "-10000000000000000000000000000.545454545"},
+        {"2e40", Op::divide, "3", "6666666666666666666666666666666666666700"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(compute(QString::fromUtf8(c.left), c.op, QString::fromUtf8(c.right)), QString::fromUtf8(c.result))

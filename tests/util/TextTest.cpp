@@ -18,6 +18,26 @@ TEST(Text, ComparesUnderCanonicalEquivalence)
     EXPECT_FALSE(text::canonicallyEqual(QString::fromUtf8("\uFB01"), u"fi"));
 }
 
+// A long history keys every text by its canonical form: one already canonical must come back as
+// the same string, not a copy, and one that is not must still be composed.
+TEST(Text, CanonicalSharesATextThatIsCanonicalAlready)
+{
+    const QString canonicalTexts[] = {QStringLiteral("plain ASCII"), QString::fromUtf8("caf\u00e9 \u201cquoted\u201d"),
+                                      QString::fromUtf8("\ud55c\uad6d\uc5b4"), QString()};
+    for (const QString& text : canonicalTexts) {
+        EXPECT_EQ(text::canonical(text).constData(), text.constData()) << text.toStdString();
+        EXPECT_EQ(text::canonical(QStringView(text)), text);
+    }
+    const QString decomposed[] = {QString::fromUtf8("cafe\u0301"), QString::fromUtf8("\u1112\u1161\u11ab"),
+                                  QString::fromUtf8("A\u030a\u0301")};
+    for (const QString& text : decomposed) {
+        const QString composed = text::canonical(text);
+        EXPECT_NE(composed, text);
+        EXPECT_EQ(composed, text::canonical(QStringView(text)));
+        EXPECT_EQ(text::canonical(composed).constData(), composed.constData());
+    }
+}
+
 TEST(Text, CountsUserPerceivedCharacters)
 {
     struct Case { QString text; qsizetype count; };

@@ -29,7 +29,7 @@ TEST(Utf16Scan, AgreesWithPlainLoopsOnEveryWindow)
         for (qsizetype from = 0; from <= size; ++from) {
             for (qsizetype end = from; end <= size; ++end) {
                 for (const auto& [first, second] : {std::pair(a, b), std::pair(b, dash), std::pair(dash, a)}) {
-                    qsizetype found = -1, last = -1, pair = -1, lastPair = -1, hump = -1;
+                    qsizetype found = -1, last = -1, pair = -1, lastPair = -1, hump = -1, high = -1;
                     for (qsizetype i = from; i < end; ++i) {
                         const bool one = same(units[size_t(i)], first);
                         const bool two = i + 1 < end && one && same(units[size_t(i) + 1], second);
@@ -40,6 +40,7 @@ TEST(Utf16Scan, AgreesWithPlainLoopsOnEveryWindow)
                         pair = pair < 0 && two ? i : pair;
                         lastPair = two ? i : lastPair;
                         hump = hump < 0 && camel ? i : hump;
+                        high = high < 0 && units[size_t(i)] >= 0x00E9 ? i : high;
                     }
                     const char16_t* data = units.data();
                     ASSERT_EQ(scan::find(data, from, end, first), found) << round << ' ' << from << ' ' << end;
@@ -48,6 +49,7 @@ TEST(Utf16Scan, AgreesWithPlainLoopsOnEveryWindow)
                     ASSERT_EQ(scan::findPairLast(data, from, end, first, second), lastPair)
                         << round << ' ' << from << ' ' << end;
                     ASSERT_EQ(scan::findCaseHump(data, from, end), hump) << round << ' ' << from << ' ' << end;
+                    ASSERT_EQ(scan::findAtOrAbove(data, from, end, 0x00E9), high) << round << ' ' << from << ' ' << end;
                 }
             }
         }

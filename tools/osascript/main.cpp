@@ -11,16 +11,72 @@
 
 #include <boost/json/stream_parser.hpp>
 
+#include <charconv>
 #include <cstdio>
+#include <regex>
+#include <string>
 
 namespace {
 
-/// Finds where a JSON text goes wrong, so that a failed JSON.parse can say where.
+/// Where a JSON text holds a number that a double cannot hold (1e400 overflows, 1e-400 is
+/// not zero yet rounds to it): start and end offsets, in pairs.
+QList<qsizetype> outOfRangeNumbers(const QString& text)
+{
+    QList<qsizetype> spans;
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto isNumberChar = [&](QChar c) {
+        return isDigit(c) || c == u'-' || c == u'+' || c == u'.' || c == u'e' || c == u'E';
+    };
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inString) {
+            if (c == u'\\')
+                ++i;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u'"') {
+            inString = true;
+            continue;
+        }
+        if (!isDigit(c) && c != u'-')
+            continue;
+        qsizetype end = i;
+        while (end < text.size() && isNumberChar(text[end]))
+            ++end;
+        const std::string token = text.mid(i, end - i).toStdString();
+        double value = 0;
+        const auto [stop, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+        // Only a whole, well-formed token counts; anything else is left to the parser to refuse.
+        static const std::regex form(R"(-?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?)");
+        if (error == std::errc::result_out_of_range && std::regex_match(token, form))
+            spans << i << end;
+        i = end - 1;
+    }
+    return spans;
+}
+
+/// Finds where a JSON text goes wrong, so that a failed JSON.parse can say where, and the
+/// numbers in it that JavaScript cannot hold.
 class JsonProbe : public QObject {
     Q_OBJECT
 public:
-    Q_INVOKABLE QString where(const QString& text, const QString& fallback) const
+    Q_INVOKABLE QVariantList outOfRange(const QString& text) const
     {
+        QVariantList spans;
+        for (qsizetype offset : outOfRangeNumbers(text))
+            spans.append(double(offset));
+        return spans;
+    }
+
+    Q_INVOKABLE QString where(QString text, const QString& fallback) const
+    {
+        // Such numbers are valid JSON: zeros of the same width keep every offset.
+        const QList<qsizetype> spans = outOfRangeNumbers(text);
+        for (qsizetype k = 0; k + 1 < spans.size(); k += 2)
+            text.replace(spans[k], spans[k + 1] - spans[k], u'0' + QString(spans[k + 1] - spans[k] - 1, u' '));
         const QByteArray bytes = text.toUtf8();
         boost::json::stream_parser parser;
         boost::system::error_code error;
@@ -105,11 +161,60 @@ int main(int argc, char** argv)
     engine.installExtensions(QJSEngine::AllExtensions);
     JsonProbe probe;
     engine.globalObject().setProperty(QStringLiteral("__quillbarrowJson"), engine.newQObject(&probe));
-    engine.evaluate(QStringLiteral(
-        "(function () { var parse = JSON.parse; var probe = __quillbarrowJson;"
-        " JSON.parse = function (text, reviver) { try { return parse(text, reviver); } catch (e) {"
-        " if (e instanceof SyntaxError) throw new SyntaxError(probe.where(String(text), e.message)); throw e; } };"
-        " delete globalThis.__quillbarrowJson; })()"));
+    // JSON.parse says where a text goes wrong. A number too large or too small for a double
+    // is read as a Number object (Infinity or 0 in arithmetic) that JSON.stringify writes back
+    // as it was written, where JavaScript alone would write null or 0.
+    engine.evaluate(QStringLiteral(R"js((function () {
+  var parse = JSON.parse, stringify = JSON.stringify, probe = __quillbarrowJson;
+  var mark = "\uFDD0" + Math.random().toString(36).slice(2) + ":";
+  var marked = new RegExp('"' + mark + '(\\d+)"', "g");
+  var written = [];
+  function restore(value) {
+    if (typeof value !== "string" || value.indexOf(mark) !== 0) return value;
+    var index = Number(value.slice(mark.length));
+    var number = new Number(Number(written[index]));
+    Object.defineProperty(number, "toJSON", { value: function () { return mark + index; } });
+    return number;
+  }
+  // The engine's own JSON.parse ignores a reviver: walk the result as the language does.
+  function walk(holder, key, reviver) {
+    var value = holder[key];
+    if (value !== null && typeof value === "object") {
+      var keys = Array.isArray(value) ? value.map(function (_, i) { return String(i); }) : Object.keys(value);
+      keys.forEach(function (name) {
+        var revived = walk(value, name, reviver);
+        if (revived === undefined) delete value[name]; else value[name] = revived;
+      });
+    }
+    value = restore(value);
+    return typeof reviver === "function" ? reviver.call(holder, key, value) : value;
+  }
+  JSON.parse = function (text, reviver) {
+    text = String(text);
+    var spans = probe.outOfRange(text), source = text, at = 0;
+    if (spans.length) {
+      source = "";
+      for (var k = 0; k < spans.length; k += 2) {
+        source += text.slice(at, spans[k]) + '"' + mark + written.length + '"';
+        written.push(text.slice(spans[k], spans[k + 1]));
+        at = spans[k + 1];
+      }
+      source += text.slice(at);
+    }
+    var value;
+    try { value = parse(source); } catch (e) {
+      if (e instanceof SyntaxError) throw new SyntaxError(probe.where(text, e.message));
+      throw e;
+    }
+    return spans.length || typeof reviver === "function" ? walk({ "": value }, "", reviver) : value;
+  };
+  JSON.stringify = function () {
+    var text = stringify.apply(JSON, arguments);
+    return typeof text === "string" && written.length
+      ? text.replace(marked, function (whole, index) { return written[Number(index)]; }) : text;
+  };
+  delete globalThis.__quillbarrowJson;
+})())js"));
 
     const QJSValue loaded = engine.evaluate(lines.join(QLatin1Char('\n')), QStringLiteral("program"));
     if (loaded.isError())

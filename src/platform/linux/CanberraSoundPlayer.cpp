@@ -6,14 +6,40 @@
 
 #include <canberra.h>
 
+#include <mutex>
+#include <vector>
+
 namespace qb {
 
 CanberraSoundPlayer::CanberraSoundPlayer() = default;
 
+namespace {
+
+/// Contexts of players that are gone. Destroying a context unloads its output driver while the
+/// driver's own playback thread may still be finishing a sound inside it, which crashes; so a
+/// context, once made, is kept until the process ends (one in the running program).
+std::vector<ca_context*>& retiredContexts()
+{
+    static std::vector<ca_context*> contexts;
+    return contexts;
+}
+
+std::mutex& retiredMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
 CanberraSoundPlayer::~CanberraSoundPlayer()
 {
-    if (m_context)
-        ca_context_destroy(m_context);
+    if (!m_context)
+        return;
+    for (const quint32 id : std::as_const(m_ids))
+        ca_context_cancel(m_context, id);
+    const std::lock_guard lock(retiredMutex());
+    retiredContexts().push_back(m_context);
 }
 
 ca_context* CanberraSoundPlayer::context()

@@ -1,0 +1,217 @@
+// The local API under load: clients on loopback, each sending one request per connection
+// as the API requires, against the real server, router and state. Every run is bounded in
+// requests and in time, and talks to 127.0.0.1 only.
+//
+// Reports requests per second and the median and 99th-percentile latency of one exchange
+// (connect, request, whole answer, close) for GET /v1/status and GET /v1/history?limit=20 at
+// 1, 4 and 16 clients at once.
+#include "api/APIDocsPage.h"
+#include "api/APIServer.h"
+#include "api/APIStateResources.h"
+#include "api/HTTPRequestParser.h"
+#include "api/MCPStateEndpoint.h"
+#include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryListDealer.h"
+#include "platform/memory/MemoryPasteboard.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qb;
+
+namespace {
+
+/// Requests in one measured run, across all clients.
+constexpr int requestsPerRun = 4000;
+/// A run stops early after this long, whatever it has done.
+constexpr auto runLimit = std::chrono::seconds(10);
+
+/// The API on a state with a history of 200 texts, listening on a free loopback port.
+struct Service {
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    MemoryPasteboard pasteboard;
+    MemoryListDealer pasteQueue{pasteboard};
+    std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+    APIKeyStore keys{keychain};
+    std::shared_ptr<APIStateResources> resources;
+    APIServer server{keys,
+                     [this](quint16 port) {
+                         resources = std::make_shared<APIStateResources>(APIStateResources::Services{
+                             state, &pasteboard, &pasteQueue, nullptr, QStringLiteral("bench"), port});
+                         return APIRouter::Services{resources, std::make_shared<APIDocsPage>(QStringLiteral("bench")),
+                                                    std::make_shared<MCPStateEndpoint>(resources)};
+                     },
+                     nullptr};
+    quint16 port = 0;
+    QByteArray key;
+
+    Service()
+    {
+        History history;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 200; ++i)
+            history.push_back(Entry{.versions = {EntryVersion{
+                                        .value = QStringLiteral("Copied text number %1, long enough to look like a "
+                                                                "sentence someone copied from a page.")
+                                                     .arg(i),
+                                        .date = now.addSecs(-i * 60)}}});
+        state.setHistory(std::move(history));
+        server.start(state);
+        for (port = 28900; port < 29900; ++port) {
+            Settings settings = state.settings();
+            settings.api = {true, port};
+            state.setSettings(settings);
+            QElapsedTimer waited;
+            waited.start();
+            while (!server.isRunning() && !server.failure() && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            if (server.isRunning())
+                break;
+        }
+        key = keys.key().value_or(QString()).toUtf8();
+    }
+};
+
+Service& service()
+{
+    static Service* const instance = new Service;
+    return *instance;
+}
+
+/// One exchange on a new connection; its time in microseconds, or -1 when it failed.
+double exchange(quint16 port, const QByteArray& request)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    bool answered = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size()) {
+        char buffer[65536];
+        qsizetype total = 0;
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            if (total == 0)
+                answered = n >= 12 && std::string_view(buffer + 9, 3) == "200";
+            total += n;
+        }
+    }
+    ::close(fd);
+    if (!answered)
+        return -1;
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void load(benchmark::State& state, const char* target)
+{
+    Service& api = service();
+    const int clients = int(state.range(0));
+    const QByteArray request = QByteArray("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1:"
+        + QByteArray::number(api.port) + "\r\nX-API-Key: " + api.key + "\r\n\r\n";
+    if (!api.server.isRunning()) {
+        state.SkipWithError("the API did not start");
+        return;
+    }
+    for (auto _ : state) {
+        std::atomic<int> issued{0};
+        std::atomic<int> failures{0};
+        std::atomic<int> running{clients};
+        std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
+        const auto stopAt = std::chrono::steady_clock::now() + runLimit;
+        const auto begin = std::chrono::steady_clock::now();
+        QEventLoop loop;
+        std::vector<std::thread> threads;
+        for (int c = 0; c < clients; ++c) {
+            threads.emplace_back([&, c] {
+                while (issued.fetch_add(1) < requestsPerRun && std::chrono::steady_clock::now() < stopAt) {
+                    const double micros = exchange(api.port, request);
+                    if (micros < 0)
+                        failures.fetch_add(1);
+                    else
+                        latencies[std::size_t(c)].push_back(micros);
+                }
+                if (running.fetch_sub(1) == 1)
+                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            });
+        }
+        // The handlers answer on this thread, which runs its event loop as the program would.
+        loop.exec();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        for (std::thread& thread : threads)
+            thread.join();
+        state.SetIterationTime(seconds);
+
+        std::vector<double> all;
+        for (const auto& some : latencies)
+            all.insert(all.end(), some.begin(), some.end());
+        std::sort(all.begin(), all.end());
+        const auto percentile = [&](double p) { return all.empty() ? 0.0 : all[std::size_t(p * double(all.size() - 1))]; };
+        state.counters["requests_per_s"] = double(all.size()) / seconds;
+        state.counters["median_us"] = percentile(0.5);
+        state.counters["p99_us"] = percentile(0.99);
+        state.counters["failed"] = failures.load();
+    }
+}
+
+/// The router alone, on this thread: what one answer costs without the sockets and the hand-off.
+void route(benchmark::State& state, const char* target)
+{
+    Service& api = service();
+    HTTPRequestParser parser;
+    parser.buffer = QByteArray("GET ") + target + " HTTP/1.1\r\nX-API-Key: " + api.key + "\r\n\r\n";
+    const HTTPRequest request = std::get<HTTPRequest>(parser.parse());
+    const std::shared_ptr<const APIRouter> router = api.server.router();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(router->route(request).data());
+}
+
+void routeStatus(benchmark::State& state) { route(state, "/v1/status"); }
+void routeHistory(benchmark::State& state) { route(state, "/v1/history?limit=20"); }
+BENCHMARK(routeStatus)->Unit(benchmark::kMicrosecond);
+BENCHMARK(routeHistory)->Unit(benchmark::kMicrosecond);
+
+void status(benchmark::State& state) { load(state, "/v1/status"); }
+void history(benchmark::State& state) { load(state, "/v1/history?limit=20"); }
+
+BENCHMARK(status)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(history)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

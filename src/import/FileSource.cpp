@@ -1,0 +1,192 @@
+#include "import/FileSource.h"
+
+#include "util/Json.h"
+#include "util/Text.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace qb {
+
+namespace {
+
+struct Item {
+    QString value;
+    std::optional<QDateTime> date;
+    QString app;
+};
+
+const json::Value* member(const json::Object& object, std::string_view key) { return json::find(object, key); }
+
+std::optional<QString> nonEmptyText(const json::Value* value)
+{
+    if (!value || !value->is_string() || value->get_string().empty())
+        return std::nullopt;
+    return json::toQString(value->get_string());
+}
+
+/// RFC 3339: a date, "T", a time with optional fraction, and a zone, which is required.
+std::optional<QDateTime> internetDate(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})[Tt](\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?(?:([Zz])|([+-])(\\d{2}):(\\d{2}))$"));
+    const auto match = form.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QDate day(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QTime time(match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt());
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    int offset = 0;
+    if (match.captured(8).isEmpty()) {
+        const int hours = match.captured(10).toInt();
+        const int minutes = match.captured(11).toInt();
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offset = (hours * 3600 + minutes * 60) * (match.captured(9) == u"-" ? -1 : 1);
+    }
+    QDateTime moment(day, time, QTimeZone::utc());
+    moment = moment.addSecs(-offset);
+    // The fraction to the millisecond, as far as a date here holds it.
+    const QString fraction = match.captured(7);
+    if (!fraction.isEmpty())
+        moment = moment.addMSecs((fraction + QStringLiteral("00")).left(3).toInt());
+    return moment;
+}
+
+std::optional<QDateTime> dateOf(const json::Value* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->is_string())
+        return internetDate(json::toQString(value->get_string()));
+    if (value->is_int64() || value->is_uint64() || value->is_double()) {
+        // Booleans are not numbers here; neither are seconds no calendar holds.
+        const double seconds = value->is_double() ? value->get_double()
+                               : value->is_int64() ? double(value->get_int64())
+                                                   : double(value->get_uint64());
+        if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e12)
+            return std::nullopt;
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
+    }
+    return std::nullopt;
+}
+
+std::optional<Item> itemOf(const json::Value& element)
+{
+    if (element.is_string()) {
+        if (element.get_string().empty())
+            return std::nullopt;
+        return Item{json::toQString(element.get_string()), std::nullopt, {}};
+    }
+    if (!element.is_object())
+        return std::nullopt;
+    const json::Object& object = element.get_object();
+
+    // This application's own history: the newest version of each entry.
+    if (const json::Value* versions = member(object, "versions");
+        versions && versions->is_array() && !versions->get_array().empty() &&
+        std::all_of(versions->get_array().begin(), versions->get_array().end(),
+                    [](const json::Value& v) { return v.is_object(); })) {
+        const json::Object& newest = versions->get_array().front().get_object();
+        const auto value = nonEmptyText(member(newest, "value"));
+        if (!value)
+            return std::nullopt;
+        Item item{*value, dateOf(member(newest, "date")), {}};
+        if (const json::Value* app = member(newest, "app"); app && app->is_object())
+            item.app = nonEmptyText(member(app->get_object(), "bundleIdentifier")).value_or(QString());
+        return item;
+    }
+
+    std::optional<QString> value;
+    for (const char* key : {"value", "text", "contents", "content", "item", "string"})
+        if ((value = nonEmptyText(member(object, key))))
+            break;
+    if (!value)
+        return std::nullopt;
+    Item item{*value, std::nullopt, {}};
+    // The first date key present decides, even when its value is no date.
+    for (const char* key : {"date", "timestamp", "time", "ts", "copiedAt", "lastCopiedAt"})
+        if (const json::Value* date = member(object, key)) {
+            item.date = dateOf(date);
+            break;
+        }
+    for (const char* key : {"app", "application", "bundleIdentifier", "source"})
+        if (const auto app = nonEmptyText(member(object, key))) {
+            item.app = *app;
+            break;
+        }
+    return item;
+}
+
+} // namespace
+
+QString FileSource::name() const { return QFileInfo(m_path).fileName(); }
+
+std::vector<Entry> FileSource::entries(const QByteArray& bytes, const QString& name, const ImportEnvironment& environment)
+{
+    std::vector<Item> items;
+    // Only a list or an object counts as JSON here: a file holding "42" is a line of text.
+    const std::optional<json::Value> parsed = json::tryParse(bytes);
+    if (parsed && (parsed->is_array() || parsed->is_object())) {
+        if (!parsed->is_array())
+            throw ImportFailure::unreadable(name);
+        for (const json::Value& element : parsed->get_array())
+            if (auto item = itemOf(element))
+                items.push_back(std::move(*item));
+    } else {
+        const auto text = importing::utf8(bytes);
+        if (!text)
+            throw ImportFailure::unreadable(name);
+        // Lines end at a line feed, with or without a carriage return before it.
+        for (const QString& line : text->split(u'\n', Qt::SkipEmptyParts)) {
+            const QString piece = text::trimmedSpaces(line.endsWith(u'\r') ? line.chopped(1) : line);
+            if (!piece.isEmpty())
+                items.push_back({piece, std::nullopt, {}});
+        }
+    }
+    if (items.empty())
+        throw ImportFailure::unreadable(name);
+
+    std::vector<const Item*> kept;
+    importing::SeenTexts seen;
+    for (const Item& item : items)
+        if (seen.insert(item.value))
+            kept.push_back(&item);
+    const auto madeUp = importing::orderedTimes(qsizetype(kept.size()), environment.now());
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::optional<SourceApp> app;
+        if (kept[i]->app.contains(u'.'))
+            app = SourceApp::make(kept[i]->app, kept[i]->app);
+        entries.push_back(importing::entry(kept[i]->value, kept[i]->date.value_or(madeUp[i]), app));
+    }
+    return entries;
+}
+
+std::vector<Entry> FileSource::read(const ImportEnvironment& environment) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImportFailure::notFound(name());
+    return entries(file.readAll(), name(), environment);
+}
+
+ImportSurvey FileSource::survey(const ImportEnvironment& environment) const
+{
+    const std::vector<Entry> entries = read(environment);
+    ImportSurvey survey{.count = std::int64_t(entries.size())};
+    for (const Entry& entry : entries) {
+        const QDateTime& date = entry.current().date;
+        if (!survey.oldest || date < *survey.oldest)
+            survey.oldest = date;
+        if (!survey.newest || date > *survey.newest)
+            survey.newest = date;
+    }
+    return survey;
+}
+
+} // namespace qb

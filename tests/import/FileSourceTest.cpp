@@ -1,0 +1,83 @@
+#include "ImportFixture.h"
+#include "import/FileSource.h"
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+struct Expected {
+    QString text;
+    std::optional<QDateTime> date; // nothing: the made-up date of its position
+    std::optional<QString> app = std::nullopt;
+};
+
+} // namespace
+
+TEST_F(ImportTest, FileContents)
+{
+    const QDateTime moment(QDate(2024, 5, 1), QTime(9, 30), QTimeZone::utc());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::vector<Expected> entries;
+    } cases[] = {
+        {"texts", R"(["a", "", "a"])", {{"a", std::nullopt}}},
+        {"date forms",
+         R"([{"text":"z","date":"2024-05-01T09:30:00Z"},{"text":"y","date":"2024-05-01T09:30:00.250Z"},)"
+         R"({"text":"x","date":1714555800},{"text":"w","date":"2024-05-01T11:30:00+02:00"}])",
+         {{"z", moment}, {"y", moment.addMSecs(250)}, {"x", moment}, {"w", moment}}},
+        {"first date key decides",
+         R"([{"text":"v","date":"yesterday","timestamp":1714555800},{"text":"u","date":true},{"text":"t","date":"2024-05-01T09:30:00"}])",
+         {{"v", std::nullopt}, {"u", std::nullopt}, {"t", std::nullopt}}},
+        {"loose keys", R"([{"value":"","text":"taken"},{"contents":5,"string":"later key"},{"nothing":"here"},42,null,[]])",
+         {{"taken", std::nullopt}, {"later key", std::nullopt}}},
+        {"apps", R"([{"text":"s","app":"com.apple.Safari"},{"text":"r","app":"Safari"},{"text":"q","app":"","source":"org.x.Y"}])",
+         {{"s", std::nullopt, "com.apple.Safari"}, {"r", std::nullopt}, {"q", std::nullopt, "org.x.Y"}}},
+        {"own history",
+         R"([{"versions":[{"value":"newest","date":"2024-05-01T09:30:00Z","app":{"bundleIdentifier":"org.a.B","name":"B"}},{"value":"older"}]},)"
+         R"({"versions":[{"value":"newest"}]},{"versions":[{"value":""}]},{"versions":[]}])",
+         {{"newest", moment, "org.a.B"}}},
+        {"lines", " first\t\n\n second \n", {{"first", std::nullopt}, {"second", std::nullopt}}},
+        {"CR LF lines", "one\r\ntwo\r\n", {{"one", std::nullopt}, {"two", std::nullopt}}},
+        {"a bare number is a line", "42", {{"42", std::nullopt}}},
+        {"canonically equal texts once", "caf\xC3\xA9\ncafe\xCC\x81\n", {{QString::fromUtf8("caf\xC3\xA9"), std::nullopt}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Entry> entries = FileSource::entries(c.bytes, "f.json", environment);
+        ASSERT_EQ(entries.size(), c.entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].value(), c.entries[i].text);
+            EXPECT_EQ(entries[i].current().date, c.entries[i].date.value_or(now.addSecs(-qint64(i))));
+            if (c.entries[i].app)
+                EXPECT_EQ(entries[i].current().app, (SourceApp{*c.entries[i].app, *c.entries[i].app}));
+            else
+                EXPECT_FALSE(entries[i].current().app);
+        }
+    }
+}
+
+TEST_F(ImportTest, FileRefusals)
+{
+    const QString unreadable = "f.txt's history is not in the shape this app knows how to read.";
+    for (const QByteArray& bytes : {QByteArray(R"({"text":"an object, not a list"})"), QByteArray("[]"),
+                                    QByteArray(R"([1, null, {"text":""}])"), QByteArray("\xFF\xFE\x00binary", 9),
+                                    QByteArray(" \n\t\n")})
+        EXPECT_EQ(failure([&] { (void)FileSource::entries(bytes, "f.txt", environment); }), unreadable) << bytes.toStdString();
+
+    EXPECT_EQ(failure([&] { (void)FileSource(root.filePath("missing.txt")).read(environment); }),
+              "missing.txt's history is not where this app knows to look for it.");
+    EXPECT_EQ(FileSource(root.filePath("x/f.txt")).id(), "file:" + root.filePath("x/f.txt"));
+    EXPECT_FALSE(FileSource(root.filePath("f.txt")).isInstalled(environment));
+}
+
+TEST_F(ImportTest, FileSurveyTakesTheEarliestAndLatest)
+{
+    const QString path = root.filePath("h.json");
+    writeFile(path, R"([{"text":"b","date":"2024-05-01T09:30:00Z"},{"text":"a","date":"2024-06-01T09:30:00Z"},{"text":"c","date":"2023-01-01T00:00:00Z"}])");
+    const ImportSurvey survey = FileSource(path).survey(environment);
+    EXPECT_EQ(survey.count, 3);
+    EXPECT_EQ(survey.oldest, QDateTime(QDate(2023, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(survey.newest, QDateTime(QDate(2024, 6, 1), QTime(9, 30), QTimeZone::utc()));
+}
