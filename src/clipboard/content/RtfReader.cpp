@@ -32,6 +32,8 @@ struct Group {
     long long font = -1;
     /// The field this group belongs to, as an index into the instructions; -1 outside fields.
     int field = -1;
+    /// Inside \upr: where the Unicode half (\ud) goes; the ANSI half beside it is passed over.
+    std::optional<Destination> unicodeHalf;
 };
 
 // Destinations that hold no text of the document (tables, metadata, pictures, page furniture).
@@ -70,6 +72,62 @@ const std::map<std::string_view, char16_t>& symbolWords()
     return words;
 }
 
+/// The characters of the Symbol font's code points 0x20 to 0xFF as Unicode; 0 where the font
+/// has none. Programs write them as those bytes, or as the private code points U+F020 to U+F0FF.
+char16_t symbolFontCharacter(unsigned char byte)
+{
+    static constexpr char16_t upper[] = {
+        // 0xA0
+        0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190,
+        0x2191, 0x2192, 0x2193,
+        // 0xB0
+        0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022, 0x00F7, 0x2260, 0x2261, 0x2248, 0x2026,
+        0x23D0, 0x23AF, 0x21B5,
+        // 0xC0
+        0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A, 0x2283, 0x2287, 0x2284, 0x2282,
+        0x2286, 0x2208, 0x2209,
+        // 0xD0
+        0x2220, 0x2207, 0x00AE, 0x00A9, 0x2122, 0x220F, 0x221A, 0x22C5, 0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0,
+        0x21D1, 0x21D2, 0x21D3,
+        // 0xE0
+        0x25CA, 0x2329, 0x00AE, 0x00A9, 0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7,
+        0x23A8, 0x23A9, 0x23AA,
+        // 0xF0
+        0, 0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB,
+        0x23AC, 0x23AD, 0,
+    };
+    // Letters are Greek; the rest of the lower half are ASCII but for a few mathematical signs.
+    static constexpr char16_t letters[] = {
+        0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C,
+        0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x03A9, 0x039E, 0x03A8, 0x0396,
+    };
+    if (byte >= 0xA0)
+        return upper[byte - 0xA0];
+    if (byte >= 'A' && byte <= 'Z')
+        return letters[byte - 'A'];
+    if (byte >= 'a' && byte <= 'z') {
+        const char16_t capital = letters[byte - 'a'];
+        switch (capital) {
+        case 0x03D1: return 0x03D5; // j: phi as a symbol
+        case 0x03C2: return 0x03D6; // v: pi as a symbol
+        default: return char16_t(capital + 0x20);
+        }
+    }
+    switch (byte) {
+    case 0x22: return 0x2200;
+    case 0x24: return 0x2203;
+    case 0x27: return 0x220B;
+    case 0x2A: return 0x2217;
+    case 0x2D: return 0x2212;
+    case 0x40: return 0x2245;
+    case 0x5C: return 0x2234;
+    case 0x5E: return 0x22A5;
+    case 0x60: return 0x203E;
+    case 0x7E: return 0x223C;
+    default: return byte >= 0x20 && byte < 0x7F ? char16_t(byte) : 0;
+    }
+}
+
 struct ConverterClose {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
@@ -96,6 +154,8 @@ private:
     /// A byte of text: from a \' escape, or as it stands in the file.
     void textByte(char byte, bool escaped);
     void emit(const QString& text);
+    /// Whether the group's font is the Symbol font, whose characters are its own, not a code page's.
+    bool inSymbolFont();
     void flush();
     void breakParagraph();
     /// Consumes one character of the fallback text that follows a \u; answers whether it did.
@@ -115,6 +175,7 @@ private:
     long long m_currentFont = -1;
     long long m_defaultFont = -1;
     QHash<long long, int> m_fontCodePages;
+    QHash<long long, QString> m_fontNames;
     std::vector<QString> m_fieldInstructions;
     QByteArray m_pending;
     int m_pendingCodePage = 0;
@@ -180,8 +241,12 @@ RichText Parser::run(const char* p)
                         if (h >= 'A' && h <= 'F') return h - 'A' + 10;
                         return -1;
                     };
-                    if (m_end - p < 2 || hex(p[0]) < 0 || hex(p[1]) < 0)
-                        continue; // A cut or broken escape stands for nothing.
+                    if (m_end - p < 2 || hex(p[0]) < 0 || hex(p[1]) < 0) {
+                        // A cut or broken escape stands for nothing, the hex digit it began with included.
+                        if (p < m_end && hex(p[0]) >= 0)
+                            ++p;
+                        continue;
+                    }
                     const char byte = char(hex(p[0]) * 16 + hex(p[1]));
                     p += 2;
                     if (!skippedFallback())
@@ -278,6 +343,16 @@ void Parser::controlWord(std::string_view word, std::optional<long long> paramet
                                                                            : Destination::skip;
         return;
     }
+    if (word == "upr") {
+        g.unicodeHalf = g.destination;
+        g.destination = Destination::skip;
+        return;
+    }
+    if (word == "ud") {
+        if (g.unicodeHalf)
+            g.destination = *std::exchange(g.unicodeHalf, std::nullopt);
+        return;
+    }
     if (starred || skippedDestinations().contains(word)) {
         g.destination = Destination::skip;
         return;
@@ -308,7 +383,9 @@ void Parser::controlWord(std::string_view word, std::optional<long long> paramet
         long long value = *parameter;
         if (value < 0 && value >= -32768)
             value += 65536;
-        if (value >= 0 && value <= 0xFFFF)
+        if (value >= 0xF020 && value <= 0xF0FF && inSymbolFont() && symbolFontCharacter((unsigned char)(value - 0xF000)))
+            emit(QString(QChar(symbolFontCharacter((unsigned char)(value - 0xF000)))));
+        else if (value >= 0 && value <= 0xFFFF)
             emit(QString(QChar(char16_t(value))));
         else if (value > 0xFFFF && value <= 0x10FFFF)
         {
@@ -364,6 +441,12 @@ void Parser::textByte(char byte, bool escaped)
         m_pending.append(byte);
         return;
     }
+    if (inText() && inSymbolFont()) {
+        flush();
+        const char16_t symbol = symbolFontCharacter((unsigned char)byte);
+        emit(QString(QChar(symbol ? symbol : char16_t(0xF000 + (unsigned char)byte))));
+        return;
+    }
     const long long font = group().font >= 0 ? group().font : m_defaultFont;
     const int fontCodePage = m_fontCodePages.value(font, 0);
     const int codePage = fontCodePage ? fontCodePage : m_documentCodePage;
@@ -390,6 +473,15 @@ void Parser::emit(const QString& text)
         m_document.append(text, g.style);
     else if (g.destination == Destination::fieldInstruction)
         m_fieldInstructions[size_t(g.field)] += text;
+    else if (g.destination == Destination::fontTable && m_fontNames.value(m_currentFont).size() < 64)
+        m_fontNames[m_currentFont] += text;
+}
+
+bool Parser::inSymbolFont()
+{
+    const long long font = group().font >= 0 ? group().font : m_defaultFont;
+    const auto name = m_fontNames.constFind(font);
+    return name != m_fontNames.cend() && name->trimmed().startsWith(QLatin1String("Symbol"), Qt::CaseInsensitive);
 }
 
 void Parser::breakParagraph()
@@ -441,13 +533,16 @@ QString Parser::decode(const QByteArray& bytes, int codePage)
 QString Parser::linkTarget(const QString& instruction)
 {
     // HYPERLINK "target" with optional switches; \l "name" points inside the document.
-    static const QRegularExpression token(QStringLiteral(R"re("([^"]*)"?|(\S+))re"));
+    // Inside quotes a field instruction escapes "\" and the quote with a backslash.
+    static const QRegularExpression token(QStringLiteral(R"re("((?:[^"\\]|\\.)*)"?|(\S+))re"));
+    static const QRegularExpression escape(QStringLiteral(R"re(\\(.))re"));
     QString target;
     bool first = true;
     bool anchor = false;
     for (auto it = token.globalMatch(instruction); it.hasNext();) {
         const auto match = it.next();
-        const QString value = match.captured(1).isNull() ? match.captured(2) : match.captured(1);
+        const QString value = match.captured(1).isNull() ? match.captured(2)
+                                                         : QString(match.captured(1)).replace(escape, QStringLiteral("\\1"));
         if (first) {
             if (value.compare(QLatin1String("HYPERLINK"), Qt::CaseInsensitive) != 0)
                 return {};
