@@ -11,6 +11,7 @@
 #include "import/ImportSources.h"
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/DBusInstanceBus.h"
+#include "platform/linux/X11Applications.h"
 #include "platform/linux/FreedesktopFileManager.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
@@ -24,6 +25,7 @@
 #include "ui/ItemTransferPanels.h"
 #include "ui/Alerts.h"
 #include "ui/GeneralPreferencesView.h"
+#include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
 #include "ui/ShortcutsPreferencesView.h"
@@ -82,6 +84,7 @@ struct Services {
     std::unique_ptr<ItemTransferController> items;
     FreedesktopFileManager fileManager;
     DialogAlerts alerts;
+    std::unique_ptr<X11Applications> applications;
 
     Services()
     {
@@ -124,6 +127,7 @@ struct Services {
     void startPreferences(AppState& state)
     {
         auto preferences = std::make_unique<PreferencesController>(state);
+        applications = std::make_unique<X11Applications>();
         preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(
                 s, {.loginItem = &loginItem,
@@ -132,8 +136,18 @@ struct Services {
                     .alerts = &alerts,
                     .notices = notices.get(),
                     .exportItems = [this](AppState& st) { items->exportItems(st); },
-                    .importItems = [this](AppState& st) { items->importItems(st); }});
+                    .importItems = [this](AppState& st) { items->importItems(st); },
+                    .applications = applications.get(),
+                    .importSources =
+                        [] {
+                            QStringList names;
+                            for (const auto& source : ImportSources::installed(ImportEnvironment::system()))
+                                names.append(source->name());
+                            return names;
+                        },
+                    .showImport = [](AppState& st) { ImportController::shared().show(st); }});
         });
+        preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
             return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
         });

@@ -1,6 +1,7 @@
 #include "ui/GeneralPaneModel.h"
 
 #include "hotkey/DoubleCopyWatcher.h"
+#include "platform/Applications.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "store/AppState.h"
@@ -10,8 +11,13 @@
 #include "update/UpdateChecks.h"
 #include "util/Notices.h"
 
+#include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -24,6 +30,7 @@ GeneralPaneModel::GeneralPaneModel(AppState& state, Services services, QObject* 
     connect(&m_state, &AppState::actionsChanged, this, changed);
     connect(&m_state, &AppState::triggersChanged, this, changed);
     connect(&m_state, &AppState::variablesChanged, this, changed);
+    connect(&m_state, &AppState::historyChanged, this, changed);
     connect(&m_state, &AppState::abbreviationsChanged, this, changed);
     if (m_services.secrets)
         connect(m_services.secrets, &SecretStore::unlockedUntilChanged, this, changed);
@@ -206,6 +213,156 @@ void GeneralPaneModel::setShowMenuBarIcon(bool on)
         }
     }
     edit([on](Settings& s) { s.showMenuBarIcon = on; });
+}
+
+// --- history ---
+
+QString GeneralPaneModel::periodLabel(RetentionPeriod period)
+{
+    return period == RetentionPeriod::forever ? QStringLiteral("Unlimited") : phrase(period);
+}
+
+RetentionPeriod GeneralPaneModel::retention(EntryKind kind) const
+{
+    return settings().retention.period(kind);
+}
+
+void GeneralPaneModel::setRetention(EntryKind kind, RetentionPeriod period)
+{
+    edit([&](Settings& s) {
+        switch (kind) {
+        case EntryKind::text: s.retention.text = period; break;
+        case EntryKind::image: s.retention.image = period; break;
+        case EntryKind::files: s.retention.files = period; break;
+        }
+    });
+    // Apart, so the state's expiry on the new periods still runs under the old review flag.
+    edit([](Settings& s) { s.hasReviewedRetention = true; });
+}
+
+void GeneralPaneModel::useTheseLimits()
+{
+    edit([](Settings& s) { s.hasReviewedRetention = true; });
+    (void)m_state.expire(m_state.now());
+}
+
+void GeneralPaneModel::keepEverything()
+{
+    edit([](Settings& s) { s.retention = {RetentionPeriod::forever, RetentionPeriod::forever, RetentionPeriod::forever}; });
+    edit([](Settings& s) { s.hasReviewedRetention = true; });
+}
+
+QString GeneralPaneModel::storedCountText() const
+{
+    const qsizetype count = qsizetype(m_state.history().size());
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item stored") : QStringLiteral(" items stored"));
+}
+
+qsizetype GeneralPaneModel::pinnedCount() const
+{
+    return qsizetype(m_state.pinnedEntries().size());
+}
+
+QString GeneralPaneModel::pinnedCountText() const
+{
+    return QString::number(pinnedCount()) + QStringLiteral(" pinned, which a clear keeps");
+}
+
+void GeneralPaneModel::clearOlderThan(RetentionPeriod period)
+{
+    const qsizetype count = m_state.clearHistory(period, m_state.now());
+    const QString message =
+        count < 1 ? QStringLiteral("Nothing in the history is older than ") + periodLabel(period) + QLatin1Char('.')
+                  : QStringLiteral("Dropped %1 item%2 older than %3.")
+                        .arg(count)
+                        .arg(count > 1 ? QStringLiteral("s") : QString(), periodLabel(period));
+    if (m_services.notices)
+        m_services.notices->show(message, Notices::Tone::plain, clearNoticeSeconds);
+}
+
+void GeneralPaneModel::clearHistory()
+{
+    m_state.clearHistory();
+}
+
+void GeneralPaneModel::clearHistoryAndPins()
+{
+    m_state.clearHistoryAndPins();
+}
+
+QString GeneralPaneModel::importSummary() const
+{
+    const QStringList names = m_services.importSources ? m_services.importSources() : QStringList();
+    if (names.isEmpty())
+        return QStringLiteral("Bring a history over from a file");
+    return QStringLiteral("Bring a history over from ") + names.join(QStringLiteral(", ")) + QStringLiteral(", or a file");
+}
+
+void GeneralPaneModel::openImport()
+{
+    edit([](Settings& s) { s.hasOfferedImport = true; });
+    if (m_services.showImport)
+        m_services.showImport(m_state);
+}
+
+// --- excluded applications ---
+
+void GeneralPaneModel::removeExcluded(const QString& identifier)
+{
+    edit([&](Settings& s) {
+        std::erase_if(s.excludedApps, [&](const ExcludedApp& app) { return app.bundleIdentifier == identifier; });
+    });
+}
+
+std::vector<ExcludedApp> GeneralPaneModel::addableRunningApps() const
+{
+    std::vector<ExcludedApp> out;
+    if (!m_services.applications)
+        return out;
+    const qint64 self = QCoreApplication::applicationPid();
+    QSet<QString> taken;
+    for (const Applications::Running& running : m_services.applications->running()) {
+        if (running.pid == self || running.identifier.isEmpty() || settings().excludes(running.identifier)
+            || taken.contains(running.identifier))
+            continue;
+        taken.insert(running.identifier);
+        out.push_back({running.identifier, running.name.isEmpty() ? running.identifier : running.name});
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const ExcludedApp& a, const ExcludedApp& b) { return collator.compare(a.name, b.name) < 0; });
+    return out;
+}
+
+void GeneralPaneModel::exclude(const ExcludedApp& app)
+{
+    if (settings().excludes(app.bundleIdentifier))
+        return;
+    edit([&](Settings& s) { s.excludedApps.push_back(app); });
+}
+
+void GeneralPaneModel::chooseApp()
+{
+    if (!m_services.chooseDesktopFiles || !m_services.applications)
+        return;
+    for (const QString& path : m_services.chooseDesktopFiles()) {
+        const std::optional<ExcludedApp> app = m_services.applications->desktopFile(path);
+        if (!app) {
+            if (m_services.notices)
+                m_services.notices->show(QFileInfo(path).completeBaseName() +
+                                             QStringLiteral(" is not an application's desktop file, so it cannot be excluded."),
+                                         Notices::Tone::warning, excludeNoticeSeconds);
+            continue;
+        }
+        exclude(*app);
+    }
+}
+
+QIcon GeneralPaneModel::icon(const ExcludedApp& app) const
+{
+    return m_services.applications ? m_services.applications->icon(app.bundleIdentifier) : QIcon();
 }
 
 // --- items file ---
