@@ -328,7 +328,8 @@ std::vector<ExcludedApp> GeneralPaneModel::addableRunningApps() const
         taken.insert(running.identifier);
         out.push_back({running.identifier, running.name.isEmpty() ? running.identifier : running.name});
     }
-    QCollator collator;
+    // The C locale compares code points and ignores the options, so it gives way to English.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     collator.setNumericMode(true);
     std::stable_sort(out.begin(), out.end(),
