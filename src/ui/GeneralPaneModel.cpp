@@ -245,7 +245,7 @@ void GeneralPaneModel::setRetention(EntryKind kind, RetentionPeriod period)
 void GeneralPaneModel::useTheseLimits()
 {
     edit([](Settings& s) { s.hasReviewedRetention = true; });
-    (void)m_state.expire(m_state.now());
+    (void)m_state.retention().expire(m_state.now());
 }
 
 void GeneralPaneModel::keepEverything()
@@ -262,7 +262,7 @@ QString GeneralPaneModel::storedCountText() const
 
 qsizetype GeneralPaneModel::pinnedCount() const
 {
-    return qsizetype(m_state.pinnedEntries().size());
+    return qsizetype(m_state.pins().pinnedEntries().size());
 }
 
 QString GeneralPaneModel::pinnedCountText() const
@@ -272,7 +272,7 @@ QString GeneralPaneModel::pinnedCountText() const
 
 void GeneralPaneModel::clearOlderThan(RetentionPeriod period)
 {
-    const qsizetype count = m_state.clearHistory(period, m_state.now());
+    const qsizetype count = m_state.clearing().clearHistory(period, m_state.now());
     const QString message =
         count < 1 ? QStringLiteral("Nothing in the history is older than ") + periodLabel(period) + QLatin1Char('.')
                   : QStringLiteral("Dropped %1 item%2 older than %3.")
@@ -284,12 +284,12 @@ void GeneralPaneModel::clearOlderThan(RetentionPeriod period)
 
 void GeneralPaneModel::clearHistory()
 {
-    m_state.clearHistory();
+    m_state.clearing().clearHistory();
 }
 
 void GeneralPaneModel::clearHistoryAndPins()
 {
-    m_state.clearHistoryAndPins();
+    m_state.clearing().clearHistoryAndPins();
 }
 
 QString GeneralPaneModel::importSummary() const

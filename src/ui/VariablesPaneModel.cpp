@@ -156,7 +156,7 @@ void VariablesPaneModel::removeSelected()
 {
     if (!m_selection)
         return;
-    (void)m_state.deleteVariable(*m_selection);
+    (void)m_state.variableEdits().deleteVariable(*m_selection);
     setSelection(std::nullopt);
 }
 

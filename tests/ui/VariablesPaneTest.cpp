@@ -303,7 +303,7 @@ TEST_F(VariablesPaneTest, RestoreAndForgetFindTheirVariableByIdentifier)
 
     // Once gone, nothing happens.
     model->setSelection(other.id);
-    (void)state->deleteVariable(other.id);
+    (void)state->variableEdits().deleteVariable(other.id);
     const std::vector<Entry> before = state->variables();
     model->restore(other.id, other.versions[1].id);
     model->forgetPastValues(other.id);
