@@ -386,7 +386,8 @@ void GeneralPreferencesView::refreshExcludedApps()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         auto* icon = new QLabel(holder);
-        icon->setPixmap(m_model->icon(app).pixmap(18, 18));
+        const QIcon shown = m_model->icon(app);
+        icon->setPixmap((shown.isNull() ? symbol(QStringLiteral("application")) : shown).pixmap(18, 18));
         icon->setFixedSize(18, 18);
         line->addWidget(icon);
         auto* column = new QVBoxLayout;

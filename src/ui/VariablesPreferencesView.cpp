@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qb {
 
 using namespace paneKit;
@@ -174,6 +176,7 @@ void VariablesPreferencesView::build()
     m_table->setShowGrid(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(30);
+    m_table->setMinimumHeight(120);
     QHeaderView* header = m_table->horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionResizeMode(VariablesTableModel::name, QHeaderView::Interactive);
@@ -455,6 +458,8 @@ void VariablesPreferencesView::rebuildHistory()
     }
     rows->addStretch(1);
     scroll->setWidget(list);
+    // As tall as its rows up to the limit, so the table above cannot squeeze it away.
+    scroll->setMinimumHeight(std::min(list->sizeHint().height(), 160));
     m_historyLayout->addWidget(scroll);
     QPushButton* forget = linkButton(QStringLiteral("Forget Past Values"), m_history);
     QFont font = forget->font();

@@ -2,7 +2,9 @@
 
 #include "platform/Applications.h"
 
+#include <QColor>
 #include <QHash>
+#include <QPixmap>
 
 namespace qb {
 
@@ -18,8 +20,10 @@ public:
     [[nodiscard]] std::vector<Running> running() const override { return runningNow; }
     [[nodiscard]] QIcon icon(const QString& identifier) const override
     {
-        return installed.contains(identifier) ? QIcon::fromTheme(QStringLiteral("accessories-text-editor"))
-                                              : QIcon::fromTheme(QStringLiteral("application-x-executable"));
+        // A blue square for an installed application, a grey one for the generic icon.
+        QPixmap square(32, 32);
+        square.fill(installed.contains(identifier) ? QColor(0x30, 0x8C, 0xC6) : QColor(0x9A, 0x9A, 0x9A));
+        return QIcon(square);
     }
     [[nodiscard]] std::optional<ExcludedApp> desktopFile(const QString& path) const override
     {
