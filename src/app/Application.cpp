@@ -12,7 +12,6 @@
 #include "clipboard/ClipboardMonitor.h"
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/DBusInstanceBus.h"
-#include "platform/linux/X11Applications.h"
 #include "platform/linux/FreedesktopFileManager.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
@@ -90,7 +89,6 @@ struct Services {
     std::unique_ptr<ItemTransferController> items;
     FreedesktopFileManager fileManager;
     DialogAlerts alerts;
-    std::unique_ptr<X11Applications> applications;
 
     Services()
     {
@@ -147,7 +145,6 @@ struct Services {
     void startPreferences(AppState& state)
     {
         auto preferences = std::make_unique<PreferencesController>(state);
-        applications = std::make_unique<X11Applications>();
         preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(
                 s, {.loginItem = &loginItem,
@@ -157,7 +154,7 @@ struct Services {
                     .notices = notices.get(),
                     .exportItems = [this](AppState& st) { items->exportItems(st); },
                     .importItems = [this](AppState& st) { items->importItems(st); },
-                    .applications = applications.get(),
+                    .workspace = &workspace,
                     .importSources =
                         [] {
                             QStringList names;

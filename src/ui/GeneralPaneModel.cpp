@@ -1,9 +1,9 @@
 #include "ui/GeneralPaneModel.h"
 
 #include "hotkey/DoubleCopyWatcher.h"
-#include "platform/Applications.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
+#include "platform/Workspace.h"
 #include "store/AppState.h"
 #include "store/ConfigFile.h"
 #include "store/SecretStore.h"
@@ -319,11 +319,11 @@ void GeneralPaneModel::removeExcluded(const QString& identifier)
 std::vector<ExcludedApp> GeneralPaneModel::addableRunningApps() const
 {
     std::vector<ExcludedApp> out;
-    if (!m_services.applications)
+    if (!m_services.workspace)
         return out;
     const qint64 self = QCoreApplication::applicationPid();
     QSet<QString> taken;
-    for (const Applications::Running& running : m_services.applications->running()) {
+    for (const Workspace::Application& running : m_services.workspace->runningApplications()) {
         if (running.pid == self || running.identifier.isEmpty() || settings().excludes(running.identifier)
             || taken.contains(running.identifier))
             continue;
@@ -348,10 +348,10 @@ void GeneralPaneModel::exclude(const ExcludedApp& app)
 
 void GeneralPaneModel::chooseApp()
 {
-    if (!m_services.chooseDesktopFiles || !m_services.applications)
+    if (!m_services.chooseDesktopFiles || !m_services.workspace)
         return;
     for (const QString& path : m_services.chooseDesktopFiles()) {
-        const std::optional<ExcludedApp> app = m_services.applications->desktopFile(path);
+        const std::optional<Workspace::Application> app = m_services.workspace->desktopFile(path);
         if (!app) {
             if (m_services.notices)
                 m_services.notices->show(QFileInfo(path).completeBaseName() +
@@ -359,13 +359,13 @@ void GeneralPaneModel::chooseApp()
                                          Notices::Tone::warning, excludeNoticeSeconds);
             continue;
         }
-        exclude(*app);
+        exclude({app->identifier, app->name});
     }
 }
 
 QIcon GeneralPaneModel::icon(const ExcludedApp& app) const
 {
-    return m_services.applications ? m_services.applications->icon(app.bundleIdentifier) : QIcon();
+    return m_services.workspace ? m_services.workspace->icon(app.bundleIdentifier) : QIcon();
 }
 
 // --- items file ---

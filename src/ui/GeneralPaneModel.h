@@ -15,13 +15,13 @@ namespace qb {
 
 class Alerts;
 class AppState;
-class Applications;
 class DoubleCopyWatcher;
 class FileManager;
 class LoginItem;
 class Notices;
 class SecretStore;
 class UpdateChecks;
+class Workspace;
 
 /// What the General pane shows and does: the application-wide settings, written into the state
 /// the moment a control changes, and the services around them (the login item, the double-copy
@@ -42,7 +42,7 @@ public:
         std::function<void(AppState&)> exportItems = nullptr;
         std::function<void(AppState&)> importItems = nullptr;
         /// The running applications and the desktop files that may be excluded.
-        Applications* applications = nullptr;
+        Workspace* workspace = nullptr;
         /// Asks the user for desktop files to exclude; nothing when the user cancels.
         std::function<QStringList()> chooseDesktopFiles = nullptr;
         /// The names of the other clipboard managers installed, in their fixed order.

@@ -1,4 +1,4 @@
-#include "platform/memory/MemoryApplications.h"
+#include "platform/memory/MemoryWorkspace.h"
 #include "store/StateFixture.h"
 #include "support/RecordingNotices.h"
 #include "ui/GeneralPaneModel.h"
@@ -20,7 +20,7 @@ protected:
     GeneralPaneModel::Services services()
     {
         return {.notices = &notices,
-                .applications = &applications,
+                .workspace = &workspace,
                 .chooseDesktopFiles = [this] { return chosen; },
                 .importSources = [this] { return installedSources; },
                 .showImport = [this](AppState&) { ++importWindows; }};
@@ -50,7 +50,7 @@ protected:
     }
 
     qbtest::RecordingNotices notices;
-    MemoryApplications applications;
+    MemoryWorkspace workspace;
     QStringList chosen;
     QStringList installedSources;
     int importWindows = 0;
@@ -156,7 +156,7 @@ TEST_F(HistorySectionTest, TheImportRow)
 TEST_F(HistorySectionTest, RunningApplicationsOfferedOnceEachSortedByName)
 {
     const qint64 self = QCoreApplication::applicationPid();
-    applications.runningNow = {
+    workspace.running = {
         {"org.example.Zed", "Zed", 10},
         {"org.example.App10", "app10", 11},
         {"org.example.App2", "App2", 12},
@@ -205,9 +205,9 @@ TEST_F(HistorySectionTest, RemovingTakesEveryRecordOfExactlyThatId)
 
 TEST_F(HistorySectionTest, ChosenDesktopFilesAreExcludedAndTheRestNamed)
 {
-    applications.files.insert("/usr/share/applications/org.example.Editor.desktop", {"org.example.Editor", "Editor"});
-    applications.files.insert("/home/u/.local/share/applications/term.desktop", {"term", "Terminal"});
-    applications.files.insert("/usr/share/applications/Tool.desktop", {"tool", "Tool"});
+    workspace.desktopFiles.insert("/usr/share/applications/org.example.Editor.desktop", {"org.example.Editor", "Editor", std::nullopt});
+    workspace.desktopFiles.insert("/home/u/.local/share/applications/term.desktop", {"term", "Terminal", std::nullopt});
+    workspace.desktopFiles.insert("/usr/share/applications/Tool.desktop", {"tool", "Tool", std::nullopt});
     Settings settings = state->settings();
     settings.excludedApps = {{"TOOL", "Tool"}};
     state->setSettings(settings);

@@ -1,4 +1,6 @@
-#include "platform/linux/X11Applications.h"
+#include "X11Processes.h"
+
+#include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
 #include "support/TestSupport.h"
 #include "ui/GeneralPaneModel.h"
@@ -11,41 +13,11 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <xcb/xcb.h>
-
 #include <gtest/gtest.h>
 
 using namespace qb;
 
 namespace {
-
-/// Another client's top-level windows, each of a chosen WM_CLASS and process.
-class OtherClient {
-public:
-    OtherClient() : m_connection(xcb_connect(nullptr, nullptr)) {}
-    ~OtherClient() { xcb_disconnect(m_connection); }
-
-    void show(const QByteArray& instance, const QByteArray& className, quint32 pid)
-    {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-        const xcb_window_t window = xcb_generate_id(m_connection);
-        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, window, screen->root, 20, 20, 160, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        const QByteArray wmClass = instance + '\0' + className + '\0';
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            quint32(wmClass.size()), wmClass.constData());
-        const char* pidName = "_NET_WM_PID";
-        auto* reply = xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, quint16(qstrlen(pidName)), pidName),
-                                            nullptr);
-        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, reply->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-        std::free(reply);
-        xcb_map_window(m_connection, window);
-        xcb_flush(m_connection);
-    }
-
-private:
-    xcb_connection_t* m_connection;
-};
 
 class ExcludeApps {
 public:
@@ -53,7 +25,7 @@ public:
     {
         write("org.example.Zebra.desktop", "[Desktop Entry]\nType=Application\nName=Zebra 10\nStartupWMClass=zebra-bin\n");
         write("tools/nine.desktop", "[Desktop Entry]\nType=Application\nName=zebra 9\nIcon=utilities-terminal\n");
-        applications = std::make_unique<X11Applications>(QStringList{apps.path()});
+        workspace = std::make_unique<X11Workspace>(std::make_unique<DesktopEntries>(QStringList{apps.path()}));
         state = std::make_unique<AppState>(AppState::Environment{.dataFolder = data.path(), .timeZone = QTimeZone::utc()});
     }
 
@@ -66,19 +38,24 @@ public:
         file.write(text);
     }
 
-    /// Two applications, one of them with two windows; then the first excluded.
+    /// Two applications' windows, one of them with two; then the first excluded.
     void run()
     {
-        other.show("zebra", "zebra-bin", 990001);
-        other.show("nine", "tools-nine", 990002);
-        other.show("zebra", "zebra-bin", 990003);
-        ASSERT_TRUE(qbtest::spinUntil([&] { return applications->running().size() >= 3; }));
+        processes.helper({"--window", "zebra", "zebra-bin"}, "window");
+        processes.helper({"--window", "nine", "tools-nine"}, "window");
+        processes.helper({"--window", "zebra", "zebra-bin"}, "window");
+        ASSERT_TRUE(qbtest::spinUntil([&] {
+            int helpers = 0;
+            for (const Workspace::Application& app : workspace->runningApplications())
+                helpers += app.identifier == "org.example.Zebra" || app.identifier == "tools-nine";
+            return helpers == 3;
+        }));
 
-        GeneralPaneModel model(*state, {.applications = applications.get()});
+        GeneralPaneModel model(*state, {.workspace = workspace.get()});
         const std::vector<ExcludedApp> offered = model.addableRunningApps();
         ASSERT_EQ(offered, (std::vector<ExcludedApp>{{"tools-nine", "zebra 9"}, {"org.example.Zebra", "Zebra 10"}}));
 
-        GeneralPreferencesView view(*state, {.applications = applications.get()});
+        GeneralPreferencesView view(*state, {.workspace = workspace.get()});
         view.excludeMenu()->aboutToShow();
         QStringList titles;
         for (const QAction* action : view.excludeMenu()->actions())
@@ -90,13 +67,13 @@ public:
         EXPECT_EQ(model.addableRunningApps(), (std::vector<ExcludedApp>{{"tools-nine", "zebra 9"}}));
         view.excludeMenu()->aboutToShow();
         EXPECT_EQ(view.excludeMenu()->actions().size(), 3);
-        EXPECT_FALSE(applications->icon("tools-nine").isNull());
+        EXPECT_FALSE(workspace->icon("tools-nine").isNull());
     }
 
     QTemporaryDir apps;
     QTemporaryDir data;
-    OtherClient other;
-    std::unique_ptr<X11Applications> applications;
+    qbtest::X11Processes processes;
+    std::unique_ptr<X11Workspace> workspace;
     std::unique_ptr<AppState> state;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/memory/MemoryApplications.h"
+#include "platform/memory/MemoryWorkspace.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryOwnerAuthenticator.h"
 #include "store/AppState.h"
@@ -55,7 +55,7 @@ protected:
         controller->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(
                 s, {.secrets = vault.get(),
-                    .applications = &applications,
+                    .workspace = &workspace,
                     .importSources = [] { return QStringList{QStringLiteral("CopyQ")}; }});
         });
     }
@@ -73,7 +73,7 @@ protected:
     std::shared_ptr<MemoryOwnerAuthenticator> authenticator = std::make_shared<MemoryOwnerAuthenticator>();
     std::unique_ptr<SecretStore> vault =
         std::make_unique<SecretStore>(SecretStore::Services{folder.path(), keychain, authenticator, nullptr});
-    MemoryApplications applications;
+    MemoryWorkspace workspace;
     std::unique_ptr<AppState> state;
     std::unique_ptr<PreferencesController> controller;
 };
@@ -122,7 +122,7 @@ TEST_F(PanesOnScreenTest, GeneralHistoryAndExcludedApps)
     settings.excludedApps = {{"org.keepassxc.KeePassXC", "KeePassXC"}, {"org.gnome.Terminal", "Terminal"},
                              {"com.example.Gone", "Old Password Tool"}};
     state->setSettings(settings);
-    applications.installed = {"org.keepassxc.KeePassXC", "org.gnome.Terminal"};
+    workspace.installed = {"org.keepassxc.KeePassXC", "org.gnome.Terminal"};
 
     QMainWindow* window = showTab(PreferencesTab::general);
     auto* view = qobject_cast<GeneralPreferencesView*>(controller->pane());
