@@ -4,13 +4,38 @@
 #include "util/Text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace qb {
 
 namespace {
 
-/// Passes shorter than this stay on the main thread: handing work over costs more than it saves.
-constexpr int shortestSplitPass = 4096;
+/// One pass cut into parts. Shared with the helpers, since one the system wakes late may still
+/// come looking for a part after the pass is over; it finds none and touches nothing else.
+struct Pass {
+    explicit Pass(int parts) : parts(parts) {}
+    const int parts;
+    std::atomic<int> next{0};
+    int done = 0;
+    std::mutex mutex;
+    std::condition_variable finished;
+    /// Valid until every part is done.
+    const std::function<void(int)>* run = nullptr;
+
+    /// Runs parts until none is left.
+    void work()
+    {
+        for (int part = next.fetch_add(1); part < parts; part = next.fetch_add(1)) {
+            (*run)(part);
+            const std::lock_guard lock(mutex);
+            if (++done == parts)
+                finished.notify_all();
+        }
+    }
+};
 
 /// The query's words as the matcher reads them: lower-cased, cut at white space, each a list of
 /// characters in canonical form.
@@ -62,6 +87,8 @@ bool extends(const std::vector<QStringList>& longer, const std::vector<QStringLi
 OverlaySearch::OverlaySearch()
 {
     m_pool.setMaxThreadCount(helperThreads);
+    // Kept for the run, so no keystroke waits for a thread to be made.
+    m_pool.setExpiryTimeout(-1);
     m_pool.setObjectName(QStringLiteral("overlay-search"));
 }
 
@@ -121,14 +148,24 @@ void OverlaySearch::update(const History& history)
     ++m_generation;
 }
 
-template <class Test> void OverlaySearch::split(int count, Test&& test)
+int OverlaySearch::split(int count, const std::function<void(int first, int end, int part)>& test)
 {
-    const int parts = count < shortestSplitPass ? 1 : helperThreads + 1;
-    const int size = (count + parts - 1) / parts;
-    for (int part = 1; part < parts; ++part)
-        m_pool.start([&test, part, size, count] { test(part * size, std::min(count, (part + 1) * size), part); });
-    test(0, std::min(count, size), 0);
-    m_pool.waitForDone();
+    const int parts = std::max(1, (count + partSize - 1) / partSize);
+    const std::function<void(int)> run = [&](int part) {
+        test(part * partSize, std::min(count, (part + 1) * partSize), part);
+    };
+    if (parts == 1) {
+        run(0);
+        return 1;
+    }
+    auto pass = std::make_shared<Pass>(parts);
+    pass->run = &run;
+    for (int helper = 0; helper < std::min(helperThreads, parts - 1); ++helper)
+        m_pool.start([pass] { pass->work(); });
+    pass->work();
+    std::unique_lock lock(pass->mutex);
+    pass->finished.wait(lock, [&] { return pass->done == parts; });
+    return parts;
 }
 
 const std::vector<int>& OverlaySearch::matches(const QString& query, std::optional<OverlayFilter> filter)
@@ -142,7 +179,7 @@ const std::vector<int>& OverlaySearch::matches(const QString& query, std::option
         candidates.swap(m_matches);
     const int count = narrowing ? int(candidates.size()) : int(m_entries.size());
 
-    std::array<std::vector<int>, helperThreads + 1> found;
+    std::vector<std::vector<int>> found(size_t(std::max(1, (count + partSize - 1) / partSize)));
     split(count, [&](int first, int end, int part) {
         std::vector<int>& out = found[size_t(part)];
         for (int k = first; k < end; ++k) {
@@ -169,7 +206,7 @@ const std::vector<int>& OverlaySearch::matches(const QString& query, std::option
 std::array<int, 4> OverlaySearch::kindCounts(const QString& query)
 {
     const FuzzyQuery prepared(query);
-    std::array<std::array<int, 4>, helperThreads + 1> counts{};
+    std::vector<std::array<int, 4>> counts(size_t(std::max(1, (int(m_entries.size()) + partSize - 1) / partSize)));
     split(int(m_entries.size()), [&](int first, int end, int part) {
         for (int k = first; k < end; ++k) {
             const Prepared& entry = m_entries[size_t(k)];

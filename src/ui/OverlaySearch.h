@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,9 @@ class OverlaySearch {
 public:
     /// How many threads help the main thread with a long pass.
     static constexpr int helperThreads = 3;
+    /// A long pass is cut into parts of this many entries, taken in turn by whichever thread is
+    /// free, so a helper the system is slow to wake costs at most one part.
+    static constexpr int partSize = 4096;
 
     OverlaySearch();
     ~OverlaySearch();
@@ -66,9 +70,9 @@ private:
     [[nodiscard]] static bool isCurrent(const Prepared& prepared, const Entry& entry);
     [[nodiscard]] static Prepared prepare(const Entry& entry);
 
-    /// Calls `test(first, end, part)` over `count` items cut into parts, the first part on this
-    /// thread and the rest on the pool, and waits for all of them.
-    template <class Test> void split(int count, Test&& test);
+    /// Calls `test(first, end, part)` for each part of `count` items, on this thread and the
+    /// pool's, and returns once every part is done; answers how many parts there were.
+    int split(int count, const std::function<void(int first, int end, int part)>& test);
 
     std::vector<Prepared> m_entries;
     QThreadPool m_pool;
