@@ -177,6 +177,7 @@ public:
     [[nodiscard]] ImageStore& imageStore() const { return *m_images; }
     /// The current time, by the state's clock.
     [[nodiscard]] QDateTime now() const { return m_environment.clock(); }
+    [[nodiscard]] const QTimeZone& timeZone() const { return m_environment.timeZone; }
 
     /// Creates the file's folder when missing, then replaces the file atomically; answers
     /// whether it worked. Saves ignore failures: the state in memory stays authoritative
