@@ -50,8 +50,6 @@ public:
     /// The positions in the history, ascending, of the entries whose kind passes the filter and
     /// whose search text holds the query by `fuzzy::matchContent`. The query is used as given.
     [[nodiscard]] const std::vector<int>& matches(const QString& query, std::optional<OverlayFilter> filter);
-    /// The kind of the entry at a position, as the filter judges it.
-    [[nodiscard]] OverlayFilter kindAt(int position) const { return m_entries[size_t(position)].kind; }
     /// How many entries of each kind (text, link, image, files) hold the query, in one pass.
     [[nodiscard]] std::array<int, 4> kindCounts(const QString& query);
 
