@@ -462,10 +462,10 @@ TEST_F(OverlayModelTest, TheFastSearchListsWhatAPlainPassLists)
     // A change to the history while typing: the new entry and the changed one are searched anew.
     model->setFilter(std::nullopt);
     model->setQuery(QStringLiteral("comm"));
-    state->record(QStringLiteral("commander"));
+    state->recording().record(QStringLiteral("commander"));
     const QUuid changed = state->history()[5].id;
-    state->update(changed, QStringLiteral("community"));
-    state->attachRecognizedText(QStringLiteral("common words"), state->history()[0].id);
+    state->recording().update(changed, QStringLiteral("community"));
+    state->recording().attachRecognizedText(QStringLiteral("common words"), state->history()[0].id);
     expectSame(QStringLiteral("comm"));
     expectSame(QStringLiteral("commu"));
     expectSame(QStringLiteral("commander"));
