@@ -9,10 +9,10 @@ namespace qb {
 
 std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bool record)
 {
-    Pasteboard& clipboard = pasteboard();
+    ClipboardMonitor& writer = clipboard();
     if (m_services.pasteQueue)
         m_services.pasteQueue->interrupt();
-    clipboard.writeText(text);
+    writer.write(text);
     std::optional<Entry> recorded;
     if (record && !text.isEmpty())
         recorded = m_state.recording().record(text, {.source = QStringLiteral("API")});
@@ -20,11 +20,11 @@ std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bo
     return recorded;
 }
 
-Pasteboard& APIStateResources::pasteboard() const
+ClipboardMonitor& APIStateResources::clipboard() const
 {
-    if (!m_services.pasteboard)
+    if (!m_services.clipboard)
         throw APIFault{503, QStringLiteral("unavailable"), QStringLiteral("Quillbarrow cannot reach the clipboard here.")};
-    return *m_services.pasteboard;
+    return *m_services.clipboard;
 }
 
 StatusPayload APIStateResources::statusPayload() const

@@ -125,7 +125,7 @@ HTTPResponse APIStateResources::startSequence(const QString& name, const HTTPReq
     if (elements.elements.isEmpty())
         throw APIFault{409, QStringLiteral("conflict"),
                        QStringLiteral("$%1 is empty, so there is nothing to deal out.").arg(found.name)};
-    if (!m_services.pasteQueue || !m_services.pasteboard)
+    if (!m_services.pasteQueue || !m_services.clipboard)
         throw APIFault{503, QStringLiteral("unavailable"),
                        QStringLiteral("Quillbarrow cannot deal lists out to the clipboard here.")};
     const bool follows = m_services.pasteQueue->begin(elements);

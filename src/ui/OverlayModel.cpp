@@ -50,7 +50,7 @@ std::vector<OverlayRow> OverlayModel::makeRows(const QString& query, const Histo
     return materialized(places, history, actions, variables);
 }
 
-std::vector<OverlayRow> OverlayModel::variableRows(const Pipeline::Fragment& fragment,
+std::vector<OverlayRow> OverlayModel::variableRows(const pipeline::Fragment& fragment,
                                                    const std::vector<Entry>& variables, int limit)
 {
     return materialized(overlayrows::variablePlaces(fragment, variables, limit), {}, {}, variables);
@@ -135,14 +135,14 @@ void OverlayModel::rebuildRows()
         -> const std::vector<int>& { return m_search.matches(query, filter); };
 
     std::vector<RowPlace> places;
-    if (Pipeline::looksLikePipeline(m_query)) {
-        if (Pipeline::isGatheringList(m_query))
+    if (pipeline::looksLikePipeline(m_query)) {
+        if (pipeline::isGatheringList(m_query))
             places = overlayrows::searchPlaces({}, history, {}, {}, std::nullopt, noLimit, fast);
-        else if (const auto source = Pipeline::trailingSubstitutionSource(m_query))
+        else if (const auto source = pipeline::trailingSubstitutionSource(m_query))
             places = overlayrows::searchPlaces(*source, history, actions, variables, std::nullopt, noLimit, fast);
-        else if (const auto destination = Pipeline::trailingDestinationFragment(m_query))
+        else if (const auto destination = pipeline::trailingDestinationFragment(m_query))
             places = overlayrows::variablePlaces(*destination, variables, pipelineRowLimit);
-        else if (const auto reference = Pipeline::trailingReferenceFragment(m_query))
+        else if (const auto reference = pipeline::trailingReferenceFragment(m_query))
             places = overlayrows::variablePlaces(*reference, variables, pipelineRowLimit);
         else
             places = overlayrows::filterPlaces(m_query, actions, pipelineRowLimit);
@@ -248,10 +248,10 @@ std::optional<EntryVersion> OverlayModel::version(int index) const
 bool OverlayModel::canRecall() const
 {
     return m_mode.page == Mode::Page::browse && (m_recall || m_selection == 0)
-           && (text::trimmedSpaces(m_query).isEmpty() || Pipeline::looksLikePipeline(m_query));
+           && (text::trimmedSpaces(m_query).isEmpty() || pipeline::looksLikePipeline(m_query));
 }
 
-bool OverlayModel::isPipeline() const { return Pipeline::looksLikePipeline(m_query); }
+bool OverlayModel::isPipeline() const { return pipeline::looksLikePipeline(m_query); }
 
 std::optional<Action> OverlayModel::helpOfHighlightedAction() const
 {
@@ -376,7 +376,7 @@ void OverlayModel::showCommand(Recall recall, int position)
 bool OverlayModel::recallEarlier()
 {
     Recall recall = m_recall.value_or(Recall{.typed = m_query,
-                                             .source = isPipeline() ? Pipeline::source(m_query) : QString(),
+                                             .source = isPipeline() ? pipeline::source(m_query) : QString(),
                                              .position = 0,
                                              .written = m_query});
     const int next = recall.position + 1;
@@ -413,10 +413,10 @@ bool OverlayModel::completeHighlightedFilter()
 
 void OverlayModel::complete(const QString& keyword)
 {
-    if (Pipeline::trailingSubstitutionSource(m_query))
-        setQuery(Pipeline::replacingTrailingReference(m_query, QStringLiteral("$1 | ") + keyword + u' '));
+    if (pipeline::trailingSubstitutionSource(m_query))
+        setQuery(pipeline::replacingTrailingReference(m_query, QStringLiteral("$1 | ") + keyword + u' '));
     else
-        setQuery(Pipeline::replacingTrailingFilter(m_query, keyword));
+        setQuery(pipeline::replacingTrailingFilter(m_query, keyword));
 }
 
 namespace {
@@ -434,22 +434,22 @@ bool writeCompletion(OverlayModel& model, const QString& completed)
 
 bool OverlayModel::completeReference(const QString& name)
 {
-    if (!isPipeline() || !Pipeline::trailingReferenceFragment(m_query))
+    if (!isPipeline() || !pipeline::trailingReferenceFragment(m_query))
         return false;
-    return writeCompletion(*this, Pipeline::replacingTrailingReference(m_query, name));
+    return writeCompletion(*this, pipeline::replacingTrailingReference(m_query, name));
 }
 
 bool OverlayModel::completeDestination(const QString& name)
 {
-    if (!isPipeline() || !Pipeline::trailingDestinationFragment(m_query))
+    if (!isPipeline() || !pipeline::trailingDestinationFragment(m_query))
         return false;
-    return writeCompletion(*this, Pipeline::replacingTrailingDestination(m_query, name));
+    return writeCompletion(*this, pipeline::replacingTrailingDestination(m_query, name));
 }
 
-void OverlayModel::insertReference(const Pipeline::Reference& reference)
+void OverlayModel::insertReference(const pipeline::Reference& reference)
 {
     const QString trimmed = text::trimmedSpaces(m_query);
-    if (trimmed.isEmpty() || !Pipeline::looksLikePipeline(trimmed))
+    if (trimmed.isEmpty() || !pipeline::looksLikePipeline(trimmed))
         setQuery(reference.token());
     else
         setQuery(trimmed + (trimmed.endsWith(u'|') ? QStringLiteral(" ") : QStringLiteral(" | ")) + reference.token());
@@ -464,10 +464,10 @@ int OverlayModel::startList(const QString& token)
 
 std::optional<int> OverlayModel::addToList(const QString& token)
 {
-    if (!Pipeline::startsWithListLiteral(m_query))
+    if (!pipeline::startsWithListLiteral(m_query))
         return std::nullopt;
     // The close is counted in characters; the caret in code units.
-    const std::optional<qsizetype> close = Pipeline::listLiteralClose(m_query);
+    const std::optional<qsizetype> close = pipeline::listLiteralClose(m_query);
     const qsizetype at = close ? text::prefixCharacters(m_query, *close).size() : m_query.size();
     const QString inserted = token + QStringLiteral(", ");
     setQuery(m_query.left(at) + inserted + m_query.mid(at));

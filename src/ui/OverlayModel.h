@@ -1,6 +1,8 @@
 #pragma once
 
-#include "engine/Pipeline.h"
+#include "engine/PipelineEditing.h"
+#include "engine/PipelineExpression.h"
+#include "engine/PipelineParser.h"
 #include "models/Action.h"
 #include "models/Entry.h"
 #include "models/OverlayFilter.h"
@@ -99,7 +101,7 @@ public:
                                                           const std::vector<Entry>& variables,
                                                           std::optional<OverlayFilter> filter, int limit);
     /// The variables offered for a reference or destination being typed.
-    [[nodiscard]] static std::vector<OverlayRow> variableRows(const Pipeline::Fragment& fragment,
+    [[nodiscard]] static std::vector<OverlayRow> variableRows(const pipeline::Fragment& fragment,
                                                               const std::vector<Entry>& variables, int limit);
     /// The actions offered for a filter step being typed.
     [[nodiscard]] static std::vector<OverlayRow> filterRows(const QString& query, const std::vector<Action>& actions,
@@ -172,7 +174,7 @@ public:
     /// Completes the filter step, or the search inside an open "$(", with the keyword.
     void complete(const QString& keyword);
     /// Appends a reference to the query, or makes it the query.
-    void insertReference(const Pipeline::Reference& reference);
+    void insertReference(const pipeline::Reference& reference);
     /// Starts a written-out list; answers the caret position in UTF-16 code units.
     int startList(const QString& token);
     /// Adds to the written-out list the query begins with; answers the caret position.

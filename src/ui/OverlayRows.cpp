@@ -127,7 +127,7 @@ std::vector<int> plainHistoryMatches(const QString& query, const History& histor
     return matched;
 }
 
-std::vector<RowPlace> variablePlaces(const Pipeline::Fragment& fragment, const std::vector<Entry>& variables, int limit)
+std::vector<RowPlace> variablePlaces(const pipeline::Fragment& fragment, const std::vector<Entry>& variables, int limit)
 {
     const bool wantsSecret = fragment.name.startsWith(u'!');
     std::vector<int> candidates;
@@ -163,7 +163,7 @@ std::vector<RowPlace> variablePlaces(const Pipeline::Fragment& fragment, const s
 
 std::vector<RowPlace> filterPlaces(const QString& query, const std::vector<Action>& actions, int limit)
 {
-    const std::optional<QString> fragment = Pipeline::trailingFilterFragment(query);
+    const std::optional<QString> fragment = pipeline::trailingFilterFragment(query);
     if (!fragment)
         return {};
     std::vector<RowPlace> places;
@@ -206,9 +206,9 @@ std::vector<int> otherCounts(const QString& query, const History& history, const
 
 std::optional<OverlayModel::ShellSuggestion> suggestion(const QString& query, const QStringList& commands)
 {
-    if (!Pipeline::looksLikePipeline(query) || Pipeline::splitIntoSteps(query).size() < 2)
+    if (!pipeline::looksLikePipeline(query) || pipeline::splitIntoSteps(query).size() < 2)
         return std::nullopt;
-    const QString chain = Pipeline::chain(query);
+    const QString chain = pipeline::chain(query);
     const qsizetype chainLength = text::characterCount(chain);
     for (const QString& command : commands) {
         const QStringList characters = text::characters(command);

@@ -19,7 +19,7 @@ using HistoryMatches = std::function<const std::vector<int>&(const QString& quer
 /// Every entry tested on its own with `fuzzy::matchContent`.
 [[nodiscard]] std::vector<int> plainHistoryMatches(const QString& query, const History& history,
                                                    std::optional<OverlayFilter> filter);
-[[nodiscard]] std::vector<RowPlace> variablePlaces(const Pipeline::Fragment& fragment,
+[[nodiscard]] std::vector<RowPlace> variablePlaces(const pipeline::Fragment& fragment,
                                                    const std::vector<Entry>& variables, int limit);
 [[nodiscard]] std::vector<RowPlace> filterPlaces(const QString& query, const std::vector<Action>& actions, int limit);
 /// How many variable rows and action rows a search for the (trimmed, not empty) query lists.

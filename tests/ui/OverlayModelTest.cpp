@@ -343,10 +343,10 @@ TEST_F(OverlayModelTest, CompletionsRewriteTheStepBeingTyped)
     EXPECT_EQ(model->query(), QStringLiteral("$1 > $note"));
 
     model->setQuery(QStringLiteral("$1 | upper |"));
-    model->insertReference(Pipeline::Reference::index(2));
+    model->insertReference(pipeline::Reference::index(2));
     EXPECT_EQ(model->query(), QStringLiteral("$1 | upper | $2"));
     model->setQuery(QStringLiteral("hello"));
-    model->insertReference(Pipeline::Reference::name(QStringLiteral("x")));
+    model->insertReference(pipeline::Reference::name(QStringLiteral("x")));
     EXPECT_EQ(model->query(), QStringLiteral("$x"));
 }
 
