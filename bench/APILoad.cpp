@@ -48,6 +48,7 @@ struct Service {
     QTemporaryDir folder;
     AppState state{AppState::Environment{.dataFolder = folder.path()}};
     MemoryPasteboard pasteboard;
+    ClipboardMonitor monitor{pasteboard, state.imageStore()};
     MemoryListDealer pasteQueue{pasteboard};
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     APIKeyStore keys{keychain};
@@ -55,7 +56,7 @@ struct Service {
     APIServer server{keys,
                      [this](quint16 port) {
                          resources = std::make_shared<APIStateResources>(APIStateResources::Services{
-                             state, &pasteboard, &pasteQueue, nullptr, QStringLiteral("bench"), port});
+                             state, &monitor, &pasteQueue, nullptr, QStringLiteral("bench"), port});
                          return APIRouter::Services{resources, std::make_shared<APIDocsPage>(QStringLiteral("bench")),
                                                     std::make_shared<MCPStateEndpoint>(resources)};
                      },

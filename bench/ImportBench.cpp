@@ -75,7 +75,7 @@ void MergeIntoHistory(benchmark::State& state)
         app.setHistory(existing);
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(app.importIntoHistory(imported));
+        benchmark::DoNotOptimize(app.merging().importIntoHistory(imported));
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }

@@ -9,22 +9,22 @@ namespace qb {
 
 std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bool record)
 {
-    Pasteboard& clipboard = pasteboard();
+    ClipboardMonitor& writer = clipboard();
     if (m_services.pasteQueue)
         m_services.pasteQueue->interrupt();
-    clipboard.writeText(text);
+    writer.write(text);
     std::optional<Entry> recorded;
     if (record && !text.isEmpty())
-        recorded = m_state.record(text, QStringLiteral("API"));
+        recorded = m_state.recording().record(text, {.source = QStringLiteral("API")});
     notify(QStringLiteral("On the clipboard"), Notices::Tone::plain, 1.2);
     return recorded;
 }
 
-Pasteboard& APIStateResources::pasteboard() const
+ClipboardMonitor& APIStateResources::clipboard() const
 {
-    if (!m_services.pasteboard)
+    if (!m_services.clipboard)
         throw APIFault{503, QStringLiteral("unavailable"), QStringLiteral("Quillbarrow cannot reach the clipboard here.")};
-    return *m_services.pasteboard;
+    return *m_services.clipboard;
 }
 
 StatusPayload APIStateResources::statusPayload() const
@@ -34,7 +34,7 @@ StatusPayload APIStateResources::statusPayload() const
     return {m_services.version,
             m_state.isRecording(),
             std::int64_t(m_state.history().size()),
-            std::int64_t(m_state.pinnedEntries().size()),
+            std::int64_t(m_state.pins().pinnedEntries().size()),
             std::int64_t(visibleVariables().size()),
             std::int64_t(actions.size()),
             std::int64_t(userActions),

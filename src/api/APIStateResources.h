@@ -4,8 +4,8 @@
 #include "api/APIResources.h"
 #include "api/ClipboardPayload.h"
 #include "api/StatusPayload.h"
+#include "clipboard/ClipboardMonitor.h"
 #include "clipboard/ListDealer.h"
-#include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "util/Notices.h"
 
@@ -26,8 +26,9 @@ public:
     /// What the handlers work on.
     struct Services {
         AppState& state;
-        /// Null where the clipboard cannot be reached: writing to it is then refused.
-        Pasteboard* pasteboard;
+        /// Null where the clipboard cannot be reached: writing to it is then refused. Writes
+        /// go through it so that its poll never takes them for copies.
+        ClipboardMonitor* clipboard;
         /// Deals lists out to the clipboard one element per paste; null where there is no
         /// paste queue: no list is then ever being dealt out, and starting one is refused.
         ListDealer* pasteQueue;
@@ -123,7 +124,7 @@ public:
 
 private:
     /// The clipboard, or the 503 answer when it cannot be reached.
-    [[nodiscard]] Pasteboard& pasteboard() const;
+    [[nodiscard]] ClipboardMonitor& clipboard() const;
     void notify(const QString& text, Notices::Tone tone, double duration) const;
 
     Services m_services;

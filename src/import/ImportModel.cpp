@@ -3,6 +3,7 @@
 #include "import/FileSource.h"
 #include "store/AppState.h"
 #include "util/SerialQueue.h"
+#include "util/Text.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -200,7 +201,7 @@ QString ImportModel::summary(qsizetype imported, qsizetype read, const QStringLi
     if (imported >= 1) {
         QString sentence = QStringLiteral("Imported %1 item%2 from %3.")
                                .arg(locale.toString(qint64(imported)), imported == 1 ? QString() : QStringLiteral("s"),
-                                    AppState::sentence(from));
+                                    text::joinedWithAnd(from));
         if (imported < read) {
             const qsizetype rest = read - imported;
             sentence += QStringLiteral(" %1 %2 already here or older than the retention.")
@@ -211,7 +212,7 @@ QString ImportModel::summary(qsizetype imported, qsizetype read, const QStringLi
         sentences.append(QStringLiteral("Nothing was imported — your history already holds it, or the retention drops all of it."));
     }
     if (!failures.isEmpty())
-        sentences.append(AppState::sentence(failures) + QStringLiteral(" could not be read."));
+        sentences.append(text::joinedWithAnd(failures) + QStringLiteral(" could not be read."));
     return sentences.join(u' ');
 }
 
@@ -255,7 +256,7 @@ void ImportModel::run(std::function<void(QString)> completion)
                 if (!self)
                     return;
                 self->setImporting(false);
-                const qsizetype imported = self->m_state.importIntoHistory(entries);
+                const qsizetype imported = self->m_state.merging().importIntoHistory(entries);
                 completion(summary(imported, qsizetype(entries.size()), from, failures));
             },
             Qt::QueuedConnection);

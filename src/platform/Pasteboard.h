@@ -1,30 +1,64 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qb {
 
 /// The system clipboard. Types are the system's own identifiers ("public.utf8-plain-text",
-/// "public.html", "public.rtf", …); each implementation maps them to its own formats.
-/// Main thread only.
+/// "public.html", "public.png", …); each implementation maps them to its own formats and keeps
+/// the names of formats it does not know. Main thread only.
 class Pasteboard {
 public:
     /// The type of plain text.
     static inline const QString plainTextType = QStringLiteral("public.utf8-plain-text");
+    /// The type of file URLs.
+    static inline const QString fileURLType = QStringLiteral("public.file-url");
+    /// The type password managers add to a copy that must not be kept.
+    static inline const QString concealedType = QStringLiteral("org.nspasteboard.ConcealedType");
+
+    /// Everything the clipboard offers after one write.
+    struct Contents {
+        /// Offered as plain text; nothing leaves plain text out.
+        std::optional<QString> text = std::nullopt;
+        /// Further representations by type, in the order they are offered.
+        std::vector<std::pair<QString, QByteArray>> data = {};
+        /// File URLs, in order.
+        QList<QUrl> fileURLs = {};
+    };
 
     virtual ~Pasteboard() = default;
 
-    /// Clears the clipboard and puts the text on it as plain text, with the rich shapes (type
-    /// identifier → bytes) offered beside it.
-    virtual void writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {}) = 0;
+    /// Grows with every change of the clipboard's contents, ours included, and only then:
+    /// comparing two counts costs nothing, reading the contents does.
+    [[nodiscard]] virtual qint64 changeCount() const = 0;
+    /// The types on the clipboard, each once, in the order offered.
+    [[nodiscard]] virtual QStringList types() const = 0;
     /// The plain text on the clipboard, or nothing when it holds none.
     [[nodiscard]] virtual std::optional<QString> text() const = 0;
-    /// Grows by at least one with every change of the clipboard's contents, ours included.
-    [[nodiscard]] virtual qint64 changeCount() const = 0;
+    /// The bytes of a type; empty when the clipboard does not hold it.
+    [[nodiscard]] virtual QByteArray data(const QString& type) const = 0;
+    /// The file URLs on the clipboard, in order; other URLs are left out.
+    [[nodiscard]] virtual QList<QUrl> fileURLs() const = 0;
+    /// Whether what the clipboard holds now was put there by this program's own `write`.
+    [[nodiscard]] virtual bool holdsOwnWrite() const = 0;
+
+    /// Replaces the clipboard's contents, as one change.
+    virtual void write(const Contents& contents) = 0;
+
+    /// Puts the text on the clipboard alone, or with rich shapes (type → bytes) beside it.
+    void writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {})
+    {
+        write(Contents{.text = text, .data = {shapes.begin(), shapes.end()}});
+    }
 };
 
 } // namespace qb

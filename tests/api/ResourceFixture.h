@@ -48,14 +48,16 @@ struct Reply {
 };
 
 /// The API served over a real loopback socket, on a real state in a temporary data folder with
-/// a clock the test moves, an in-memory clipboard and paste queue, and recorded notices.
-class ResourceTest : public ::testing::Test {
+/// a clock the test moves, a clipboard (in memory unless the test says otherwise), an in-memory
+/// paste queue, and recorded notices.
+template <class PasteboardType = qb::MemoryPasteboard> class ResourceTestOn : public ::testing::Test {
 protected:
     QTemporaryDir folder;
     QDateTime clock{QDate(2026, 3, 10), QTime(12, 0), Qt::UTC};
     qb::AppState state{qb::AppState::Environment{
         .dataFolder = folder.path(), .clock = [this] { return clock; }, .timeZone = QTimeZone::utc()}};
-    qb::MemoryPasteboard pasteboard;
+    PasteboardType pasteboard;
+    qb::ClipboardMonitor monitor{pasteboard, state.imageStore()};
     qb::MemoryListDealer pasteQueue{pasteboard};
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
     std::shared_ptr<qb::MemoryKeychain> keychain = std::make_shared<qb::MemoryKeychain>();
@@ -64,7 +66,7 @@ protected:
     qb::APIServer server{keys,
                          [this](quint16 port) {
                              resources = std::make_shared<qb::APIStateResources>(qb::APIStateResources::Services{
-                                 state, &pasteboard, &pasteQueue, notices, QStringLiteral("1.2.3"), port});
+                                 state, &monitor, &pasteQueue, notices, QStringLiteral("1.2.3"), port});
                              return qb::APIRouter::Services{resources, std::make_shared<qb::APIDocsPage>(QStringLiteral("1.2.3")),
                                                             std::make_shared<qb::MCPStateEndpoint>(resources)};
                          },
@@ -116,6 +118,8 @@ protected:
 
     [[nodiscard]] static QByteArray idOf(const qb::Entry& entry) { return qb::json::writeUuid(entry.id).toUtf8(); }
 };
+
+using ResourceTest = ResourceTestOn<>;
 
 inline QString str(const qb::json::Value& value)
 {

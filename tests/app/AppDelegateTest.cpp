@@ -107,8 +107,8 @@ TEST_F(Delegate, RegistersTheChordsAndFollowsTheSettings)
 TEST_F(Delegate, QuittingSavesEverythingAndLetsTheChordsGo)
 {
     launch();
-    state->recordShellCommand(QStringLiteral("$x | upper"));
-    state->record(QStringLiteral("copied just now"));
+    state->recording().recordShellCommand(QStringLiteral("$x | upper"));
+    state->recording().record(QStringLiteral("copied just now"));
     delegate->willTerminate();
     EXPECT_EQ(hotKeys.unregistrations, 1);
     EXPECT_TRUE(hotKeys.registered.empty());

@@ -2,25 +2,61 @@
 
 namespace qb {
 
-void MemoryPasteboard::writeText(const QString& text, const std::map<QString, QByteArray>& shapes)
+QStringList MemoryPasteboard::types() const
 {
-    std::map<QString, QByteArray> contents = shapes;
-    contents[plainTextType] = text.toUtf8();
-    replace(std::move(contents));
+    QStringList types;
+    if (m_contents.text)
+        types.append(plainTextType);
+    for (const auto& [type, bytes] : m_contents.data)
+        if (!types.contains(type))
+            types.append(type);
+    if (!m_contents.fileURLs.isEmpty() && !types.contains(fileURLType))
+        types.append(fileURLType);
+    return types;
 }
 
-std::optional<QString> MemoryPasteboard::text() const
+QByteArray MemoryPasteboard::data(const QString& type) const
 {
-    const auto found = m_contents.find(plainTextType);
-    if (found == m_contents.end())
-        return std::nullopt;
-    return QString::fromUtf8(found->second);
+    if (type == plainTextType)
+        return m_contents.text ? m_contents.text->toUtf8() : QByteArray();
+    for (const auto& [offered, bytes] : m_contents.data)
+        if (offered == type)
+            return bytes;
+    return {};
 }
 
-void MemoryPasteboard::replace(std::map<QString, QByteArray> contents)
+QList<QUrl> MemoryPasteboard::fileURLs() const
+{
+    QList<QUrl> files;
+    for (const QUrl& url : m_contents.fileURLs)
+        if (url.isLocalFile())
+            files.append(url);
+    return files;
+}
+
+void MemoryPasteboard::write(const Contents& contents)
+{
+    copy(contents);
+    m_own = true;
+}
+
+void MemoryPasteboard::copy(Contents contents)
 {
     m_contents = std::move(contents);
+    m_own = false;
     ++m_changeCount;
+}
+
+void MemoryPasteboard::copy(const std::map<QString, QByteArray>& representations)
+{
+    Contents contents;
+    for (const auto& [type, bytes] : representations) {
+        if (type == plainTextType)
+            contents.text = QString::fromUtf8(bytes);
+        else
+            contents.data.emplace_back(type, bytes);
+    }
+    copy(std::move(contents));
 }
 
 } // namespace qb

@@ -4,21 +4,31 @@
 
 namespace qb {
 
-/// A clipboard held in memory: what was written last, by type.
+/// A clipboard held in memory: what was written last, and whether this program wrote it.
 class MemoryPasteboard : public Pasteboard {
 public:
-    void writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {}) override;
-    [[nodiscard]] std::optional<QString> text() const override;
     [[nodiscard]] qint64 changeCount() const override { return m_changeCount; }
+    [[nodiscard]] QStringList types() const override;
+    [[nodiscard]] std::optional<QString> text() const override { return m_contents.text; }
+    [[nodiscard]] QByteArray data(const QString& type) const override;
+    [[nodiscard]] QList<QUrl> fileURLs() const override;
+    [[nodiscard]] bool holdsOwnWrite() const override { return m_own; }
+    void write(const Contents& contents) override;
 
-    /// What another application would put there: replaces the contents, by type.
-    void replace(std::map<QString, QByteArray> contents);
-    /// The contents by type.
-    [[nodiscard]] const std::map<QString, QByteArray>& contents() const { return m_contents; }
+    /// What another application would put there: replaces the contents.
+    void copy(Contents contents);
+    /// Another application's copy of representations by type, plain text under its type.
+    void copy(const std::map<QString, QByteArray>& representations);
+    /// A change the system announces without new contents, as when an own write is heard of late.
+    void touch() { ++m_changeCount; }
+
+    /// What the clipboard offers now.
+    [[nodiscard]] const Contents& contents() const { return m_contents; }
 
 private:
-    std::map<QString, QByteArray> m_contents;
+    Contents m_contents;
     qint64 m_changeCount = 0;
+    bool m_own = false;
 };
 
 } // namespace qb

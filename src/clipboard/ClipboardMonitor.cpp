@@ -1,0 +1,160 @@
+#include "clipboard/ClipboardMonitor.h"
+
+#include "platform/Workspace.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+
+#include <cmath>
+
+namespace qb {
+
+namespace {
+
+const QString pngType = QStringLiteral("public.png");
+
+/// The image's bytes re-encoded as PNG; empty when they do not decode.
+QByteArray pngOf(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
+} // namespace
+
+ClipboardMonitor::ClipboardMonitor(Pasteboard& pasteboard, ImageStore& images, QObject* parent)
+    : QObject(parent), m_pasteboard(pasteboard), m_images(images), m_lastChangeCount(pasteboard.changeCount())
+{
+}
+
+void ClipboardMonitor::creditCopiesTo(const Workspace& workspace)
+{
+    sourceApp = [&workspace] { return workspace.sourceApp(); };
+}
+
+void ClipboardMonitor::start(double interval)
+{
+    delete m_timer;
+    m_timer = new QTimer(this);
+    const int ms = std::max(1, int(std::lround(interval * 1000)));
+    m_timer->setInterval(ms);
+    // The system may fire a tick late by a little so it can wake up for several timers at once.
+    m_timer->setTimerType(Qt::CoarseTimer);
+    connect(m_timer, &QTimer::timeout, this, &ClipboardMonitor::poll);
+    m_timer->start();
+}
+
+void ClipboardMonitor::poll()
+{
+    const qint64 count = m_pasteboard.changeCount();
+    if (count == m_lastChangeCount)
+        return;
+    // Consumed from here on, whatever follows: a change left alone below is never read again.
+    m_lastChangeCount = count;
+    // A write of ours that the system told of late.
+    if (m_pasteboard.holdsOwnWrite())
+        return;
+    const std::optional<SourceApp> source = sourceApp ? sourceApp() : std::nullopt;
+    if (isPaused && isPaused())
+        return;
+    if (isSourceExcluded && isSourceExcluded(source))
+        return;
+    if (m_pasteboard.types().contains(Pasteboard::concealedType))
+        return;
+
+    if (const std::optional<FileList> files = currentFiles()) {
+        if (onCopy)
+            onCopy(files->paths.join(QLatin1Char('\n')), std::nullopt, files, source);
+        return;
+    }
+    if (const std::optional<QString> text = m_pasteboard.text(); text && !text->isEmpty()) {
+        if (onCopy)
+            onCopy(*text, currentFormatting(), std::nullopt, source);
+        return;
+    }
+    if (const auto image = currentImage()) {
+        if (onCopyImage)
+            onCopyImage(image->first, image->second, source);
+    }
+}
+
+std::optional<FileList> ClipboardMonitor::currentFiles() const
+{
+    return FileList::make(m_pasteboard.fileURLs());
+}
+
+std::optional<Formatting> ClipboardMonitor::currentFormatting() const
+{
+    std::map<QString, QByteArray> shapes;
+    for (const QString& type : Formatting::types) {
+        const QByteArray bytes = m_pasteboard.data(type);
+        if (!bytes.isEmpty())
+            shapes.emplace(type, bytes);
+    }
+    return Formatting::make(shapes);
+}
+
+std::optional<std::pair<QByteArray, QString>> ClipboardMonitor::currentImage() const
+{
+    for (const QString& type : StoredImage::types) {
+        QByteArray bytes = m_pasteboard.data(type);
+        if (!bytes.isEmpty())
+            return std::pair{std::move(bytes), type};
+    }
+    return std::nullopt;
+}
+
+void ClipboardMonitor::put(const Pasteboard::Contents& contents)
+{
+    m_pasteboard.write(contents);
+    m_lastChangeCount = m_pasteboard.changeCount();
+}
+
+void ClipboardMonitor::write(const QString& text, const std::optional<Formatting>& formatting)
+{
+    Pasteboard::Contents contents{.text = text};
+    if (formatting)
+        for (const QString& type : Formatting::types)
+            if (const auto shape = formatting->shapes.find(type); shape != formatting->shapes.end())
+                contents.data.emplace_back(type, shape->second);
+    put(contents);
+}
+
+bool ClipboardMonitor::write(const StoredImage& image)
+{
+    QFile file(m_images.path(image));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    Pasteboard::Contents contents{.data = {{image.type, bytes}}};
+    // Every desktop application reads PNG; few read the other types.
+    if (image.type != pngType)
+        if (QByteArray png = pngOf(bytes); !png.isEmpty())
+            contents.data.emplace_back(pngType, std::move(png));
+    put(contents);
+    return true;
+}
+
+bool ClipboardMonitor::write(const FileList& files)
+{
+    const QStringList existing = files.existing();
+    if (existing.isEmpty())
+        return false;
+    Pasteboard::Contents contents{.text = existing.join(QLatin1Char('\n'))};
+    for (const QString& path : existing)
+        contents.fileURLs.append(QUrl::fromLocalFile(path));
+    put(contents);
+    return true;
+}
+
+} // namespace qb

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "clipboard/ImageStore.h"
+#include "models/FileList.h"
+#include "models/Formatting.h"
+#include "models/SourceApp.h"
+#include "models/StoredImage.h"
+#include "platform/Pasteboard.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+class Workspace;
+
+/// The program's one reader and writer of the clipboard. It polls the change count, reads each
+/// change worth keeping once (a file list, else text with its rich shapes, else an image) and
+/// hands it to the callbacks; its own writes remember the count they produced, so nothing the
+/// program writes is read back as a copy. Main thread only.
+class ClipboardMonitor : public QObject {
+    Q_OBJECT
+public:
+    using CopyCallback = std::function<void(const QString& text, const std::optional<Formatting>& formatting,
+                                            const std::optional<FileList>& files,
+                                            const std::optional<SourceApp>& app)>;
+    using ImageCallback =
+        std::function<void(const QByteArray& bytes, const QString& type, const std::optional<SourceApp>& app)>;
+
+    /// The poll interval the program runs with, in seconds.
+    static constexpr double defaultInterval = 0.25;
+
+    /// Starts from the clipboard's change count now: what it holds at this moment is never a copy.
+    ClipboardMonitor(Pasteboard& pasteboard, ImageStore& images, QObject* parent = nullptr);
+
+    /// A text or file-list copy; for files the text is their paths, one a line.
+    CopyCallback onCopy;
+    /// An image copy: its bytes and their type.
+    ImageCallback onCopyImage;
+    /// The application a copy is credited to, asked once per change.
+    std::function<std::optional<SourceApp>()> sourceApp = [] { return std::nullopt; };
+    /// Whether copies from that application are left alone.
+    std::function<bool(const std::optional<SourceApp>&)> isSourceExcluded = [](const std::optional<SourceApp>&) {
+        return false;
+    };
+    /// Whether recording is paused.
+    std::function<bool()> isPaused = [] { return false; };
+
+    /// Credits copies to the active application of the workspace, which must outlive the monitor.
+    void creditCopiesTo(const Workspace& workspace);
+
+    /// Polls every `interval` seconds from now on, in place of any earlier polling.
+    void start(double interval = defaultInterval);
+    [[nodiscard]] const QTimer* timer() const { return m_timer; }
+    /// One tick: a change since the last one is consumed, and read when it is a copy to keep.
+    void poll();
+
+    /// Puts the text on the clipboard with the formatting's shapes beside it.
+    void write(const QString& text, const std::optional<Formatting>& formatting = std::nullopt);
+    /// Puts a stored image on the clipboard, with a PNG beside any other type so every
+    /// application can paste it; false, and the clipboard untouched, when its file cannot be read.
+    bool write(const StoredImage& image);
+    /// Puts the listed files that still exist on the clipboard, their paths as the text;
+    /// false, and the clipboard untouched, when none exists.
+    bool write(const FileList& files);
+
+    [[nodiscard]] Pasteboard& pasteboard() const { return m_pasteboard; }
+    [[nodiscard]] qint64 lastChangeCount() const { return m_lastChangeCount; }
+
+private:
+    [[nodiscard]] std::optional<FileList> currentFiles() const;
+    [[nodiscard]] std::optional<Formatting> currentFormatting() const;
+    [[nodiscard]] std::optional<std::pair<QByteArray, QString>> currentImage() const;
+    void put(const Pasteboard::Contents& contents);
+
+    Pasteboard& m_pasteboard;
+    ImageStore& m_images;
+    QTimer* m_timer = nullptr;
+    qint64 m_lastChangeCount = 0;
+};
+
+} // namespace qb

@@ -1,0 +1,95 @@
+#include "clipboard/ResultWriter.h"
+
+#include "clipboard/RichTextShapes.h"
+#include "store/AppState.h"
+
+#include <QDebug>
+
+namespace qb {
+
+void report(const QStringList& errors, const QStringList& warnings, Notices* notices)
+{
+    for (const QStringList* messages : {&errors, &warnings})
+        for (const QString& message : *messages)
+            qWarning().noquote() << QStringLiteral("Quillbarrow: %1").arg(message);
+    if (!notices)
+        return;
+    if (!errors.isEmpty())
+        notices->show(errors.join(QLatin1Char('\n')), Notices::Tone::failure, 2.5);
+    else if (!warnings.isEmpty())
+        notices->show(warnings.join(QLatin1Char('\n')), Notices::Tone::warning, 4.0);
+}
+
+ResultWriter::ResultWriter(ClipboardMonitor& monitor, AppState& state, std::shared_ptr<Notices> notices)
+    : m_monitor(monitor), m_state(state), m_notices(std::move(notices))
+{
+}
+
+ResultWriter::Written ResultWriter::writeHtml(const QString& text, const std::optional<Formatting>& source,
+                                              const QString& complaint)
+{
+    std::optional<Formatting> html = source ? shapes::htmlOf(*source) : std::nullopt;
+    if (!html) {
+        m_monitor.write(text);
+        return {std::nullopt, complaint};
+    }
+    m_monitor.write(text, html);
+    return {std::move(html), std::nullopt};
+}
+
+ResultWriter::Written ResultWriter::write(const QString& text, const std::optional<Formatting>& made,
+                                          std::optional<PasteShape> narrowedTo)
+{
+    if (!narrowedTo) {
+        m_monitor.write(text, made);
+        return {made, std::nullopt};
+    }
+    if (*narrowedTo == PasteShape::html)
+        return writeHtml(text, made, QStringLiteral("what that script wrote will not convert to HTML"));
+    m_monitor.write(text);
+    return {};
+}
+
+ResultWriter::Written ResultWriter::write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike)
+{
+    if (shape == PasteShape::plain) {
+        m_monitor.write(text);
+        return {};
+    }
+    // The very same text only: a formatting says nothing about any other.
+    const bool matches = dressedLike && dressedLike->current().value == text && dressedLike->current().formatting;
+    if (!matches) {
+        m_monitor.write(text);
+        return {std::nullopt, QStringLiteral("there is no formatting on that text to take HTML from")};
+    }
+    return writeHtml(text, dressedLike->current().formatting,
+                     QStringLiteral("that copy's formatting will not convert to HTML"));
+}
+
+ResultWriter::Stored ResultWriter::store(const std::vector<Pipeline::Assignment>& assignments,
+                                         const std::optional<QString>& source)
+{
+    Stored stored;
+    for (const Pipeline::Assignment& assignment : assignments) {
+        const PipelineRuns::Stored one = m_state.runs().store(assignment, source);
+        if (one.ok())
+            stored.labels.append(one.label);
+        else
+            stored.errors.append(one.label + QStringLiteral(": ") + one.failure->message());
+    }
+    return stored;
+}
+
+void ResultWriter::announce(const ListValue& list, bool steps)
+{
+    if (list.elements.size() < 2 || !m_notices)
+        return;
+    const QString head = list.countLabel() + QStringLiteral(" — the first is on the clipboard");
+    if (steps)
+        m_notices->show(head + QStringLiteral(", the rest follow as you paste"), Notices::Tone::plain, 3.0);
+    else
+        m_notices->show(head + QStringLiteral(". The rest cannot follow as you paste here — reach for the list again."),
+                        Notices::Tone::warning, 6.0);
+}
+
+} // namespace qb

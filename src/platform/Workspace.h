@@ -1,0 +1,51 @@
+#pragma once
+
+#include "models/SourceApp.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace qb {
+
+/// The desktop's applications, as far as the program follows them: the one the user is
+/// working in. Main thread only.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    /// A running application.
+    struct Application {
+        /// Its desktop-file id without ".desktop" ("org.gnome.TextEditor"), the program's
+        /// identity in settings and history; the window's class name when no installed
+        /// desktop file claims it; empty when nothing names it.
+        QString identifier;
+        /// The name shown for it.
+        QString name;
+        /// Its process, when the window says which one.
+        std::optional<qint64> pid;
+
+        bool operator==(const Application&) const = default;
+    };
+
+    using QObject::QObject;
+
+    /// The application of the active window, read at the moment of the call; nothing when no
+    /// window is active.
+    [[nodiscard]] virtual std::optional<Application> activeApplication() const = 0;
+
+    /// The active application as copies are credited to it; nothing without an identifier.
+    [[nodiscard]] std::optional<SourceApp> sourceApp() const
+    {
+        const std::optional<Application> active = activeApplication();
+        if (!active)
+            return std::nullopt;
+        return SourceApp::make(active->identifier, active->name);
+    }
+
+Q_SIGNALS:
+    /// Another application became the active one (or none is).
+    void activeApplicationChanged();
+};
+
+} // namespace qb

@@ -1,0 +1,210 @@
+#include "platform/linux/X11Pasteboard.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUuid>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
+namespace qb {
+
+namespace {
+
+const QString textUtf8Format = QStringLiteral("text/plain;charset=utf-8");
+const QString textFormat = QStringLiteral("text/plain");
+const QString uriListFormat = QStringLiteral("text/uri-list");
+const QString gnomeFilesFormat = QStringLiteral("x-special/gnome-copied-files");
+const QString passwordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+
+struct Mapping {
+    QString type;
+    /// Written as all of these and read from the first offered.
+    QStringList formats;
+    /// Read from these too, after the others.
+    QStringList alsoRead = {};
+};
+
+const std::vector<Mapping>& mappings()
+{
+    static const std::vector<Mapping> table{
+        {Pasteboard::plainTextType, {textUtf8Format, textFormat}, {QStringLiteral("UTF8_STRING")}},
+        {QStringLiteral("public.html"), {QStringLiteral("text/html")}},
+        {QStringLiteral("public.rtf"), {QStringLiteral("text/rtf")}, {QStringLiteral("application/rtf")}},
+        {Pasteboard::fileURLType, {uriListFormat}},
+        {QStringLiteral("public.png"), {QStringLiteral("image/png")}},
+        {QStringLiteral("public.jpeg"), {QStringLiteral("image/jpeg")}},
+        {QStringLiteral("com.compuserve.gif"), {QStringLiteral("image/gif")}},
+        {QStringLiteral("public.tiff"), {QStringLiteral("image/tiff")}},
+        {Pasteboard::concealedType, {}, {Pasteboard::concealedType, passwordHintFormat}},
+        // Rich text with attachments has no counterpart on this desktop.
+        {QStringLiteral("public.rtfd"), {}},
+    };
+    return table;
+}
+
+const Mapping* mappingOf(const QString& type)
+{
+    for (const Mapping& mapping : mappings())
+        if (mapping.type == type)
+            return &mapping;
+    return nullptr;
+}
+
+/// The selection protocol's own targets, and the alias Qt adds for any image it can decode.
+bool isNoType(const QString& format)
+{
+    static const QStringList none{QStringLiteral("TARGETS"),       QStringLiteral("MULTIPLE"),
+                                  QStringLiteral("TIMESTAMP"),     QStringLiteral("SAVE_TARGETS"),
+                                  QStringLiteral("DELETE"),        QStringLiteral("INSERT_SELECTION"),
+                                  QStringLiteral("INSERT_PROPERTY"), QStringLiteral("application/x-qt-image")};
+    return none.contains(format);
+}
+
+/// Whether the X server tells of new selection owners, which is how Qt hears of copies.
+bool hasXFixes()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const char name[] = "XFIXES";
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
+    const bool present = reply && reply->present;
+    std::free(reply);
+    return present;
+}
+
+} // namespace
+
+X11Pasteboard::X11Pasteboard(QObject* parent)
+    : QObject(parent), m_clipboard(QGuiApplication::clipboard()),
+      m_token(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        qWarning().noquote() << QStringLiteral(
+            "Quillbarrow: no X display, so the clipboard is this program's own and copies made elsewhere are not seen");
+    else if (!hasXFixes())
+        qWarning().noquote() << QStringLiteral(
+            "Quillbarrow: the X server has no XFIXES extension, so copies made elsewhere are not seen");
+    connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode == QClipboard::Clipboard)
+            ++m_changeCount;
+    });
+}
+
+QString X11Pasteboard::typeOf(const QString& format)
+{
+    if (format.isEmpty() || isNoType(format) || format == ownWriteFormat)
+        return {};
+    for (const Mapping& mapping : mappings())
+        if (mapping.formats.contains(format) || mapping.alsoRead.contains(format))
+            return mapping.type;
+    return format;
+}
+
+QStringList X11Pasteboard::readFormats(const QString& type)
+{
+    if (const Mapping* mapping = mappingOf(type))
+        return mapping->formats + mapping->alsoRead;
+    return {type};
+}
+
+QStringList X11Pasteboard::writeFormats(const QString& type)
+{
+    if (const Mapping* mapping = mappingOf(type))
+        return mapping->formats;
+    return {};
+}
+
+const QMimeData* X11Pasteboard::current() const
+{
+    return m_clipboard->mimeData(QClipboard::Clipboard);
+}
+
+QStringList X11Pasteboard::types() const
+{
+    QStringList types;
+    const QMimeData* mime = current();
+    if (!mime)
+        return types;
+    for (const QString& format : mime->formats()) {
+        const QString type = typeOf(format);
+        if (!type.isEmpty() && !types.contains(type))
+            types.append(type);
+    }
+    return types;
+}
+
+std::optional<QString> X11Pasteboard::text() const
+{
+    const QMimeData* mime = current();
+    // Qt would hand out URLs as text too; only plain text counts here.
+    if (!mime || !(mime->hasFormat(textUtf8Format) || mime->hasFormat(textFormat)))
+        return std::nullopt;
+    return mime->text();
+}
+
+QByteArray X11Pasteboard::data(const QString& type) const
+{
+    const QMimeData* mime = current();
+    if (!mime)
+        return {};
+    for (const QString& format : readFormats(type)) {
+        if (!mime->hasFormat(format))
+            continue;
+        QByteArray bytes = mime->data(format);
+        if (!bytes.isEmpty())
+            return bytes;
+    }
+    return {};
+}
+
+QList<QUrl> X11Pasteboard::fileURLs() const
+{
+    QList<QUrl> files;
+    const QMimeData* mime = current();
+    if (!mime || !mime->hasFormat(uriListFormat))
+        return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            files.append(url);
+    return files;
+}
+
+bool X11Pasteboard::holdsOwnWrite() const
+{
+    const QMimeData* mime = current();
+    return mime && mime->hasFormat(ownWriteFormat) && mime->data(ownWriteFormat) == m_token;
+}
+
+void X11Pasteboard::write(const Contents& contents)
+{
+    auto* mime = new QMimeData;
+    for (const auto& [type, bytes] : contents.data)
+        for (const QString& format : writeFormats(type))
+            mime->setData(format, bytes);
+    if (!contents.fileURLs.isEmpty()) {
+        mime->setUrls(contents.fileURLs);
+        // What file managers read to paste files rather than their names.
+        QByteArray files = "copy";
+        for (const QUrl& url : contents.fileURLs)
+            files += '\n' + url.toEncoded();
+        mime->setData(gnomeFilesFormat, files);
+    }
+    if (contents.text) {
+        mime->setData(textUtf8Format, contents.text->toUtf8());
+        mime->setText(*contents.text);
+    }
+    mime->setData(ownWriteFormat, m_token);
+    const qint64 before = m_changeCount;
+    m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+    if (m_changeCount == before)
+        ++m_changeCount;
+}
+
+} // namespace qb

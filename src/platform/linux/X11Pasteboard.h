@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+#include <QObject>
+
+class QClipboard;
+class QMimeData;
+
+namespace qb {
+
+/// The desktop's CLIPBOARD selection through Qt's clipboard. Qt hears of every new owner by
+/// XFixes selection-owner notifications and says so with `QClipboard::changed`, which is what
+/// bumps the change count: polling it costs nothing, and the contents are read only after a
+/// change. Every own write carries a private target holding this run's token, so a change that
+/// brings back what we wrote is known without timing. Without an X display the clipboard is
+/// Qt's own, inside this program only.
+class X11Pasteboard : public QObject, public Pasteboard {
+    Q_OBJECT
+public:
+    /// The private target of own writes.
+    static inline const QString ownWriteFormat = QStringLiteral("application/x-quillbarrow-own-write");
+
+    explicit X11Pasteboard(QObject* parent = nullptr);
+
+    [[nodiscard]] qint64 changeCount() const override { return m_changeCount; }
+    [[nodiscard]] QStringList types() const override;
+    [[nodiscard]] std::optional<QString> text() const override;
+    [[nodiscard]] QByteArray data(const QString& type) const override;
+    [[nodiscard]] QList<QUrl> fileURLs() const override;
+    [[nodiscard]] bool holdsOwnWrite() const override;
+    void write(const Contents& contents) override;
+
+    /// The type a clipboard format stands for: the system's identifier when it maps to one, the
+    /// format itself when not, empty for what is no type (X's own targets, Qt's image alias).
+    [[nodiscard]] static QString typeOf(const QString& format);
+    /// The formats a type is read from, the preferred first; a type that maps to none is read
+    /// under its own name.
+    [[nodiscard]] static QStringList readFormats(const QString& type);
+    /// The formats a type is written as; none for a type with no counterpart here.
+    [[nodiscard]] static QStringList writeFormats(const QString& type);
+
+private:
+    [[nodiscard]] const QMimeData* current() const;
+
+    QClipboard* m_clipboard = nullptr;
+    qint64 m_changeCount = 0;
+    QByteArray m_token;
+};
+
+} // namespace qb

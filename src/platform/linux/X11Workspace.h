@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/linux/DesktopEntries.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <memory>
+
+struct xcb_connection_t;
+
+namespace qb {
+
+/// The active application on X11: the window `_NET_ACTIVE_WINDOW` names when the window
+/// manager keeps it, else the top-level window holding the input focus; named by its WM_CLASS
+/// through the installed desktop files, with the process `_NET_WM_PID` gives. Changes are heard
+/// as PropertyNotify of `_NET_ACTIVE_WINDOW` on the root window, so without a window manager
+/// that keeps it no change is announced. Without an X display no application is ever active.
+class X11Workspace : public Workspace, private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit X11Workspace(std::unique_ptr<DesktopEntries> entries = std::make_unique<DesktopEntries>(),
+                          QObject* parent = nullptr);
+    ~X11Workspace() override;
+
+    [[nodiscard]] std::optional<Application> activeApplication() const override;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    [[nodiscard]] quint32 activeWindow() const;
+    [[nodiscard]] std::optional<Application> applicationOf(quint32 window) const;
+    [[nodiscard]] quint32 atom(const char* name) const;
+
+    xcb_connection_t* m_connection = nullptr;
+    quint32 m_root = 0;
+    quint32 m_activeAtom = 0;
+    quint32 m_supportedAtom = 0;
+    quint32 m_pidAtom = 0;
+    std::unique_ptr<DesktopEntries> m_entries;
+    /// What was last announced, so only a real change is.
+    std::optional<Application> m_last;
+};
+
+} // namespace qb

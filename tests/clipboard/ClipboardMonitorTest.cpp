@@ -1,0 +1,157 @@
+#include "support/TestSupport.h"
+
+#include "clipboard/ClipboardMonitor.h"
+#include "platform/memory/MemoryPasteboard.h"
+#include "platform/memory/MemoryWorkspace.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+QByteArray encoded(const char* format)
+{
+    QImage image(QSize(4, 3), QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+class ClipboardMonitorTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    ImageStore images{folder.path()};
+    MemoryPasteboard pasteboard;
+    ClipboardMonitor monitor{pasteboard, images};
+    QStringList texts;
+    std::vector<std::pair<QByteArray, QString>> imagesSeen;
+
+    void SetUp() override
+    {
+        monitor.onCopy = [this](const QString& text, auto&&...) { texts.append(text); };
+        monitor.onCopyImage = [this](const QByteArray& bytes, const QString& type, auto&&) {
+            imagesSeen.emplace_back(bytes, type);
+        };
+    }
+    /// The types written, in order.
+    [[nodiscard]] QStringList written() const
+    {
+        QStringList types;
+        for (const auto& [type, bytes] : pasteboard.contents().data)
+            types.append(type);
+        return types;
+    }
+};
+
+TEST_F(ClipboardMonitorTest, AnOwnWriteHeardOfLateIsConsumedUnread)
+{
+    monitor.write("ours");
+    pasteboard.touch();
+    monitor.poll();
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_EQ(monitor.lastChangeCount(), pasteboard.changeCount());
+
+    pasteboard.copy({{Pasteboard::plainTextType, "theirs"}});
+    monitor.poll();
+    EXPECT_EQ(texts, QStringList{"theirs"});
+}
+
+TEST_F(ClipboardMonitorTest, AMissingCallbackDropsTheCopyWithoutTryingTheNextKind)
+{
+    monitor.onCopy = nullptr;
+    Pasteboard::Contents files{.data = {{"public.png", encoded("PNG")}}, .fileURLs = {QUrl::fromLocalFile("/tmp")}};
+    pasteboard.copy(files);
+    monitor.poll();
+    pasteboard.copy({{Pasteboard::plainTextType, "text"}, {"public.png", encoded("PNG")}});
+    monitor.poll();
+    EXPECT_TRUE(imagesSeen.empty());
+}
+
+TEST_F(ClipboardMonitorTest, TheFirstImageTypeWithBytesIsTaken)
+{
+    const QByteArray gif = "GIF89a-bytes";
+    pasteboard.copy({{"public.tiff", "tiff-bytes"}, {"com.compuserve.gif", gif}, {"public.png", ""}});
+    monitor.poll();
+    ASSERT_EQ(imagesSeen.size(), 1u);
+    EXPECT_EQ(imagesSeen[0], (std::pair<QByteArray, QString>{gif, "com.compuserve.gif"}));
+}
+
+TEST_F(ClipboardMonitorTest, ShapesAreWrittenInTheirOrderBeforeTheText)
+{
+    monitor.write("t", Formatting{{{"public.html", "<i>t</i>"}, {"public.rtfd", "rtfd"}, {"public.rtf", "{\\rtf1 t}"}}});
+    EXPECT_EQ(written(), (QStringList{"public.rtfd", "public.rtf", "public.html"}));
+    EXPECT_EQ(pasteboard.text(), "t");
+
+    pasteboard.copy({{Pasteboard::plainTextType, "u"}, {"public.rtfd", "rtfd"}, {"public.rtf", QByteArray(262145, 'r')}});
+    std::optional<Formatting> formatting;
+    monitor.onCopy = [&](const QString&, const std::optional<Formatting>& f, auto&&, auto&&) { formatting = f; };
+    monitor.poll();
+    ASSERT_TRUE(formatting);
+    EXPECT_EQ(formatting->shapes, (std::map<QString, QByteArray>{{"public.rtfd", "rtfd"}}));
+}
+
+TEST_F(ClipboardMonitorTest, ImagesOtherThanPngGetAPngBeside)
+{
+    struct Case {
+        const char* type;
+        QByteArray bytes;
+        QStringList written;
+    };
+    const std::vector<Case> cases{
+        {"public.png", encoded("PNG"), {"public.png"}},
+        {"public.jpeg", encoded("JPEG"), {"public.jpeg", "public.png"}},
+        {"public.tiff", encoded("TIFF"), {"public.tiff", "public.png"}},
+        {"public.jpeg", "not an image", {"public.jpeg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::optional<StoredImage> stored = images.store(c.bytes, c.type);
+        ASSERT_TRUE(stored);
+        ASSERT_TRUE(monitor.write(*stored));
+        EXPECT_EQ(written(), c.written);
+        EXPECT_EQ(pasteboard.data(c.type), c.bytes);
+        if (c.written.size() == 2) {
+            EXPECT_EQ(QImage::fromData(pasteboard.data("public.png"), "PNG").size(), QSize(4, 3));
+        }
+    }
+}
+
+TEST_F(ClipboardMonitorTest, StartingAgainReplacesTheTimer)
+{
+    monitor.start();
+    ASSERT_TRUE(monitor.timer());
+    EXPECT_EQ(monitor.timer()->interval(), 250);
+    EXPECT_TRUE(monitor.timer()->isActive());
+    monitor.start(0.01);
+    EXPECT_EQ(monitor.timer()->interval(), 10);
+    EXPECT_EQ(monitor.findChildren<QTimer*>().size(), 1);
+    pasteboard.copy({{Pasteboard::plainTextType, "ticked"}});
+    EXPECT_TRUE(spinUntil([&] { return !texts.isEmpty(); }));
+}
+
+TEST_F(ClipboardMonitorTest, CopiesAreCreditedToTheActiveApplication)
+{
+    MemoryWorkspace workspace;
+    monitor.creditCopiesTo(workspace);
+    std::optional<SourceApp> credited = SourceApp{"none", "none"};
+    monitor.onCopy = [&](auto&&, auto&&, auto&&, const std::optional<SourceApp>& app) { credited = app; };
+
+    pasteboard.copy({{Pasteboard::plainTextType, "a"}});
+    monitor.poll();
+    EXPECT_EQ(credited, std::nullopt);
+
+    workspace.setActive(Workspace::Application{"org.example.Notes", "", 7});
+    pasteboard.copy({{Pasteboard::plainTextType, "b"}});
+    monitor.poll();
+    EXPECT_EQ(credited, (SourceApp{"org.example.Notes", "org.example.Notes"}));
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+#include "X11Processes.h"
+
+#include "clipboard/ClipboardMonitor.h"
+#include "platform/linux/X11Pasteboard.h"
+#include "platform/memory/MemoryWorkspace.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+/// One callback of the monitor.
+struct Seen {
+    QString text;
+    std::optional<Formatting> formatting;
+    std::optional<FileList> files;
+    QByteArray imageBytes;
+    QString imageType;
+    std::optional<SourceApp> app;
+};
+
+QByteArray encoded(const char* format, QSize size = {8, 6})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+class ClipboardMonitorX11 : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    X11Pasteboard pasteboard;
+    ImageStore images{folder.path() + "/images"};
+    MemoryWorkspace workspace;
+    std::unique_ptr<ClipboardMonitor> monitor;
+    std::vector<Seen> seen;
+    X11Processes processes;
+    const SourceApp editor{"org.example.Editor", "Example Editor"};
+
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        workspace.setActive(Workspace::Application{"org.example.Editor", "Example Editor", 4242});
+        monitor = makeMonitor(pasteboard);
+    }
+    void TearDown() override
+    {
+        leaveClipboardEmpty(pasteboard);
+    }
+
+    std::unique_ptr<ClipboardMonitor> makeMonitor(Pasteboard& on)
+    {
+        auto made = std::make_unique<ClipboardMonitor>(on, images);
+        made->creditCopiesTo(workspace);
+        made->onCopy = [this](const QString& text, const std::optional<Formatting>& formatting,
+                              const std::optional<FileList>& files, const std::optional<SourceApp>& app) {
+            seen.push_back({text, formatting, files, {}, {}, app});
+        };
+        made->onCopyImage = [this](const QByteArray& bytes, const QString& type, const std::optional<SourceApp>& app) {
+            seen.push_back({{}, {}, {}, bytes, type, app});
+        };
+        return made;
+    }
+
+    /// Waits until the clipboard has changed since `before`.
+    bool changedSince(qint64 before) { return spinUntil([&] { return pasteboard.changeCount() > before; }); }
+
+    /// Another program copies: xclip with the input, as `target` when given.
+    void xclip(const QByteArray& input, const QString& target = {})
+    {
+        const qint64 before = pasteboard.changeCount();
+        QStringList arguments{"-quiet", "-selection", "clipboard"};
+        if (!target.isEmpty())
+            arguments << "-t" << target;
+        processes.start("xclip", arguments << "-i", input);
+        ASSERT_TRUE(changedSince(before)) << "xclip did not take the clipboard";
+    }
+    /// Another program copies with several targets at once: FORMAT=TEXT or FORMAT=@FILE.
+    void own(const QStringList& formats)
+    {
+        const qint64 before = pasteboard.changeCount();
+        processes.helper(formats, "owning");
+        ASSERT_TRUE(changedSince(before)) << "the helper did not take the clipboard";
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(writeFile(path, bytes));
+        return path;
+    }
+};
+
+TEST_F(ClipboardMonitorX11, ATextCopyIsSeenOnceWithItsApplication)
+{
+    xclip("hello");
+    monitor->poll();
+    monitor->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "hello");
+    EXPECT_FALSE(seen[0].formatting);
+    EXPECT_FALSE(seen[0].files);
+    EXPECT_EQ(seen[0].app, editor);
+}
+
+TEST_F(ClipboardMonitorX11, ShapesAreKeptUpToTheirLimit)
+{
+    const QByteArray html = "<p>" + QByteArray(1993, 'h') + "</p>";
+    ASSERT_EQ(html.size(), 2000);
+    const QByteArray rtf = "{\\rtf1 " + QByteArray(300000 - 8, 'r') + "}";
+    own({"text/plain=hello", "text/html=@" + file("a.html", html), "text/rtf=@" + file("a.rtf", rtf)});
+    monitor->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "hello");
+    ASSERT_TRUE(seen[0].formatting);
+    EXPECT_EQ(seen[0].formatting->shapes, (std::map<QString, QByteArray>{{"public.html", html}}));
+}
+
+TEST_F(ClipboardMonitorX11, AnImageGoesTheImageRoadOnlyWithoutText)
+{
+    const QByteArray png = encoded("PNG");
+    const QString pngFile = file("q.png", png);
+
+    // xclip offering the PNG alone.
+    const qint64 before = pasteboard.changeCount();
+    processes.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pngFile});
+    ASSERT_TRUE(changedSince(before));
+    monitor->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].imageBytes, png);
+    EXPECT_EQ(seen[0].imageType, "public.png");
+    EXPECT_EQ(seen[0].app, editor);
+
+    struct Case {
+        const char* text;
+        bool image;
+    };
+    for (const Case& c : {Case{"", true}, Case{"caption", false}}) {
+        SCOPED_TRACE(c.text);
+        seen.clear();
+        own({QStringLiteral("text/plain=") + c.text, "image/png=@" + pngFile});
+        monitor->poll();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].imageBytes.isEmpty(), !c.image);
+        EXPECT_EQ(seen[0].text, c.image ? "" : c.text);
+    }
+}
+
+TEST_F(ClipboardMonitorX11, AFileManagerCopyIsOneCopyOfItsPaths)
+{
+    const QString a = file("one.txt", "1");
+    const QString b = file("two words.txt", "2");
+    const QByteArray uris = QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded() + "\r\n";
+    own({"text/uri-list=@" + file("files.uris", uris), "text/plain=ignored"});
+    monitor->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, a + "\n" + b);
+    EXPECT_EQ(seen[0].files, (FileList{{a, b}}));
+    EXPECT_FALSE(seen[0].formatting);
+}
+
+TEST_F(ClipboardMonitorX11, CopiesThatAreNotToBeKeptAreConsumedUnread)
+{
+    const QString pngFile = file("q.png", encoded("PNG"));
+    const QString uriFile = file("f.uris", QUrl::fromLocalFile(pngFile).toEncoded());
+    bool paused = false;
+    bool excluded = false;
+    monitor->isPaused = [&] { return paused; };
+    monitor->isSourceExcluded = [&](const std::optional<SourceApp>& app) { return excluded && app == editor; };
+
+    struct Case {
+        const char* what;
+        QStringList formats;
+        bool paused = false;
+        bool excluded = false;
+    };
+    const std::vector<Case> cases{
+        {"a password manager's mark", {"text/plain=hunter2", "org.nspasteboard.ConcealedType="}},
+        {"KDE's password hint", {"text/plain=hunter2", "x-kde-passwordManagerHint=secret"}},
+        {"a concealed image", {"image/png=@" + pngFile, "x-kde-passwordManagerHint=secret"}},
+        {"an excluded application's files", {"text/uri-list=@" + uriFile}, false, true},
+        {"a copy while paused", {"text/plain=paused"}, true, false},
+        {"an image while paused", {"image/png=@" + pngFile}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paused = c.paused;
+        excluded = c.excluded;
+        own(c.formats);
+        monitor->poll();
+        paused = excluded = false;
+        monitor->poll();
+        EXPECT_TRUE(seen.empty());
+    }
+}
+
+TEST_F(ClipboardMonitorX11, TwoCopiesBetweenPollsAreOneCopyOfTheLater)
+{
+    xclip("first");
+    xclip("second");
+    monitor->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "second");
+}
+
+TEST_F(ClipboardMonitorX11, WhatTheClipboardHoldsAtStartIsNoCopy)
+{
+    xclip("before");
+    X11Pasteboard fresh;
+    auto late = makeMonitor(fresh);
+    late->poll();
+    EXPECT_TRUE(seen.empty());
+
+    const qint64 before = fresh.changeCount();
+    xclip("after");
+    ASSERT_TRUE(spinUntil([&] { return fresh.changeCount() > before; }));
+    late->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "after");
+}
+
+TEST_F(ClipboardMonitorX11, PollsOnItsOwnTimer)
+{
+    monitor->start(0.05);
+    xclip("ticked");
+    EXPECT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.at(0).text, "ticked");
+}
+
+TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
+{
+    monitor->write("written", Formatting{{{"public.html", "<b>written</b>"}, {"public.rtf", "{\\rtf1 written}"}}});
+    monitor->poll();
+    EXPECT_EQ(processes.paste(), "written");
+    EXPECT_EQ(processes.paste("text/html"), "<b>written</b>");
+    EXPECT_EQ(processes.paste("text/rtf"), "{\\rtf1 written}");
+    const QStringList targets = processes.targets();
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "text/html", "text/rtf",
+                               "application/x-quillbarrow-own-write"})
+        EXPECT_TRUE(targets.contains(target)) << target;
+    monitor->poll();
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(pasteboard.holdsOwnWrite());
+
+    // A clipboard manager taking over what we wrote, every target as it was, brings no copy.
+    const QByteArray mark = processes.paste("application/x-quillbarrow-own-write");
+    ASSERT_FALSE(mark.isEmpty());
+    own({"text/plain=written", "application/x-quillbarrow-own-write=" + QString::fromUtf8(mark)});
+    EXPECT_TRUE(pasteboard.holdsOwnWrite());
+    monitor->poll();
+    EXPECT_TRUE(seen.empty());
+    // Nor does a mark some other run left.
+    own({"text/plain=another run's", "application/x-quillbarrow-own-write=0000"});
+    EXPECT_FALSE(pasteboard.holdsOwnWrite());
+
+    // A copy made afterwards is still seen.
+    xclip("theirs");
+    EXPECT_FALSE(pasteboard.holdsOwnWrite());
+    monitor->poll();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "theirs");
+}
+
+TEST_F(ClipboardMonitorX11, OwnFileWritesOfferTheFilesThatStillExist)
+{
+    const QString a = file("a.txt", "a");
+    const QString b = file("b.txt", "b");
+    const QString c = file("c.txt", "c");
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_TRUE(monitor->write(FileList{{a, b, c}}));
+    monitor->poll();
+    EXPECT_TRUE(seen.empty());
+    const QByteArray uris = processes.paste("text/uri-list");
+    EXPECT_EQ(QString::fromUtf8(uris).split("\r\n", Qt::SkipEmptyParts),
+              (QStringList{QUrl::fromLocalFile(a).toString(), QUrl::fromLocalFile(c).toString()}));
+    EXPECT_EQ(processes.paste(), (a + "\n" + c).toUtf8());
+    EXPECT_EQ(processes.paste("x-special/gnome-copied-files"),
+              "copy\n" + QUrl::fromLocalFile(a).toEncoded() + "\n" + QUrl::fromLocalFile(c).toEncoded());
+
+    ASSERT_TRUE(QFile::remove(a) && QFile::remove(c));
+    const qint64 before = pasteboard.changeCount();
+    EXPECT_FALSE(monitor->write(FileList{{a, c}}));
+    EXPECT_EQ(pasteboard.changeCount(), before);
+}
+
+TEST_F(ClipboardMonitorX11, OwnImageWritesPutAPngBesideOtherTypes)
+{
+    const QByteArray jpeg = encoded("JPEG", {16, 9});
+    const std::optional<StoredImage> stored = images.store(jpeg, "public.jpeg");
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(monitor->write(*stored));
+    monitor->poll();
+    EXPECT_TRUE(seen.empty());
+    QStringList targets = processes.targets();
+    EXPECT_TRUE(targets.contains("image/jpeg"));
+    EXPECT_TRUE(targets.contains("image/png"));
+    EXPECT_EQ(processes.paste("image/jpeg"), jpeg);
+    EXPECT_EQ(QImage::fromData(processes.paste("image/png"), "PNG").size(), QSize(16, 9));
+
+    const QByteArray png = encoded("PNG");
+    const std::optional<StoredImage> storedPng = images.store(png, "public.png");
+    ASSERT_TRUE(storedPng);
+    ASSERT_TRUE(monitor->write(*storedPng));
+    targets = processes.targets();
+    EXPECT_TRUE(targets.contains("image/png"));
+    EXPECT_FALSE(targets.contains("image/jpeg"));
+    EXPECT_EQ(processes.paste("image/png"), png);
+
+    // A stored image whose file is gone leaves the clipboard as it was.
+    StoredImage gone = *stored;
+    gone.file = "0000.jpg";
+    const qint64 before = pasteboard.changeCount();
+    EXPECT_FALSE(monitor->write(gone));
+    EXPECT_EQ(pasteboard.changeCount(), before);
+    EXPECT_EQ(processes.paste("image/png"), png);
+}
+
+} // namespace
