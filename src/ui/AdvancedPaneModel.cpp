@@ -255,7 +255,7 @@ void AdvancedPaneModel::copy(const QString& text, const QString& notice)
 {
     if (!m_services.pasteboard)
         return;
-    m_services.pasteboard->writeText(text, {{concealedType, QByteArray()}});
+    m_services.pasteboard->writeText(text, {{Pasteboard::concealedType, QByteArray()}});
     tell(notice, Notices::Tone::plain);
 }
 

@@ -36,8 +36,6 @@ public:
 
     static constexpr double noticeSeconds = 2.5;
     static constexpr int maskLength = 24;
-    /// What marks a copy that no clipboard history should keep.
-    static inline const QString concealedType = QStringLiteral("org.nspasteboard.ConcealedType");
 
     AdvancedPaneModel(AppState& state, Services services, QObject* parent = nullptr);
 
