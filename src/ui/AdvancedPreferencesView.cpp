@@ -23,22 +23,47 @@ QWidget* line(QWidget* parent, std::initializer_list<QWidget*> widgets, bool str
     layout->setSpacing(8);
     for (QWidget* widget : widgets)
         layout->addWidget(widget);
+    // Without a closing stretch the first widget, the text, takes the room.
     if (stretch)
         layout->addStretch(1);
+    else
+        layout->setStretch(0, 1);
     return holder;
 }
 
-QLabel* verbatim(QWidget* parent, Qt::TextElideMode)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    return label;
-}
-
 } // namespace
+
+/// Text shown verbatim in the fixed font on one line, shortened where it does not fit: the
+/// key in the middle, the commands at the end.
+class VerbatimLabel : public QLabel {
+public:
+    VerbatimLabel(QWidget* parent, Qt::TextElideMode mode) : QLabel(parent), m_mode(mode)
+    {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(80);
+    }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(m_full, m_mode, width())); }
+
+    Qt::TextElideMode m_mode;
+    QString m_full;
+};
 
 AdvancedPreferencesView::AdvancedPreferencesView(AppState& state, AdvancedPaneModel::Services services, QWidget* parent)
     : QWidget(parent), m_model(new AdvancedPaneModel(state, services, this))
@@ -105,8 +130,7 @@ void AdvancedPreferencesView::build()
                                                "`config.json`. Send it as the `x-api-key` header. Generating a new one "
                                                "revokes the old from the next request onward."),
                                 content));
-        m_key = verbatim(content, Qt::ElideMiddle);
-        m_key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_key = new VerbatimLabel(content, Qt::ElideMiddle);
         m_reveal = new QPushButton(QStringLiteral("Show"), content);
         m_copyKey = new QPushButton(QStringLiteral("Copy"), content);
         m_keyRow = line(content, {m_key, m_reveal, m_copyKey}, false);
@@ -127,12 +151,10 @@ void AdvancedPreferencesView::build()
         m_tryIt = m_form->sectionFrame(section);
         m_tryItCaption = caption({}, content);
         section->addRow(m_tryItCaption);
-        m_curl = verbatim(content, Qt::ElideRight);
+        m_curl = new VerbatimLabel(content, Qt::ElideRight);
         auto* copyCurl = new QPushButton(QStringLiteral("Copy"), content);
         section->addRow(QStringLiteral("From a terminal"), line(content, {m_curl, copyCurl}, false));
-        m_curl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        m_mcp = verbatim(content, Qt::ElideRight);
-        m_mcp->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        m_mcp = new VerbatimLabel(content, Qt::ElideRight);
         auto* copyMCP = new QPushButton(QStringLiteral("Copy"), content);
         section->addRow(QStringLiteral("From an assistant"), line(content, {m_mcp, copyMCP}, false));
         connect(copyCurl, &QPushButton::clicked, m_model, &AdvancedPaneModel::copyCurl);
@@ -199,7 +221,7 @@ void AdvancedPreferencesView::refresh()
     m_keyRow->setVisible(hasKey);
     if (QWidget* label = static_cast<QFormLayout*>(m_keyRow->parentWidget()->layout())->labelForField(m_keyRow))
         label->setVisible(hasKey);
-    m_key->setText(model.keyText());
+    m_key->setFullText(model.keyText());
     m_reveal->setText(model.isRevealed() ? QStringLiteral("Hide") : QStringLiteral("Show"));
     m_noKey->setVisible(!hasKey);
     m_noKey->setText(model.noKeyText());
@@ -211,8 +233,8 @@ void AdvancedPreferencesView::refresh()
                                      model.baseURL() +
                                      QStringLiteral("/docs — the page is served by this app and fetches nothing from "
                                                     "the internet.")));
-    m_curl->setText(model.curlExample());
-    m_mcp->setText(model.mcpExample());
+    m_curl->setFullText(model.curlExample());
+    m_mcp->setFullText(model.mcpExample());
     m_assistantsCaption->setText(richText(
         QStringLiteral("The same server offers **six tools** over MCP at ") + model.baseURL() +
         QStringLiteral("/mcp — searching what you have copied, reading one entry, your variables, and putting text on "

@@ -14,6 +14,7 @@ namespace qb {
 namespace paneKit {
 class GroupedForm;
 }
+class VerbatimLabel;
 
 /// The Advanced pane: the local API's switch, port and status, the API key, ready-made commands
 /// and what the API will and will not do.
@@ -44,7 +45,7 @@ private:
     QLabel* m_statusText = nullptr;
     QPushButton* m_openDocs = nullptr;
     QWidget* m_keyRow = nullptr;
-    QLabel* m_key = nullptr;
+    VerbatimLabel* m_key = nullptr;
     QPushButton* m_reveal = nullptr;
     QPushButton* m_copyKey = nullptr;
     QLabel* m_noKey = nullptr;
@@ -52,8 +53,8 @@ private:
     QPushButton* m_revoke = nullptr;
     QWidget* m_tryIt = nullptr;
     QLabel* m_tryItCaption = nullptr;
-    QLabel* m_curl = nullptr;
-    QLabel* m_mcp = nullptr;
+    VerbatimLabel* m_curl = nullptr;
+    VerbatimLabel* m_mcp = nullptr;
     QLabel* m_assistantsCaption = nullptr;
 };
 

@@ -162,6 +162,7 @@ void AppearancePreferencesView::build()
         m_inUse = caption(QStringLiteral("In use. A theme is picked up the next time the overlay opens."), holder);
         line->addWidget(m_use);
         line->addWidget(m_inUse, 1);
+        line->addStretch(1);
         section->addRow(holder);
         connect(m_use, &QPushButton::clicked, m_model, &AppearancePaneModel::useShown);
     }

@@ -51,6 +51,9 @@ ThemePreview::ThemePreview(QWidget* parent) : QQuickWidget(parent)
     setClearColor(Qt::transparent);
     setAttribute(Qt::WA_AlwaysStackOnTop);
     setSource(QUrl(QStringLiteral("qrc:/qml/ThemePreview.qml")));
+    // The rows are stacked when the scene is next laid out, so the height follows them then.
+    if (QQuickItem* root = rootObject())
+        connect(root, &QQuickItem::implicitHeightChanged, this, &ThemePreview::fitHeight);
 }
 
 void ThemePreview::setTheme(const Theme& theme, ThemeAppearance scheme)

@@ -64,7 +64,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: rowContent.metrics.rowTitle || 13
-            font.family: rowContent.monospacedTitle ? "monospace" : ""
+            font.family: rowContent.monospacedTitle ? "monospace" : Qt.application.font.family
             font.weight: rowContent.monospacedTitle ? Font.Medium : Font.Normal
             color: rowContent.theme.primary || "black"
         }

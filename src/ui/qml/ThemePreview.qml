@@ -23,14 +23,29 @@ Item {
 
         Item {
             width: parent.width
-            height: Math.max(icon.implicitHeight, placeholder.implicitHeight) + 28
-            Text {
+            height: Math.max(icon.height, placeholder.implicitHeight) + 28
+            // A clipboard: the board, and the clip over its top edge.
+            Item {
                 id: icon
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: "\uD83D\uDCCB"
-                font.pixelSize: preview.metrics.icon || 16
-                color: preview.theme.secondary || "gray"
+                width: (preview.metrics.icon || 16) * 0.8
+                height: preview.metrics.icon || 16
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.topMargin: parent.height * 0.1
+                    radius: 2
+                    color: "transparent"
+                    border.width: 1.5
+                    border.color: preview.theme.secondary || "gray"
+                }
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width * 0.5
+                    height: parent.height * 0.22
+                    radius: 1
+                    color: preview.theme.secondary || "gray"
+                }
             }
             Text {
                 id: placeholder
