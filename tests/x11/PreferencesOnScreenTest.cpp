@@ -169,6 +169,9 @@ TEST_F(PreferencesOnScreenTest, AdvancedWithTheAPIOnAndTheKeyShown)
     ASSERT_TRUE(qbtest::spinUntil([&] { return server.isRunning(); }));
     view->model().toggleReveal();
     ASSERT_TRUE(view->model().isRevealed());
+    // The port row shown on switching on is laid out on a later pass.
+    auto* port = view->findChild<QLineEdit*>();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return port->isVisible() && port->height() >= port->sizeHint().height(); }));
     EXPECT_TRUE(view->model().showsTryIt());
     EXPECT_GT(colours(shot(window, QStringLiteral("advanced"))), 20);
     // The pane holds the key store and the server: the window goes first.
