@@ -5,7 +5,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/Alerts.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/Settings.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <QObject>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "store/AppState.h"
 #include "update/UpdateInstaller.h"
 #include "util/Json.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 #include "util/Text.h"
 
 #include <QGuiApplication>
