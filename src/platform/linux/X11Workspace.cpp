@@ -1,7 +1,10 @@
 #include "platform/linux/X11Workspace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStyle>
 
 #include <xcb/xcb.h>
 
@@ -20,6 +23,15 @@ Owned<xcb_get_property_reply_t> windowProperty(xcb_connection_t* c, xcb_window_t
                                          xcb_atom_t type, quint32 longs = 1024)
 {
     return owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, longs), nullptr));
+}
+
+/// The 32-bit values of a property; none when it is missing or of another format.
+std::vector<quint32> values(const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    return {data, data + xcb_get_property_value_length(reply) / 4};
 }
 
 /// The first CARDINAL or WINDOW of a 32-bit property; 0 for none.
@@ -143,6 +155,72 @@ std::optional<Workspace::Application> X11Workspace::activeApplication() const
     if (!m_connection)
         return std::nullopt;
     return applicationOf(activeWindow());
+}
+
+std::vector<quint32> X11Workspace::topLevelWindows() const
+{
+    const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+    const std::vector<quint32> supported =
+        values(windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096).get());
+    if (std::find(supported.begin(), supported.end(), clientList) != supported.end())
+        return values(windowProperty(m_connection, m_root, clientList, XCB_ATOM_WINDOW, 65536).get());
+
+    // No window manager keeps a list: the mapped top-level windows, bottom to top.
+    std::vector<quint32> out;
+    const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto attributes = owned(
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            out.push_back(children[i]);
+    }
+    return out;
+}
+
+bool X11Workspace::isApplicationWindow(quint32 window) const
+{
+    const std::vector<quint32> types =
+        values(windowProperty(m_connection, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM).get());
+    for (const char* name : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"})
+        if (std::find(types.begin(), types.end(), atom(name)) != types.end())
+            return false;
+    const std::vector<quint32> states = values(windowProperty(m_connection, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM).get());
+    return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
+}
+
+std::vector<Workspace::Application> X11Workspace::runningApplications() const
+{
+    std::vector<Application> out;
+    if (!m_connection)
+        return out;
+    for (const quint32 window : topLevelWindows())
+        if (isApplicationWindow(window))
+            if (std::optional<Application> application = applicationOf(window))
+                out.push_back(std::move(*application));
+    return out;
+}
+
+QIcon X11Workspace::icon(const QString& identifier) const
+{
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                           QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
+    const std::optional<QString> name = m_entries->icon(identifier);
+    if (!name || name->isEmpty())
+        return generic;
+    if (QFileInfo(*name).isAbsolute())
+        return QFileInfo::exists(*name) ? QIcon(*name) : generic;
+    return QIcon::fromTheme(*name, generic);
+}
+
+std::optional<Workspace::Application> X11Workspace::desktopFile(const QString& path) const
+{
+    const std::optional<DesktopEntries::Application> found = m_entries->read(path);
+    if (!found)
+        return std::nullopt;
+    return Application{found->identifier, found->name, std::nullopt};
 }
 
 } // namespace qb
