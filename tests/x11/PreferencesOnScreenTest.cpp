@@ -22,8 +22,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QImage>
-#include <QPainter>
-#include <QQuickWidget>
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
@@ -35,6 +33,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include "Screenshots.h"
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -42,35 +42,8 @@ using M = Shortcut::Modifier;
 
 namespace {
 
-/// The window as it draws now, kept as a PNG when QB_PREFS_SHOT names a prefix. A Quick widget's
-/// latest frame is laid over the widget grab, which would keep an older one.
-QImage shot(QWidget* window, const QString& name)
-{
-    QImage image = window->grab().toImage();
-    {
-        QPainter painter(&image);
-        for (QQuickWidget* quick : window->findChildren<QQuickWidget*>()) {
-            if (!quick->isVisible())
-                continue;
-            const QRect shown = quick->visibleRegion().boundingRect();
-            const QImage frame = quick->grabFramebuffer();
-            painter.drawImage(QRect(quick->mapTo(window, shown.topLeft()), shown.size()), frame,
-                              QRect(shown.topLeft() * frame.devicePixelRatio(), shown.size() * frame.devicePixelRatio()));
-        }
-    }
-    if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))
-        image.save(qEnvironmentVariable("QB_PREFS_SHOT") + u'-' + name + QStringLiteral(".png"));
-    return image;
-}
-
-int colours(const QImage& image)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
+using qbtest::colours;
+using qbtest::shot;
 
 class PreferencesOnScreenTest : public ::testing::Test {
 protected:
