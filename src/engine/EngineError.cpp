@@ -21,8 +21,8 @@ const QString durationHint = QStringLiteral("Try +2d, -30min or 1h30m — s, min
 
 EngineError::EngineError(Case kind, QString text, QString detail, std::int64_t number, std::int64_t count,
                          ScriptOutput output)
-    : kind_(kind), text_(std::move(text)), detail_(std::move(detail)), number_(number), count_(count), output_(output),
-      utf8_(errorDescription().toStdString())
+    : m_kind(kind), m_text(std::move(text)), m_detail(std::move(detail)), m_number(number), m_count(count), m_output(output),
+      m_utf8(errorDescription().toStdString())
 {
 }
 
@@ -97,91 +97,91 @@ QString EngineError::messageOf(const std::exception& error)
 
 QString EngineError::errorDescription() const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case Case::invalidPattern:
-        return QStringLiteral("Invalid regex ") + text::curlyQuoted(text_) + QStringLiteral(": ") + detail_;
+        return QStringLiteral("Invalid regex ") + text::curlyQuoted(m_text) + QStringLiteral(": ") + m_detail;
     case Case::scriptFailed: {
-        const QString output = text::trimmed(text_);
-        const QString head = QStringLiteral("Script exited with code ") + number(number_);
+        const QString output = text::trimmed(m_text);
+        const QString head = QStringLiteral("Script exited with code ") + number(m_number);
         return output.isEmpty() ? head + u'.' : head + QStringLiteral(": ") + output;
     }
     case Case::scriptLaunchFailed:
-        return QStringLiteral("Could not run script: ") + text_;
+        return QStringLiteral("Could not run script: ") + m_text;
     case Case::scriptOutputUnreadable: {
         QString form = QStringLiteral("plain text");
-        if (output_ == ScriptOutput::html)
+        if (m_output == ScriptOutput::html)
             form = QStringLiteral("HTML");
-        else if (output_ == ScriptOutput::rtf)
+        else if (m_output == ScriptOutput::rtf)
             form = QStringLiteral("rich text");
         return QStringLiteral("Script is set to write ") + form + QStringLiteral(" and wrote something else.");
     }
     case Case::pipelineRecursed:
-        return text::curlyQuoted(text_) + QStringLiteral(" runs itself, so it would never finish.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" runs itself, so it would never finish.");
     case Case::pipelineFailed:
-        return text_;
+        return m_text;
     case Case::undoNeedsANumber:
-        if (text_.isEmpty())
+        if (m_text.isEmpty())
             return QStringLiteral("Undo how many times? “undo 1” goes back one value, “undo -1” to the first.");
-        return text::curlyQuoted(text_) + QStringLiteral(" is not a number of times to undo.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" is not a number of times to undo.");
     case Case::undoIsTooFarBack:
-        return text_ + QStringLiteral(" has only held ") + number(count_) + QStringLiteral(" value")
-            + (count_ == 1 ? QString() : QStringLiteral("s")) + u'.';
+        return m_text + QStringLiteral(" has only held ") + number(m_count) + QStringLiteral(" value")
+            + (m_count == 1 ? QString() : QStringLiteral("s")) + u'.';
     case Case::undoIsNotAStep:
-        return text::curlyQuoted(text_) + QStringLiteral(" reads the entry the pipeline started from, so it has to come first.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" reads the entry the pipeline started from, so it has to come first.");
     case Case::notADate: {
-        const QString t = shortened(text_);
+        const QString t = shortened(m_text);
         if (t.isEmpty())
             return QStringLiteral("There is no date here to reformat.");
         return text::curlyQuoted(t) + QStringLiteral(" is not a date I can read.");
     }
     case Case::dateFormatFailed:
-        return text::curlyQuoted(text_) + QStringLiteral(" did not produce a date I could write out.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" did not produce a date I could write out.");
     case Case::dateAlreadyHasAZone:
-        return text::curlyQuoted(shortened(text_)) + QStringLiteral(" already says which zone it is in — totz moves it to another.");
+        return text::curlyQuoted(shortened(m_text)) + QStringLiteral(" already says which zone it is in — totz moves it to another.");
     case Case::unknownTimeZone:
-        return text::curlyQuoted(text_) + QStringLiteral(" is not a time zone. Try UTC, America/New_York, PST or +05:30.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" is not a time zone. Try UTC, America/New_York, PST or +05:30.");
     case Case::notADuration:
-        if (text::trimmedSpaces(text_).isEmpty())
+        if (text::trimmedSpaces(m_text).isEmpty())
             return QStringLiteral("How far? ") + durationHint;
-        if (text_.contains(u'M'))
-            return text::curlyQuoted(text_)
+        if (m_text.contains(u'M'))
+            return text::curlyQuoted(m_text)
                 + QStringLiteral(": an uppercase M is minutes to some and months to others — write mo for months, m for minutes.");
-        return text::curlyQuoted(text_) + QStringLiteral(" is not a span of time. ") + durationHint;
+        return text::curlyQuoted(m_text) + QStringLiteral(" is not a span of time. ") + durationHint;
     case Case::notANumber: {
-        const QString t = shortened(text_);
+        const QString t = shortened(m_text);
         if (t.isEmpty())
             return QStringLiteral("There is no number here to do arithmetic on.");
         return text::curlyQuoted(t) + QStringLiteral(" is not a number.");
     }
     case Case::operandIsNotANumber:
-        if (text::trimmedSpaces(text_).isEmpty())
-            return QStringLiteral("What should I ") + detail_
+        if (text::trimmedSpaces(m_text).isEmpty())
+            return QStringLiteral("What should I ") + m_detail
                 + QStringLiteral("? Write the number after the operator, as in $1 + 5.");
-        return text::curlyQuoted(text_) + QStringLiteral(" is not a number to ") + detail_ + u'.';
+        return text::curlyQuoted(m_text) + QStringLiteral(" is not a number to ") + m_detail + u'.';
     case Case::unknownOperator:
-        return text::curlyQuoted(text_) + QStringLiteral(" is not a sum I can do. The operators are +, -, * and /.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" is not a sum I can do. The operators are +, -, * and /.");
     case Case::aListIsNotOneValue:
-        return u'$' + text_ + QStringLiteral(" holds one thing, and this is a list of ") + number(count_)
-            + QStringLiteral(". Send it to @") + text_ + QStringLiteral(", or take one item with first, last or item.");
+        return u'$' + m_text + QStringLiteral(" holds one thing, and this is a list of ") + number(m_count)
+            + QStringLiteral(". Send it to @") + m_text + QStringLiteral(", or take one item with first, last or item.");
     case Case::noSuchList:
-        return QStringLiteral("No list named ") + text::curlyQuoted(text_.startsWith(u'@') ? text_.mid(1) : text_) + u'.';
+        return QStringLiteral("No list named ") + text::curlyQuoted(m_text.startsWith(u'@') ? m_text.mid(1) : m_text) + u'.';
     case Case::itemIsNotAList:
-        return u'@' + text_ + u'[' + number(number_) + QStringLiteral("] is one item, not a list — write @") + text_
+        return u'@' + m_text + u'[' + number(m_number) + QStringLiteral("] is one item, not a list — write @") + m_text
             + QStringLiteral(" for the list itself.");
     case Case::notAnIndex:
-        if (text::trimmedSpaces(text_).isEmpty())
+        if (text::trimmedSpaces(m_text).isEmpty())
             return QStringLiteral("Which item? 0 is the first, -1 the last.");
-        return text::curlyQuoted(text_) + QStringLiteral(" is not an index into a list — 0 is the first, -1 the last.");
+        return text::curlyQuoted(m_text) + QStringLiteral(" is not an index into a list — 0 is the first, -1 the last.");
     case Case::noSuchIndex:
-        if (count_ == 0)
-            return QStringLiteral("There is no item ") + number(number_) + QStringLiteral(": the list is empty.");
-        return QStringLiteral("There is no item ") + number(number_) + QStringLiteral(": the list holds ") + number(count_)
-            + QStringLiteral(", numbered 0 to ") + number(count_ - 1) + u'.';
+        if (m_count == 0)
+            return QStringLiteral("There is no item ") + number(m_number) + QStringLiteral(": the list is empty.");
+        return QStringLiteral("There is no item ") + number(m_number) + QStringLiteral(": the list holds ") + number(m_count)
+            + QStringLiteral(", numbered 0 to ") + number(m_count - 1) + u'.';
     case Case::mapNeedsAFilter:
-        return QStringLiteral("What should I run over each item? Name a filter, as in @list | ") + text_
+        return QStringLiteral("What should I run over each item? Name a filter, as in @list | ") + m_text
             + QStringLiteral(" upper.");
     case Case::mapHasNoSuchFilter:
-        return QStringLiteral("No filter named ") + text::curlyQuoted(text_) + u'.';
+        return QStringLiteral("No filter named ") + text::curlyQuoted(m_text) + u'.';
     case Case::scriptTimedOut:
         return QStringLiteral("Script timed out.");
     case Case::markdownFailed:
@@ -201,7 +201,7 @@ QString EngineError::errorDescription() const
     case Case::regexTimedOut:
         return QStringLiteral("The regular expression took too long on this text, so it was stopped.");
     case Case::nestedTooDeep:
-        return QStringLiteral("$( … ) is written more than ") + number(number_)
+        return QStringLiteral("$( … ) is written more than ") + number(m_number)
             + QStringLiteral(" levels deep inside itself, so it was not run.");
     case Case::resultTooLarge:
         return QStringLiteral("The result is too large a number to work with.");

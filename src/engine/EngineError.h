@@ -103,29 +103,29 @@ public:
     /// The user's message of anything a filter throws: an engine error, a parse error or other.
     [[nodiscard]] static QString messageOf(const std::exception& error);
 
-    [[nodiscard]] Case kind() const { return kind_; }
+    [[nodiscard]] Case kind() const { return m_kind; }
     /// The message for the user, a full sentence.
     [[nodiscard]] QString errorDescription() const;
     /// The same message in UTF-8.
-    [[nodiscard]] const char* what() const noexcept override { return utf8_.c_str(); }
+    [[nodiscard]] const char* what() const noexcept override { return m_utf8.c_str(); }
 
     friend bool operator==(const EngineError& a, const EngineError& b)
     {
-        return a.kind_ == b.kind_ && a.text_ == b.text_ && a.detail_ == b.detail_ && a.number_ == b.number_
-            && a.count_ == b.count_ && a.output_ == b.output_;
+        return a.m_kind == b.m_kind && a.m_text == b.m_text && a.m_detail == b.m_detail && a.m_number == b.m_number
+            && a.m_count == b.m_count && a.m_output == b.m_output;
     }
 
 private:
     EngineError(Case kind, QString text = {}, QString detail = {}, std::int64_t number = 0, std::int64_t count = 0,
                 ScriptOutput output = ScriptOutput::text);
 
-    Case kind_;
-    QString text_;
-    QString detail_;
-    std::int64_t number_;
-    std::int64_t count_;
-    ScriptOutput output_;
-    std::string utf8_;
+    Case m_kind;
+    QString m_text;
+    QString m_detail;
+    std::int64_t m_number;
+    std::int64_t m_count;
+    ScriptOutput m_output;
+    std::string m_utf8;
 };
 
 } // namespace qb

@@ -176,33 +176,33 @@ bool startsWithTextThatDoesSomething(const QString& trimmed)
 // --- parse errors ------------------------------------------------------------------
 
 ParseError::ParseError(Case kind, QString detail)
-    : kind_(kind), detail_(std::move(detail)), utf8_(description().toStdString())
+    : m_kind(kind), m_detail(std::move(detail)), m_utf8(description().toStdString())
 {
 }
 
 QString ParseError::description() const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case Case::sourceIsNotAReference:
         return QStringLiteral("A pipeline starts with a reference like $1 or $name, or text in quotes — not ")
-            + text::curlyQuoted(detail_) + u'.';
+            + text::curlyQuoted(m_detail) + u'.';
     case Case::destinationIsNotAVariable:
-        return text::curlyQuoted(detail_) + QStringLiteral(" is not a variable — the result can only be sent to a $name.");
+        return text::curlyQuoted(m_detail) + QStringLiteral(" is not a variable — the result can only be sent to a $name.");
     case Case::destinationIsReserved:
-        return u'$' + detail_ + QStringLiteral(" is a clipboard position, so nothing can be stored in it.");
+        return u'$' + m_detail + QStringLiteral(" is a clipboard position, so nothing can be stored in it.");
     case Case::destinationIsAnItem:
-        return QStringLiteral("“@") + detail_
-            + QStringLiteral("[ … ]” is one item of a list, not a place to store something — write > @") + detail_
+        return QStringLiteral("“@") + m_detail
+            + QStringLiteral("[ … ]” is one item of a list, not a place to store something — write > @") + m_detail
             + QStringLiteral(" for the whole list.");
     case Case::subscriptIsNotAnIndex:
-        if (trim(detail_).isEmpty())
+        if (trim(m_detail).isEmpty())
             return QStringLiteral("Which item? “[0]” is the first, “[-1]” the last.");
-        return text::curlyQuoted(detail_) + QStringLiteral(" is not an index into a list — “[0]” is the first, “[-1]” the last.");
+        return text::curlyQuoted(m_detail) + QStringLiteral(" is not an index into a list — “[0]” is the first, “[-1]” the last.");
     case Case::operatorNeedsSpace:
-        return QStringLiteral("An operator needs a space either side of it — write $1 ") + detail_
-            + QStringLiteral(" 5, not $1 ") + detail_ + QStringLiteral("5.");
+        return QStringLiteral("An operator needs a space either side of it — write $1 ") + m_detail
+            + QStringLiteral(" 5, not $1 ") + m_detail + QStringLiteral("5.");
     case Case::unclosedString:
-        return QStringLiteral("That text needs a closing ") + detail_ + u'.';
+        return QStringLiteral("That text needs a closing ") + m_detail + u'.';
     case Case::empty:
         return QStringLiteral("Nothing to run.");
     case Case::emptyReference:

@@ -37,21 +37,21 @@ public:
     /// `detail` is the case's text: the offending text, name, operator or quote character.
     explicit ParseError(Case kind, QString detail = {});
 
-    [[nodiscard]] Case kind() const { return kind_; }
-    [[nodiscard]] const QString& detail() const { return detail_; }
+    [[nodiscard]] Case kind() const { return m_kind; }
+    [[nodiscard]] const QString& detail() const { return m_detail; }
     /// The message for the user.
     [[nodiscard]] QString description() const;
-    [[nodiscard]] const char* what() const noexcept override { return utf8_.c_str(); }
+    [[nodiscard]] const char* what() const noexcept override { return m_utf8.c_str(); }
 
     friend bool operator==(const ParseError& a, const ParseError& b)
     {
-        return a.kind_ == b.kind_ && a.detail_ == b.detail_;
+        return a.m_kind == b.m_kind && a.m_detail == b.m_detail;
     }
 
 private:
-    Case kind_;
-    QString detail_;
-    std::string utf8_;
+    Case m_kind;
+    QString m_detail;
+    std::string m_utf8;
 };
 
 /// A text cut at its last ">" or ">>" outside quotes, substitutions and written-out lists.

@@ -19,12 +19,12 @@ public:
     /// Reads a drag text back ("item:" and a UUID, or "folder:" and a path); nothing for any other text.
     [[nodiscard]] static std::optional<OutlineSelection> fromDragged(QStringView text);
 
-    [[nodiscard]] bool isItem() const { return value_.index() == 0; }
-    [[nodiscard]] bool isFolder() const { return value_.index() == 1; }
+    [[nodiscard]] bool isItem() const { return m_value.index() == 0; }
+    [[nodiscard]] bool isFolder() const { return m_value.index() == 1; }
     /// The item's UUID (null for a folder).
-    [[nodiscard]] QUuid itemId() const { return isItem() ? std::get<QUuid>(value_) : QUuid(); }
+    [[nodiscard]] QUuid itemId() const { return isItem() ? std::get<QUuid>(m_value) : QUuid(); }
     /// The folder's path (empty for an item).
-    [[nodiscard]] QString folderPath() const { return isFolder() ? std::get<QString>(value_) : QString(); }
+    [[nodiscard]] QString folderPath() const { return isFolder() ? std::get<QString>(m_value) : QString(); }
 
     /// The drag text: "item:" and the UUID in upper case, or "folder:" and the path.
     [[nodiscard]] QString dragged() const;
@@ -32,10 +32,10 @@ public:
     bool operator==(const OutlineSelection&) const = default;
 
 private:
-    explicit OutlineSelection(QUuid id) : value_(id) {}
-    explicit OutlineSelection(QString path) : value_(std::move(path)) {}
+    explicit OutlineSelection(QUuid id) : m_value(id) {}
+    explicit OutlineSelection(QString path) : m_value(std::move(path)) {}
 
-    std::variant<QUuid, QString> value_;
+    std::variant<QUuid, QString> m_value;
 };
 
 /// Case first, then payload, so that selections can be kept in sets.

@@ -28,28 +28,28 @@ std::unique_ptr<SecretStore>& sharedSlot()
 
 QString SecretStore::Failure::message() const
 {
-    switch (kind_) {
+    switch (m_kind) {
     case Kind::notAuthenticated:
-        return payload_;
+        return m_payload;
     case Kind::unavailable:
-        return QStringLiteral("The secrets cannot be unlocked on this computer: ") + payload_;
+        return QStringLiteral("The secrets cannot be unlocked on this computer: ") + m_payload;
     case Kind::locked:
         return QStringLiteral("The secrets are locked.");
     case Kind::corrupt:
         return QStringLiteral("This secret cannot be read. It was sealed on a different computer.");
     }
-    return payload_;
+    return m_payload;
 }
 
 SecretStore::SecretStore(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)), lockTimer_(new QTimer(this))
+    : QObject(parent), m_services(std::move(services)), m_lockTimer(new QTimer(this))
 {
-    lockTimer_->setSingleShot(true);
-    lockTimer_->setTimerType(Qt::PreciseTimer);
-    connect(lockTimer_, &QTimer::timeout, this, &SecretStore::lockNow);
-    if (services_.sessionEvents) {
-        connect(services_.sessionEvents.get(), &SessionEvents::aboutToSleep, this, &SecretStore::lockNow);
-        connect(services_.sessionEvents.get(), &SessionEvents::screenLocked, this, &SecretStore::lockNow);
+    m_lockTimer->setSingleShot(true);
+    m_lockTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_lockTimer, &QTimer::timeout, this, &SecretStore::lockNow);
+    if (m_services.sessionEvents) {
+        connect(m_services.sessionEvents.get(), &SessionEvents::aboutToSleep, this, &SecretStore::lockNow);
+        connect(m_services.sessionEvents.get(), &SessionEvents::screenLocked, this, &SecretStore::lockNow);
     }
 }
 
@@ -92,7 +92,7 @@ Result<QString, SecretStore::Failure> SecretStore::open(const SealedValue& seale
 {
     if (!isUnlocked())
         return Failure::locked();
-    std::optional<QByteArray> bytes = sealing::open(*opener_, sealed);
+    std::optional<QByteArray> bytes = sealing::open(*m_opener, sealed);
     if (!bytes)
         return Failure::corrupt();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -128,14 +128,14 @@ std::map<QString, QString> SecretStore::plaintexts(const std::vector<Entry>& ent
 
 Result<QByteArray, SecretStore::Failure> SecretStore::sealingPublicKey()
 {
-    if (sealingKey_)
-        return *sealingKey_;
+    if (m_sealingKey)
+        return *m_sealingKey;
 
-    QFile file(QDir(services_.dataFolder).filePath(QString::fromLatin1(publicKeyFileName)));
+    QFile file(QDir(m_services.dataFolder).filePath(QString::fromLatin1(publicKeyFileName)));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.read(66);
         if (VaultKey::isPublicKey(bytes)) {
-            sealingKey_ = bytes;
+            m_sealingKey = bytes;
             return bytes;
         }
     }
@@ -152,14 +152,14 @@ Result<QByteArray, SecretStore::Failure> SecretStore::sealingPublicKey()
         return Failure::unavailable(QStringLiteral("the vault key cannot be used."));
     if (const std::optional<Failure> failure = writePublicKey(publicKey))
         return *failure;
-    sealingKey_ = publicKey;
+    m_sealingKey = publicKey;
     return publicKey;
 }
 
 Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
 {
-    if (!QDir().mkpath(services_.dataFolder))
-        return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(services_.dataFolder));
+    if (!QDir().mkpath(m_services.dataFolder))
+        return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(m_services.dataFolder));
     const std::optional<VaultKey> key = VaultKey::generate();
     if (!key)
         return Failure::unavailable(QStringLiteral("a new vault key cannot be made."));
@@ -168,15 +168,15 @@ Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
     const QByteArray publicKey = key->publicKey();
     if (const std::optional<Failure> failure = writePublicKey(publicKey))
         return *failure;
-    sealingKey_ = publicKey;
+    m_sealingKey = publicKey;
     return publicKey;
 }
 
 std::optional<SecretStore::Failure> SecretStore::writePublicKey(const QByteArray& publicKey)
 {
-    if (!QDir().mkpath(services_.dataFolder))
-        return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(services_.dataFolder));
-    const QString path = QDir(services_.dataFolder).filePath(QString::fromLatin1(publicKeyFileName));
+    if (!QDir().mkpath(m_services.dataFolder))
+        return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(m_services.dataFolder));
+    const QString path = QDir(m_services.dataFolder).filePath(QString::fromLatin1(publicKeyFileName));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(publicKey) != publicKey.size()) {
         return Failure::unavailable(
@@ -197,7 +197,7 @@ std::optional<SecretStore::Failure> SecretStore::storeSoftwareKey(const VaultKey
     // The keyring replaces an item of the same service and account: no separate delete, which
     // would lose the old key if the store then failed.
     QByteArray raw = key.rawRepresentation();
-    const Keychain::Result result = services_.keychain->store(
+    const Keychain::Result result = m_services.keychain->store(
         keychainService(), QString::fromLatin1(keychainAccount), raw,
         QStringLiteral("%1 secret variables key").arg(QString::fromLatin1(identity::productName)));
     wipe(raw);
@@ -208,7 +208,7 @@ std::optional<SecretStore::Failure> SecretStore::storeSoftwareKey(const VaultKey
 
 Result<std::optional<VaultKey>, SecretStore::Failure> SecretStore::loadSoftwareKey()
 {
-    Keychain::Result result = services_.keychain->read(keychainService(), QString::fromLatin1(keychainAccount));
+    Keychain::Result result = m_services.keychain->read(keychainService(), QString::fromLatin1(keychainAccount));
     switch (result.status) {
     case Keychain::Status::notFound:
         return std::optional<VaultKey>();
@@ -246,7 +246,7 @@ Result<VaultKey, SecretStore::Failure> SecretStore::loadOpener()
 
 bool SecretStore::isUnlocked() const
 {
-    return unlockedUntil_ && opener_ && *unlockedUntil_ > services_.now();
+    return m_unlockedUntil && m_opener && *m_unlockedUntil > m_services.now();
 }
 
 void SecretStore::unlock(const QString& reason, std::chrono::milliseconds window, UnlockCompletion completion)
@@ -255,18 +255,18 @@ void SecretStore::unlock(const QString& reason, std::chrono::milliseconds window
         completion(std::nullopt);
         return;
     }
-    if (!waiting_.empty()) {
-        waiting_.push_back(std::move(completion));
+    if (!m_waiting.empty()) {
+        m_waiting.push_back(std::move(completion));
         return;
     }
-    if (const std::optional<QString> reasonNot = services_.authenticator->unavailableReason()) {
+    if (const std::optional<QString> reasonNot = m_services.authenticator->unavailableReason()) {
         completion(Failure::unavailable(reasonNot->isEmpty() ? QStringLiteral("there is no login password to check.")
                                                              : *reasonNot));
         return;
     }
-    waiting_.push_back(std::move(completion));
+    m_waiting.push_back(std::move(completion));
     QPointer<SecretStore> self(this);
-    services_.authenticator->authenticate(reason, [self, window](const OwnerAuthenticator::Reply& reply) {
+    m_services.authenticator->authenticate(reason, [self, window](const OwnerAuthenticator::Reply& reply) {
         if (self)
             self->finishUnlock(reply, window);
     });
@@ -284,26 +284,26 @@ void SecretStore::finishUnlock(const OwnerAuthenticator::Reply& reply, std::chro
         else
             failure = opener.error();
     }
-    const std::vector<UnlockCompletion> completions = std::exchange(waiting_, {});
+    const std::vector<UnlockCompletion> completions = std::exchange(m_waiting, {});
     for (const UnlockCompletion& completion : completions)
         completion(failure);
 }
 
 void SecretStore::adopt(VaultKey opener, std::chrono::milliseconds window)
 {
-    opener_ = std::move(opener);
-    unlockedUntil_ = services_.now().addMSecs(window.count());
-    lockTimer_->start(window);
+    m_opener = std::move(opener);
+    m_unlockedUntil = m_services.now().addMSecs(window.count());
+    m_lockTimer->start(window);
     Q_EMIT unlockedUntilChanged();
 }
 
 void SecretStore::lockNow()
 {
-    if (!opener_ && !unlockedUntil_)
+    if (!m_opener && !m_unlockedUntil)
         return;
-    opener_.reset();
-    lockTimer_->stop();
-    unlockedUntil_.reset();
+    m_opener.reset();
+    m_lockTimer->stop();
+    m_unlockedUntil.reset();
     Q_EMIT unlockedUntilChanged();
 }
 

@@ -43,16 +43,16 @@ public:
         [[nodiscard]] static Failure locked() { return {Kind::locked, {}}; }
         [[nodiscard]] static Failure corrupt() { return {Kind::corrupt, {}}; }
 
-        [[nodiscard]] Kind kind() const { return kind_; }
+        [[nodiscard]] Kind kind() const { return m_kind; }
         [[nodiscard]] QString message() const;
 
         bool operator==(const Failure&) const = default;
 
     private:
-        Failure(Kind kind, QString payload) : kind_(kind), payload_(std::move(payload)) {}
+        Failure(Kind kind, QString payload) : m_kind(kind), m_payload(std::move(payload)) {}
 
-        Kind kind_;
-        QString payload_;
+        Kind m_kind;
+        QString m_payload;
     };
 
     /// What the store works with; `sessionEvents` may be null.
@@ -85,7 +85,7 @@ public:
 
     /// Whether a key is loaded and the window has not ended.
     [[nodiscard]] bool isUnlocked() const;
-    [[nodiscard]] std::optional<QDateTime> unlockedUntil() const { return unlockedUntil_; }
+    [[nodiscard]] std::optional<QDateTime> unlockedUntil() const { return m_unlockedUntil; }
 
     /// Asks the owner, then keeps the store unlocked for `window`. Already unlocked: success
     /// at once, the window unchanged. No way to ask: the failure at once. Otherwise the
@@ -94,7 +94,7 @@ public:
     /// Locks at once; does nothing (and tells nobody) when already locked.
     void lockNow();
     /// Whether the owner can be asked at all (a pane offers to add secrets only then).
-    [[nodiscard]] bool canAskOwner() const { return !services_.authenticator->unavailableReason().has_value(); }
+    [[nodiscard]] bool canAskOwner() const { return !m_services.authenticator->unavailableReason().has_value(); }
 
     /// The keyring service of the vault's software key.
     [[nodiscard]] static QString keychainService();
@@ -105,7 +105,7 @@ Q_SIGNALS:
     void unlockedUntilChanged();
 
 private:
-    [[nodiscard]] QDateTime unlockedUntilValue() const { return unlockedUntil_.value_or(QDateTime()); }
+    [[nodiscard]] QDateTime unlockedUntilValue() const { return m_unlockedUntil.value_or(QDateTime()); }
 
     [[nodiscard]] Result<QByteArray, Failure> sealingPublicKey();
     [[nodiscard]] Result<QByteArray, Failure> makeVault();
@@ -117,13 +117,13 @@ private:
     void adopt(VaultKey opener, std::chrono::milliseconds window);
     [[nodiscard]] static QString message(const OwnerAuthenticator::Reply& reply);
 
-    Services services_;
-    std::optional<QDateTime> unlockedUntil_;
-    std::optional<VaultKey> opener_;
-    QTimer* lockTimer_;
-    std::optional<QByteArray> sealingKey_;
+    Services m_services;
+    std::optional<QDateTime> m_unlockedUntil;
+    std::optional<VaultKey> m_opener;
+    QTimer* m_lockTimer;
+    std::optional<QByteArray> m_sealingKey;
     // Callers who asked to unlock while the owner is already being asked share that answer.
-    std::vector<UnlockCompletion> waiting_;
+    std::vector<UnlockCompletion> m_waiting;
 };
 
 } // namespace qb

@@ -112,7 +112,7 @@ std::optional<VaultKey> VaultKey::fromRaw(const QByteArray& raw)
 QByteArray VaultKey::rawRepresentation() const
 {
     BIGNUM* scalar = nullptr;
-    if (EVP_PKEY_get_bn_param(key_.get(), OSSL_PKEY_PARAM_PRIV_KEY, &scalar) != 1)
+    if (EVP_PKEY_get_bn_param(m_key.get(), OSSL_PKEY_PARAM_PRIV_KEY, &scalar) != 1)
         return {};
     Bignum owned(scalar);
     QByteArray raw(scalarSize, '\0');
@@ -125,7 +125,7 @@ QByteArray VaultKey::publicKey() const
 {
     QByteArray point(pointSize, '\0');
     size_t length = 0;
-    if (EVP_PKEY_get_octet_string_param(key_.get(), OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY,
+    if (EVP_PKEY_get_octet_string_param(m_key.get(), OSSL_PKEY_PARAM_ENCODED_PUBLIC_KEY,
                                         reinterpret_cast<unsigned char*>(point.data()), point.size(), &length)
             != 1
         || length != pointSize || static_cast<unsigned char>(point.at(0)) != 0x04)
@@ -136,7 +136,7 @@ QByteArray VaultKey::publicKey() const
 std::optional<QByteArray> VaultKey::sharedSecret(const QByteArray& peerPublicKey) const
 {
     Pkey peer = publicKeyFrom(peerPublicKey);
-    PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key_.get(), nullptr));
+    PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, m_key.get(), nullptr));
     if (!peer || !ctx || EVP_PKEY_derive_init(ctx.get()) <= 0 || EVP_PKEY_derive_set_peer(ctx.get(), peer.get()) <= 0)
         return std::nullopt;
     size_t length = 0;

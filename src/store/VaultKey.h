@@ -33,9 +33,9 @@ private:
     struct Free {
         void operator()(evp_pkey_st* key) const;
     };
-    explicit VaultKey(evp_pkey_st* key) : key_(key, Free{}) {}
+    explicit VaultKey(evp_pkey_st* key) : m_key(key, Free{}) {}
 
-    std::shared_ptr<evp_pkey_st> key_;
+    std::shared_ptr<evp_pkey_st> m_key;
 };
 
 } // namespace qb

@@ -174,33 +174,33 @@ struct DecimalBuilder {
         }
         if (exponent > Decimal::maxExponent)
             return std::nullopt;
-        out.negative_ = negative;
-        out.significand_ = fromDigits(digits);
-        out.exponent_ = int(exponent);
+        out.m_negative = negative;
+        out.m_significand = fromDigits(digits);
+        out.m_exponent = int(exponent);
         return out;
     }
 
-    static Digits digits(const Decimal& d) { return toDigits(d.significand_); }
+    static Digits digits(const Decimal& d) { return toDigits(d.m_significand); }
 
     static std::optional<Decimal> sum(const Decimal& a, bool negateB, const Decimal& b)
     {
-        const bool bNegative = negateB ? !b.negative_ : b.negative_;
-        const long long exponent = std::min(a.exponent_, b.exponent_);
-        const Digits x = shifted(digits(a), a.exponent_ - exponent);
-        const Digits y = shifted(digits(b), b.exponent_ - exponent);
-        if (a.negative_ == bNegative)
-            return make(a.negative_, add(x, y), exponent);
+        const bool bNegative = negateB ? !b.m_negative : b.m_negative;
+        const long long exponent = std::min(a.m_exponent, b.m_exponent);
+        const Digits x = shifted(digits(a), a.m_exponent - exponent);
+        const Digits y = shifted(digits(b), b.m_exponent - exponent);
+        if (a.m_negative == bNegative)
+            return make(a.m_negative, add(x, y), exponent);
         const int order = compare(x, y);
         if (order == 0)
             return Decimal();
-        return order > 0 ? make(a.negative_, subtract(x, y), exponent) : make(bNegative, subtract(y, x), exponent);
+        return order > 0 ? make(a.m_negative, subtract(x, y), exponent) : make(bNegative, subtract(y, x), exponent);
     }
 };
 
 Decimal::Decimal(std::int64_t value)
 {
-    negative_ = value < 0;
-    significand_ = negative_ ? u128(-(value + 1)) + 1 : u128(value);
+    m_negative = value < 0;
+    m_significand = m_negative ? u128(-(value + 1)) + 1 : u128(value);
 }
 
 std::optional<Decimal> Decimal::fromString(QStringView text)
@@ -245,9 +245,9 @@ std::optional<Decimal> Decimal::minus(const Decimal& other) const { return Decim
 
 std::optional<Decimal> Decimal::times(const Decimal& other) const
 {
-    return DecimalBuilder::make(negative_ != other.negative_,
+    return DecimalBuilder::make(m_negative != other.m_negative,
                                 multiply(DecimalBuilder::digits(*this), DecimalBuilder::digits(other)),
-                                (long long)exponent_ + other.exponent_);
+                                (long long)m_exponent + other.m_exponent);
 }
 
 std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor, int scale) const
@@ -256,7 +256,7 @@ std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor, int scale) con
         return std::nullopt;
     // |this| / |divisor| × 10^places as a whole number, then rounded once on the remainder.
     const auto truncated = [&](long long places) {
-        const long long shift = (long long)exponent_ - divisor.exponent_ + places;
+        const long long shift = (long long)m_exponent - divisor.m_exponent + places;
         Digits numerator = DecimalBuilder::digits(*this);
         Digits denominator = DecimalBuilder::digits(divisor);
         if (shift >= 0)
@@ -276,7 +276,7 @@ std::optional<Decimal> Decimal::dividedBy(const Decimal& divisor, int scale) con
     }
     if (compare(add(remainder, remainder), denominator) >= 0)
         increment(quotient);
-    return DecimalBuilder::make(negative_ != divisor.negative_, std::move(quotient), -places);
+    return DecimalBuilder::make(m_negative != divisor.m_negative, std::move(quotient), -places);
 }
 
 QString Decimal::toString() const
@@ -284,29 +284,29 @@ QString Decimal::toString() const
     if (isZero())
         return QStringLiteral("0");
     QString digits;
-    for (std::uint8_t d : toDigits(significand_))
+    for (std::uint8_t d : toDigits(m_significand))
         digits.append(QChar(u'0' + d));
-    if (exponent_ >= 0)
-        digits.append(QString(exponent_, u'0'));
+    if (m_exponent >= 0)
+        digits.append(QString(m_exponent, u'0'));
     else {
-        const qsizetype point = digits.size() + exponent_;
+        const qsizetype point = digits.size() + m_exponent;
         if (point <= 0)
             digits = QStringLiteral("0.") + QString(-point, u'0') + digits;
         else
             digits.insert(point, u'.');
     }
-    return negative_ ? u'-' + digits : digits;
+    return m_negative ? u'-' + digits : digits;
 }
 
 bool operator==(const Decimal& a, const Decimal& b)
 {
     if (a.isZero() || b.isZero())
         return a.isZero() && b.isZero();
-    if (a.negative_ != b.negative_)
+    if (a.m_negative != b.m_negative)
         return false;
-    const int exponent = std::min(a.exponent_, b.exponent_);
-    return compare(shifted(toDigits(a.significand_), a.exponent_ - exponent),
-                   shifted(toDigits(b.significand_), b.exponent_ - exponent))
+    const int exponent = std::min(a.m_exponent, b.m_exponent);
+    return compare(shifted(toDigits(a.m_significand), a.m_exponent - exponent),
+                   shifted(toDigits(b.m_significand), b.m_exponent - exponent))
         == 0;
 }
 

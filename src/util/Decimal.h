@@ -26,8 +26,8 @@ public:
     /// form or its value overflows.
     [[nodiscard]] static std::optional<Decimal> fromString(QStringView text);
 
-    [[nodiscard]] bool isZero() const { return significand_ == 0; }
-    [[nodiscard]] bool isNegative() const { return negative_; }
+    [[nodiscard]] bool isZero() const { return m_significand == 0; }
+    [[nodiscard]] bool isNegative() const { return m_negative; }
 
     /// Sum, difference and product; nothing when the result overflows.
     [[nodiscard]] std::optional<Decimal> plus(const Decimal& other) const;
@@ -45,9 +45,9 @@ public:
     friend bool operator==(const Decimal& a, const Decimal& b);
 
 private:
-    bool negative_ = false;
-    unsigned __int128 significand_ = 0;
-    int exponent_ = 0;
+    bool m_negative = false;
+    unsigned __int128 m_significand = 0;
+    int m_exponent = 0;
 
     friend struct DecimalBuilder;
 };

@@ -359,7 +359,7 @@ public:
 
     /// `rowCeiling` has room for one value per query character.
     Ceiling(const FuzzyQuery& query, const UnitText& text, int firstRun, int* rowCeiling)
-        : query_(&query), text_(&text), firstRun_(firstRun), rowCeiling_(rowCeiling)
+        : m_query(&query), m_text(&text), m_firstRun(firstRun), m_rowCeiling(rowCeiling)
     {
         // Past the head a character earns at most 11 (a word start already in lower case), and
         // one that continues a run 8 more. A run steps onto a word start only where it crosses
@@ -375,12 +375,12 @@ public:
             rowCeiling[k - 1] = rowCeiling[k] + continued;
             leastLoss = k == n - 1 ? continued - 11 : std::min(leastLoss, continued - 11);
             if (previous & next & Letter)
-                lastLetterPair_ = std::max(lastLetterPair_, k);
+                m_lastLetterPair = std::max(m_lastLetterPair, k);
         }
-        whole_ = rowCeiling[0];
-        broken_ = whole_ - leastLoss;
+        m_whole = rowCeiling[0];
+        m_broken = m_whole - leastLoss;
         if (firstRun < 0)
-            whole_ = broken_;
+            m_whole = m_broken;
     }
 
     /// Whether no placement of the query from its character `j` on (past the first), further
@@ -388,7 +388,7 @@ public:
     bool rowReached(int j, int best)
     {
         // Only the runs from `j` on matter, and only those between letters can meet a hump.
-        return rowCeiling_ && best >= rowCeiling_[j] && (j >= lastLetterPair_ || humpFree());
+        return m_rowCeiling && best >= m_rowCeiling[j] && (j >= m_lastLetterPair || humpFree());
     }
 
     /// The last whole run of the query past the head that scores the most any placement can, when
@@ -397,75 +397,75 @@ public:
     /// character is the walk's own case.
     int lastPerfectRun()
     {
-        const int n = int(query_ ? query_->sequence().size() : 0);
-        if (n < 2 || firstRun_ <= 0 || !isPerfectRun(firstRun_))
+        const int n = int(m_query ? m_query->sequence().size() : 0);
+        if (n < 2 || m_firstRun <= 0 || !isPerfectRun(m_firstRun))
             return -1;
-        const std::vector<int>& sequence = query_->sequence();
-        for (int k = lastIndex(sequence, *text_, text_->size); k >= firstRun_; k = lastIndex(sequence, *text_, k + n - 1))
+        const std::vector<int>& sequence = m_query->sequence();
+        for (int k = lastIndex(sequence, *m_text, m_text->size); k >= m_firstRun; k = lastIndex(sequence, *m_text, k + n - 1))
             if (isPerfectRun(k))
-                return reached(whole_) ? k : -1;
+                return reached(m_whole) ? k : -1;
         return -1;
     }
 
     /// Whether no placement further towards the head can score more than `best`.
     bool reached(int best)
     {
-        if (best < broken_)
+        if (best < m_broken)
             return false;
-        if (best < whole_ && best < bestWholeRun())
+        if (best < m_whole && best < bestWholeRun())
             return false;
         // A placement at the head earns 16 for its first character.
-        return text_->slot(0) != query_->sequence().front() && humpFree();
+        return m_text->slot(0) != m_query->sequence().front() && humpFree();
     }
 
 private:
-    uint8_t classesOf(int slot) const { return asciiClasses[query_->asciiOf(slot)]; }
+    uint8_t classesOf(int slot) const { return asciiClasses[m_query->asciiOf(slot)]; }
 
     bool isPerfectRun(int k) const
     {
-        return text_->wordStart(k) && runScore(*text_, k, int(query_->sequence().size())) == whole_;
+        return m_text->wordStart(k) && runScore(*m_text, k, int(m_query->sequence().size())) == m_whole;
     }
 
     /// The best whole run of the query past the head, scored as it stands.
     int bestWholeRun()
     {
-        if (!wholeRunKnown_) {
-            wholeRunKnown_ = true;
-            const int n = int(query_->sequence().size());
-            for (int k = firstRun_; k >= 0; k = firstIndex(query_->sequence(), *text_, k + 1))
-                if (k > 0 && text_->wordStart(k))
-                    bestWholeRun_ = std::max(bestWholeRun_, runScore(*text_, k, n));
+        if (!m_wholeRunKnown) {
+            m_wholeRunKnown = true;
+            const int n = int(m_query->sequence().size());
+            for (int k = m_firstRun; k >= 0; k = firstIndex(m_query->sequence(), *m_text, k + 1))
+                if (k > 0 && m_text->wordStart(k))
+                    m_bestWholeRun = std::max(m_bestWholeRun, runScore(*m_text, k, n));
         }
-        return bestWholeRun_;
+        return m_bestWholeRun;
     }
 
     /// Whether no run of the query steps over a camel hump of the text.
     bool humpFree()
     {
-        if (humpFree_ < 0) {
-            humpFree_ = 1;
-            for (qsizetype i = lastLetterPair_ ? scan::findCaseHump(text_->units, 0, text_->size) : -1; i >= 0;
-                 i = scan::findCaseHump(text_->units, i + 1, text_->size)) {
-                const int previous = text_->slot(int(i)), next = text_->slot(int(i) + 1);
-                if (previous >= 0 && next >= 0 && query_->mayFollow(previous, next)) {
-                    humpFree_ = 0;
+        if (m_humpFree < 0) {
+            m_humpFree = 1;
+            for (qsizetype i = m_lastLetterPair ? scan::findCaseHump(m_text->units, 0, m_text->size) : -1; i >= 0;
+                 i = scan::findCaseHump(m_text->units, i + 1, m_text->size)) {
+                const int previous = m_text->slot(int(i)), next = m_text->slot(int(i) + 1);
+                if (previous >= 0 && next >= 0 && m_query->mayFollow(previous, next)) {
+                    m_humpFree = 0;
                     break;
                 }
             }
         }
-        return humpFree_;
+        return m_humpFree;
     }
 
-    const FuzzyQuery* query_ = nullptr;
-    const UnitText* text_ = nullptr;
-    int firstRun_ = -1;
-    int* rowCeiling_ = nullptr;
-    int broken_ = std::numeric_limits<int>::max(); // the most a placement with a jump can score
-    int whole_ = std::numeric_limits<int>::max();  // the most any placement can score
-    int lastLetterPair_ = 0; // the last query index that follows a letter with a letter, or 0
-    bool wholeRunKnown_ = false;
-    int bestWholeRun_ = std::numeric_limits<int>::min();
-    int humpFree_ = -1;
+    const FuzzyQuery* m_query = nullptr;
+    const UnitText* m_text = nullptr;
+    int m_firstRun = -1;
+    int* m_rowCeiling = nullptr;
+    int m_broken = std::numeric_limits<int>::max(); // the most a placement with a jump can score
+    int m_whole = std::numeric_limits<int>::max();  // the most any placement can score
+    int m_lastLetterPair = 0; // the last query index that follows a letter with a letter, or 0
+    bool m_wholeRunKnown = false;
+    int m_bestWholeRun = std::numeric_limits<int>::min();
+    int m_humpFree = -1;
 };
 
 /// The first contiguous run of the query's `n` characters (at `firstRun`, or -1 for none) unless

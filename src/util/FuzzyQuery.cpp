@@ -43,7 +43,7 @@ std::vector<QStringView> splitAtWhiteSpace(QStringView text)
 
 FuzzyQuery::FuzzyQuery(QStringView query)
 {
-    asciiSlot_.fill(-1);
+    m_asciiSlot.fill(-1);
     const QString lowered = text::lowercased(query);
 
     // Each character gets its slot; the ASCII ones also go into the quick rejection's filter.
@@ -57,65 +57,65 @@ FuzzyQuery::FuzzyQuery(QStringView query)
                 ascii = false;
         }
     };
-    addCharacters(lowered, sequence_, sequenceFilter_, sequenceIsAscii_);
+    addCharacters(lowered, m_sequence, m_sequenceFilter, m_sequenceIsAscii);
     for (QStringView word : splitAtWhiteSpace(lowered)) {
         std::vector<int> slots;
-        addCharacters(word, slots, wordsFilter_, wordsAreAscii_);
-        words_.push_back(std::move(slots));
+        addCharacters(word, slots, m_wordsFilter, m_wordsAreAscii);
+        m_words.push_back(std::move(slots));
     }
 
-    indexesOfSlot_.resize(slotText_.size());
-    indexMaskOfSlot_.assign(slotText_.size(), 0);
-    for (size_t j = 0; j < sequence_.size(); ++j) {
-        indexesOfSlot_[size_t(sequence_[j])].push_back(int(j));
-        if (sequence_.size() <= 64)
-            indexMaskOfSlot_[size_t(sequence_[j])] |= uint64_t(1) << j;
+    m_indexesOfSlot.resize(m_slotText.size());
+    m_indexMaskOfSlot.assign(m_slotText.size(), 0);
+    for (size_t j = 0; j < m_sequence.size(); ++j) {
+        m_indexesOfSlot[size_t(m_sequence[j])].push_back(int(j));
+        if (m_sequence.size() <= 64)
+            m_indexMaskOfSlot[size_t(m_sequence[j])] |= uint64_t(1) << j;
     }
 
     std::vector<int> distinctIndex;
-    for (size_t j = 0; j < sequence_.size(); ++j) {
-        const auto found = std::find(distinctSlots_.begin(), distinctSlots_.end(), sequence_[j]);
-        distinctIndex.push_back(int(found - distinctSlots_.begin()));
-        if (found == distinctSlots_.end())
-            distinctSlots_.push_back(sequence_[j]);
+    for (size_t j = 0; j < m_sequence.size(); ++j) {
+        const auto found = std::find(m_distinctSlots.begin(), m_distinctSlots.end(), m_sequence[j]);
+        distinctIndex.push_back(int(found - m_distinctSlots.begin()));
+        if (found == m_distinctSlots.end())
+            m_distinctSlots.push_back(m_sequence[j]);
         if (j > 0) {
             const std::pair<int, int> pair{distinctIndex[j - 1], distinctIndex[j]};
-            if (std::find(adjacentPairs_.begin(), adjacentPairs_.end(), pair) == adjacentPairs_.end())
-                adjacentPairs_.push_back(pair);
+            if (std::find(m_adjacentPairs.begin(), m_adjacentPairs.end(), pair) == m_adjacentPairs.end())
+                m_adjacentPairs.push_back(pair);
         }
     }
 
-    asciiOfSlot_.assign(slotText_.size(), 0);
-    for (size_t slot = 0; slot < slotText_.size(); ++slot) {
-        if (!isAsciiCharacter(slotText_[slot])) {
-            hasNonAsciiSlot_ = true;
+    m_asciiOfSlot.assign(m_slotText.size(), 0);
+    for (size_t slot = 0; slot < m_slotText.size(); ++slot) {
+        if (!isAsciiCharacter(m_slotText[slot])) {
+            m_hasNonAsciiSlot = true;
             continue;
         }
-        const char16_t lower = slotText_[slot].at(0).unicode();
-        asciiSlot_[lower] = int16_t(slot);
-        asciiOfSlot_[slot] = lower;
+        const char16_t lower = m_slotText[slot].at(0).unicode();
+        m_asciiSlot[lower] = int16_t(slot);
+        m_asciiOfSlot[slot] = lower;
         if (lower >= u'a' && lower <= u'z')
-            asciiSlot_[lower - 0x20] = int16_t(slot);
+            m_asciiSlot[lower - 0x20] = int16_t(slot);
     }
 }
 
 int FuzzyQuery::slotFor(const QString& character)
 {
-    for (size_t slot = 0; slot < slotText_.size(); ++slot)
-        if (slotText_[slot] == character)
+    for (size_t slot = 0; slot < m_slotText.size(); ++slot)
+        if (m_slotText[slot] == character)
             return int(slot);
-    slotText_.push_back(character);
-    return int(slotText_.size() - 1);
+    m_slotText.push_back(character);
+    return int(m_slotText.size() - 1);
 }
 
 int FuzzyQuery::slotOf(QStringView loweredCharacter) const
 {
     if (loweredCharacter.size() == 1 && loweredCharacter[0].unicode() < 0x80)
-        return asciiSlot_[loweredCharacter[0].unicode()];
-    if (!hasNonAsciiSlot_)
+        return m_asciiSlot[loweredCharacter[0].unicode()];
+    if (!m_hasNonAsciiSlot)
         return -1;
-    for (size_t slot = 0; slot < slotText_.size(); ++slot)
-        if (slotText_[slot] == loweredCharacter)
+    for (size_t slot = 0; slot < m_slotText.size(); ++slot)
+        if (m_slotText[slot] == loweredCharacter)
             return int(slot);
     return -1;
 }
@@ -123,7 +123,7 @@ int FuzzyQuery::slotOf(QStringView loweredCharacter) const
 int FuzzyQuery::specialSlot(char16_t unit) const
 {
     const char16_t lower = asciiLowercaseOfSpecial(unit);
-    return lower ? asciiSlot_[lower] : -1;
+    return lower ? m_asciiSlot[lower] : -1;
 }
 
 char16_t FuzzyQuery::asciiLowercaseOfSpecial(char16_t unit)

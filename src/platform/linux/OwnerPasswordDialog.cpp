@@ -14,7 +14,7 @@
 namespace qb {
 
 OwnerPasswordDialog::OwnerPasswordDialog(const QString& reason, Checker checker, QWidget* parent)
-    : QDialog(parent), checker_(std::move(checker))
+    : QDialog(parent), m_checker(std::move(checker))
 {
     const QString product = QString::fromLatin1(identity::productName);
     setWindowTitle(product);
@@ -30,44 +30,44 @@ OwnerPasswordDialog::OwnerPasswordDialog(const QString& reason, Checker checker,
     explanation->setWordWrap(true);
     layout->addWidget(explanation);
 
-    password_ = new QLineEdit(this);
-    password_->setEchoMode(QLineEdit::Password);
-    password_->setPlaceholderText(QStringLiteral("Password"));
-    layout->addWidget(password_);
+    m_password = new QLineEdit(this);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(QStringLiteral("Password"));
+    layout->addWidget(m_password);
 
-    problem_ = new QLabel(this);
-    problem_->setWordWrap(true);
-    problem_->setStyleSheet(QStringLiteral("color: #d9480f"));
-    problem_->hide();
-    layout->addWidget(problem_);
+    m_problem = new QLabel(this);
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet(QStringLiteral("color: #d9480f"));
+    m_problem->hide();
+    layout->addWidget(m_problem);
 
     auto* buttons = new QDialogButtonBox(this);
-    cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
-    unlock_ = buttons->addButton(QStringLiteral("Unlock"), QDialogButtonBox::AcceptRole);
-    unlock_->setDefault(true);
-    unlock_->setEnabled(false);
+    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    m_unlock = buttons->addButton(QStringLiteral("Unlock"), QDialogButtonBox::AcceptRole);
+    m_unlock->setDefault(true);
+    m_unlock->setEnabled(false);
     layout->addWidget(buttons);
 
-    connect(password_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { unlock_->setEnabled(!checking_ && !text.isEmpty()); });
-    connect(password_, &QLineEdit::returnPressed, this, &OwnerPasswordDialog::check);
-    connect(unlock_, &QPushButton::clicked, this, &OwnerPasswordDialog::check);
-    connect(cancel_, &QPushButton::clicked, this, &OwnerPasswordDialog::reject);
+    connect(m_password, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_unlock->setEnabled(!m_checking && !text.isEmpty()); });
+    connect(m_password, &QLineEdit::returnPressed, this, &OwnerPasswordDialog::check);
+    connect(m_unlock, &QPushButton::clicked, this, &OwnerPasswordDialog::check);
+    connect(m_cancel, &QPushButton::clicked, this, &OwnerPasswordDialog::reject);
     setMinimumWidth(360);
 }
 
 void OwnerPasswordDialog::check()
 {
-    if (checking_ || finished_ || password_->text().isEmpty())
+    if (m_checking || m_finished || m_password->text().isEmpty())
         return;
-    checking_ = true;
-    password_->setEnabled(false);
-    unlock_->setEnabled(false);
-    auto password = std::make_shared<QString>(password_->text());
-    password_->clear();
+    m_checking = true;
+    m_password->setEnabled(false);
+    m_unlock->setEnabled(false);
+    auto password = std::make_shared<QString>(m_password->text());
+    m_password->clear();
 
     QPointer<OwnerPasswordDialog> self(this);
-    QThread* worker = QThread::create([self, checker = checker_, password] {
+    QThread* worker = QThread::create([self, checker = m_checker, password] {
         const bool matches = checker(*password);
         password->fill(QChar(0));
         QMetaObject::invokeMethod(
@@ -83,23 +83,23 @@ void OwnerPasswordDialog::check()
 
 void OwnerPasswordDialog::checked(bool matches)
 {
-    checking_ = false;
-    if (finished_)
+    m_checking = false;
+    if (m_finished)
         return;
     if (matches) {
         finish({OwnerAuthenticator::Outcome::authenticated, {}});
         accept();
         return;
     }
-    if (++attempts_ >= attemptLimit) {
+    if (++m_attempts >= attemptLimit) {
         finish({OwnerAuthenticator::Outcome::failed, QStringLiteral("Your login password was not accepted.")});
         QDialog::reject();
         return;
     }
-    problem_->setText(QStringLiteral("That password is not right. Try again."));
-    problem_->show();
-    password_->setEnabled(true);
-    password_->setFocus();
+    m_problem->setText(QStringLiteral("That password is not right. Try again."));
+    m_problem->show();
+    m_password->setEnabled(true);
+    m_password->setFocus();
 }
 
 void OwnerPasswordDialog::reject()
@@ -110,9 +110,9 @@ void OwnerPasswordDialog::reject()
 
 void OwnerPasswordDialog::finish(const OwnerAuthenticator::Reply& reply)
 {
-    if (finished_)
+    if (m_finished)
         return;
-    finished_ = true;
+    m_finished = true;
     Q_EMIT answered(reply);
 }
 

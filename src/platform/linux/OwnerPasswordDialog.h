@@ -24,10 +24,10 @@ public:
 
     OwnerPasswordDialog(const QString& reason, Checker checker, QWidget* parent = nullptr);
 
-    QLineEdit* passwordField() const { return password_; }
-    QPushButton* unlockButton() const { return unlock_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QLabel* problemLabel() const { return problem_; }
+    QLineEdit* passwordField() const { return m_password; }
+    QPushButton* unlockButton() const { return m_unlock; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* problemLabel() const { return m_problem; }
 
 Q_SIGNALS:
     /// Sent once, when the owner is known, has given up, or has tried too often.
@@ -41,14 +41,14 @@ private:
     void checked(bool matches);
     void finish(const OwnerAuthenticator::Reply& reply);
 
-    Checker checker_;
-    QLineEdit* password_;
-    QPushButton* unlock_;
-    QPushButton* cancel_;
-    QLabel* problem_;
-    int attempts_ = 0;
-    bool checking_ = false;
-    bool finished_ = false;
+    Checker m_checker;
+    QLineEdit* m_password;
+    QPushButton* m_unlock;
+    QPushButton* m_cancel;
+    QLabel* m_problem;
+    int m_attempts = 0;
+    bool m_checking = false;
+    bool m_finished = false;
 };
 
 } // namespace qb

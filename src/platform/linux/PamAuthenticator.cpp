@@ -43,12 +43,12 @@ int converse(int count, const pam_message** messages, pam_response** responses, 
 
 } // namespace
 
-PamAuthenticator::PamAuthenticator(QString pamService) : pamService_(std::move(pamService)) {}
+PamAuthenticator::PamAuthenticator(QString pamService) : m_pamService(std::move(pamService)) {}
 
 PamAuthenticator::~PamAuthenticator()
 {
-    if (dialog_)
-        delete dialog_.data();
+    if (m_dialog)
+        delete m_dialog.data();
 }
 
 QString PamAuthenticator::currentUser()
@@ -84,25 +84,25 @@ bool PamAuthenticator::checkPassword(const QString& pamService, const QString& u
 
 void PamAuthenticator::authenticate(const QString& reason, Completion completion)
 {
-    waiting_.push_back(std::move(completion));
-    if (dialog_) {
-        dialog_->raise();
-        dialog_->activateWindow();
+    m_waiting.push_back(std::move(completion));
+    if (m_dialog) {
+        m_dialog->raise();
+        m_dialog->activateWindow();
         return;
     }
     const QString user = currentUser();
-    dialog_ = new OwnerPasswordDialog(reason, [service = pamService_, user](const QString& password) {
+    m_dialog = new OwnerPasswordDialog(reason, [service = m_pamService, user](const QString& password) {
         return checkPassword(service, user, password);
     });
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog_, &OwnerPasswordDialog::answered, dialog_, [this](const Reply& reply) {
-        const std::vector<Completion> completions = std::exchange(waiting_, {});
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(m_dialog, &OwnerPasswordDialog::answered, m_dialog, [this](const Reply& reply) {
+        const std::vector<Completion> completions = std::exchange(m_waiting, {});
         for (const Completion& done : completions)
             done(reply);
     });
-    dialog_->open();
-    dialog_->raise();
-    dialog_->activateWindow();
+    m_dialog->open();
+    m_dialog->raise();
+    m_dialog->activateWindow();
 }
 
 } // namespace qb

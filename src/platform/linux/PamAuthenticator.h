@@ -30,9 +30,9 @@ public:
     [[nodiscard]] static QString currentUser();
 
 private:
-    QString pamService_;
-    QPointer<OwnerPasswordDialog> dialog_;
-    std::vector<Completion> waiting_;
+    QString m_pamService;
+    QPointer<OwnerPasswordDialog> m_dialog;
+    std::vector<Completion> m_waiting;
 };
 
 } // namespace qb

@@ -209,11 +209,11 @@ Keychain::Result bounded(std::chrono::milliseconds timeout, std::function<Keycha
 
 } // namespace
 
-SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
 
 Keychain::Result SecretServiceKeychain::read(const QString& service, const QString& account)
 {
-    return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8()](GCancellable* cancellable) {
+    return bounded(m_timeout, [service = service.toUtf8(), account = account.toUtf8()](GCancellable* cancellable) {
         return readItem(service, account, cancellable);
     });
 }
@@ -223,7 +223,7 @@ Keychain::Result SecretServiceKeychain::store(const QString& service, const QStr
 {
     // The worker's own copy of the secret, wiped when it is done with it, even after a timeout.
     auto secret = std::make_shared<QByteArray>(data.constData(), data.size());
-    return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8(), secret,
+    return bounded(m_timeout, [service = service.toUtf8(), account = account.toUtf8(), secret,
                               label = label.toUtf8()](GCancellable* cancellable) {
         Keychain::Result result = storeItem(service, account, *secret, label, cancellable);
         wipe(*secret);
@@ -233,7 +233,7 @@ Keychain::Result SecretServiceKeychain::store(const QString& service, const QStr
 
 Keychain::Result SecretServiceKeychain::remove(const QString& service, const QString& account)
 {
-    return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8()](GCancellable* cancellable) {
+    return bounded(m_timeout, [service = service.toUtf8(), account = account.toUtf8()](GCancellable* cancellable) {
         return removeItem(service, account, cancellable);
     });
 }

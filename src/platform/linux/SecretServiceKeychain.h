@@ -23,7 +23,7 @@ public:
     [[nodiscard]] static bool serviceReachable();
 
 private:
-    std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds m_timeout;
 };
 
 } // namespace qb

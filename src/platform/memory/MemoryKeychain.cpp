@@ -4,8 +4,8 @@ namespace qb {
 
 Keychain::Result MemoryKeychain::read(const QString& service, const QString& account)
 {
-    if (failure_)
-        return *failure_;
+    if (m_failure)
+        return *m_failure;
     const auto found = items.find({service, account});
     if (found == items.end())
         return {Status::notFound, {}, {}};
@@ -15,8 +15,8 @@ Keychain::Result MemoryKeychain::read(const QString& service, const QString& acc
 Keychain::Result MemoryKeychain::store(const QString& service, const QString& account, const QByteArray& data,
                                        const QString& label)
 {
-    if (failure_)
-        return *failure_;
+    if (m_failure)
+        return *m_failure;
     items[{service, account}] = data;
     labels[{service, account}] = label;
     return {Status::success, {}, {}};
@@ -24,8 +24,8 @@ Keychain::Result MemoryKeychain::store(const QString& service, const QString& ac
 
 Keychain::Result MemoryKeychain::remove(const QString& service, const QString& account)
 {
-    if (failure_)
-        return *failure_;
+    if (m_failure)
+        return *m_failure;
     labels.erase({service, account});
     return {items.erase({service, account}) ? Status::success : Status::notFound, {}, {}};
 }
@@ -33,9 +33,9 @@ Keychain::Result MemoryKeychain::remove(const QString& service, const QString& a
 void MemoryKeychain::failWith(std::optional<Status> status, const QString& detail)
 {
     if (status)
-        failure_ = Result{*status, {}, detail};
+        m_failure = Result{*status, {}, detail};
     else
-        failure_.reset();
+        m_failure.reset();
 }
 
 } // namespace qb

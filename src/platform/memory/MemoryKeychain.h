@@ -25,7 +25,7 @@ public:
     std::map<std::pair<QString, QString>, QString> labels;
 
 private:
-    std::optional<Result> failure_;
+    std::optional<Result> m_failure;
 };
 
 } // namespace qb

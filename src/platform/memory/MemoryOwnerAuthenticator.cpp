@@ -11,12 +11,12 @@ void MemoryOwnerAuthenticator::authenticate(const QString& reason, Completion co
         QTimer::singleShot(0, [completion = std::move(completion), reply = *autoReply] { completion(reply); });
         return;
     }
-    pending_.push_back(std::move(completion));
+    m_pending.push_back(std::move(completion));
 }
 
 void MemoryOwnerAuthenticator::answer(const Reply& reply)
 {
-    std::vector<Completion> completions = std::exchange(pending_, {});
+    std::vector<Completion> completions = std::exchange(m_pending, {});
     for (const Completion& completion : completions)
         completion(reply);
 }

@@ -18,7 +18,7 @@ public:
     /// Answers every waiting request with `reply`.
     void answer(const Reply& reply);
     /// How many requests wait for an answer.
-    [[nodiscard]] std::size_t waiting() const { return pending_.size(); }
+    [[nodiscard]] std::size_t waiting() const { return m_pending.size(); }
 
     /// When set, every request is answered with it on the next turn of the event loop.
     std::optional<Reply> autoReply;
@@ -28,7 +28,7 @@ public:
     QStringList reasons;
 
 private:
-    std::vector<Completion> pending_;
+    std::vector<Completion> m_pending;
 };
 
 } // namespace qb
