@@ -8,11 +8,13 @@
 #include "app/AppDelegate.h"
 #include "app/Console.h"
 #include "app/QuitSignals.h"
+#include "hotkey/HotKeyRegistry.h"
 #include "platform/linux/DBusInstanceBus.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/X11HotKeys.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "ui/ItemTransferController.h"
@@ -47,6 +49,8 @@ struct Services {
     std::shared_ptr<Keychain> keychain = std::make_shared<SecretServiceKeychain>();
     std::shared_ptr<SessionEvents> sessionEvents = std::make_shared<LinuxSessionEvents>();
     LinuxDesktopAppearance appearance;
+    X11HotKeys hotKeys;
+    HotKeyRegistry chords{hotKeys};
     std::shared_ptr<Notices> notices;
     DialogItemTransferPanels itemPanels;
     std::unique_ptr<ItemTransferController> items;
@@ -133,6 +137,8 @@ int run(int& argc, char** argv, const QStringList& paths)
 
     AppDelegate delegate(state, {
                                     .instances = &instances,
+                                    // Without X there is nothing to grab chords from.
+                                    .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .importItems =

@@ -38,6 +38,13 @@ public:
     /// Unregisters every chord and forgets the registrations.
     virtual void unregisterAll() = 0;
 
+    /// While a new chord is being recorded: every chord is let go, so pressing one reaches the
+    /// recorder instead of firing; tables applied meanwhile wait for `resume`. Twice is once.
+    virtual void suspend() = 0;
+    /// Ends a suspension: the table applied last is registered again. Without one, nothing.
+    virtual void resume() = 0;
+    [[nodiscard]] virtual bool isSuspended() const = 0;
+
     /// Called on the main thread with the target of a registered chord the user pressed.
     std::function<void(const Target&)> onHotKey;
 };

@@ -34,6 +34,14 @@ public:
     /// window is active.
     [[nodiscard]] virtual std::optional<Application> activeApplication() const = 0;
 
+    /// Brings a window of the application to the front and gives it the keyboard; false when
+    /// no window of it is found or the desktop takes no such request.
+    virtual bool activate(const Application& application)
+    {
+        Q_UNUSED(application);
+        return false;
+    }
+
     /// The active application as copies are credited to it; nothing without an identifier.
     [[nodiscard]] std::optional<SourceApp> sourceApp() const
     {

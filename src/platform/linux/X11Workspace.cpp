@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace qb {
 
@@ -84,16 +85,19 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
     return false;
 }
 
-quint32 X11Workspace::activeWindow() const
+bool X11Workspace::activeWindowKept() const
 {
     const auto supported = windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096);
-    bool keepsActive = false;
-    if (supported && supported->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-        const int count = xcb_get_property_value_length(supported.get()) / 4;
-        keepsActive = std::find(atoms, atoms + count, m_activeAtom) != atoms + count;
-    }
-    if (keepsActive)
+    if (!supported || supported->format != 32)
+        return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    return std::find(atoms, atoms + count, m_activeAtom) != atoms + count;
+}
+
+quint32 X11Workspace::activeWindow() const
+{
+    if (activeWindowKept())
         return firstValue(windowProperty(m_connection, m_root, m_activeAtom, XCB_ATOM_WINDOW).get());
 
     // No window manager that keeps it: the window with the input focus, up to the nearest
@@ -136,6 +140,47 @@ std::optional<Workspace::Application> X11Workspace::applicationOf(quint32 window
     if (const quint32 pid = firstValue(windowProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL).get()))
         application.pid = pid;
     return application;
+}
+
+bool X11Workspace::activate(const Application& application)
+{
+    if (!m_connection)
+        return false;
+    // The window manager's list of managed windows, else the top-level children of the root.
+    std::vector<xcb_window_t> windows;
+    const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+    if (const auto list = windowProperty(m_connection, m_root, clientList, XCB_ATOM_WINDOW, 4096);
+        list && list->format == 32 && xcb_get_property_value_length(list.get()) > 0) {
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
+        windows.assign(ids, ids + xcb_get_property_value_length(list.get()) / 4);
+    } else if (const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr))) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+    // The newest window of the application is the one the user left last.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const std::optional<Application> owner = applicationOf(*it);
+        if (!owner || owner->identifier != application.identifier
+            || (application.pid && owner->pid && *owner->pid != *application.pid))
+            continue;
+        if (activeWindowKept()) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = *it;
+            message.type = m_activeAtom;
+            message.data.data32[0] = 2; // from a pager: window managers honour it
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, m_root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        } else {
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, *it, XCB_CURRENT_TIME);
+        }
+        xcb_flush(m_connection);
+        return true;
+    }
+    return false;
 }
 
 std::optional<Workspace::Application> X11Workspace::activeApplication() const

@@ -2,6 +2,8 @@
 
 #include "platform/Workspace.h"
 
+#include <QList>
+
 namespace qb {
 
 /// An active application that tests set by hand.
@@ -11,6 +13,17 @@ public:
     using Workspace::Workspace;
 
     [[nodiscard]] std::optional<Application> activeApplication() const override { return m_active; }
+
+    /// Makes the application active, as a desktop does when asked.
+    bool activate(const Application& application) override
+    {
+        activated.push_back(application);
+        setActive(application);
+        return true;
+    }
+
+    /// Every application `activate` was asked for, in order.
+    QList<Application> activated;
 
     /// Makes the application the active one; announces only a real change, as a desktop does.
     void setActive(std::optional<Application> application)
