@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -66,6 +67,11 @@ X11KeySynthesizer::~X11KeySynthesizer()
         return;
     restoreSpares();
     XCloseDisplay(m_display);
+}
+
+std::uint32_t X11KeySynthesizer::clientBase() const
+{
+    return m_display ? xcb_get_setup(XGetXCBConnection(m_display))->resource_id_base : 0;
 }
 
 void X11KeySynthesizer::press(unsigned keycode, bool withShift)

@@ -4,6 +4,8 @@
 
 #include <QMutex>
 
+#include <cstdint>
+
 #include <map>
 #include <vector>
 
@@ -25,6 +27,10 @@ public:
     void pressBackspace() override;
     void typeCharacter(char32_t character) override;
     void finishTyping() override;
+
+    /// The client id base of this synthesizer's connection, by which the key watcher knows
+    /// its requests; 0 without one.
+    [[nodiscard]] std::uint32_t clientBase() const;
 
 private:
     void press(unsigned keycode, bool withShift);
