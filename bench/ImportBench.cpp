@@ -1,8 +1,11 @@
 // Surveying and reading another manager's history: an Alfred database of 100,000 text rows,
 // half of them repeats, read through a private copy.
 #include "import/MacSources.h"
+#include "store/AppState.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -52,6 +55,40 @@ void SurveyAndReadAlfred(benchmark::State& state)
 }
 BENCHMARK(SurveyAndReadAlfred)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The run's main-thread step: 100,000 read entries, a tenth of them already in a history of 10,000.
+void MergeIntoHistory(benchmark::State& state)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qb::History existing;
+    for (int i = 0; i < 10000; ++i)
+        existing.push_back(qb::Entry{.versions = {qb::EntryVersion{
+                                         .value = QStringLiteral("kept line %1 of the history").arg(i), .date = now.addSecs(-i)}}});
+    std::vector<qb::Entry> imported;
+    for (int i = 0; i < 100000; ++i) {
+        const QString text = i % 10 == 0 ? QStringLiteral("kept line %1 of the history").arg(i / 10)
+                                         : QStringLiteral("imported line %1 from elsewhere").arg(i);
+        imported.push_back(qb::Entry{.versions = {qb::EntryVersion{.value = text, .date = now.addSecs(-i * 7)}}});
+    }
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        qb::AppState app{qb::AppState::Environment{.dataFolder = folder.path()}};
+        app.setHistory(existing);
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(app.merging().importIntoHistory(imported));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+}
+BENCHMARK(MergeIntoHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The state's saves run on timers, which need an application object.
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -32,10 +32,10 @@ void buildContext(benchmark::State& run)
     }
     state.setHistory(std::move(history));
     for (int i = 0; i < 50; ++i)
-        state.setVariable(QStringLiteral("variable%1").arg(i), QStringLiteral("value %1").arg(i));
+        state.variableEdits().setVariable(QStringLiteral("variable%1").arg(i), QStringLiteral("value %1").arg(i));
 
     for (auto _ : run)
-        benchmark::DoNotOptimize(state.pipelineContext());
+        benchmark::DoNotOptimize(state.runs().context());
 }
 
 } // namespace

@@ -32,9 +32,9 @@ void recordNewText(benchmark::State& run)
     auto state = stateWithHistory(folder, run.range(0));
     qint64 counter = 0;
     for (auto _ : run) {
-        const Entry recorded = state->record(QStringLiteral("a new copy %1").arg(++counter));
+        const Entry recorded = state->recording().record(QStringLiteral("a new copy %1").arg(++counter));
         run.PauseTiming();
-        state->forget(recorded.id);
+        state->clearing().forget(recorded.id);
         run.ResumeTiming();
     }
 }
@@ -51,7 +51,7 @@ void recordKnownText(benchmark::State& run)
         run.PauseTiming();
         const QString text = state->history()[std::size_t(position)].value();
         run.ResumeTiming();
-        benchmark::DoNotOptimize(state->record(text));
+        benchmark::DoNotOptimize(state->recording().record(text));
     }
 }
 

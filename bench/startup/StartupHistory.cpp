@@ -6,6 +6,7 @@
 #include "api/APIKeyStore.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "store/AppState.h"
+#include "store/DataFile.h"
 
 #include "MixedHistory.h"
 
@@ -37,13 +38,15 @@ int main(int argc, char** argv)
     state.setSettings(settings);
 
     // Recent enough that nothing has expired, with no more images and pins than the limits keep.
-    const std::deque<Entry> history = bench::makeHistory(
-        count, {.newest = QDateTime::currentDateTimeUtc(), .images = 50, .pins = int(AppState::maxPins), .filesAndLists = true});
+    const std::deque<Entry> history = bench::makeHistory(count, {.newest = QDateTime::currentDateTimeUtc(),
+                                                                 .images = 50,
+                                                                 .pins = int(HistoryPins::maxPins),
+                                                                 .filesAndLists = true});
     const QByteArray pixels(4096, '\x5a');
     QDir(folder).mkpath(QStringLiteral("images"));
     for (const Entry& entry : history)
         if (const auto& image = entry.current().image)
-            AppState::write(pixels, QDir(folder).filePath(QStringLiteral("images/") + image->file));
+            DataFile::write(pixels, QDir(folder).filePath(QStringLiteral("images/") + image->file));
     state.setHistory(history);
     state.saveAll();
 

@@ -15,7 +15,7 @@ std::optional<Entry> APIStateResources::placeOnClipboard(const QString& text, bo
     writer.write(text);
     std::optional<Entry> recorded;
     if (record && !text.isEmpty())
-        recorded = m_state.record(text, QStringLiteral("API"));
+        recorded = m_state.recording().record(text, {.source = QStringLiteral("API")});
     notify(QStringLiteral("On the clipboard"), Notices::Tone::plain, 1.2);
     return recorded;
 }
@@ -34,7 +34,7 @@ StatusPayload APIStateResources::statusPayload() const
     return {m_services.version,
             m_state.isRecording(),
             std::int64_t(m_state.history().size()),
-            std::int64_t(m_state.pinnedEntries().size()),
+            std::int64_t(m_state.pins().pinnedEntries().size()),
             std::int64_t(visibleVariables().size()),
             std::int64_t(actions.size()),
             std::int64_t(userActions),

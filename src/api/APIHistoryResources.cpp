@@ -118,22 +118,22 @@ Entry APIStateResources::entry(const QString& id) const
     if (!uuid)
         throw badRequest(QStringLiteral("%1 is not an id. Ids look like the ones GET /v1/history hands back.")
                              .arg(text::curlyQuoted(id)));
-    if (auto found = m_state.entry(*uuid))
+    if (auto found = m_state.recording().entry(*uuid))
         return *found;
     throw APIFault{404, QStringLiteral("not_found"), QStringLiteral("No history entry has that id. It may have aged out.")};
 }
 
 void APIStateResources::setPinned(bool pinned, const QUuid& id)
 {
-    const auto found = m_state.entry(id);
+    const auto found = m_state.recording().entry(id);
     if (!found)
         throw APIFault{404, QStringLiteral("not_found"), QStringLiteral("No history entry has that id.")};
     if (found->isPinned() == pinned)
         return;
-    if (m_state.pin(id) == AppState::PinResult::full)
+    if (m_state.pins().pin(id) == PinResult::full)
         throw APIFault{409, QStringLiteral("conflict"),
                        QStringLiteral("There is room for %1 pins and they are all taken. Unpin one first.")
-                           .arg(AppState::maxPins)};
+                           .arg(HistoryPins::maxPins)};
 }
 
 HTTPResponse APIStateResources::history(const HTTPRequest& request)
@@ -144,7 +144,7 @@ HTTPResponse APIStateResources::history(const HTTPRequest& request)
 
 HTTPResponse APIStateResources::pins(const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<EntryPayload>::of(m_state.pinnedEntries(), request, &EntryPayload::of));
+    return HTTPResponse::json(APIPage<EntryPayload>::of(m_state.pins().pinnedEntries(), request, &EntryPayload::of));
 }
 
 HTTPResponse APIStateResources::historyEntry(const QString& id, const HTTPRequest&)
@@ -159,7 +159,7 @@ HTTPResponse APIStateResources::historyVersions(const QString& id, const HTTPReq
 
 HTTPResponse APIStateResources::deleteHistoryEntry(const QString& id, const HTTPRequest&)
 {
-    m_state.forget(entry(id).id);
+    m_state.clearing().forget(entry(id).id);
     return HTTPResponse::json(ResultPayload{true, QStringLiteral("Dropped that entry and its past values.")});
 }
 
@@ -172,15 +172,15 @@ HTTPResponse APIStateResources::deleteHistory(const HTTPRequest& request)
             throw badRequest(QStringLiteral("“olderThan” should be day, week, month or quarter."));
         if (pins)
             throw badRequest(QStringLiteral("“pins=true” clears everything, so it cannot be combined with “olderThan”."));
-        const qsizetype dropped = m_state.clearHistory(*period, m_state.now());
+        const qsizetype dropped = m_state.clearing().clearHistory(*period, m_state.now());
         return HTTPResponse::json(ResultPayload{
             true, QStringLiteral("Dropped %1 older than %2.").arg(items(dropped), phrase(*period))});
     }
     const auto before = qsizetype(m_state.history().size());
     if (pins)
-        m_state.clearHistoryAndPins();
+        m_state.clearing().clearHistoryAndPins();
     else
-        m_state.clearHistory();
+        m_state.clearing().clearHistory();
     const qsizetype cleared = before - qsizetype(m_state.history().size());
     return HTTPResponse::json(ResultPayload{
         true, pins ? QStringLiteral("Cleared the history, pins included — %1.").arg(items(cleared))
@@ -199,7 +199,7 @@ HTTPResponse APIStateResources::patchHistoryEntry(const QString& id, const HTTPR
         if (found.isImage())
             throw APIFault{409, QStringLiteral("conflict"),
                            QStringLiteral("That entry holds an image, which has no text to replace.")};
-        m_state.update(found.id, *input.value, QStringLiteral("API"));
+        m_state.recording().update(found.id, *input.value, QStringLiteral("API"));
         if (input.pinned)
             setPinned(*input.pinned, found.id);
     }

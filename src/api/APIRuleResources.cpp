@@ -137,7 +137,7 @@ HTTPResponse APIStateResources::deleteAction(const QString& keyword, const HTTPR
     m_state.setActions(without(m_state.actions(), found.id));
     QString message = QStringLiteral("Deleted %1.").arg(text::curlyQuoted(keyword));
     if (!namedBy.isEmpty())
-        message += QStringLiteral(" It is still named by %1.").arg(AppState::sentence(quotedAll(namedBy)));
+        message += QStringLiteral(" It is still named by %1.").arg(text::joinedWithAnd(quotedAll(namedBy)));
     return HTTPResponse::json(ResultPayload{true, message});
 }
 
@@ -170,7 +170,7 @@ HTTPResponse APIStateResources::addTrigger(const HTTPRequest& request)
             unknown.append(name);
     if (!unknown.isEmpty())
         throw APIFault{422, QStringLiteral("unprocessable"),
-                       QStringLiteral("No action has the keyword %1.").arg(AppState::sentence(quotedAll(unknown)))};
+                       QStringLiteral("No action has the keyword %1.").arg(text::joinedWithAnd(quotedAll(unknown)))};
     std::vector<Trigger> triggers = m_state.triggers();
     triggers.push_back(made);
     // Triggers run in outline order, so the new one takes its folder's place.

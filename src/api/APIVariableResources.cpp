@@ -77,9 +77,9 @@ HTTPResponse APIStateResources::putVariable(const QString& name, const HTTPReque
     const int status = qb::named(m_state.variables(), bare) ? 200 : 201;
     const QString source = input.source.value_or(QStringLiteral("API"));
     if (input.list)
-        m_state.setList(bare, ListValue{*input.list}, source);
+        m_state.variableEdits().setList(bare, ListValue{*input.list}, source);
     else
-        m_state.setVariable(bare, *input.value, source);
+        m_state.variableEdits().setVariable(bare, *input.value, source);
     const Entry* written = qb::named(m_state.variables(), bare);
     if (!written)
         throw APIFault{422, QStringLiteral("unprocessable"),
@@ -90,7 +90,7 @@ HTTPResponse APIStateResources::putVariable(const QString& name, const HTTPReque
 HTTPResponse APIStateResources::deleteVariable(const QString& name, const HTTPRequest&)
 {
     const Entry found = namedVariable(name);
-    (void)m_state.deleteVariable(found.id);
+    (void)m_state.variableEdits().deleteVariable(found.id);
     return HTTPResponse::json(ResultPayload{true, QStringLiteral("Deleted $%1 and its past values.").arg(found.name)});
 }
 

@@ -261,7 +261,7 @@ JSONValue paths()
                                  QStringLiteral("Pinning here is the same thing `POST /v1/pins` does; it is offered on "
                                                 "the PATCH so that one call can do both. There is room for %1 pins, "
                                                 "and asking past that answers 409 rather than quietly doing nothing.")
-                                     .arg(AppState::maxPins)}),
+                                     .arg(HistoryPins::maxPins)}),
                      {entryId}, body("EntryUpdate"), ok(ref("Entry")))},
           {"delete",
            operation("deleteHistoryEntry", "History", "Drop an entry and its past values",
@@ -288,7 +288,7 @@ JSONValue paths()
                                             "overlay into a shelf with no clipboard behind it. Past that, 409; anyone "
                                             "wanting more than a shelf's worth wants variables, which are named, "
                                             "unlimited and kept just as firmly.")
-                                 .arg(AppState::maxPins),
+                                 .arg(HistoryPins::maxPins),
                              {}, body("PinInput"), created(ref("Entry")))}}},
         {"/v1/pins/{id}",
          {{"delete", operation("removePin", "Pins", "Unpin an entry",

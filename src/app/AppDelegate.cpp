@@ -3,6 +3,8 @@
 #include "api/APIServer.h"
 #include "app/Console.h"
 #include "store/AppState.h"
+#include "ui/Onboarding.h"
+#include "ui/StatusItemController.h"
 #include "util/Subscribe.h"
 
 namespace qb {
@@ -24,12 +26,22 @@ void AppDelegate::launch()
     // The order is fixed: the tray icon, then the chords, registered before copies are
     // captured; the watchers of typing and copying; the API and the update checks before the
     // launch notices; the first-run sequence last, when everything else runs.
+    showStatusItem(m_state.settings().showMenuBarIcon);
     wireHotKeys();
     if (m_services.api)
         m_services.api->start(m_state);
     observeSettings();
     observeExternalRequests();
     showLaunchNotices();
+    // The first run may hold the launch in a dialog until the user answers.
+    if (m_services.onboarding)
+        m_services.onboarding->startIfNeeded();
+}
+
+void AppDelegate::showStatusItem(bool visible)
+{
+    if (m_services.statusItem)
+        m_services.statusItem->setVisible(visible);
 }
 
 void AppDelegate::wireHotKeys()
@@ -45,11 +57,16 @@ void AppDelegate::wireHotKeys()
 
 void AppDelegate::observeSettings()
 {
-    // Every change of any setting re-applies the chords; the manager registers anew only when
-    // their table changed.
+    // Every change of any setting re-applies the tray icon and the chords; the manager
+    // registers anew only when their table changed, and a shown icon stays as it is.
     subscribe(&m_state, &AppState::settingsChanged, this, [this] {
+        showStatusItem(m_state.settings().showMenuBarIcon);
         if (m_chords)
             m_chords->apply(m_state.settings());
+    });
+    subscribe(&m_state, &AppState::isRecordingChanged, this, [this] {
+        if (m_services.statusItem)
+            m_services.statusItem->showRecording(m_state.isRecording());
     });
 }
 
@@ -78,6 +95,7 @@ void AppDelegate::showMenuBarIconRequested(const QStringList& paths)
     Settings settings = m_state.settings();
     settings.showMenuBarIcon = true;
     m_state.setSettings(std::move(settings));
+    showStatusItem(true);
     notify(QStringLiteral("Tray icon re-enabled"), Notices::Tone::plain, 2.5);
     openFiles(paths);
 }

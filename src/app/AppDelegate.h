@@ -16,6 +16,8 @@ namespace qb {
 
 class APIServer;
 class AppState;
+class OnboardingController;
+class StatusItemController;
 
 /// The application's centre once this process knows it is the only instance: starts the
 /// services in their fixed order, follows the settings and the requests of later launches,
@@ -27,6 +29,8 @@ public:
     struct Services {
         /// Requests from later launches.
         InstanceBus* instances = nullptr;
+        /// The tray icon and its menu.
+        StatusItemController* statusItem = nullptr;
         /// The global chords and what they reach.
         HotKeyManager* hotKeys = nullptr;
         GlobalChords::Targets chordTargets = {};
@@ -36,6 +40,8 @@ public:
         std::shared_ptr<Notices> notices = nullptr;
         /// Opens a file as an items file, in the import window or with an alert.
         std::function<void(const QString& path)> importItems = nullptr;
+        /// The first-run sequence.
+        OnboardingController* onboarding = nullptr;
     };
 
     AppDelegate(AppState& state, Services services, QObject* parent = nullptr);
@@ -56,6 +62,7 @@ public:
     [[nodiscard]] GlobalChords* chords() const { return m_chords.get(); }
 
 private:
+    void showStatusItem(bool visible);
     void wireHotKeys();
     void observeSettings();
     void observeExternalRequests();

@@ -9,7 +9,10 @@
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
+#include "import/ImportSources.h"
+#include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/DBusInstanceBus.h"
+#include "platform/linux/FreedesktopFileManager.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
@@ -17,9 +20,18 @@
 #include "platform/linux/X11HotKeys.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "ui/Onboarding.h"
+#include "ui/StatusItemController.h"
 #include "ui/ItemTransferController.h"
 #include "ui/ItemTransferPanels.h"
+#include "ui/Alerts.h"
+#include "ui/GeneralPreferencesView.h"
+#include "ui/ImportView.h"
+#include "ui/PreferencesController.h"
+#include "ui/ShortcutRecorder.h"
+#include "ui/ShortcutsPreferencesView.h"
 #include "ui/Toast.h"
+#include "ui/TutorialController.h"
 #include "update/UpdateChecker.h"
 #include "util/AppIdentity.h"
 
@@ -28,6 +40,20 @@
 namespace qb::application {
 
 namespace {
+
+/// The first run's import step, through the import window.
+class WindowHistoryImport : public HistoryImport {
+public:
+    explicit WindowHistoryImport(AppState& state) : m_state(state) {}
+    [[nodiscard]] bool hasSources() const override
+    {
+        return !ImportSources::installed(ImportEnvironment::system()).empty();
+    }
+    void show(const std::function<void()>& then) override { ImportController::shared().show(m_state, then); }
+
+private:
+    AppState& m_state;
+};
 
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
@@ -52,8 +78,15 @@ struct Services {
     X11HotKeys hotKeys;
     HotKeyRegistry chords{hotKeys};
     std::shared_ptr<Notices> notices;
+    std::unique_ptr<TutorialController> tutorial;
+    std::unique_ptr<StatusItemController> statusItem;
+    std::unique_ptr<WindowHistoryImport> historyImport;
+    std::unique_ptr<OnboardingController> onboarding;
+    AutostartLoginItem loginItem;
     DialogItemTransferPanels itemPanels;
     std::unique_ptr<ItemTransferController> items;
+    FreedesktopFileManager fileManager;
+    DialogAlerts alerts;
 
     Services()
     {
@@ -77,11 +110,49 @@ struct Services {
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
             notices));
+        startPreferences(state);
+        // The overlay, the copy coordinator and the update checks are not part of this build
+        // yet: their menu items are greyed out and their steps passed over.
+        tutorial = std::make_unique<TutorialController>(state, TutorialController::Services{.appearance = &appearance});
+        statusItem = std::make_unique<StatusItemController>(
+            state, StatusItemController::Services{
+                       .tutorial = tutorial.get(),
+                       .showPreferences = [] { PreferencesController::shared().show(); },
+                       .showActions = [] { PreferencesController::shared().show(PreferencesTab::actions); }});
+        ImportController::shared().setNotices(notices);
+        historyImport = std::make_unique<WindowHistoryImport>(state);
+        onboarding = std::make_unique<OnboardingController>(state, tutorial.get(), historyImport.get());
+    }
+
+    // The double-copy watcher and the update checks are not part of this build yet: the
+    // General pane leaves their controls off.
+    void startPreferences(AppState& state)
+    {
+        auto preferences = std::make_unique<PreferencesController>(state);
+        preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
+            return new GeneralPreferencesView(
+                s, {.loginItem = &loginItem,
+                    .secrets = &SecretStore::shared(),
+                    .fileManager = &fileManager,
+                    .alerts = &alerts,
+                    .notices = notices.get(),
+                    .exportItems = [this](AppState& st) { items->exportItems(st); },
+                    .importItems = [this](AppState& st) { items->importItems(st); }});
+        });
+        preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
+            return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
+        });
+        PreferencesController::setShared(std::move(preferences));
     }
 
     // Let go in order while the application object still exists.
     ~Services()
     {
+        onboarding.reset();
+        historyImport.reset();
+        statusItem.reset();
+        tutorial.reset();
+        PreferencesController::setShared(nullptr);
         APIServer::setShared(nullptr);
         APIKeyStore::setShared(nullptr);
         SecretStore::setShared(nullptr);
@@ -135,8 +206,11 @@ int run(int& argc, char** argv, const QStringList& paths)
     AppState& state = AppState::shared();
     services.start(state);
 
+    // Nobody could answer the first run's questions off screen: they wait for a run with a display.
+    const bool onScreen = QGuiApplication::platformName() != u"offscreen";
     AppDelegate delegate(state, {
                                     .instances = &instances,
+                                    .statusItem = services.statusItem.get(),
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
                                     .api = &APIServer::shared(),
@@ -150,12 +224,17 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                 [&services, &state, path] { services.items->open(path, state); },
                                                 Qt::QueuedConnection);
                                         },
+                                    .onboarding = onScreen ? services.onboarding.get() : nullptr,
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
+    // A chord being recorded must reach the recorder, not fire.
+    if (QGuiApplication::platformName() == u"xcb")
+        ShortcutRecorder::setSuspension(&services.chords);
     delegate.launch();
     // A first launch opens its own files as a later launch's are opened.
     delegate.openFiles(paths);
     const int status = QApplication::exec();
+    ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();
     return status;
 }

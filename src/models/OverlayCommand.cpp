@@ -19,7 +19,7 @@ constexpr std::uint32_t control = 0x1000;
 // Indexed by the command's position in the enumeration.
 constexpr CommandText table[] = {
     {"Pause or resume recording",
-     "Stops keeping what is copied, and starts again. Also in the menu bar.", 17, command},
+     "Stops keeping what is copied, and starts again. Also in the tray menu.", 17, command},
     {"Show only one kind of thing",
      "Asks which of text, links, images, file lists or variables to show — and shows only those.",
      3, command},

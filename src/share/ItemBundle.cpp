@@ -60,7 +60,7 @@ QString quotedList(const QStringList& names)
     QStringList quoted;
     for (const QString& name : names)
         quoted.append(text::curlyQuoted(name));
-    return AppState::sentence(quoted);
+    return text::joinedWithAnd(quoted);
 }
 
 /// The integer a "version" member holds, when it is one: integral numbers written with a
@@ -114,7 +114,7 @@ QString ItemBundle::Fault::errorDescription() const
         const QString opening = missing.size() == 1
                                     ? QStringLiteral("A trigger in that file names an action that is not in it")
                                     : QStringLiteral("Triggers in that file name actions that are not in it");
-        return opening + QStringLiteral(" and does not ship with Quillbarrow: ") + AppState::sentence(phrases) +
+        return opening + QStringLiteral(" and does not ship with Quillbarrow: ") + text::joinedWithAnd(phrases) +
                QStringLiteral(". Export those actions alongside the triggers and try again.");
     }
     case Kind::notABundle:

@@ -2,6 +2,7 @@
 
 #include "share/ItemTicks.h"
 #include "store/AppState.h"
+#include "store/ConfigFile.h"
 #include "util/Text.h"
 
 #include <QFileInfo>
@@ -10,7 +11,7 @@ namespace qb {
 
 ItemExportModel::ItemExportModel(const AppState& state, QObject* parent)
     : QObject(parent),
-      m_actions(state.userActions()),
+      m_actions(ConfigFile::userActions(state.actions())),
       m_triggers(state.triggers()),
       m_variables(state.variables()),
       m_abbreviations(state.abbreviations())
@@ -114,7 +115,7 @@ QString ItemExportModel::summary(const ItemBundle& bundle, const QString& path) 
         if (const qsizetype size = sizes[int(category)]; size > 0)
             phrases.append(itemCategory::counted(category, size));
     }
-    QString out = QStringLiteral("Exported ") + AppState::sentence(phrases) + QStringLiteral(" to ") +
+    QString out = QStringLiteral("Exported ") + text::joinedWithAnd(phrases) + QStringLiteral(" to ") +
                   QFileInfo(path).fileName() + u'.';
     if (const qsizetype secrets = withheldSecrets(); secrets != 0) {
         out += secrets == 1 ? QStringLiteral(" One secret was") : u' ' + QString::number(secrets) + QStringLiteral(" secrets were");

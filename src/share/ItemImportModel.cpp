@@ -172,7 +172,7 @@ QString ItemImportModel::apply()
         Action copy = fileAction;
         copy.id = QUuid::createUuid();
         copy.isBuiltIn = false;
-        if (AppState::isStandardLibraryPath(copy.folder))
+        if (LibraryFolders::isStandardLibraryPath(copy.folder))
             copy.folder.clear();
         std::vector<Action> actions = m_state.actions();
         const QString keyword = copy.name;
@@ -212,9 +212,9 @@ QString ItemImportModel::apply()
         // A variable is never replaced whole: the file's value becomes its newest one.
         const bool broughtIn = !named(m_state.variables(), variable.name) || m_replacesExisting;
         if (broughtIn && variable.list)
-            m_state.setList(variable.name, ListValue{*variable.list}, importSource);
+            m_state.variableEdits().setList(variable.name, ListValue{*variable.list}, importSource);
         else if (broughtIn)
-            m_state.setVariable(variable.name, variable.value, importSource);
+            m_state.variableEdits().setVariable(variable.name, variable.value, importSource);
         count(broughtIn, ItemCategory::variables);
     }
 
@@ -249,7 +249,7 @@ QString ItemImportModel::summary(const std::map<ItemCategory, qsizetype>& import
             return QStringLiteral("Nothing was imported.");
         return QStringLiteral("Nothing was imported — all ") + QString::number(skipped) + QStringLiteral(" were already here.");
     }
-    QString out = QStringLiteral("Imported ") + AppState::sentence(phrases) + u'.';
+    QString out = QStringLiteral("Imported ") + text::joinedWithAnd(phrases) + u'.';
     if (skipped == 1)
         out += QStringLiteral(" One was already here and was left as it was.");
     else if (skipped >= 2)

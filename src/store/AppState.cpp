@@ -1,9 +1,20 @@
 #include "store/AppState.h"
 
+#include "models/Outline.h"
+#include "store/ConfigFile.h"
 #include "store/DataFile.h"
+#include "store/HistoryFile.h"
+#include "store/ShellHistory.h"
+#include "util/Subscribe.h"
 
 #include <QDir>
-#include <QFileInfo>
+
+#include <iterator>
+#include <memory>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace qb {
 
@@ -34,12 +45,12 @@ void AppState::startUp()
 {
     loadConfig();
     loadHistory();
-    removeExpired(now());
-    collectImageFiles();
+    m_retention.removeExpired(now());
+    m_retention.collectImageFiles();
     m_loaded = true;
     m_watchesRetention = true;
     subscribeSaves();
-    startExpirySweep();
+    m_retention.startExpirySweep();
 }
 
 // --- published properties ---------------------------------------------------------------
@@ -50,7 +61,7 @@ void AppState::setSettings(Settings settings)
     m_settings = std::move(settings);
     Q_EMIT settingsChanged();
     if (m_watchesRetention && m_settings.retention != before)
-        expire(now());
+        m_retention.expire(now());
 }
 
 void AppState::setThemes(std::vector<CustomTheme> themes)
@@ -90,8 +101,7 @@ void AppState::setVariables(std::vector<Entry> variables)
 
 void AppState::setHistory(History history)
 {
-    m_history = std::move(history);
-    m_index.rebuild(m_history);
+    m_history.replace(std::move(history));
     Q_EMIT historyChanged();
 }
 
@@ -115,11 +125,16 @@ void AppState::setCollected(std::optional<Gathering> gathering)
     publish(m_collected, std::move(gathering), &AppState::collectedChanged);
 }
 
-// --- files --------------------------------------------------------------------------------
-
-bool AppState::write(const QByteArray& bytes, const QString& path)
+SecretStore& AppState::secretStore() const
 {
-    return DataFile::write(bytes, path);
+    return m_environment.secrets ? *m_environment.secrets : SecretStore::shared();
+}
+
+const QList<Entry>& AppState::historySnapshot() const
+{
+    if (!m_historySnapshot)
+        m_historySnapshot = QList<Entry>(m_history.entries().begin(), m_history.entries().end());
+    return *m_historySnapshot;
 }
 
 SerialQueue& AppState::historyWriteQueue()
@@ -130,11 +145,206 @@ SerialQueue& AppState::historyWriteQueue()
     return *queue;
 }
 
-QString AppState::sentence(const QStringList& names)
+// --- files --------------------------------------------------------------------------------
+
+QString AppState::configPath() const
 {
-    if (names.size() <= 1)
-        return names.value(0);
-    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+    return QDir(dataFolder()).filePath(QStringLiteral("config.json"));
+}
+
+QString AppState::historyPath() const
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("history.json"));
+}
+
+QString AppState::shellHistoryPath() const
+{
+    return QDir(dataFolder()).filePath(QStringLiteral("shell-history.json"));
+}
+
+// --- loading ------------------------------------------------------------------------------
+
+void AppState::loadConfig()
+{
+    const DataFile::Read file = DataFile::read(configPath());
+    if (file.status != DataFile::Read::Status::read) {
+        Settings settings;
+        if (file.status == DataFile::Read::Status::missing) {
+            // A first run: the only way onboarding becomes due.
+            settings.hasFinishedOnboarding = false;
+        } else {
+            // Something is there that may yet be read once the fault is mended: start as a
+            // first run would, but onboard no one, expire nothing and never write over it.
+            settings.hasReviewedRetention = false;
+            m_configHeldBack = true;
+            m_keepsImageFiles = true;
+            setLoadWarning(LoadWarning{ConfigFile::unreadableSummary, std::nullopt});
+        }
+        setSettings(settings);
+        setActions(Action::standardLibrary());
+        setTriggers(Trigger::samples());
+        return;
+    }
+
+    ConfigFile::Recovered r = ConfigFile::recover(file.bytes);
+    setSettings(r.settings);
+    std::vector<Action> actions = ConfigFile::compose(r.actions, r.disabledStandardActions);
+    setActionFolders(r.actionFolders);
+    setTriggerFolders(r.triggerFolders);
+    // Triggers of one folder stand together, in the order of the tree.
+    std::vector<Trigger> triggers = Outline<Trigger>::flattened(r.triggers, r.triggerFolders);
+    Trigger::relinkActionNames(triggers, actions);
+    setActions(std::move(actions));
+    setTriggers(std::move(triggers));
+    setAbbreviations(std::move(r.abbreviations));
+    setVariables(std::move(r.variables));
+    setThemes(std::move(r.themes));
+    // A lost variable may have been all that referred to some image files: they stay for this run.
+    if (r.variablesDamaged)
+        m_keepsImageFiles = true;
+    if (!r.damaged.isEmpty())
+        keepDamagedConfig(file.bytes, r.damaged);
+}
+
+void AppState::keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged)
+{
+    const QString copy = QDir(dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("config"), now()));
+    const QString summary = ConfigFile::damageSummary(damaged);
+    if (DataFile::write(bytes, copy)) {
+        setLoadWarning(LoadWarning{summary, QUrl::fromLocalFile(copy)});
+        return;
+    }
+    m_configHeldBack = true;
+    setLoadWarning(LoadWarning{summary + ConfigFile::heldBackNote, std::nullopt});
+}
+
+void AppState::loadHistory()
+{
+    readHistoryFile();
+#if defined(__GLIBC__)
+    // The file's bytes and its parsed form are gone by now, but they leave holes below what the
+    // history holds that the allocator would keep for good: a long history would pay for them twice.
+    malloc_trim(0);
+#endif
+
+    const DataFile::Read shell = DataFile::read(shellHistoryPath());
+    if (shell.status != DataFile::Read::Status::read)
+        return;
+    if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes))
+        setShellHistory(std::move(*commands));
+}
+
+void AppState::readHistoryFile()
+{
+    const DataFile::Read file = DataFile::read(historyPath());
+    if (file.status == DataFile::Read::Status::unreadable) {
+        m_historyHeldBack = true;
+        m_keepsImageFiles = true;
+    } else if (file.status == DataFile::Read::Status::read) {
+        if (std::optional<std::vector<Entry>> entries = HistoryFile::decode(file.bytes)) {
+            setHistory(History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
+        } else {
+            // Nothing of it could be read: keep it aside before the first save replaces it,
+            // and keep the image files its entries may refer to.
+            m_keepsImageFiles = true;
+            const QString copy =
+                QDir(dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("history"), now()));
+            if (!DataFile::write(file.bytes, copy))
+                m_historyHeldBack = true;
+        }
+    }
+}
+
+// --- saving -------------------------------------------------------------------------------
+
+void AppState::subscribeSaves()
+{
+    const auto debounced = [this](int delayMs) {
+        auto* timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(delayMs);
+        return timer;
+    };
+    m_configSaveTimer = debounced(configSaveDelayMs);
+    m_historySaveTimer = debounced(historySaveDelayMs);
+    m_shellHistorySaveTimer = debounced(shellHistorySaveDelayMs);
+    connect(m_configSaveTimer, &QTimer::timeout, this, &AppState::saveConfig);
+    connect(m_historySaveTimer, &QTimer::timeout, this, [this] { saveHistory(false); });
+    connect(m_shellHistorySaveTimer, &QTimer::timeout, this, &AppState::saveShellHistory);
+
+    // Each subscription hears the current value at once, so every file is rewritten once
+    // shortly after start-up: that is what first creates "config.json" after a first run.
+    const auto restartConfig = [this] { m_configSaveTimer->start(); };
+    subscribe(this, &AppState::settingsChanged, this, restartConfig);
+    subscribe(this, &AppState::actionsChanged, this, restartConfig);
+    subscribe(this, &AppState::actionFoldersChanged, this, restartConfig);
+    subscribe(this, &AppState::triggersChanged, this, restartConfig);
+    subscribe(this, &AppState::triggerFoldersChanged, this, restartConfig);
+    subscribe(this, &AppState::abbreviationsChanged, this, restartConfig);
+    subscribe(this, &AppState::variablesChanged, this, restartConfig);
+    subscribe(this, &AppState::themesChanged, this, restartConfig);
+    subscribe(this, &AppState::historyChanged, this, [this] { m_historySaveTimer->start(); });
+    subscribe(this, &AppState::shellHistoryChanged, this, [this] { m_shellHistorySaveTimer->start(); });
+}
+
+void AppState::saveConfig()
+{
+    if (!m_loaded || m_configHeldBack)
+        return;
+    const ConfigFile::Config config{
+        .settings = m_settings,
+        .actions = ConfigFile::userActions(m_actions),
+        .actionFolders = m_actionFolders,
+        .disabledStandardActions = ConfigFile::disabledStandardActions(m_actions),
+        .triggers = m_triggers,
+        .triggerFolders = m_triggerFolders,
+        .abbreviations = m_abbreviations,
+        .variables = m_variables,
+        .themes = m_themes,
+        .listPositionsAreZeroBased = true,
+    };
+    QByteArray bytes;
+    try {
+        bytes = config.encoded();
+    } catch (const JsonError&) {
+        return;
+    }
+    DataFile::write(bytes, configPath());
+}
+
+void AppState::saveHistory(bool synchronously)
+{
+    if (!m_loaded || m_historyHeldBack)
+        return;
+    // The snapshot is implicitly shared: the main thread copies nothing it has not copied
+    // for this change already; encoding and writing happen on the queue.
+    historyWriteQueue().post([snapshot = historySnapshot(), path = historyPath()] {
+        QByteArray bytes;
+        try {
+            bytes = HistoryFile::encode(snapshot);
+        } catch (const JsonError&) {
+            return;
+        }
+        DataFile::write(bytes, path);
+    });
+    // Waiting on the queue rather than writing here keeps every write in the order asked for:
+    // an older write still queued can never land after this one.
+    if (synchronously)
+        historyWriteQueue().drain();
+}
+
+void AppState::saveShellHistory()
+{
+    if (!m_loaded)
+        return;
+    DataFile::write(ShellHistory::encode(m_shellHistory), shellHistoryPath());
+}
+
+void AppState::saveAll()
+{
+    saveConfig();
+    saveHistory(true);
+    saveShellHistory();
 }
 
 } // namespace qb

@@ -1,7 +1,6 @@
 #include "store/ConfigFile.h"
 
 #include "models/FolderPath.h"
-#include "store/AppState.h"
 #include "util/Text.h"
 
 #include <QSet>
@@ -204,7 +203,7 @@ QStringList ConfigFile::disabledStandardActions(const std::vector<Action>& actio
 
 QString ConfigFile::damageSummary(const QStringList& damaged)
 {
-    return QStringLiteral("Could not read ") + AppState::sentence(damaged) + QStringLiteral(".");
+    return QStringLiteral("Could not read ") + text::joinedWithAnd(damaged) + QStringLiteral(".");
 }
 
 } // namespace qb

@@ -1,7 +1,8 @@
 #include "store/Sealing.h"
 
+#include "util/Wipe.h"
+
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
@@ -140,15 +141,6 @@ std::optional<QByteArray> open(const VaultKey& vaultKey, const SealedValue& seal
         || written + finalWritten != bodySize)
         return std::nullopt;
     return std::exchange(plaintext.bytes, QByteArray());
-}
-
-void wipe(QByteArray& bytes)
-{
-    if (!bytes.isEmpty() && !bytes.isDetached())
-        bytes = QByteArray(); // shared with another copy: only our reference goes
-    else if (!bytes.isEmpty())
-        OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
-    bytes.clear();
 }
 
 } // namespace qb::sealing

@@ -25,7 +25,4 @@ inline constexpr int tagSize = 16;
 /// the bytes were changed.
 [[nodiscard]] std::optional<QByteArray> open(const VaultKey& vaultKey, const SealedValue& sealed);
 
-/// Overwrites the bytes in place, so a secret does not outlive its use in freed memory.
-void wipe(QByteArray& bytes);
-
 } // namespace qb::sealing

@@ -3,6 +3,7 @@
 #include "store/Sealing.h"
 #include "util/AppIdentity.h"
 #include "util/Text.h"
+#include "util/Wipe.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,7 +82,7 @@ Result<SealedValue, SecretStore::Failure> SecretStore::seal(const QString& plain
         return publicKey.error();
     QByteArray bytes = plaintext.toUtf8();
     std::optional<SealedValue> sealed = sealing::seal(publicKey.value(), bytes);
-    sealing::wipe(bytes);
+    wipe(bytes);
     if (!sealed)
         return Failure::corrupt();
     return *std::move(sealed);
@@ -96,7 +97,7 @@ Result<QString, SecretStore::Failure> SecretStore::open(const SealedValue& seale
         return Failure::corrupt();
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString plaintext = decoder.decode(*bytes);
-    sealing::wipe(*bytes);
+    wipe(*bytes);
     if (decoder.hasError())
         return Failure::corrupt();
     return plaintext;
@@ -199,7 +200,7 @@ std::optional<SecretStore::Failure> SecretStore::storeSoftwareKey(const VaultKey
     const Keychain::Result result = services_.keychain->store(
         keychainService(), QString::fromLatin1(keychainAccount), raw,
         QStringLiteral("%1 secret variables key").arg(QString::fromLatin1(identity::productName)));
-    sealing::wipe(raw);
+    wipe(raw);
     if (!result.ok())
         return Failure::unavailable(Keychain::describe(result));
     return std::nullopt;
@@ -214,7 +215,7 @@ Result<std::optional<VaultKey>, SecretStore::Failure> SecretStore::loadSoftwareK
     case Keychain::Status::success: {
         // Bytes that form no key count as no key.
         std::optional<VaultKey> key = VaultKey::fromRaw(result.data);
-        sealing::wipe(result.data);
+        wipe(result.data);
         return key;
     }
     default:

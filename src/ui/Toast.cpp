@@ -4,9 +4,9 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/GlyphView.h"
+#include "ui/WindowShape.h"
 #include "util/Text.h"
 
-#include <QBitmap>
 #include <QDebug>
 #include <QPainter>
 #include <QFontMetricsF>
@@ -54,19 +54,6 @@ QString withoutTrailingSpace(QString line)
         --end;
     line.truncate(end);
     return line;
-}
-
-// The pixels whose centres lie inside the panel's rounded outline.
-QRegion roundedRegion(const QSize& size)
-{
-    QBitmap bitmap(size);
-    bitmap.clear();
-    QPainter painter(&bitmap);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::color1);
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), Toast::cornerRadius, Toast::cornerRadius);
-    painter.end();
-    return QRegion(bitmap);
 }
 
 void logOnce(bool& logged, const QString& message)
@@ -159,8 +146,8 @@ void Toast::showHere(const QString& text, Tone tone, double duration)
     }
     // Without a compositor an X server draws the transparent corners black; the shape keeps
     // them out of the window.
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        m_panel->setMask(roundedRegion(windowSize));
+    if (windowShape::isNeeded())
+        m_panel->setMask(windowShape::rounded(windowSize, cornerRadius));
     m_panel->show();
 
     const double seconds = delay(text, duration);

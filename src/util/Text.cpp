@@ -222,6 +222,13 @@ QString trimmedTrailingNewlines(QStringView text) { return trimBy(text, isNewlin
 
 QString curlyQuoted(QStringView text) { return u'\u201C' + text.toString() + u'\u201D'; }
 
+QString joinedWithAnd(const QStringList& names)
+{
+    if (names.size() <= 1)
+        return names.value(0);
+    return names.first(names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.last();
+}
+
 QString lowercased(QStringView text)
 {
     icu::UnicodeString s(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));

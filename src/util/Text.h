@@ -63,6 +63,9 @@ namespace qb::text {
 /// The text between typographic double quotes (“ and ”), as messages name things.
 [[nodiscard]] QString curlyQuoted(QStringView text);
 
+/// Names joined as "A, B and C", without a comma before the last.
+[[nodiscard]] QString joinedWithAnd(const QStringList& names);
+
 /// Lower-cases the text the Unicode way (not by the user's locale).
 [[nodiscard]] QString lowercased(QStringView text);
 /// Upper-cases the text the Unicode way (not by the user's locale).

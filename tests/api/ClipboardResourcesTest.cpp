@@ -83,7 +83,7 @@ TEST_F(ClipboardResourcesTest, ReportsTheStatus)
     state.setVariables({Entry{.name = "visible"}, Entry{.name = "!secret"}, Entry{}});
     const Entry pinned = copied("pinned");
     copied("plain");
-    ASSERT_EQ(state.pin(pinned.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
 
     const Reply status = get("/v1/status");
     EXPECT_EQ(status.status, 200);
@@ -104,7 +104,7 @@ TEST_F(ClipboardResourcesTest, ReportsTheStatus)
 TEST_F(ClipboardResourcesTest, WithoutAClipboardWritesAreRefusedAndNoListIsDealtOut)
 {
     APIStateResources bare({state, nullptr, nullptr, notices, QStringLiteral("1.2.3"), port});
-    state.setVariable(QStringLiteral("v"), QStringLiteral("a\nb"));
+    state.variableEdits().setVariable(QStringLiteral("v"), QStringLiteral("a\nb"));
     const struct {
         std::function<void()> call;
         QString message;
@@ -123,7 +123,7 @@ TEST_F(ClipboardResourcesTest, WithoutAClipboardWritesAreRefusedAndNoListIsDealt
         }
     }
     EXPECT_EQ(state.history().size(), 0u) << "nothing recorded that never reached the clipboard";
-    state.record(QStringLiteral("newest"));
+    state.recording().record(QStringLiteral("newest"));
     const HTTPResponse answer = bare.clipboard({});
     EXPECT_EQ(answer.status, 200);
     EXPECT_FALSE(answer.body.contains("sequence"));

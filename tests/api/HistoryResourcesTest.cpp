@@ -36,7 +36,7 @@ TEST_F(HistoryResourcesTest, FiltersBeforePaging)
     copied("", 250);
     copied("https://example.org", 200);
     const Entry pinned = copied("pinned note", 100);
-    ASSERT_EQ(state.pin(pinned.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
     StoredImage image{.type = "public.png", .file = "a.png", .byteCount = 3, .pixelWidth = 4, .pixelHeight = 5,
                       .text = QStringLiteral("invoice total")};
     History history = state.history();
@@ -83,7 +83,7 @@ TEST_F(HistoryResourcesTest, FiltersBeforePaging)
 TEST_F(HistoryResourcesTest, ReadsOneEntryAndItsVersions)
 {
     const Entry entry = copied("first");
-    state.update(entry.id, "second", QStringLiteral("Shout"));
+    state.recording().update(entry.id, "second", QStringLiteral("Shout"));
 
     const Reply one = get("/v1/history/" + idOf(entry).toLower());
     EXPECT_EQ(one.status, 200);
@@ -115,7 +115,7 @@ TEST_F(HistoryResourcesTest, PatchChangesTextAndPinsAndRefusesWhatItCannotDo)
     EXPECT_EQ(changed.text("source"), "API");
     EXPECT_TRUE(changed.at("pinned").as_bool());
     EXPECT_TRUE(changed.object().contains("pinnedAt"));
-    EXPECT_FALSE(state.entry(other.id)) << "the twin is merged into the changed entry";
+    EXPECT_FALSE(state.recording().entry(other.id)) << "the twin is merged into the changed entry";
 
     const Reply unpinned = call("PATCH", "/v1/history/" + idOf(entry), R"({"pinned":false})");
     EXPECT_FALSE(unpinned.at("pinned").as_bool());
@@ -152,7 +152,7 @@ TEST_F(HistoryResourcesTest, PinsUpToSixAndUnpins)
     EXPECT_EQ(full.status, 409);
     EXPECT_EQ(full.text("error"), "conflict");
     EXPECT_EQ(full.message(), "There is room for 6 pins and they are all taken. Unpin one first.");
-    EXPECT_FALSE(state.entry(entries[6].id)->isPinned());
+    EXPECT_FALSE(state.recording().entry(entries[6].id)->isPinned());
     EXPECT_EQ(get("/v1/pins").at("pagination.total").as_int64(), 6);
 
     EXPECT_EQ(call("POST", "/v1/pins", R"({"id":""})").message(), "Send the id of a history entry as “id”.");
@@ -173,7 +173,7 @@ TEST_F(HistoryResourcesTest, DeletesAndClears)
     copied("old", 30 * 86400);
     copied("older", 31 * 86400);
     const Entry recent = copied("recent", 60);
-    ASSERT_EQ(state.pin(pinnedOld.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinnedOld.id), PinResult::pinned);
 
     struct Case {
         QByteArray query;
@@ -194,12 +194,12 @@ TEST_F(HistoryResourcesTest, DeletesAndClears)
 
     // A pin does not protect an entry that is dropped by id.
     EXPECT_EQ(call("DELETE", "/v1/history/" + idOf(pinnedOld)).message(), "Dropped that entry and its past values.");
-    EXPECT_FALSE(state.entry(pinnedOld.id));
+    EXPECT_FALSE(state.recording().entry(pinnedOld.id));
 
     const Entry pinned = copied("keep me");
-    ASSERT_EQ(state.pin(pinned.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
     EXPECT_EQ(call("DELETE", "/v1/history").message(), "Cleared 1 item. The pins were kept.");
-    EXPECT_FALSE(state.entry(recent.id));
+    EXPECT_FALSE(state.recording().entry(recent.id));
     EXPECT_EQ(call("DELETE", "/v1/history?pins").message(), "Cleared the history, pins included — 1 item.");
     EXPECT_TRUE(state.history().empty());
 }
@@ -211,13 +211,13 @@ TEST_F(HistoryResourcesTest, UnpinningAnEntryPastItsPeriodLetsItGo)
     settings.hasReviewedRetention = true;
     state.setSettings(settings);
     const Entry old = copied("old", 60);
-    ASSERT_EQ(state.pin(old.id), AppState::PinResult::pinned);
+    ASSERT_EQ(state.pins().pin(old.id), PinResult::pinned);
     clock = clock.addDays(3);
-    state.prune(clock);
-    ASSERT_TRUE(state.entry(old.id)) << "a pin keeps it";
+    state.retention().prune(clock);
+    ASSERT_TRUE(state.recording().entry(old.id)) << "a pin keeps it";
 
     EXPECT_EQ(call("DELETE", "/v1/pins/" + idOf(old)).status, 200);
-    EXPECT_FALSE(state.entry(old.id));
+    EXPECT_FALSE(state.recording().entry(old.id));
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 #include "app/Application.h"
 #include "platform/memory/MemoryInstanceBus.h"
 #include "store/AppState.h"
+#include "ui/Onboarding.h"
+#include "ui/StatusItemController.h"
+#include "ui/TutorialController.h"
 
 #include "AppFakes.h"
 #include "support/RecordingNotices.h"
@@ -104,8 +107,8 @@ TEST_F(Delegate, RegistersTheChordsAndFollowsTheSettings)
 TEST_F(Delegate, QuittingSavesEverythingAndLetsTheChordsGo)
 {
     launch();
-    state->recordShellCommand(QStringLiteral("$x | upper"));
-    state->record(QStringLiteral("copied just now"));
+    state->recording().recordShellCommand(QStringLiteral("$x | upper"));
+    state->recording().record(QStringLiteral("copied just now"));
     delegate->willTerminate();
     EXPECT_EQ(hotKeys.unregistrations, 1);
     EXPECT_TRUE(hotKeys.registered.empty());
@@ -144,4 +147,69 @@ TEST(HandOff, TheBusDecidesBeforeAnythingIsRead)
         const std::vector<QStringList> handedOver = c.handsOver ? std::vector<QStringList>{{"/tmp/items.json"}} : std::vector<QStringList>{};
         EXPECT_EQ(instances.handedOver, handedOver);
     }
+}
+
+class DelegateWithTray : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    std::optional<AppState> state;
+    MemoryInstanceBus instances;
+    std::optional<TutorialController> tutorial;
+    std::optional<StatusItemController> statusItem;
+    std::optional<OnboardingController> onboarding;
+    std::optional<AppDelegate> delegate;
+    bool iconShownWhenAsked = false;
+
+    void launch(const QByteArray& config = {})
+    {
+        if (!config.isNull()) {
+            ASSERT_TRUE(qbtest::writeFile(folder.filePath("config.json"), config));
+        }
+        delegate.reset();
+        onboarding.reset();
+        statusItem.reset();
+        tutorial.reset();
+        state.emplace(AppState::Environment{.dataFolder = folder.path()});
+        tutorial.emplace(*state, TutorialController::Services{.ask = [this] {
+            iconShownWhenAsked = statusItem->isVisible();
+            return false;
+        }});
+        statusItem.emplace(*state, StatusItemController::Services{.tutorial = &*tutorial});
+        onboarding.emplace(*state, &*tutorial, nullptr);
+        delegate.emplace(*state, AppDelegate::Services{
+                                     .instances = &instances,
+                                     .statusItem = &*statusItem,
+                                     .onboarding = &*onboarding,
+                                 });
+        delegate->launch();
+    }
+};
+
+TEST_F(DelegateWithTray, TheTrayIconFollowsTheSettingAndALaterLaunchBringsItBack)
+{
+    launch(R"({"settings": {"showMenuBarIcon": false}})");
+    EXPECT_FALSE(statusItem->isVisible());
+    Settings settings = state->settings();
+    settings.showMenuBarIcon = true;
+    state->setSettings(settings);
+    EXPECT_TRUE(statusItem->isVisible());
+    settings.showMenuBarIcon = false;
+    state->setSettings(settings);
+    EXPECT_FALSE(statusItem->isVisible());
+    instances.deliver({});
+    EXPECT_TRUE(statusItem->isVisible());
+    EXPECT_TRUE(state->settings().showMenuBarIcon);
+}
+
+TEST_F(DelegateWithTray, AFreshStartOffersTheTutorialLastAndOnlyOnce)
+{
+    launch();
+    EXPECT_TRUE(iconShownWhenAsked);
+    EXPECT_TRUE(state->settings().hasOfferedTutorial);
+    EXPECT_TRUE(state->settings().hasFinishedOnboarding);
+
+    iconShownWhenAsked = false;
+    state->saveAll();
+    launch();
+    EXPECT_FALSE(iconShownWhenAsked) << "asked again";
 }

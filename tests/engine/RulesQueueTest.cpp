@@ -90,12 +90,12 @@ TEST(RulesQueue, SampleTriggersOnCopiesRecordedInTheState)
     // the entry the outcome back on the main thread.
     std::vector<RulesEngine::Outcome> outcomes;
     for (const QString& copy : copies) {
-        const qb::Entry entry = state.record(copy);
-        RulesEngine::processCopy(copy, state.triggers(), state.pipelineContext(),
+        const qb::Entry entry = state.recording().record(copy);
+        RulesEngine::processCopy(copy, state.triggers(), state.runs().context(),
                                  [&state, &outcomes, id = entry.id](RulesEngine::Outcome outcome) {
                                      if (outcome.source)
-                                         state.update(id, outcome.text, outcome.source, outcome.formatting,
-                                                      outcome.list);
+                                         state.recording().update(id, outcome.text, outcome.source,
+                                                                  outcome.formatting, outcome.list);
                                      outcomes.push_back(std::move(outcome));
                                  });
     }

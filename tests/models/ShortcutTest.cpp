@@ -176,7 +176,7 @@ TEST(OverlayCommand, TitlesSummariesAndDefaultChords)
         const char* summary;
     } rows[] = {
         {"pauseRecording", "Pause or resume recording", "Ctrl+T",
-         "Stops keeping what is copied, and starts again. Also in the menu bar."},
+         "Stops keeping what is copied, and starts again. Also in the tray menu."},
         {"filterByKind", "Show only one kind of thing", "Ctrl+F",
          "Asks which of text, links, images, file lists or variables to show — and shows only those."},
         {"pastePlain", "Use the highlighted row as plain text", "Ctrl+Shift+V",

@@ -15,7 +15,7 @@ protected:
                             trigger("Ghost", {"nowhere"})});
         addVariable("!", "bang");
         addVariable("city", "Oslo");
-        state->setList("names", ListValue{{"a", "b"}});
+        state->variableEdits().setList("names", ListValue{{"a", "b"}});
         std::vector<Entry> variables = state->variables();
         variables.push_back(Entry{.name = "!pin"});
         variables.push_back(Entry{.name = "!key"});

@@ -1,5 +1,6 @@
 #include "share/ItemImportModel.h"
 #include "share/ShareFixture.h"
+#include "store/ConfigFile.h"
 
 using namespace qb;
 
@@ -13,7 +14,7 @@ protected:
     std::vector<QString> userKeywords() const
     {
         std::vector<QString> out;
-        for (const Action& a : state->userActions())
+        for (const Action& a : ConfigFile::userActions(state->actions()))
             out.push_back(a.name);
         return out;
     }
@@ -144,19 +145,20 @@ TEST_F(ItemImportModelTest, ApplyAddsReplacesOrSkipsByCategory)
         const QString text = m->apply();
         if (!replaces) {
             EXPECT_EQ(text, "Imported 2 actions, 1 trigger and 1 variable. 4 were already here and were left as they were.");
-            EXPECT_EQ(state->userActions()[0], mine);
+            EXPECT_EQ(ConfigFile::userActions(state->actions())[0], mine);
         } else {
             // The second run meets everything of the first as already here.
             EXPECT_EQ(text, "Imported 3 actions, 2 triggers, 2 variables and 1 abbreviation.");
-            EXPECT_EQ(state->userActions()[0].id, mine.id);
-            EXPECT_EQ(state->userActions()[0].description, "from the file");
+            EXPECT_EQ(ConfigFile::userActions(state->actions())[0].id, mine.id);
+            EXPECT_EQ(ConfigFile::userActions(state->actions())[0].description, "from the file");
             EXPECT_EQ(state->triggers()[0].id, local.id);
             EXPECT_NE(state->triggers()[0].conditions[0].id, fileLocal.conditions[0].id);
             EXPECT_EQ(state->abbreviations()[0].id, localAbbreviation.id);
             EXPECT_EQ(state->abbreviations()[0].expansion, "new");
         }
         EXPECT_EQ(userKeywords(), (std::vector<QString>{"mine", "lib", shippedKeyword()}));
-        EXPECT_EQ(state->userActions()[1].folder, "") << "a library folder comes in at the top level";
+        EXPECT_EQ(ConfigFile::userActions(state->actions())[1].folder, "")
+            << "a library folder comes in at the top level";
         EXPECT_EQ(state->actions().size(), Action::standardLibrary().size() + 3);
         EXPECT_TRUE(state->actionFolders().isEmpty());
         EXPECT_EQ(state->triggers().size(), 2u);
@@ -192,8 +194,8 @@ TEST_F(ItemImportModelTest, ApplyPutsTriggersInOutlineOrderAndTwoActionsOfOneKey
     replacing->setSelected(false, ItemRef::trigger(bundle.triggers[1].id));
     replacing->setReplacesExisting(true);
     EXPECT_EQ(replacing->apply(), "Imported 2 actions.");
-    ASSERT_EQ(state->userActions().size(), 1u);
-    EXPECT_EQ(state->userActions()[0].description, "second");
+    ASSERT_EQ(ConfigFile::userActions(state->actions()).size(), 1u);
+    EXPECT_EQ(ConfigFile::userActions(state->actions())[0].description, "second");
 }
 
 } // namespace

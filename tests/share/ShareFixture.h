@@ -48,7 +48,7 @@ protected:
             all.push_back(shipped);
         state->setActions(all);
     }
-    void addVariable(const QString& name, const QString& value) { state->setVariable(name, value); }
+    void addVariable(const QString& name, const QString& value) { state->variableEdits().setVariable(name, value); }
     [[nodiscard]] static QString shippedKeyword() { return qb::Action::standardLibrary().front().name; }
 };
 

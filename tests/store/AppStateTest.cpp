@@ -3,43 +3,10 @@
 #include "support/TestSupport.h"
 #include "util/Subscribe.h"
 
-#include <QFile>
 #include <QThread>
 
 using namespace qb;
 using qbtest::StateTest;
-
-TEST(AppStateSentence, JoinsNamesWithoutACommaBeforeTheLast)
-{
-    const std::vector<std::pair<QStringList, QString>> cases{
-        {{}, ""},
-        {{"Only, one"}, "Only, one"},
-        {{"A", "B"}, "A and B"},
-        {{"A", "B", "C"}, "A, B and C"},
-        {{"A", "B", "C", "D"}, "A, B, C and D"},
-    };
-    for (const auto& [names, joined] : cases)
-        EXPECT_EQ(AppState::sentence(names), joined) << names.join('|').toStdString();
-}
-
-TEST_F(StateTest, WriteCreatesTheMissingFolderAndReplacesTheFileWhole)
-{
-    const QString path = folder.filePath("deep/data/config.json");
-    AppState::write("first", path);
-    EXPECT_EQ(qbtest::readFile(path), "first");
-    AppState::write("second, longer", path);
-    EXPECT_EQ(qbtest::readFile(path), "second, longer");
-    EXPECT_EQ(QDir(folder.filePath("deep/data")).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
-}
-
-TEST_F(StateTest, AFailedWriteIsSilentAndLeavesNothingBehind)
-{
-    // A file where the data folder should be: neither the folder nor the file can be made.
-    ASSERT_TRUE(qbtest::writeFile(folder.filePath("blocked"), "a file"));
-    AppState::write("bytes", folder.filePath("blocked/history.json"));
-    EXPECT_EQ(qbtest::readFile(folder.filePath("blocked")), "a file");
-    EXPECT_FALSE(QFile::exists(folder.filePath("blocked/history.json")));
-}
 
 TEST_F(StateTest, StartsWithTheValuesOfCreation)
 {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -74,6 +75,27 @@ TEST(DataFileWrite, CreatesMissingFoldersAndSaysWhenItFails)
     EXPECT_FALSE(DataFile::write("[]", dir.filePath(QStringLiteral("plain/history.json"))));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.json")));
     EXPECT_FALSE(DataFile::write("[]", dir.filePath(QStringLiteral("taken.json"))));
+}
+
+TEST(DataFileWrite, ReplacesTheFileWholeAndLeavesNoOtherFileBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep/data/config.json");
+    DataFile::write("first", path);
+    EXPECT_EQ(qbtest::readFile(path), "first");
+    DataFile::write("second, longer", path);
+    EXPECT_EQ(qbtest::readFile(path), "second, longer");
+    EXPECT_EQ(QDir(dir.filePath("deep/data")).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
+}
+
+TEST(DataFileWrite, AFailedWriteLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    // A file where the data folder should be: neither the folder nor the file can be made.
+    ASSERT_TRUE(qbtest::writeFile(dir.filePath("blocked"), "a file"));
+    DataFile::write("bytes", dir.filePath("blocked/history.json"));
+    EXPECT_EQ(qbtest::readFile(dir.filePath("blocked")), "a file");
+    EXPECT_FALSE(QFile::exists(dir.filePath("blocked/history.json")));
 }
 
 TEST(DataFileWrite, DamagedCopyNamesCarryTheTimeWithoutColons)

@@ -31,9 +31,9 @@ TEST_F(StateTest, EachKindAgesOutByItsOwnPeriodCountedFromItsNewestVersion)
     });
     const QString keptImage = state->history()[6].current().image->file;
 
-    EXPECT_EQ(AppState::expired(state->history(), state->settings().retention, clock, QTimeZone::utc()),
+    EXPECT_EQ(HistoryRetention::expired(state->history(), state->settings().retention, clock, QTimeZone::utc()),
               (std::vector<qsizetype>{2, 5, 7}));
-    EXPECT_EQ(state->expire(clock), 3);
+    EXPECT_EQ(state->retention().expire(clock), 3);
     EXPECT_EQ(texts(), (QStringList{"recopied", "exactly at the cutoff", "25 hours, pinned", "/a", ""}));
     EXPECT_EQ(imageFiles(), QStringList{keptImage});
 }
@@ -43,7 +43,7 @@ TEST_F(StateTest, MonthsAreCalendarMonths)
     reviewRetention(Retention{.text = RetentionPeriod::month});
     // 10 March back one month is 10 February: 28 days in 2026.
     state->setHistory({textEntry("28 days", ago(28 * day)), textEntry("28 days and a second", ago(28 * day + 1))});
-    EXPECT_EQ(state->expire(clock), 1);
+    EXPECT_EQ(state->retention().expire(clock), 1);
     EXPECT_EQ(texts(), QStringList{"28 days"});
 }
 
@@ -58,12 +58,12 @@ TEST_F(StateTest, NothingAgesOutBeforeRetentionWasReviewedButTheImageLimitsStill
         history.push_back(imageEntry(storedImage(i), ago(100 * day + i)));
     state->setHistory(history);
 
-    EXPECT_EQ(state->expire(clock), 0);
-    state->prune(clock);
+    EXPECT_EQ(state->retention().expire(clock), 0);
+    state->retention().prune(clock);
     EXPECT_EQ(state->history().size(), 51u);
 
     const QString oldest = state->history().back().current().image->file;
-    state->record(storedImage(100));
+    state->recording().record(storedImage(100));
     EXPECT_EQ(state->history().size(), 51u);
     EXPECT_EQ(state->history()[1].value(), "a year old");
     EXPECT_FALSE(imageFiles().contains(oldest));
@@ -75,8 +75,9 @@ TEST_F(StateTest, WithEveryPeriodForeverNothingExpires)
     reviewRetention(Retention{.text = RetentionPeriod::forever, .image = RetentionPeriod::forever,
                               .files = RetentionPeriod::forever});
     state->setHistory({textEntry("ancient", ago(3650 * day))});
-    EXPECT_TRUE(AppState::expired(state->history(), state->settings().retention, clock, QTimeZone::utc()).empty());
-    EXPECT_EQ(state->expire(clock), 0);
+    EXPECT_TRUE(
+        HistoryRetention::expired(state->history(), state->settings().retention, clock, QTimeZone::utc()).empty());
+    EXPECT_EQ(state->retention().expire(clock), 0);
     EXPECT_EQ(state->history().size(), 1u);
 }
 
@@ -89,12 +90,12 @@ TEST_F(StateTest, PinnedImagesAreOutsideTheCountOfFifty)
         history.push_back(imageEntry(storedImage(i), ago(10 + i)));
     state->setHistory(history);
 
-    state->record(storedImage(200));
+    state->recording().record(storedImage(200));
     EXPECT_EQ(state->history().size(), 56u);
-    EXPECT_TRUE(AppState::overflowingImages(state->history()).empty());
+    EXPECT_TRUE(HistoryRetention::overflowingImages(state->history()).empty());
 
     const QString oldest = state->history().back().current().image->file;
-    state->record(storedImage(201));
+    state->recording().record(storedImage(201));
     EXPECT_EQ(state->history().size(), 56u);
     EXPECT_FALSE(imageFiles().contains(oldest));
 }
@@ -113,8 +114,8 @@ TEST_F(StateTest, UnpinnedImagesPastTwoHundredMebibytesGoWithEveryOlderOne)
     history.push_back(imageEntry(pinnedLarge, ago(200), ago(1)));
     state->setHistory(history);
 
-    EXPECT_EQ(AppState::overflowingImages(state->history()), (std::vector<qsizetype>{6, 7}));
-    const std::vector<Entry> removed = state->pruneImages();
+    EXPECT_EQ(HistoryRetention::overflowingImages(state->history()), (std::vector<qsizetype>{6, 7}));
+    const std::vector<Entry> removed = state->retention().pruneImages();
     ASSERT_EQ(removed.size(), 2u);
     EXPECT_EQ(removed[0].id, history[6].id);
     EXPECT_EQ(state->history().size(), 7u);
@@ -146,13 +147,13 @@ TEST_F(StateTest, AnImageFileAVariableShowsSurvivesItsEntry)
     const StoredImage image = storedImage(1);
     state->setVariables({Entry{.name = "picture", .versions = {EntryVersion{.image = image}}}});
     state->setHistory({imageEntry(image, ago(3 * day)), imageEntry(storedImage(2), ago(3 * day))});
-    EXPECT_EQ(state->expire(clock), 2);
+    EXPECT_EQ(state->retention().expire(clock), 2);
     EXPECT_EQ(imageFiles(), QStringList{image.file});
 }
 
 TEST_F(StateTest, TheSweepRunsEveryFiveMinutes)
 {
-    ASSERT_NE(state->expiryTimer(), nullptr);
-    EXPECT_TRUE(state->expiryTimer()->isActive());
-    EXPECT_EQ(state->expiryTimer()->interval(), 300 * 1000);
+    ASSERT_NE(state->retention().expiryTimer(), nullptr);
+    EXPECT_TRUE(state->retention().expiryTimer()->isActive());
+    EXPECT_EQ(state->retention().expiryTimer()->interval(), 300 * 1000);
 }

@@ -112,19 +112,19 @@ TEST(KillTestChild, DISABLED_Writes)
         switch (random.bounded(4)) {
         case 0:
             report(QStringLiteral("begin config"));
-            state.setVariable(QLatin1String(counterName), QString::number(n));
+            state.variableEdits().setVariable(QLatin1String(counterName), QString::number(n));
             state.saveConfig();
             report(QStringLiteral("saved config %1").arg(n));
             break;
         case 1:
             report(QStringLiteral("begin history"));
-            (void)state.record(QStringLiteral("text %1").arg(n));
+            (void)state.recording().record(QStringLiteral("text %1").arg(n));
             state.saveHistory(true);
             report(QStringLiteral("saved history %1").arg(n));
             break;
         case 2:
             report(QStringLiteral("begin shell"));
-            state.recordShellCommand(QStringLiteral("cmd %1").arg(n));
+            state.recording().recordShellCommand(QStringLiteral("cmd %1").arg(n));
             state.saveShellHistory();
             report(QStringLiteral("saved shell %1").arg(n));
             break;
@@ -135,7 +135,7 @@ TEST(KillTestChild, DISABLED_Writes)
                 QByteArray("image ") + QByteArray::number(n) + QByteArray(4096, 'x'), QStringLiteral("public.png"));
             if (!image)
                 break;
-            (void)state.record(*image);
+            (void)state.recording().record(*image);
             state.saveHistory(true);
             report(QStringLiteral("saved image %1 %2").arg(n).arg(image->file));
             break;

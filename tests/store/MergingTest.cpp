@@ -5,12 +5,12 @@ using qbtest::StateTest;
 
 TEST_F(StateTest, ADoubleCopyJoinsTheEntryBeforeIt)
 {
-    state->record("a");
+    state->recording().record("a");
     advance(1);
-    state->record("b");
+    state->recording().record("b");
     advance(1);
 
-    const auto joined = state->append("b");
+    const auto joined = state->merging().append("b");
     ASSERT_TRUE(joined);
     EXPECT_EQ(texts(), (QStringList{"a\nb", "b"}));
     EXPECT_EQ(state->history().front(), *joined);
@@ -24,11 +24,11 @@ TEST_F(StateTest, ADoubleCopyJoinsTheEntryBeforeIt)
 
 TEST_F(StateTest, NothingIsAppendedWithoutATextToJoin)
 {
-    EXPECT_FALSE(state->append("x"));
+    EXPECT_FALSE(state->merging().append("x"));
     state->setHistory({imageEntry(storedImage(1), ago(1)), textEntry("", ago(2))});
-    EXPECT_FALSE(state->append("x"));
-    state->record("text");
-    EXPECT_FALSE(state->append(""));
+    EXPECT_FALSE(state->merging().append("x"));
+    state->recording().record("text");
+    EXPECT_FALSE(state->merging().append(""));
     EXPECT_EQ(texts(), (QStringList{"text", "", ""}));
 }
 
@@ -40,7 +40,7 @@ TEST_F(StateTest, AnAppendDropsTheOldestOfTwentyVersionsAndAbsorbsTheJoinedTexts
     Entry twin = textEntry("v19\nz", ago(200), ago(500));
     state->setHistory({full, textEntry("other", ago(150)), twin});
 
-    const auto joined = state->append("z");
+    const auto joined = state->merging().append("z");
     ASSERT_TRUE(joined);
     EXPECT_EQ(texts(), (QStringList{"v19\nz", "other"}));
     EXPECT_EQ(joined->id, full.id);
@@ -65,7 +65,7 @@ TEST(Merging, KeepsTheFirstOfEachTextAndOrdersByTheNewestDates)
         entry("newest", at(100), at(5)),
     };
 
-    const History merged = AppState::merging(existing, imported);
+    const History merged = HistoryMerging::merging(existing, imported);
     QStringList texts;
     for (const Entry& e : merged)
         texts.append(e.value());
@@ -85,15 +85,15 @@ TEST_F(StateTest, AnImportAnswersHowMuchTheHistoryGrewAfterThePrune)
         imported.push_back(textEntry("new " + QString::number(i), ago(100 + i)));
     imported.push_back(textEntry("known", ago(10)));
 
-    EXPECT_EQ(state->importIntoHistory(imported), 5);
+    EXPECT_EQ(state->merging().importIntoHistory(imported), 5);
 
     imported.clear();
     for (int i = 0; i < 5; ++i)
         imported.push_back(textEntry("later " + QString::number(i), ago(200 + i)));
     advance(2 * 86400);
-    EXPECT_EQ(state->importIntoHistory(imported), 3);
+    EXPECT_EQ(state->merging().importIntoHistory(imported), 3);
     EXPECT_FALSE(texts().contains("old one"));
 
     // Entries already past the retention go as they arrive.
-    EXPECT_EQ(state->importIntoHistory({textEntry("ancient", ago(30 * 86400))}), 0);
+    EXPECT_EQ(state->merging().importIntoHistory({textEntry("ancient", ago(30 * 86400))}), 0);
 }

@@ -60,7 +60,7 @@ TEST_F(PersistenceTest, NoConfigurationIsAFirstRun)
 {
     startUp();
     EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
-    EXPECT_TRUE(state->userActions().empty());
+    EXPECT_TRUE(ConfigFile::userActions(state->actions()).empty());
     EXPECT_EQ(triggerNames(*state), (QStringList{"JSON copied", "Jira ticket copied", "Remove Tracking Parameters From URL"}));
     EXPECT_FALSE(state->settings().hasFinishedOnboarding);
     EXPECT_TRUE(state->settings().hasReviewedRetention);
@@ -118,8 +118,8 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(copyName("config"))));
     EXPECT_EQ(read(copyName("config")), bytes);
 
-    ASSERT_EQ(state->userActions().size(), 1u);
-    EXPECT_EQ(state->userActions()[0].listPosition, "1"); // an old file counted from 1
+    ASSERT_EQ(ConfigFile::userActions(state->actions()).size(), 1u);
+    EXPECT_EQ(ConfigFile::userActions(state->actions())[0].listPosition, "1"); // an old file counted from 1
     EXPECT_EQ(state->actions().size(), Action::standardLibrary().size() + 1);
     EXPECT_EQ(state->variables().size(), 1u);
     EXPECT_EQ(triggerNames(*state), (QStringList{"Top", "Mail", "Also mail"})); // in the order of the tree
@@ -131,7 +131,7 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     state->saveAll();
     state = makeState();
     EXPECT_FALSE(state->loadWarning());
-    EXPECT_EQ(state->userActions()[0].listPosition, "1");
+    EXPECT_EQ(ConfigFile::userActions(state->actions())[0].listPosition, "1");
 }
 
 TEST_F(PersistenceTest, OnlyDamageThatMayHaveLostAVariableKeepsUnusedImageFiles)
@@ -231,7 +231,7 @@ TEST_F(PersistenceTest, TheConfigurationComesBackAsSaved)
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(state->settings(), std::get<0>(before));
     ASSERT_EQ(state->actions().size(), std::get<1>(before).size());
-    EXPECT_EQ(state->userActions(), std::vector<Action>{mine});
+    EXPECT_EQ(ConfigFile::userActions(state->actions()), std::vector<Action>{mine});
     EXPECT_FALSE(Action::named(state->actions(), u"upper")->enabled);
     EXPECT_EQ(state->triggers(), std::get<2>(before));
     EXPECT_EQ(state->triggerFolders(), std::get<3>(before));
@@ -274,12 +274,12 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeReadWholeIsKeptAsideWithItsImages)
 
         // Forgetting an image entry later in the run sweeps nothing either.
         const StoredImage image = storedImage(1);
-        state->record(image);
-        state->forget(state->history().front().id);
+        state->recording().record(image);
+        state->clearing().forget(state->history().front().id);
         EXPECT_TRUE(unusedImageKept());
 
         // With the copy safe, the history is saved as usual.
-        state->record("new");
+        state->recording().record("new");
         state->saveAll();
         EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
     }
@@ -293,7 +293,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
     startUp();
     EXPECT_TRUE(state->history().empty());
     EXPECT_TRUE(unusedImageKept());
-    state->record("new");
+    state->recording().record("new");
     state->saveAll();
     EXPECT_TRUE(QFileInfo(path("history.json")).isDir());
 
@@ -302,7 +302,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
     put("history.json", "damaged");
     putFolder(copyName("history"));
     startUp();
-    state->record("new");
+    state->recording().record("new");
     state->saveAll();
     EXPECT_EQ(read("history.json"), "damaged");
 }
@@ -314,7 +314,7 @@ TEST_F(PersistenceTest, ShellHistoryThatIsNoArrayIsLeftOutAndReplaced)
         put("shell-history.json", bytes);
         startUp();
         EXPECT_TRUE(state->shellHistory().isEmpty());
-        state->recordShellCommand("  date ");
+        state->recording().recordShellCommand("  date ");
         state->saveAll();
         EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
     }
@@ -358,7 +358,7 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
     ASSERT_FALSE(state->configSaveTimer()->isActive());
     ASSERT_FALSE(state->shellHistorySaveTimer()->isActive());
 
-    state->record("copied");
+    state->recording().record("copied");
     EXPECT_TRUE(state->historySaveTimer()->isActive());
     EXPECT_FALSE(state->configSaveTimer()->isActive());
     EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
@@ -382,19 +382,19 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
         ASSERT_TRUE(qbtest::spinUntil([&] { return !state->configSaveTimer()->isActive(); }));
     }
 
-    state->recordShellCommand("ls");
+    state->recording().recordShellCommand("ls");
     EXPECT_TRUE(state->shellHistorySaveTimer()->isActive());
     EXPECT_FALSE(state->configSaveTimer()->isActive());
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->shellHistorySaveTimer()->isActive(); }));
-    state->recordShellCommand("   "); // records nothing
+    state->recording().recordShellCommand("   "); // records nothing
     EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
 }
 
 TEST_F(PersistenceTest, SaveAllWritesEveryFileBeforeItReturns)
 {
     startUp();
-    state->record("copied");
-    state->recordShellCommand("ls");
+    state->recording().record("copied");
+    state->recording().recordShellCommand("ls");
     state->saveAll();
     EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
     EXPECT_EQ(read("shell-history.json"), ShellHistory::encode({"ls"}));
@@ -404,11 +404,11 @@ TEST_F(PersistenceTest, SaveAllWritesEveryFileBeforeItReturns)
 TEST_F(PersistenceTest, SaveAllLandsAfterEveryHistoryWriteAskedForBeforeIt)
 {
     startUp();
-    state->record("older");
+    state->recording().record("older");
     // Hold the queue up so that the older write is still waiting when everything is saved.
     AppState::historyWriteQueue().post([] { QThread::msleep(200); });
     state->saveHistory(false);
-    state->record("newer");
+    state->recording().record("newer");
     state->saveAll();
     AppState::historyWriteQueue().drain();
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->size(), 2u);

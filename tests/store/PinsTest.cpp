@@ -7,19 +7,19 @@ TEST_F(StateTest, SixPinsAtMostAndTheAnswersOfAPinRequest)
 {
     std::vector<QUuid> ids;
     for (int i = 0; i < 8; ++i)
-        ids.push_back(state->record("entry " + QString::number(i)).id);
+        ids.push_back(state->recording().record("entry " + QString::number(i)).id);
 
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(state->pin(ids[std::size_t(i)]), AppState::PinResult::pinned);
+        EXPECT_EQ(state->pins().pin(ids[std::size_t(i)]), PinResult::pinned);
     const History before = state->history();
-    EXPECT_EQ(state->pin(ids[6]), AppState::PinResult::full);
-    EXPECT_EQ(state->pin(QUuid::createUuid()), AppState::PinResult::full);
+    EXPECT_EQ(state->pins().pin(ids[6]), PinResult::full);
+    EXPECT_EQ(state->pins().pin(QUuid::createUuid()), PinResult::full);
     EXPECT_EQ(state->history(), before);
 
-    EXPECT_EQ(state->pin(ids[0]), AppState::PinResult::unpinned);
-    EXPECT_FALSE(state->entry(ids[0])->isPinned());
-    EXPECT_EQ(state->pin(ids[6]), AppState::PinResult::pinned);
-    EXPECT_EQ(state->entry(ids[6])->pinnedAt, clock);
+    EXPECT_EQ(state->pins().pin(ids[0]), PinResult::unpinned);
+    EXPECT_FALSE(state->recording().entry(ids[0])->isPinned());
+    EXPECT_EQ(state->pins().pin(ids[6]), PinResult::pinned);
+    EXPECT_EQ(state->recording().entry(ids[6])->pinnedAt, clock);
     // Pinning does not move the entry.
     EXPECT_EQ(state->history()[1].id, ids[6]);
 }
@@ -32,14 +32,14 @@ TEST_F(StateTest, AHistoryWithMorePinsKeepsThemButTakesNoMore)
     history.push_back(textEntry("loose", ago(50)));
     state->setHistory(history);
 
-    EXPECT_EQ(state->pinnedEntries().size(), 8u);
+    EXPECT_EQ(state->pins().pinnedEntries().size(), 8u);
     const QUuid loose = state->history().back().id;
-    EXPECT_EQ(state->pin(loose), AppState::PinResult::full);
+    EXPECT_EQ(state->pins().pin(loose), PinResult::full);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(state->pin(state->history()[std::size_t(i)].id), AppState::PinResult::unpinned);
-    EXPECT_EQ(state->pin(loose), AppState::PinResult::full);
-    EXPECT_EQ(state->pin(state->history()[2].id), AppState::PinResult::unpinned);
-    EXPECT_EQ(state->pin(loose), AppState::PinResult::pinned);
+        EXPECT_EQ(state->pins().pin(state->history()[std::size_t(i)].id), PinResult::unpinned);
+    EXPECT_EQ(state->pins().pin(loose), PinResult::full);
+    EXPECT_EQ(state->pins().pin(state->history()[2].id), PinResult::unpinned);
+    EXPECT_EQ(state->pins().pin(loose), PinResult::pinned);
 }
 
 TEST_F(StateTest, PinnedEntriesListTheFirstPinnedOnTop)
@@ -51,7 +51,7 @@ TEST_F(StateTest, PinnedEntriesListTheFirstPinnedOnTop)
         textEntry("same instant, lower", ago(4), ago(100)),
     });
     QStringList pinned;
-    for (const Entry& entry : state->pinnedEntries())
+    for (const Entry& entry : state->pins().pinnedEntries())
         pinned.append(entry.value());
     EXPECT_EQ(pinned, (QStringList{"oldest", "newest", "same instant, lower"}));
 }
@@ -60,7 +60,7 @@ TEST_F(StateTest, UnpinningAnOutlivedEntryRemovesItAtOnce)
 {
     reviewRetention(Retention{.text = RetentionPeriod::day});
     state->setHistory({textEntry("fresh", ago(60)), textEntry("old", ago(2 * 86400), ago(3 * 86400))});
-    EXPECT_EQ(state->pin(state->history()[1].id), AppState::PinResult::unpinned);
+    EXPECT_EQ(state->pins().pin(state->history()[1].id), PinResult::unpinned);
     EXPECT_EQ(texts(), QStringList{"fresh"});
 }
 
@@ -70,23 +70,23 @@ TEST_F(StateTest, ForgettingRemovesTheEntryAndAnImageFileNothingElseUses)
     const StoredImage own = storedImage(2);
     Entry variable{.name = "kept", .versions = {EntryVersion{.image = shared}}};
     state->setVariables({variable});
-    const QUuid sharedEntry = state->record(shared).id;
+    const QUuid sharedEntry = state->recording().record(shared).id;
     Entry mixed = imageEntry(own, ago(5));
     mixed.addVersion(EntryVersion{.value = "text on top now", .date = ago(1)});
-    state->promote(mixed);
-    const QUuid text = state->record("text").id;
+    state->recording().promote(mixed);
+    const QUuid text = state->recording().record("text").id;
     ASSERT_EQ(imageFiles().size(), 2u);
 
-    state->forget(text);
+    state->clearing().forget(text);
     EXPECT_EQ(imageFiles().size(), 2u);
     // A variable still shows the one image, and an older version of an entry the other.
-    state->forget(sharedEntry);
+    state->clearing().forget(sharedEntry);
     EXPECT_EQ(imageFiles().size(), 2u);
-    state->forget(mixed.id);
+    state->clearing().forget(mixed.id);
     EXPECT_EQ(imageFiles(), QStringList{shared.file});
     EXPECT_TRUE(state->history().empty());
 
-    state->forget(QUuid::createUuid());
+    state->clearing().forget(QUuid::createUuid());
     EXPECT_TRUE(state->history().empty());
 }
 
@@ -103,12 +103,12 @@ TEST_F(StateTest, ClearingTheHistoryKeepsThePinsAndDeletesTheFilesThatWent)
         imageEntry(pinnedImage, ago(3), ago(30)),
     });
 
-    state->clearHistory();
+    state->clearing().clearHistory();
     EXPECT_EQ(texts(), (QStringList{"pinned, edited", ""}));
     EXPECT_EQ(state->history().front(), pinnedText);
     EXPECT_EQ(imageFiles(), QStringList{pinnedImage.file});
 
-    state->clearHistoryAndPins();
+    state->clearing().clearHistoryAndPins();
     EXPECT_TRUE(state->history().empty());
     EXPECT_TRUE(imageFiles().isEmpty());
 }
@@ -126,12 +126,12 @@ TEST_F(StateTest, ClearingOlderEntriesGoesByTheNewestVersionWhateverTheKind)
         textEntry("exactly a week", ago(7 * 86400)),
     });
 
-    EXPECT_EQ(state->clearHistory(RetentionPeriod::forever, clock), 0);
+    EXPECT_EQ(state->clearing().clearHistory(RetentionPeriod::forever, clock), 0);
     EXPECT_EQ(state->history().size(), 5u);
-    EXPECT_EQ(state->clearHistory(RetentionPeriod::week, clock), 2);
+    EXPECT_EQ(state->clearing().clearHistory(RetentionPeriod::week, clock), 2);
     EXPECT_EQ(texts(), (QStringList{"copied long ago", "pinned last year", "exactly a week"}));
     EXPECT_TRUE(imageFiles().isEmpty());
 
     state->setHistory({});
-    EXPECT_EQ(state->clearHistory(RetentionPeriod::day, clock), 0);
+    EXPECT_EQ(state->clearing().clearHistory(RetentionPeriod::day, clock), 0);
 }

@@ -21,9 +21,10 @@ Formatting html(const char* markup)
 
 TEST_F(StateTest, ACopyOfANewTextGoesOnTopAsAFreshEntry)
 {
-    state->record("first");
+    state->recording().record("first");
     advance(1);
-    const Entry recorded = state->record("second", "trim", html("<b>2</b>"), std::nullopt, std::nullopt, editor);
+    const Entry recorded =
+        state->recording().record("second", {.source = "trim", .formatting = html("<b>2</b>"), .app = editor});
     EXPECT_EQ(texts(), (QStringList{"second", "first"}));
     EXPECT_EQ(state->history().front(), recorded);
     ASSERT_EQ(recorded.versions.size(), 1u);
@@ -40,14 +41,14 @@ TEST_F(StateTest, ACopyOfANewTextGoesOnTopAsAFreshEntry)
 TEST_F(StateTest, CopyingATextAgainRefreshesItsEntryAndMovesItToTheTop)
 {
     for (const char* text : {"c", "b", "a"}) {
-        state->record(text, std::nullopt, html("<i>old</i>"), std::nullopt, std::nullopt, editor);
+        state->recording().record(text, {.formatting = html("<i>old</i>"), .app = editor});
         advance(60);
     }
     const QUuid id = state->history()[2].id;
     const QUuid versionId = state->history()[2].current().id;
 
     // No formatting and no application: what the entry had stays.
-    state->record("c");
+    state->recording().record("c");
     ASSERT_EQ(texts(), (QStringList{"c", "a", "b"}));
     const Entry& refreshed = state->history().front();
     EXPECT_EQ(refreshed.id, id);
@@ -59,7 +60,7 @@ TEST_F(StateTest, CopyingATextAgainRefreshesItsEntryAndMovesItToTheTop)
 
     // What the copy brings replaces what was there.
     advance(5);
-    state->record("c", std::nullopt, html("<b>new</b>"), std::nullopt, std::nullopt, terminal);
+    state->recording().record("c", {.formatting = html("<b>new</b>"), .app = terminal});
     EXPECT_EQ(state->history().front().current().formatting, html("<b>new</b>"));
     EXPECT_EQ(state->history().front().current().app, terminal);
     EXPECT_EQ(state->history().size(), 3u);
@@ -73,12 +74,12 @@ TEST_F(StateTest, ARecopyKeepsTheSourceOfTheValueAndMatchesOnlyNewestValues)
     olderHolder.versions.push_back(EntryVersion{.value = "lower", .date = ago(20)});
     state->setHistory({olderHolder, textEntry("lower", ago(50)), produced});
 
-    state->record("upper", "ignored source");
+    state->recording().record("upper", {.source = "ignored source"});
     EXPECT_EQ(state->history().front().current().source, "Triggers");
     EXPECT_EQ(state->history().front().versions.size(), 1u);
 
     // The higher entry holds "lower" only in an older version: the lower entry is the match.
-    state->record("lower");
+    state->recording().record("lower");
     EXPECT_EQ(texts(), (QStringList{"lower", "upper", "now different"}));
     EXPECT_EQ(state->history().size(), 3u);
 }
@@ -87,33 +88,33 @@ TEST_F(StateTest, TextsThatDifferOnlyInCompositionAreTheSameCopy)
 {
     const QString precomposed = QString::fromUtf8("caf\u00E9");
     const QString combining = QString::fromUtf8("cafe\u0301");
-    state->record(precomposed);
-    state->record("other");
-    state->record(combining);
+    state->recording().record(precomposed);
+    state->recording().record("other");
+    state->recording().record(combining);
     ASSERT_EQ(state->history().size(), 2u);
     EXPECT_EQ(state->history().front().value(), precomposed);
 
     // Case and spaces still count.
-    state->record("Other");
-    state->record("other ");
+    state->recording().record("Other");
+    state->recording().record("other ");
     EXPECT_EQ(state->history().size(), 4u);
 }
 
 TEST_F(StateTest, AListThatDiffersFromTheNewestVersionsAddsAVersion)
 {
-    state->record("a\nb");
+    state->recording().record("a\nb");
     // The newest version holds no list: a given list is not the same.
-    state->record("a\nb", "split", std::nullopt, std::nullopt, ListValue{{"a", "b"}});
+    state->recording().record("a\nb", {.source = "split", .list = ListValue{{"a", "b"}}});
     ASSERT_EQ(state->history().front().versions.size(), 2u);
     EXPECT_EQ(state->history().front().current().list, (ListValue{{"a", "b"}}));
     EXPECT_EQ(state->history().front().current().source, "split");
 
     // Equal elements refresh; none given never counts as a difference.
-    state->record("a\nb", std::nullopt, std::nullopt, std::nullopt, ListValue{{"a", "b"}});
-    state->record("a\nb");
+    state->recording().record("a\nb", {.list = ListValue{{"a", "b"}}});
+    state->recording().record("a\nb");
     EXPECT_EQ(state->history().front().versions.size(), 2u);
 
-    state->record("a\nb", std::nullopt, std::nullopt, std::nullopt, ListValue{{"a\nb"}});
+    state->recording().record("a\nb", {.list = ListValue{{"a\nb"}}});
     EXPECT_EQ(state->history().front().versions.size(), 3u);
     EXPECT_EQ(state->history().size(), 1u);
 }
@@ -127,7 +128,7 @@ TEST_F(StateTest, AnEntryKeepsItsTwentyNewestValues)
     state->setHistory({textEntry("other", ago(1)), full});
     ASSERT_EQ(full.versions.size(), 20u);
 
-    state->record("v19", std::nullopt, std::nullopt, std::nullopt, ListValue{{"v19"}});
+    state->recording().record("v19", {.list = ListValue{{"v19"}}});
     const Entry& entry = state->history().front();
     EXPECT_EQ(entry.id, full.id);
     ASSERT_EQ(entry.versions.size(), 20u);
@@ -142,24 +143,25 @@ TEST_F(StateTest, AnEmptyTextIsAnsweredButNeverRecorded)
     state->setHistory({textEntry("kept", ago(10))});
     int changes = 0;
     QObject::connect(state.get(), &AppState::historyChanged, [&] { ++changes; });
-    const Entry answer = state->record("", "source", html("<p></p>"), std::nullopt, ListValue{}, editor);
+    const Entry answer = state->recording().record(
+        "", {.source = "source", .formatting = html("<p></p>"), .list = ListValue{}, .app = editor});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(texts(), QStringList{"kept"});
     EXPECT_EQ(answer.current().source, "source");
     EXPECT_EQ(answer.current().list, ListValue{});
     EXPECT_FALSE(answer.current().formatting || answer.current().app);
-    EXPECT_FALSE(state->entry(answer.id));
+    EXPECT_FALSE(state->recording().entry(answer.id));
 }
 
 TEST_F(StateTest, ACopiedImageIsRecordedOnceByItsFile)
 {
     StoredImage image = storedImage(1);
-    const Entry first = state->record(image, editor);
-    state->attachRecognizedText("words", first.id);
-    state->record("text");
+    const Entry first = state->recording().record(image, editor);
+    state->recording().attachRecognizedText("words", first.id);
+    state->recording().record("text");
     advance(30);
 
-    const Entry again = state->record(image);
+    const Entry again = state->recording().record(image);
     EXPECT_EQ(again.id, first.id);
     EXPECT_EQ(state->history().size(), 2u);
     EXPECT_EQ(state->history().front().id, first.id);
@@ -167,17 +169,17 @@ TEST_F(StateTest, ACopiedImageIsRecordedOnceByItsFile)
     EXPECT_EQ(again.current().image->text, "words");
     EXPECT_EQ(again.current().app, editor);
     EXPECT_TRUE(again.current().value.isEmpty());
-    EXPECT_EQ(state->newestText(), std::nullopt);
+    EXPECT_EQ(state->recording().newestText(), std::nullopt);
 }
 
 TEST_F(StateTest, UpdateGivesANewValueWhereTheEntryStands)
 {
-    state->record("lower");
-    state->record("upper");
+    state->recording().record("lower");
+    state->recording().record("upper");
     const QUuid id = state->history()[1].id;
     advance(10);
 
-    state->update(id, "LOWER", "uppercase", html("<b>LOWER</b>"));
+    state->recording().update(id, "LOWER", "uppercase", html("<b>LOWER</b>"));
     EXPECT_EQ(texts(), (QStringList{"upper", "LOWER"}));
     const Entry& changed = state->history()[1];
     ASSERT_EQ(changed.versions.size(), 2u);
@@ -186,7 +188,7 @@ TEST_F(StateTest, UpdateGivesANewValueWhereTheEntryStands)
 
     // The same text with a list that is the same refreshes the date and formatting only.
     advance(10);
-    state->update(id, "LOWER", "other source", html("<i>LOWER</i>"));
+    state->recording().update(id, "LOWER", "other source", html("<i>LOWER</i>"));
     EXPECT_EQ(changed.versions.size(), 2u);
     EXPECT_EQ(changed.current().source, "uppercase");
     EXPECT_EQ(changed.current().formatting, html("<i>LOWER</i>"));
@@ -195,14 +197,14 @@ TEST_F(StateTest, UpdateGivesANewValueWhereTheEntryStands)
 
 TEST_F(StateTest, UpdatingAForgottenEntryRecordsTheText)
 {
-    const QUuid gone = state->record("copied").id;
-    state->forget(gone);
-    state->record("elsewhere");
-    state->update(gone, "changed", "trigger");
+    const QUuid gone = state->recording().record("copied").id;
+    state->clearing().forget(gone);
+    state->recording().record("elsewhere");
+    state->recording().update(gone, "changed", "trigger");
     EXPECT_EQ(texts(), (QStringList{"changed", "elsewhere"}));
     EXPECT_EQ(state->history().front().current().source, "trigger");
 
-    state->update(gone, "elsewhere");
+    state->recording().update(gone, "elsewhere");
     EXPECT_EQ(texts(), (QStringList{"elsewhere", "changed"}));
 }
 
@@ -215,7 +217,7 @@ TEST_F(StateTest, AnUpdateToATextOthersHoldAbsorbsThemWithTheEarliestPin)
         textEntry("target", ago(4), ago(900)),
     });
     const QUuid id = state->history().front().id;
-    state->update(id, "target");
+    state->recording().update(id, "target");
     EXPECT_EQ(texts(), (QStringList{"target", "keep"}));
     EXPECT_EQ(state->history().front().id, id);
     EXPECT_EQ(state->history().front().pinnedAt, ago(900));
@@ -231,7 +233,7 @@ TEST(AbsorbingTwins, LeavesImagesAndEmptyTextsAloneAndKeepsTheSurvivorsVersions)
     Entry imageWithText{.versions = {EntryVersion{.value = "x", .image = image}}};
     History entries{Entry{.versions = {EntryVersion{.value = "y"}}}, imageWithText, survivor, twin};
 
-    AppState::absorbingTwins(survivor.id, entries);
+    HistoryRecording::absorbingTwins(survivor.id, entries);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[2].id, survivor.id);
     EXPECT_EQ(entries[2].versions.size(), 2u);
@@ -239,53 +241,53 @@ TEST(AbsorbingTwins, LeavesImagesAndEmptyTextsAloneAndKeepsTheSurvivorsVersions)
     EXPECT_EQ(entries[1].id, imageWithText.id);
 
     History empties{Entry{}, Entry{}};
-    AppState::absorbingTwins(empties[0].id, empties);
+    HistoryRecording::absorbingTwins(empties[0].id, empties);
     EXPECT_EQ(empties.size(), 2u);
 }
 
 TEST_F(StateTest, ReshapeAndRecognisedTextChangeOnlyTheNewestVersion)
 {
-    const QUuid image = state->record(storedImage(2)).id;
-    const Entry text = state->record("text", std::nullopt, html("<b>t</b>"));
+    const QUuid image = state->recording().record(storedImage(2)).id;
+    const Entry text = state->recording().record("text", {.formatting = html("<b>t</b>")});
     advance(100);
 
-    state->reshape(text.id, html("<i>t</i>"));
+    state->recording().reshape(text.id, html("<i>t</i>"));
     EXPECT_EQ(state->history().front().current().formatting, html("<i>t</i>"));
-    state->reshape(text.id, std::nullopt);
+    state->recording().reshape(text.id, std::nullopt);
     EXPECT_FALSE(state->history().front().current().formatting);
     EXPECT_EQ(state->history().front().current().date, text.current().date);
 
-    state->attachRecognizedText("ignored", text.id);
-    EXPECT_EQ(state->history().front(), (state->entry(text.id).value()));
+    state->recording().attachRecognizedText("ignored", text.id);
+    EXPECT_EQ(state->history().front(), (state->recording().entry(text.id).value()));
     EXPECT_FALSE(state->history().front().current().image);
-    state->attachRecognizedText("seen", image);
+    state->recording().attachRecognizedText("seen", image);
     EXPECT_EQ(state->history()[1].current().image->text, "seen");
     EXPECT_EQ(state->history()[1].id, image);
 }
 
 TEST_F(StateTest, PromoteRaisesTheStoredEntryOrInsertsTheGivenOne)
 {
-    state->record("a");
-    const Entry stale = state->record("b");
-    state->record("c");
-    state->update(stale.id, "b2");
+    state->recording().record("a");
+    const Entry stale = state->recording().record("b");
+    state->recording().record("c");
+    state->recording().update(stale.id, "b2");
 
-    state->promote(stale);
+    state->recording().promote(stale);
     EXPECT_EQ(texts(), (QStringList{"b2", "c", "a"}));
 
     Entry outsider = textEntry("from a variable", ago(10));
-    state->promote(outsider);
+    state->recording().promote(outsider);
     EXPECT_EQ(state->history().front(), outsider);
     EXPECT_EQ(state->history().size(), 4u);
 }
 
 TEST_F(StateTest, NewestTextIsTheTopTextUnlessTheTopIsAnImage)
 {
-    EXPECT_EQ(state->newestText(), std::nullopt);
-    state->record("text");
-    EXPECT_EQ(state->newestText(), "text");
-    state->record(storedImage(3));
-    EXPECT_EQ(state->newestText(), std::nullopt);
+    EXPECT_EQ(state->recording().newestText(), std::nullopt);
+    state->recording().record("text");
+    EXPECT_EQ(state->recording().newestText(), "text");
+    state->recording().record(storedImage(3));
+    EXPECT_EQ(state->recording().newestText(), std::nullopt);
 }
 
 // The lookups go through an index kept beside the history: after any mix of operations it
@@ -299,30 +301,30 @@ TEST_F(StateTest, TheIndexFindsWhatAWalkOverTheHistoryFinds)
     for (int step = 0; step < 600; ++step) {
         advance(1);
         switch (state->history().empty() ? 0 : random() % 8) {
-        case 0: state->record(word()); break;
-        case 1: state->record(word(), std::nullopt, std::nullopt, std::nullopt, ListValue{{word()}}); break;
-        case 2: state->update(anyId(), word()); break;
-        case 3: state->forget(anyId()); break;
-        case 4: (void)state->pin(anyId()); break;
-        case 5: state->promote(textEntry(word(), ago(random() % 50))); break;
-        case 6: state->append(word()); break;
-        default: state->record(storedImage(int(random() % 4))); break;
+        case 0: state->recording().record(word()); break;
+        case 1: state->recording().record(word(), {.list = ListValue{{word()}}}); break;
+        case 2: state->recording().update(anyId(), word()); break;
+        case 3: state->clearing().forget(anyId()); break;
+        case 4: (void)state->pins().pin(anyId()); break;
+        case 5: state->recording().promote(textEntry(word(), ago(random() % 50))); break;
+        case 6: state->merging().append(word()); break;
+        default: state->recording().record(storedImage(int(random() % 4))); break;
         }
     }
     for (const QString& text : words) {
         const History before = state->history();
         const auto walked = std::find_if(before.begin(), before.end(),
                                          [&](const Entry& e) { return text::canonicallyEqual(e.value(), text); });
-        const Entry recorded = state->record(text);
+        const Entry recorded = state->recording().record(text);
         if (walked != before.end())
             EXPECT_EQ(recorded.id, walked->id) << text.toStdString();
         else
             EXPECT_EQ(state->history().size(), before.size() + 1);
     }
     for (const Entry& entry : state->history())
-        EXPECT_EQ(state->entry(entry.id), entry);
+        EXPECT_EQ(state->recording().entry(entry.id), entry);
     std::vector<Entry> pins;
     std::copy_if(state->history().begin(), state->history().end(), std::back_inserter(pins),
                  [](const Entry& e) { return e.isPinned(); });
-    EXPECT_EQ(state->pinnedEntries().size(), pins.size());
+    EXPECT_EQ(state->pins().pinnedEntries().size(), pins.size());
 }

@@ -30,7 +30,7 @@ protected:
     /// Stores into the state and answers the label, which must come with success.
     QString stored(const Pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt)
     {
-        const AppState::Stored result = state->store(assignment, source);
+        const PipelineRuns::Stored result = state->runs().store(assignment, source);
         EXPECT_TRUE(result.ok()) << result.failure->message().toStdString();
         return result.label;
     }
@@ -182,7 +182,8 @@ TEST_F(StoringResultsTest, AFailedSealIsReportedAndStoresNothing)
     const std::vector<Entry> before{textVariable(QStringLiteral("kept"), QStringLiteral("v"))};
     state->setVariables(before);
 
-    const AppState::Stored result = state->store(assign(QStringLiteral("!token"), false, false, QStringLiteral("abc")));
+    const PipelineRuns::Stored result =
+        state->runs().store(assign(QStringLiteral("!token"), false, false, QStringLiteral("abc")));
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.label, QStringLiteral("$!token"));
     ASSERT_TRUE(result.failure.has_value());
@@ -192,7 +193,7 @@ TEST_F(StoringResultsTest, AFailedSealIsReportedAndStoresNothing)
     // The same for an existing secret, through the static form and a seal of the caller's.
     std::vector<Entry> variables{Entry{.name = QStringLiteral("!pin"), .versions = {EntryVersion{}}}};
     const std::vector<Entry> untouched = variables;
-    const AppState::Stored refused = AppState::store(
+    const PipelineRuns::Stored refused = PipelineRuns::store(
         assign(QStringLiteral("!pin"), false, false, QStringLiteral("1234")), variables, std::nullopt,
         [](const QString&) { return Result<SealedValue, SecretStore::Failure>(SecretStore::Failure::corrupt()); },
         clock);

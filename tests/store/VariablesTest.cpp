@@ -40,16 +40,16 @@ TEST_F(VariablesTest, OnlyOrdinaryNamesAreWritten)
                               QStringLiteral("\u216b\u00bd")}; // a Roman numeral and a fraction
     const auto changes = count(&AppState::variablesChanged);
     for (const QString& name : refused) {
-        state->setVariable(name, QStringLiteral("value"));
-        state->setList(name, ListValue{{QStringLiteral("a")}});
+        state->variableEdits().setVariable(name, QStringLiteral("value"));
+        state->variableEdits().setList(name, ListValue{{QStringLiteral("a")}});
         EXPECT_EQ(variable(name), nullptr) << name.toStdString();
     }
     EXPECT_TRUE(state->variables().empty());
     EXPECT_EQ(*changes, 0);
 
-    state->setVariable(QStringLiteral("!"), QStringLiteral("bang"));
-    state->setVariable(QStringLiteral("a1"), QStringLiteral("mixed"));
-    state->setList(QStringLiteral("_"), ListValue{{QStringLiteral("x")}});
+    state->variableEdits().setVariable(QStringLiteral("!"), QStringLiteral("bang"));
+    state->variableEdits().setVariable(QStringLiteral("a1"), QStringLiteral("mixed"));
+    state->variableEdits().setList(QStringLiteral("_"), ListValue{{QStringLiteral("x")}});
     EXPECT_EQ(names(), (QStringList{QStringLiteral("!"), QStringLiteral("a1"), QStringLiteral("_")}));
     EXPECT_EQ(variable(QStringLiteral("!"))->value(), QStringLiteral("bang"));
     EXPECT_FALSE(variable(QStringLiteral("!"))->current().sealed.has_value());
@@ -57,10 +57,10 @@ TEST_F(VariablesTest, OnlyOrdinaryNamesAreWritten)
 
 TEST_F(VariablesTest, WritingTextKeepsVersionsAndRefreshesTheSameValue)
 {
-    state->setVariable(QStringLiteral("greeting"), QStringLiteral("hello"), QStringLiteral("API"));
+    state->variableEdits().setVariable(QStringLiteral("greeting"), QStringLiteral("hello"), QStringLiteral("API"));
     const QDateTime first = clock;
     advance(60);
-    state->setVariable(QStringLiteral("greeting"), QStringLiteral("hello"), QStringLiteral("other"));
+    state->variableEdits().setVariable(QStringLiteral("greeting"), QStringLiteral("hello"), QStringLiteral("other"));
     const Entry* greeting = variable(QStringLiteral("greeting"));
     ASSERT_NE(greeting, nullptr);
     ASSERT_EQ(greeting->versions.size(), 1u);
@@ -69,7 +69,7 @@ TEST_F(VariablesTest, WritingTextKeepsVersionsAndRefreshesTheSameValue)
     EXPECT_NE(greeting->current().date, first);
 
     advance(60);
-    state->setVariable(QStringLiteral("greeting"), QStringLiteral("bye"));
+    state->variableEdits().setVariable(QStringLiteral("greeting"), QStringLiteral("bye"));
     greeting = variable(QStringLiteral("greeting"));
     ASSERT_EQ(greeting->versions.size(), 2u);
     EXPECT_EQ(greeting->value(), QStringLiteral("bye"));
@@ -78,7 +78,7 @@ TEST_F(VariablesTest, WritingTextKeepsVersionsAndRefreshesTheSameValue)
     EXPECT_EQ(greeting->versions[1].value, QStringLiteral("hello"));
 
     for (int i = 0; i < 20; ++i)
-        state->setVariable(QStringLiteral("greeting"), QString::number(i) + QStringLiteral(" times"));
+        state->variableEdits().setVariable(QStringLiteral("greeting"), QString::number(i) + QStringLiteral(" times"));
     greeting = variable(QStringLiteral("greeting"));
     ASSERT_EQ(greeting->versions.size(), Entry::maxVersions);
     EXPECT_EQ(greeting->value(), QStringLiteral("19 times"));
@@ -87,9 +87,10 @@ TEST_F(VariablesTest, WritingTextKeepsVersionsAndRefreshesTheSameValue)
 
 TEST_F(VariablesTest, TheSameTextOverAListOnlyRefreshesTheDate)
 {
-    state->setList(QStringLiteral("fruit"), ListValue{{QStringLiteral("apple"), QStringLiteral("pear")}});
+    state->variableEdits().setList(QStringLiteral("fruit"),
+                                   ListValue{{QStringLiteral("apple"), QStringLiteral("pear")}});
     advance(30);
-    state->setVariable(QStringLiteral("fruit"), QStringLiteral("apple\npear"));
+    state->variableEdits().setVariable(QStringLiteral("fruit"), QStringLiteral("apple\npear"));
     const Entry* fruit = variable(QStringLiteral("fruit"));
     ASSERT_EQ(fruit->versions.size(), 1u);
     EXPECT_EQ(fruit->current().list, (ListValue{{QStringLiteral("apple"), QStringLiteral("pear")}}));
@@ -99,8 +100,8 @@ TEST_F(VariablesTest, TheSameTextOverAListOnlyRefreshesTheDate)
 TEST_F(VariablesTest, WritingAListComparesElementsAndText)
 {
     const ListValue lines{{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}};
-    state->setVariable(QStringLiteral("letters"), QStringLiteral("a\nb\nc"));
-    state->setList(QStringLiteral("letters"), lines, QStringLiteral("API"));
+    state->variableEdits().setVariable(QStringLiteral("letters"), QStringLiteral("a\nb\nc"));
+    state->variableEdits().setList(QStringLiteral("letters"), lines, QStringLiteral("API"));
     const Entry* letters = variable(QStringLiteral("letters"));
     ASSERT_EQ(letters->versions.size(), 2u); // plain text of the same lines is not a list
     EXPECT_EQ(letters->current().list, lines);
@@ -108,15 +109,15 @@ TEST_F(VariablesTest, WritingAListComparesElementsAndText)
     EXPECT_EQ(letters->current().source, QStringLiteral("API"));
 
     advance(10);
-    state->setList(QStringLiteral("letters"), lines);
+    state->variableEdits().setList(QStringLiteral("letters"), lines);
     letters = variable(QStringLiteral("letters"));
     EXPECT_EQ(letters->versions.size(), 2u);
     EXPECT_EQ(letters->current().date, clock);
 
-    state->setList(QStringLiteral("letters"), ListValue{{QStringLiteral("a"), QStringLiteral("b\nc")}});
+    state->variableEdits().setList(QStringLiteral("letters"), ListValue{{QStringLiteral("a"), QStringLiteral("b\nc")}});
     EXPECT_EQ(variable(QStringLiteral("letters"))->versions.size(), 3u); // same text, other elements
 
-    state->setList(QStringLiteral("none"), ListValue{});
+    state->variableEdits().setList(QStringLiteral("none"), ListValue{});
     const Entry* none = variable(QStringLiteral("none"));
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->current().list, ListValue{});
@@ -128,8 +129,8 @@ TEST_F(VariablesTest, NamesMatchUnderCanonicalEquivalenceAndTheFirstWins)
     state->setVariables({Entry{.name = precomposedCafe, .versions = {EntryVersion{.value = QStringLiteral("first")}}},
                          Entry{.name = QStringLiteral("other"), .versions = {EntryVersion{.value = QStringLiteral("o")}}},
                          Entry{.name = precomposedCafe, .versions = {EntryVersion{.value = QStringLiteral("second")}}}});
-    state->setVariable(decomposedCafe, QStringLiteral("written"));
-    state->setVariable(QStringLiteral("new"), QStringLiteral("last"));
+    state->variableEdits().setVariable(decomposedCafe, QStringLiteral("written"));
+    state->variableEdits().setVariable(QStringLiteral("new"), QStringLiteral("last"));
 
     const std::vector<Entry>& variables = state->variables();
     ASSERT_EQ(variables.size(), 4u);
@@ -137,7 +138,7 @@ TEST_F(VariablesTest, NamesMatchUnderCanonicalEquivalenceAndTheFirstWins)
     EXPECT_EQ(variables[2].value(), QStringLiteral("second"));
     EXPECT_EQ(variables[3].name, QStringLiteral("new")); // new variables go at the end
 
-    const QMap<QString, QString> map = state->variableMap();
+    const QMap<QString, QString> map = state->variableEdits().variableMap();
     EXPECT_EQ(map.size(), 3);
     EXPECT_EQ(map.value(precomposedCafe), QStringLiteral("written"));
 }
@@ -150,12 +151,12 @@ TEST_F(VariablesTest, TheDisplayMapMasksSecretsAndSkipsPositions)
                          Entry{.name = QStringLiteral("3"), .versions = {EntryVersion{.value = QStringLiteral("pos")}}},
                          Entry{.name = QString(), .versions = {EntryVersion{.value = QStringLiteral("history")}}},
                          Entry{.name = QStringLiteral("!"), .versions = {EntryVersion{.value = QStringLiteral("bang")}}}});
-    state->setList(QStringLiteral("items"), ListValue{{QStringLiteral("x"), QStringLiteral("y")}});
+    state->variableEdits().setList(QStringLiteral("items"), ListValue{{QStringLiteral("x"), QStringLiteral("y")}});
 
     const QMap<QString, QString> expected{{QStringLiteral("!pass"), secretBullets},
                                           {QStringLiteral("!"), QStringLiteral("bang")},
                                           {QStringLiteral("items"), QStringLiteral("x\ny")}};
-    EXPECT_EQ(state->variableMap(), expected);
+    EXPECT_EQ(state->variableEdits().variableMap(), expected);
 }
 
 TEST_F(VariablesTest, DeletingByIdentifierSweepsImagesNoLongerUsed)
@@ -166,22 +167,22 @@ TEST_F(VariablesTest, DeletingByIdentifierSweepsImagesNoLongerUsed)
                                .versions = {EntryVersion{.value = QStringLiteral("now text")}, EntryVersion{.image = image}}}});
     ASSERT_EQ(imageFiles().size(), 1);
 
-    EXPECT_EQ(state->deleteVariable(QUuid::createUuid()), std::nullopt);
+    EXPECT_EQ(state->variableEdits().deleteVariable(QUuid::createUuid()), std::nullopt);
     EXPECT_EQ(state->variables().size(), 2u);
 
     const Entry secret = state->variables()[0];
-    EXPECT_EQ(state->deleteVariable(secret.id), secret); // name rules do not apply
+    EXPECT_EQ(state->variableEdits().deleteVariable(secret.id), secret); // name rules do not apply
     const Entry picture = state->variables()[0];
     EXPECT_EQ(imageFiles().size(), 1);
-    EXPECT_EQ(state->deleteVariable(picture.id), picture);
+    EXPECT_EQ(state->variableEdits().deleteVariable(picture.id), picture);
     EXPECT_TRUE(state->variables().empty());
     EXPECT_TRUE(imageFiles().isEmpty());
 }
 
 TEST_F(VariablesTest, GatheringHoldsAtMostFiftyCopies)
 {
-    EXPECT_FALSE(state->collect(QStringLiteral("nobody gathers")));
-    EXPECT_EQ(state->endCollecting(), std::nullopt);
+    EXPECT_FALSE(state->gathering().collect(QStringLiteral("nobody gathers")));
+    EXPECT_EQ(state->gathering().endCollecting(), std::nullopt);
     EXPECT_EQ(state->collected(), std::nullopt);
 
     state->setCollected(Gathering{});
@@ -189,32 +190,32 @@ TEST_F(VariablesTest, GatheringHoldsAtMostFiftyCopies)
     QStringList copied;
     for (int i = 1; i <= 49; ++i) {
         copied.append(QString::number(i));
-        EXPECT_FALSE(state->collect(copied.last()));
+        EXPECT_FALSE(state->gathering().collect(copied.last()));
     }
     copied.append(QStringLiteral("50"));
-    EXPECT_TRUE(state->collect(copied.last()));
-    EXPECT_FALSE(state->collect(QStringLiteral("51")));
+    EXPECT_TRUE(state->gathering().collect(copied.last()));
+    EXPECT_FALSE(state->gathering().collect(QStringLiteral("51")));
     EXPECT_EQ(state->collected()->items, copied);
     EXPECT_EQ(*changes, 51); // the full gathering is still written back
 
-    EXPECT_EQ(state->endCollecting(), copied);
+    EXPECT_EQ(state->gathering().endCollecting(), copied);
     EXPECT_EQ(state->collected(), std::nullopt);
 
     state->setCollected(Gathering{});
-    EXPECT_EQ(state->endCollecting(), QStringList{});
+    EXPECT_EQ(state->gathering().endCollecting(), QStringList{});
 }
 
 TEST_F(VariablesTest, AFinishedGatheringIsStoredAsTheUnderscoreList)
 {
-    state->setList(AppState::gatheringListName, ListValue{{QStringLiteral("old")}});
+    state->variableEdits().setList(CopyGathering::listName, ListValue{{QStringLiteral("old")}});
     state->setCollected(Gathering{});
-    (void)state->collect(QStringLiteral("one"));
-    (void)state->collect(QStringLiteral("two"));
-    const QStringList items = state->endCollecting().value();
-    const AppState::Stored stored = state->store(
-        Pipeline::Assignment{.destination = {.name = AppState::gatheringListName, .isList = true},
+    (void)state->gathering().collect(QStringLiteral("one"));
+    (void)state->gathering().collect(QStringLiteral("two"));
+    const QStringList items = state->gathering().endCollecting().value();
+    const PipelineRuns::Stored stored = state->runs().store(
+        Pipeline::Assignment{.destination = {.name = CopyGathering::listName, .isList = true},
                              .value = {.text = items.join(QLatin1Char('\n')), .list = ListValue{items}}},
-        AppState::gatheredSource);
+        CopyGathering::gatheredSource);
     EXPECT_EQ(stored.label, QStringLiteral("@_"));
     const Entry* gathered = variable(QStringLiteral("_"));
     EXPECT_EQ(gathered->current().list, ListValue{items});
@@ -227,10 +228,10 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     Action shout;
     shout.name = QStringLiteral("shout");
     state->setActions({shout});
-    state->setVariable(QStringLiteral("name"), QStringLiteral("value"));
+    state->variableEdits().setVariable(QStringLiteral("name"), QStringLiteral("value"));
     dealing.current = ListProgress{.elements = {QStringLiteral("a"), QStringLiteral("b")}, .position = 2};
 
-    Pipeline::Context context = state->pipelineContext();
+    Pipeline::Context context = state->runs().context();
     EXPECT_EQ(context.history, QList<Entry>(state->history().begin(), state->history().end()));
     EXPECT_EQ(context.variables, state->variables());
     EXPECT_EQ(context.actions, state->actions());
@@ -241,28 +242,29 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     EXPECT_EQ(context.now, clock);
     EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::locked());
 
-    state->setVariable(QStringLiteral("name"), QStringLiteral("changed"));
+    state->variableEdits().setVariable(QStringLiteral("name"), QStringLiteral("changed"));
     dealing.current.reset();
     EXPECT_EQ(context.variables.front().value(), QStringLiteral("value"));
-    EXPECT_EQ(state->pipelineContext().listProgress, std::nullopt);
+    EXPECT_EQ(state->runs().context().listProgress, std::nullopt);
 
     // A copy recorded after a context was taken shows in the next context, never in the earlier one.
-    (void)state->record(QStringLiteral("newer still"));
+    (void)state->recording().record(QStringLiteral("newer still"));
     EXPECT_EQ(context.history.size(), 2);
-    const Pipeline::Context later = state->pipelineContext();
+    const Pipeline::Context later = state->runs().context();
     ASSERT_EQ(later.history.size(), 3);
     EXPECT_EQ(later.history.front().value(), QStringLiteral("newer still"));
-    state->clearHistoryAndPins();
-    EXPECT_TRUE(state->pipelineContext().history.isEmpty());
+    state->clearing().clearHistoryAndPins();
+    EXPECT_TRUE(state->runs().context().history.isEmpty());
 }
 
 TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
 {
     std::vector<Entry> variables;
     const Pipeline::Destination token{.name = QStringLiteral("!token")};
-    ASSERT_TRUE(AppState::store(Pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
-                                variables, std::nullopt, [&](const QString& text) { return vault->seal(text); }, clock)
-                    .ok());
+    ASSERT_TRUE(
+        PipelineRuns::store(Pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
+                            variables, std::nullopt, [&](const QString& text) { return vault->seal(text); }, clock)
+            .ok());
     // A value sealed by another vault does not open here.
     QTemporaryDir elsewhere;
     SecretStore other({elsewhere.path(), std::make_shared<MemoryKeychain>(), authenticator, nullptr, {}});
@@ -270,13 +272,13 @@ TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
         Entry{.name = QStringLiteral("!foreign"), .versions = {EntryVersion{.sealed = other.seal(QStringLiteral("x")).value()}}});
     state->setVariables(variables);
 
-    EXPECT_EQ(state->pipelineContext().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->runs().context().secrets, Pipeline::Context::SecretAccess::locked());
     unlock();
     const QMap<QString, QString> expected{{QStringLiteral("!token"), QStringLiteral("s3cret")}};
-    const Pipeline::Context context = state->pipelineContext();
+    const Pipeline::Context context = state->runs().context();
     EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::unlocked(expected));
     EXPECT_EQ(context.variables, state->variables()); // sealed values travel with the variables
 
     vault->lockNow();
-    EXPECT_EQ(state->pipelineContext().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->runs().context().secrets, Pipeline::Context::SecretAccess::locked());
 }

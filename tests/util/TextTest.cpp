@@ -93,3 +93,16 @@ TEST(Text, SearchesIgnoringCaseAndOptionallyDiacritics)
     EXPECT_FALSE(text::containsIgnoringCaseAndDiacritics(u"coffee", u"cafe"));
     EXPECT_TRUE(text::containsIgnoringCase(u"anything", u""));
 }
+
+TEST(Text, JoinsNamesWithoutACommaBeforeTheLast)
+{
+    const std::vector<std::pair<QStringList, QString>> cases{
+        {{}, ""},
+        {{"Only, one"}, "Only, one"},
+        {{"A", "B"}, "A and B"},
+        {{"A", "B", "C"}, "A, B and C"},
+        {{"A", "B", "C", "D"}, "A, B, C and D"},
+    };
+    for (const auto& [names, joined] : cases)
+        EXPECT_EQ(text::joinedWithAnd(names), joined) << names.join('|').toStdString();
+}

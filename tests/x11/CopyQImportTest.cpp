@@ -54,8 +54,8 @@ TEST(CopyQImport, ReadsARunningCopyQ)
     EXPECT_EQ(entries[1].current().date, entries[0].current().date.addSecs(-1));
 
     EXPECT_TRUE(run({QStringLiteral("exit")}));
+    // The server this test started ends; other users' or developers' CopyQs are not ours to count.
     EXPECT_TRUE(server.waitForFinished(10000)) << "CopyQ did not end";
     if (server.state() != QProcess::NotRunning)
         server.kill();
-    EXPECT_FALSE(CopyQSource::isRunning(environment));
 }

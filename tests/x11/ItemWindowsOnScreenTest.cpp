@@ -1,4 +1,5 @@
 #include "store/AppState.h"
+#include "store/ConfigFile.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
 #include "ui/ItemTransferController.h"
@@ -72,8 +73,8 @@ void fill(AppState& state)
     trigger.folder = QStringLiteral("Work");
     state.setTriggers({trigger});
     state.setVariables({});
-    state.setVariable(QStringLiteral("city"), QStringLiteral("Oslo\nNorway"));
-    state.setList(QStringLiteral("team"), ListValue{{"Ann", "Bo"}});
+    state.variableEdits().setVariable(QStringLiteral("city"), QStringLiteral("Oslo\nNorway"));
+    state.variableEdits().setList(QStringLiteral("team"), ListValue{{"Ann", "Bo"}});
     std::vector<Entry> variables = state.variables();
     variables.push_back(Entry{.name = QStringLiteral("!token")});
     state.setVariables(variables);
@@ -125,7 +126,8 @@ TEST(ItemWindowsOnScreen, ExportThenImportIntoAFreshDataFolderGivesTheSameItems)
     EXPECT_EQ(notices.shown.back().text, "Imported 3 actions, 1 trigger, 2 variables and 1 abbreviation.");
     EXPECT_TRUE(panels.alerts.isEmpty()) << panels.alerts.join('\n').toStdString();
 
-    std::vector<Action> sourceActions = source.userActions(), targetActions = target.userActions();
+    std::vector<Action> sourceActions = ConfigFile::userActions(source.actions());
+    std::vector<Action> targetActions = ConfigFile::userActions(target.actions());
     ASSERT_EQ(sourceActions.size(), targetActions.size());
     for (std::size_t i = 0; i < sourceActions.size(); ++i) {
         targetActions[i].id = sourceActions[i].id;

@@ -1,6 +1,5 @@
 #include "platform/linux/OwnerPasswordDialog.h"
 
-#include "store/Sealing.h"
 #include "util/AppIdentity.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "platform/linux/PamAuthenticator.h"
 
 #include "platform/linux/OwnerPasswordDialog.h"
-#include "store/Sealing.h"
+#include "util/Wipe.h"
 
 #include <QApplication>
 
@@ -78,7 +78,7 @@ bool PamAuthenticator::checkPassword(const QString& pamService, const QString& u
         status = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
     if (handle)
         pam_end(handle, status);
-    sealing::wipe(secret);
+    wipe(secret);
     return status == PAM_SUCCESS;
 }
 

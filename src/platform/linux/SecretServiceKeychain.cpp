@@ -1,10 +1,10 @@
 #include "platform/linux/SecretServiceKeychain.h"
 
+#include "util/AppIdentity.h"
+#include "util/Wipe.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-
-#include "store/Sealing.h"
-#include "util/AppIdentity.h"
 
 #include <libsecret/secret.h>
 
@@ -226,7 +226,7 @@ Keychain::Result SecretServiceKeychain::store(const QString& service, const QStr
     return bounded(timeout_, [service = service.toUtf8(), account = account.toUtf8(), secret,
                               label = label.toUtf8()](GCancellable* cancellable) {
         Keychain::Result result = storeItem(service, account, *secret, label, cancellable);
-        sealing::wipe(*secret);
+        wipe(*secret);
         return result;
     });
 }

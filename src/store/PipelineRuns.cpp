@@ -1,5 +1,6 @@
-#include "store/AppState.h"
+#include "store/PipelineRuns.h"
 
+#include "store/AppState.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -29,13 +30,13 @@ void putValue(Entry& variable, const QString& text, const std::optional<ListValu
 
 } // namespace
 
-AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+PipelineRuns::Stored PipelineRuns::store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
                                  const std::optional<QString>& source, const Seal& seal, const QDateTime& now)
 {
     const Pipeline::Destination& destination = assignment.destination;
     const QString& name = destination.name;
     Stored stored{.label = (destination.isList ? QStringLiteral("@") : QStringLiteral("$")) + name};
-    if (!isVariableName(name))
+    if (!VariableEdits::isVariableName(name))
         return stored;
     Entry* found = named(variables, name);
 
@@ -76,15 +77,37 @@ AppState::Stored AppState::store(const Pipeline::Assignment& assignment, std::ve
     return stored;
 }
 
-AppState::Stored AppState::store(const Pipeline::Assignment& assignment, const std::optional<QString>& source)
+PipelineRuns::Stored PipelineRuns::store(const Pipeline::Assignment& assignment, const std::optional<QString>& source)
 {
-    std::vector<Entry> variables = m_variables;
+    std::vector<Entry> variables = m_state.variables();
     Stored stored = store(
-        assignment, variables, source, [this](const QString& plaintext) { return secretStore().seal(plaintext); },
-        now());
-    if (variables != m_variables)
-        setVariables(std::move(variables));
+        assignment, variables, source,
+        [this](const QString& plaintext) { return m_state.secretStore().seal(plaintext); }, m_state.now());
+    if (variables != m_state.variables())
+        m_state.setVariables(std::move(variables));
     return stored;
+}
+
+Pipeline::Context PipelineRuns::context() const
+{
+    // No input, running actions or source: the caller that has them sets them.
+    Pipeline::Context context;
+    context.history = m_state.historySnapshot();
+    context.variables = m_state.variables();
+    context.actions = m_state.actions();
+    if (m_state.m_environment.listProgress)
+        context.listProgress = m_state.m_environment.listProgress->progress();
+    context.now = m_state.now();
+    const SecretStore& secrets = m_state.secretStore();
+    if (secrets.isUnlocked()) {
+        QMap<QString, QString> plaintexts;
+        for (auto& [name, plaintext] : secrets.plaintexts(m_state.variables()))
+            plaintexts.insert(name, plaintext);
+        context.secrets = Pipeline::Context::SecretAccess::unlocked(std::move(plaintexts));
+    } else {
+        context.secrets = Pipeline::Context::SecretAccess::locked();
+    }
+    return context;
 }
 
 } // namespace qb

@@ -1,6 +1,9 @@
+#include "store/HistoryRetention.h"
+
 #include "store/AppState.h"
 
 #include <QSet>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -25,8 +28,8 @@ void keepImageFiles(const Entry& entry, QSet<QString>& files)
 
 } // namespace
 
-std::vector<qsizetype> AppState::expired(const History& entries, const Retention& retention, const QDateTime& now,
-                                         const QTimeZone& zone)
+std::vector<qsizetype> HistoryRetention::expired(const History& entries, const Retention& retention,
+                                                const QDateTime& now, const QTimeZone& zone)
 {
     std::array<std::optional<QDateTime>, 3> cutoffs;
     bool anyCutoff = false;
@@ -48,7 +51,7 @@ std::vector<qsizetype> AppState::expired(const History& entries, const Retention
     return positions;
 }
 
-std::vector<qsizetype> AppState::overflowingImages(const History& entries)
+std::vector<qsizetype> HistoryRetention::overflowingImages(const History& entries)
 {
     std::vector<qsizetype> positions;
     qsizetype count = 0;
@@ -65,82 +68,87 @@ std::vector<qsizetype> AppState::overflowingImages(const History& entries)
     return positions;
 }
 
-bool AppState::mayHaveExpired(const QDateTime& now) const
+bool HistoryRetention::mayHaveExpired(const QDateTime& now) const
 {
+    const Retention& retention = m_state.settings().retention;
     for (const EntryKind kind : kinds) {
-        const auto oldest = m_index.oldestUnpinned(kind);
+        const auto oldest = m_state.m_history.index().oldestUnpinned(kind);
         if (!oldest)
             continue;
-        const auto cut = cutoff(m_settings.retention.period(kind), now, m_environment.timeZone);
+        const auto cut = cutoff(retention.period(kind), now, m_state.m_environment.timeZone);
         if (cut && *oldest < cut->toMSecsSinceEpoch())
             return true;
     }
     return false;
 }
 
-std::vector<Entry> AppState::removeExpired(const QDateTime& now)
+std::vector<Entry> HistoryRetention::removeExpired(const QDateTime& now)
 {
     // Nothing ages out before the user has seen what the retention settings would remove.
-    if (!m_settings.hasReviewedRetention || !mayHaveExpired(now))
+    const Settings& settings = m_state.settings();
+    if (!settings.hasReviewedRetention || !mayHaveExpired(now))
         return {};
-    return removeAll(expired(m_history, m_settings.retention, now, m_environment.timeZone));
+    IndexedHistory& history = m_state.m_history;
+    return history.removeAll(expired(history.entries(), settings.retention, now, m_state.m_environment.timeZone));
 }
 
-std::vector<Entry> AppState::pruneImages()
+std::vector<Entry> HistoryRetention::pruneImages()
 {
-    if (m_index.unpinnedImageCount() <= maxUnpinnedImages && m_index.unpinnedImageBytes() <= maxUnpinnedImageBytes)
+    IndexedHistory& history = m_state.m_history;
+    if (history.index().unpinnedImageCount() <= maxUnpinnedImages
+        && history.index().unpinnedImageBytes() <= maxUnpinnedImageBytes)
         return {};
-    return removeAll(overflowingImages(m_history));
+    return history.removeAll(overflowingImages(history.entries()));
 }
 
-void AppState::prune(const QDateTime& now)
+void HistoryRetention::prune(const QDateTime& now)
 {
     const std::vector<Entry> expiredEntries = removeExpired(now);
     const std::vector<Entry> surplusImages = pruneImages();
     if (expiredEntries.empty() && surplusImages.empty())
         return;
-    Q_EMIT historyChanged();
+    Q_EMIT m_state.historyChanged();
     if (anyImage(expiredEntries) || anyImage(surplusImages))
         collectImageFiles();
 }
 
-qsizetype AppState::expire(const QDateTime& now)
+qsizetype HistoryRetention::expire(const QDateTime& now)
 {
     const std::vector<Entry> removed = removeExpired(now);
     if (removed.empty())
         return 0;
-    Q_EMIT historyChanged();
+    Q_EMIT m_state.historyChanged();
     if (anyImage(removed))
         collectImageFiles();
     return qsizetype(removed.size());
 }
 
-void AppState::collectImageFiles()
+void HistoryRetention::collectImageFiles()
 {
-    if (m_keepsImageFiles)
+    if (m_state.m_keepsImageFiles)
         return;
     // The files must stop referring to an image before the image goes: otherwise a crash
     // in between leaves entries whose pictures are gone.
-    if (m_loaded) {
-        saveConfig();
-        saveHistory(true);
+    if (m_state.isLoaded()) {
+        m_state.saveConfig();
+        m_state.saveHistory(true);
     }
     QSet<QString> referenced;
-    for (const Entry& entry : m_history)
+    for (const Entry& entry : m_state.history())
         keepImageFiles(entry, referenced);
-    for (const Entry& variable : m_variables)
+    for (const Entry& variable : m_state.variables())
         keepImageFiles(variable, referenced);
-    m_images->collectGarbage(referenced);
+    m_state.imageStore().collectGarbage(referenced);
 }
 
-void AppState::startExpirySweep()
+void HistoryRetention::startExpirySweep()
 {
     delete m_expiryTimer;
-    m_expiryTimer = new QTimer(this);
+    m_expiryTimer = new QTimer(&m_state);
     m_expiryTimer->setInterval(sweepIntervalSeconds * 1000);
     // Coarse: the sweep may be late by a few seconds, which lets the system batch wake-ups.
     m_expiryTimer->setTimerType(Qt::CoarseTimer);
-    connect(m_expiryTimer, &QTimer::timeout, this, [this] { expire(now()); });
+    QObject::connect(m_expiryTimer, &QTimer::timeout, &m_state, [this] { expire(m_state.now()); });
     m_expiryTimer->start();
 }
 

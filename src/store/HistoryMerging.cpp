@@ -1,5 +1,6 @@
-#include "store/AppState.h"
+#include "store/HistoryMerging.h"
 
+#include "store/AppState.h"
 #include "util/Text.h"
 
 #include <QSet>
@@ -8,7 +9,7 @@
 
 namespace qb {
 
-std::optional<Entry> AppState::appending(const QString& text, History& entries, const QDateTime& date)
+std::optional<Entry> HistoryMerging::appending(const QString& text, History& entries, const QDateTime& date)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -21,7 +22,7 @@ std::optional<Entry> AppState::appending(const QString& text, History& entries, 
     const QUuid id = target->id;
     target->addVersion(EntryVersion{
         .value = target->value() + QLatin1Char('\n') + text, .date = date, .source = appendedSource});
-    absorbingTwins(id, entries);
+    HistoryRecording::absorbingTwins(id, entries);
     const auto joined = std::find_if(entries.begin(), entries.end(), [&](const Entry& entry) { return entry.id == id; });
     Entry entry = std::move(*joined);
     entries.erase(joined);
@@ -29,16 +30,16 @@ std::optional<Entry> AppState::appending(const QString& text, History& entries, 
     return entry;
 }
 
-std::optional<Entry> AppState::append(const QString& text)
+std::optional<Entry> HistoryMerging::append(const QString& text)
 {
-    History history = m_history;
-    std::optional<Entry> joined = appending(text, history, now());
+    History history = m_state.history();
+    std::optional<Entry> joined = appending(text, history, m_state.now());
     if (joined)
-        setHistory(std::move(history));
+        m_state.setHistory(std::move(history));
     return joined;
 }
 
-History AppState::merging(const History& existing, const std::vector<Entry>& imported)
+History HistoryMerging::merging(const History& existing, const std::vector<Entry>& imported)
 {
     QSet<QString> seen;
     seen.reserve(qsizetype(existing.size() + imported.size()));
@@ -57,12 +58,12 @@ History AppState::merging(const History& existing, const std::vector<Entry>& imp
     return merged;
 }
 
-qsizetype AppState::importIntoHistory(const std::vector<Entry>& entries)
+qsizetype HistoryMerging::importIntoHistory(const std::vector<Entry>& entries)
 {
-    const qsizetype before = qsizetype(m_history.size());
-    setHistory(merging(m_history, entries));
-    prune(now());
-    return qsizetype(m_history.size()) - before;
+    const qsizetype before = qsizetype(m_state.history().size());
+    m_state.setHistory(merging(m_state.history(), entries));
+    m_state.retention().prune(m_state.now());
+    return qsizetype(m_state.history().size()) - before;
 }
 
 } // namespace qb

@@ -1,0 +1,266 @@
+#include "import/ImportModel.h"
+
+#include "import/FileSource.h"
+#include "store/AppState.h"
+#include "util/SerialQueue.h"
+#include "util/Text.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace qb {
+
+ImportModel::ImportModel(AppState& state, std::vector<std::shared_ptr<const ImportSource>> sources,
+                         ImportEnvironment environment, QObject* parent)
+    : QObject(parent), m_state(state), m_environment(std::move(environment))
+{
+    // Made in place: GCC mistakes a moved temporary row's reading for uninitialised.
+    for (auto& source : sources)
+        m_rows.emplace_back().source = std::move(source);
+}
+
+SerialQueue& ImportModel::queue()
+{
+    static SerialQueue queue(QStringLiteral("app.quillbarrow.import-survey"));
+    return queue;
+}
+
+void ImportModel::setMatchRetention(bool match)
+{
+    if (m_matchRetention == match)
+        return;
+    m_matchRetention = match;
+    Q_EMIT matchRetentionChanged();
+}
+
+void ImportModel::setImporting(bool importing)
+{
+    if (m_isImporting == importing)
+        return;
+    m_isImporting = importing;
+    Q_EMIT isImportingChanged();
+}
+
+ImportModel::Row* ImportModel::row(const QString& id)
+{
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.id() == id; });
+    return found == m_rows.end() ? nullptr : &*found;
+}
+
+void ImportModel::survey()
+{
+    if (m_hasSurveyed)
+        return;
+    m_hasSurveyed = true;
+    for (const Row& r : m_rows)
+        surveyOne(r.source);
+}
+
+void ImportModel::surveyOne(const std::shared_ptr<const ImportSource>& source)
+{
+    QPointer<ImportModel> self(this);
+    queue().post([source, environment = m_environment, self] {
+        Reading reading;
+        try {
+            const ImportSurvey found = source->survey(environment);
+            reading = found.count < 1 ? Reading(Empty{}) : Reading(found);
+        } catch (const ImportError& error) {
+            reading = Failed{error.description()};
+        } catch (const std::exception& error) {
+            reading = Failed{QString::fromUtf8(error.what())};
+        }
+        // The model is checked on the main thread, where it can be deleted.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, reading, id = source->id()] {
+                if (self)
+                    self->record(reading, id);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImportModel::record(const Reading& reading, const QString& rowId)
+{
+    Row* r = row(rowId);
+    if (!r)
+        return;
+    r->reading = reading;
+    Q_EMIT rowsChanged();
+    if (std::holds_alternative<ImportSurvey>(reading)) {
+        r->isSelected = true;
+        Q_EMIT rowsChanged();
+    }
+    refreshRetentionChoice();
+}
+
+void ImportModel::add(const QString& filePath)
+{
+    auto source = std::make_shared<const FileSource>(filePath);
+    if (Row* existing = row(source->id())) {
+        existing->reading = Checking{};
+        Q_EMIT rowsChanged();
+    } else {
+        m_rows.emplace_back().source = source;
+        Q_EMIT rowsChanged();
+    }
+    surveyOne(source);
+}
+
+void ImportModel::setSelected(bool selected, const QString& rowId)
+{
+    Row* r = row(rowId);
+    if (!r)
+        return;
+    r->isSelected = selected;
+    Q_EMIT rowsChanged();
+    refreshRetentionChoice();
+}
+
+std::vector<ImportModel::Row> ImportModel::selected() const
+{
+    std::vector<Row> chosen;
+    for (const Row& r : m_rows)
+        if (r.isSelected && r.survey())
+            chosen.push_back(r);
+    return chosen;
+}
+
+QString ImportModel::label(RetentionPeriod period)
+{
+    switch (period) {
+    case RetentionPeriod::day: return QStringLiteral("24 hours");
+    case RetentionPeriod::week: return QStringLiteral("7 days");
+    case RetentionPeriod::month: return QStringLiteral("1 month");
+    case RetentionPeriod::quarter: return QStringLiteral("3 months");
+    case RetentionPeriod::forever: return QStringLiteral("Unlimited");
+    }
+    return {};
+}
+
+bool ImportModel::shortens(RetentionPeriod a, RetentionPeriod b, const QDateTime& now, const QTimeZone& zone)
+{
+    if (a == b)
+        return false;
+    const auto bCutoff = cutoff(b, now, zone);
+    if (!bCutoff)
+        return true;
+    const auto aCutoff = cutoff(a, now, zone);
+    if (!aCutoff)
+        return false;
+    return *aCutoff > *bCutoff;
+}
+
+std::optional<ImportModel::Offer> ImportModel::adoptable(const std::vector<std::pair<QString, RetentionPeriod>>& chosen,
+                                                         RetentionPeriod text, RetentionPeriod files,
+                                                         const QDateTime& now, const QTimeZone& zone)
+{
+    if (chosen.empty())
+        return std::nullopt;
+    RetentionPeriod best = chosen.front().second;
+    for (std::size_t i = 1; i < chosen.size(); ++i)
+        if (chosen[i].second != best && shortens(best, chosen[i].second, now, zone))
+            best = chosen[i].second;
+    if (best == text && best == files)
+        return std::nullopt;
+    const QString whose = chosen.size() == 1 ? QStringLiteral("as %1 does").arg(chosen.front().first)
+                                             : QStringLiteral("the longest of the apps you have chosen");
+    return Offer{best, QStringLiteral("Keep text and file lists for %1, %2").arg(label(best), whose)};
+}
+
+std::optional<ImportModel::Offer> ImportModel::adoptableRetention() const
+{
+    std::vector<std::pair<QString, RetentionPeriod>> chosen;
+    for (const Row& r : selected())
+        if (r.survey()->retention)
+            chosen.emplace_back(r.source->name(), *r.survey()->retention);
+    const Retention& current = m_state.settings().retention;
+    return adoptable(chosen, current.text, current.files, m_state.now(), m_state.timeZone());
+}
+
+void ImportModel::refreshRetentionChoice()
+{
+    const auto offer = adoptableRetention();
+    if (!offer) {
+        setMatchRetention(false);
+        return;
+    }
+    const Retention& current = m_state.settings().retention;
+    const QDateTime now = m_state.now();
+    const QTimeZone zone = m_state.timeZone();
+    setMatchRetention(m_state.history().empty() ||
+                      (!shortens(offer->period, current.text, now, zone) && !shortens(offer->period, current.files, now, zone)));
+}
+
+QString ImportModel::summary(qsizetype imported, qsizetype read, const QStringList& from, const QStringList& failures)
+{
+    const QLocale locale;
+    QStringList sentences;
+    if (imported >= 1) {
+        QString sentence = QStringLiteral("Imported %1 item%2 from %3.")
+                               .arg(locale.toString(qint64(imported)), imported == 1 ? QString() : QStringLiteral("s"),
+                                    text::joinedWithAnd(from));
+        if (imported < read) {
+            const qsizetype rest = read - imported;
+            sentence += QStringLiteral(" %1 %2 already here or older than the retention.")
+                            .arg(locale.toString(qint64(rest)), rest == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        }
+        sentences.append(sentence);
+    } else if (read >= 1) {
+        sentences.append(QStringLiteral("Nothing was imported — your history already holds it, or the retention drops all of it."));
+    }
+    if (!failures.isEmpty())
+        sentences.append(text::joinedWithAnd(failures) + QStringLiteral(" could not be read."));
+    return sentences.join(u' ');
+}
+
+void ImportModel::run(std::function<void(QString)> completion)
+{
+    const std::vector<Row> chosen = selected();
+    if (chosen.empty() || m_isImporting)
+        return;
+    setImporting(true);
+    if (m_matchRetention)
+        if (const auto offer = adoptableRetention()) {
+            // Only the two periods the offer names: the image period, and whether retention
+            // counts as reviewed, stay as they were, so nothing the offer did not mention expires.
+            Settings settings = m_state.settings();
+            settings.retention.text = offer->period;
+            m_state.setSettings(settings);
+            settings.retention.files = offer->period;
+            m_state.setSettings(settings);
+        }
+
+    std::vector<std::shared_ptr<const ImportSource>> sources;
+    for (const Row& r : chosen)
+        sources.push_back(r.source);
+    QPointer<ImportModel> self(this);
+    QThreadPool::globalInstance()->start([sources, environment = m_environment, self, completion = std::move(completion)] {
+        std::vector<Entry> entries;
+        QStringList from;
+        QStringList failures;
+        for (const auto& source : sources) {
+            try {
+                std::vector<Entry> read = source->read(environment);
+                entries.insert(entries.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+                from.append(source->name());
+            } catch (const std::exception&) {
+                failures.append(source->name());
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, entries = std::move(entries), from, failures, completion] {
+                if (!self)
+                    return;
+                self->setImporting(false);
+                const qsizetype imported = self->m_state.merging().importIntoHistory(entries);
+                completion(summary(imported, qsizetype(entries.size()), from, failures));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace qb

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "models/Entry.h"
+#include "models/StoredImage.h"
+#include "store/IndexedHistory.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace qb {
+
+class AppState;
+
+/// What a copy brings besides its text; each part left out is simply not known.
+struct RecordOptions {
+    std::optional<QString> source = std::nullopt;
+    std::optional<Formatting> formatting = std::nullopt;
+    std::optional<FileList> files = std::nullopt;
+    std::optional<ListValue> list = std::nullopt;
+    std::optional<SourceApp> app = std::nullopt;
+};
+
+/// Puts copies into the history and changes entries where they stand, keeping one entry per
+/// text; also records the commands run from the overlay's search bar.
+class HistoryRecording {
+public:
+    explicit HistoryRecording(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    /// Refreshes and raises the entry whose newest value is the text, or puts a new one on
+    /// top. A list that differs from the newest version's adds a version. An empty text is
+    /// answered with an entry that is not in the history.
+    Entry record(const QString& text, const RecordOptions& options = {});
+    /// Raises the entry already showing the same image file, or puts a new one on top.
+    Entry record(const StoredImage& image, const std::optional<SourceApp>& app = std::nullopt);
+    /// Gives the entry a new current value where it stands, or records the text when the
+    /// entry is gone. Entries that then show the same text are merged into it.
+    void update(const QUuid& id, const QString& text, const std::optional<QString>& source = std::nullopt,
+                const std::optional<Formatting>& formatting = std::nullopt,
+                const std::optional<ListValue>& list = std::nullopt);
+    /// Replaces (or with nothing removes) the newest version's formatting.
+    void reshape(const QUuid& id, const std::optional<Formatting>& formatting);
+    /// Stores recognised words on the newest version's image.
+    void attachRecognizedText(const QString& text, const QUuid& id);
+    /// Moves the stored entry with the same identifier to the top, or puts this one there.
+    void promote(const Entry& entry);
+
+    /// The history entry with the identifier.
+    [[nodiscard]] std::optional<Entry> entry(const QUuid& id) const;
+    /// The top entry's newest value, unless the history is empty or the top is an image.
+    [[nodiscard]] std::optional<QString> newestText() const;
+
+    /// Removes the other entries showing the same text as the given one (images and empty
+    /// texts aside); it keeps its versions and takes the earliest of their pins.
+    static void absorbingTwins(const QUuid& id, History& entries);
+
+    /// Puts a command run from the overlay at the front of the shell history.
+    void recordShellCommand(const QString& command);
+
+private:
+    /// `absorbingTwins` through the index.
+    void absorbTwins(const QUuid& id);
+    [[nodiscard]] IndexedHistory& history();
+    [[nodiscard]] const IndexedHistory& history() const;
+
+    AppState& m_state;
+};
+
+} // namespace qb

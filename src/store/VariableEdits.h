@@ -1,0 +1,41 @@
+#pragma once
+
+#include "models/Entry.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringView>
+#include <QUuid>
+
+#include <optional>
+
+namespace qb {
+
+class AppState;
+
+/// Writes, removes and lists the user's ordinary variables and lists.
+class VariableEdits {
+public:
+    explicit VariableEdits(AppState& state)
+        : m_state(state)
+    {
+    }
+
+    /// Whether a name can name a variable: not empty and not made only of number
+    /// characters, which name history positions.
+    [[nodiscard]] static bool isVariableName(QStringView name);
+    /// Writes a text into the ordinary variable of that name, making it at the end when
+    /// there is none. Empty, all-number and secret names are ignored.
+    void setVariable(const QString& name, const QString& value, const std::optional<QString>& source = std::nullopt);
+    /// Writes a list into the ordinary variable of that name, like `setVariable`.
+    void setList(const QString& name, const ListValue& list, const std::optional<QString>& source = std::nullopt);
+    /// Removes the variable with the identifier, secret or not; answers it.
+    std::optional<Entry> deleteVariable(const QUuid& id);
+    /// Name → text shown for every variable (the first of a name wins), secrets masked.
+    [[nodiscard]] QMap<QString, QString> variableMap() const;
+
+private:
+    AppState& m_state;
+};
+
+} // namespace qb

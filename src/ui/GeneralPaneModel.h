@@ -1,0 +1,131 @@
+#pragma once
+
+#include "models/Settings.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+class Alerts;
+class AppState;
+class DoubleCopyWatcher;
+class FileManager;
+class LoginItem;
+class Notices;
+class SecretStore;
+class UpdateChecks;
+
+/// What the General pane shows and does: the application-wide settings, written into the state
+/// the moment a control changes, and the services around them (the login item, the double-copy
+/// watcher, the secrets, the items windows, the update checks). Holds only whether the program
+/// starts at login. Main thread only.
+class GeneralPaneModel : public QObject {
+    Q_OBJECT
+public:
+    /// Each may be missing: its controls are then disabled or left out.
+    struct Services {
+        LoginItem* loginItem = nullptr;
+        DoubleCopyWatcher* doubleCopy = nullptr;
+        UpdateChecks* updates = nullptr;
+        SecretStore* secrets = nullptr;
+        FileManager* fileManager = nullptr;
+        Alerts* alerts = nullptr;
+        Notices* notices = nullptr;
+        std::function<void(AppState&)> exportItems = nullptr;
+        std::function<void(AppState&)> importItems = nullptr;
+    };
+
+    /// How long the notice of a refused login item stays.
+    static constexpr double loginFailureSeconds = 5;
+
+    GeneralPaneModel(AppState& state, Services services, QObject* parent = nullptr);
+
+    [[nodiscard]] AppState& state() const { return m_state; }
+    [[nodiscard]] const Settings& settings() const;
+    /// Each time the pane is shown: the login item's status read again, and the double-copy
+    /// watcher asked to recheck its permission.
+    void appeared();
+
+    // --- load warning ---
+    /// The warning's summary and " What could be read was kept.", or nothing without one.
+    [[nodiscard]] std::optional<QString> loadWarningText() const;
+    /// Names the kept copy of the damaged file, when there is one.
+    [[nodiscard]] std::optional<QString> backupCaption() const;
+    void revealCopy();
+    void dismissLoadWarning();
+
+    // --- startup ---
+    [[nodiscard]] bool hasLoginItem() const { return m_services.loginItem != nullptr; }
+    [[nodiscard]] bool launchAtLogin() const { return m_launchAtLogin; }
+    /// Asks for the change, tells the user when it is refused, and ends showing what the login
+    /// item reports.
+    void setLaunchAtLogin(bool enabled);
+    void refreshLaunchAtLogin();
+
+    // --- overlay ---
+    [[nodiscard]] std::optional<QString> rejection(const Shortcut& chord, Settings::AppChord appChord) const;
+    /// Stores the chord unless it is refused; answers the refusal.
+    std::optional<QString> setChord(Settings::AppChord appChord, const Shortcut& chord);
+    void setAutomaticallyPaste(bool on);
+    void setShowShortcutHints(bool on);
+    void setStickyOverlay(bool on);
+    [[nodiscard]] QString positionText() const;
+    [[nodiscard]] bool canCentreAgain() const;
+    void centreAgain();
+
+    // --- copying ---
+    void setAppendOnDoubleCopy(bool on);
+    /// Why a second Ctrl+C is not noticed, while appending is on and the watcher has trouble.
+    [[nodiscard]] std::optional<QString> doubleCopyTrouble() const;
+    /// "Try Again": the watcher stopped and started again, while appending is on.
+    void retryDoubleCopy();
+
+    // --- tray ---
+    /// Turning it on writes at once; turning it off asks first, and writes only when confirmed.
+    void setShowMenuBarIcon(bool on);
+    [[nodiscard]] QString hideIconInformative() const;
+
+    // --- items file ---
+    /// "3 actions", "1 trigger", … for the non-zero counts of what the user wrote.
+    [[nodiscard]] QStringList itemCounts() const;
+    [[nodiscard]] QString itemSummary() const;
+    [[nodiscard]] bool canExport() const { return !itemCounts().isEmpty(); }
+    [[nodiscard]] QString exportHelp() const;
+    void exportItems();
+    void importItems();
+
+    // --- secrets ---
+    void setSecretUnlockWindow(Settings::UnlockWindow window);
+    [[nodiscard]] bool secretsUnlocked() const;
+    void lockNow();
+
+    // --- updates ---
+    void setCheckForUpdatesAutomatically(bool on);
+    [[nodiscard]] bool canCheckForUpdates() const;
+    [[nodiscard]] bool isCheckingForUpdates() const;
+    [[nodiscard]] QString updateStatus() const;
+    void checkForUpdates();
+    [[nodiscard]] static QString version();
+
+    // --- data folder ---
+    [[nodiscard]] QString dataFolder() const;
+    void openDataFolder();
+
+Q_SIGNALS:
+    /// Anything the pane shows may have changed.
+    void changed();
+
+private:
+    void edit(const std::function<void(Settings&)>& change);
+
+    AppState& m_state;
+    Services m_services;
+    bool m_launchAtLogin = false;
+};
+
+} // namespace qb

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace qb {
+
+/// The overlay as the tray menu and the tutorial reach it: they open it, and watch it come up
+/// and what is typed in its search bar. Main thread only.
+class Overlay : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// Brings the overlay up over the application the user is working in.
+    virtual void show() = 0;
+    /// The text of the search bar.
+    [[nodiscard]] virtual QString query() const = 0;
+
+Q_SIGNALS:
+    /// The overlay came up, each time it does.
+    void shown();
+    /// The text of the search bar changed.
+    void queryChanged();
+};
+
+} // namespace qb

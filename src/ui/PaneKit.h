@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QFormLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QString>
+
+#include <vector>
+
+class QVBoxLayout;
+
+/// The parts every preference pane is built from: a grouped form of titled sections, captions
+/// read as inline Markdown, warning rows, link buttons and the icons named after symbols.
+namespace qb::paneKit {
+
+/// The icon for one of the symbol names the panes use ("gearshape", "trash", "plus",
+/// "exclamationmark.triangle.fill", …): the desktop theme's icon when it has one, else one of
+/// the style's own.
+[[nodiscard]] QIcon symbol(const QString& name);
+
+/// The secondary text colour, as the palette has it.
+[[nodiscard]] QColor secondaryColor(const QWidget* widget = nullptr);
+/// The colour of warnings.
+[[nodiscard]] QColor warningColor();
+/// The colour of failures.
+[[nodiscard]] QColor failureColor();
+
+/// Inline Markdown as rich text: `code` in a fixed font, **bold** bold; everything else escaped.
+[[nodiscard]] QString richText(const QString& markdown);
+
+/// An explanatory paragraph: caption size, secondary colour, wrapping, inline Markdown.
+[[nodiscard]] QLabel* caption(const QString& markdown, QWidget* parent = nullptr);
+/// A plain text in the secondary colour at normal size.
+[[nodiscard]] QLabel* secondaryText(const QString& text, QWidget* parent = nullptr);
+/// A flat button drawn as a link.
+[[nodiscard]] QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
+
+/// The orange warning sign, the message, then the row's buttons.
+class WarningRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit WarningRow(const QString& message, QWidget* parent = nullptr);
+    /// Adds a button at the end of the row.
+    QPushButton* addButton(const QString& title);
+    void setMessage(const QString& message);
+    [[nodiscard]] QString message() const { return m_label->text(); }
+
+private:
+    QLabel* m_label;
+    QHBoxLayout* m_buttons;
+};
+
+/// A form in sections: each section a titled group of label–field rows, stacked in a scroll
+/// area that fills the pane.
+class GroupedForm : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit GroupedForm(QWidget* parent = nullptr);
+
+    /// A new section at the end; an empty title draws none.
+    QFormLayout* addSection(const QString& title);
+    /// The section's frame, to show or hide it whole.
+    [[nodiscard]] QWidget* sectionFrame(const QFormLayout* section) const;
+    /// A footer caption under the last section added.
+    QLabel* addFooter(const QString& markdown);
+
+private:
+    QVBoxLayout* m_column;
+};
+
+} // namespace qb::paneKit

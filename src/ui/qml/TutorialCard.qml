@@ -1,0 +1,146 @@
+import QtQuick
+
+// The tutorial card: a title with the step counter, what to do (or a confirmation with a check
+// mark), and the buttons to skip the step or end the tutorial. Everything it says comes from
+// the model; the card only lays it out.
+Item {
+    id: card
+
+    property QtObject model
+
+    width: 460
+    implicitHeight: column.implicitHeight + 26
+
+    Rectangle {
+        anchors.fill: parent
+        radius: card.model.cornerRadius
+        color: card.model.groundColor
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: card.model.cornerRadius
+        color: card.model.tintColor
+        visible: card.model.tintColor.a > 0
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: card.model.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: card.model.borderColor
+    }
+
+    Column {
+        id: column
+        x: 16
+        y: 13
+        width: card.width - 32
+        spacing: 8
+
+        Item {
+            width: parent.width
+            height: Math.max(title.implicitHeight, counter.implicitHeight)
+
+            Text {
+                id: title
+                objectName: "title"
+                anchors.left: parent.left
+                anchors.right: counter.left
+                anchors.rightMargin: 8
+                anchors.baseline: counter.baseline
+                text: card.model.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.pixelSize: card.model.titleSize
+                font.weight: Font.DemiBold
+                color: card.model.primaryColor
+            }
+
+            Text {
+                id: counter
+                objectName: "counter"
+                anchors.right: parent.right
+                y: Math.max(0, title.baselineOffset - baselineOffset)
+                text: card.model.counter
+                textFormat: Text.PlainText
+                font.pixelSize: card.model.bodySize
+                font.weight: Font.Medium
+                color: card.model.secondaryColor
+            }
+        }
+
+        Row {
+            width: parent.width
+            spacing: 6
+
+            Item {
+                id: check
+                objectName: "check"
+                visible: card.model.confirming
+                width: visible ? bodyText.font.pixelSize + 3 : 0
+                height: width
+
+                Rectangle {
+                    anchors.fill: parent
+                    radius: width / 2
+                    color: card.model.accentColor
+                }
+
+                Text {
+                    anchors.centerIn: parent
+                    text: "\u2713"
+                    font.pixelSize: parent.height * 0.7
+                    font.bold: true
+                    color: "white"
+                }
+            }
+
+            Text {
+                id: bodyText
+                objectName: "body"
+                width: parent.width - (check.visible ? check.width + parent.spacing : 0)
+                text: card.model.body
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: card.model.textSize
+                color: card.model.bodyColor
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            spacing: 14
+
+            LinkButton {
+                objectName: "skip"
+                visible: card.model.showsSkip
+                text: "Skip step"
+                onClicked: card.model.skipStep()
+            }
+
+            LinkButton {
+                objectName: "end"
+                text: card.model.endTitle
+                onClicked: card.model.end()
+            }
+        }
+    }
+
+    component LinkButton: Text {
+        signal clicked()
+
+        textFormat: Text.PlainText
+        font.pixelSize: card.model.bodySize
+        font.weight: Font.Medium
+        color: card.model.accentColor
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: parent.clicked()
+        }
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/Overlay.h"
+
+namespace qbtest {
+
+/// An overlay the test opens and types into.
+class FakeOverlay : public qb::Overlay {
+public:
+    void show() override
+    {
+        ++shows;
+        Q_EMIT shown();
+    }
+    [[nodiscard]] QString query() const override { return m_query; }
+
+    void type(const QString& query)
+    {
+        m_query = query;
+        Q_EMIT queryChanged();
+    }
+
+    int shows = 0;
+
+private:
+    QString m_query;
+};
+
+} // namespace qbtest

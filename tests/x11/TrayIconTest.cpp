@@ -1,0 +1,162 @@
+#include "store/AppState.h"
+#include "support/TestSupport.h"
+#include "ui/StatusItemController.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+
+using namespace qb;
+
+namespace {
+
+// The small tray of our own, with what it has printed so far.
+class TrayHost {
+public:
+    TrayHost()
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(QB_TRAY_HOST), {});
+    }
+    ~TrayHost()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    // Waits for a line starting with `prefix` and answers its words after the prefix.
+    QStringList waitFor(const QString& prefix)
+    {
+        QStringList words;
+        qbtest::spinUntil(
+            [&] {
+                while (process.canReadLine())
+                    lines.append(QString::fromUtf8(process.readLine()).trimmed());
+                for (const QString& line : lines) {
+                    if (line.startsWith(prefix)) {
+                        words = line.mid(prefix.size()).split(u' ');
+                        return true;
+                    }
+                }
+                return false;
+            },
+            10000);
+        return words;
+    }
+
+    QProcess process;
+    QStringList lines;
+};
+
+// Puts what the menu chose on the clipboard, as the copy coordinator does.
+class ClipboardWriter : public StatusItemController::Clipboard {
+public:
+    void toggleRecording() override {}
+    void toggleCollecting() override {}
+    void use(const Entry& entry) override
+    {
+        used.append(entry.value());
+        QGuiApplication::clipboard()->setText(entry.value());
+    }
+    void run(const Action&, const QString&) override {}
+    [[nodiscard]] std::optional<QString> text() const override { return std::nullopt; }
+
+    QStringList used;
+};
+
+void xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_EQ(process.exitCode(), 0);
+}
+
+void click(const QPoint& point)
+{
+    xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+// The screen as the X server shows it; QB_TRAY_SHOT=/tmp/tray keeps it for the eye.
+void keepScreen(const QString& name)
+{
+    qbtest::spinFor(150);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    EXPECT_FALSE(screen.isNull());
+    if (!qEnvironmentVariableIsEmpty("QB_TRAY_SHOT"))
+        screen.save(qEnvironmentVariable("QB_TRAY_SHOT") + "-" + name + ".png");
+}
+
+// Asks another client for the clipboard while this process serves it.
+QString clipboardSeenByXclip()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+    qbtest::spinUntil([&] { return xclip.state() == QProcess::NotRunning; }, 10000);
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
+{
+    TrayHost host;
+    ASSERT_FALSE(host.waitFor("ready ").isEmpty()) << host.lines.join('\n').toStdString();
+
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    state.record("an older copy");
+    state.record("Tom & Jerry, the newest copy");
+    ClipboardWriter clipboard;
+    StatusItemController controller(state, {.clipboard = &clipboard});
+    controller.setVisible(true);
+    ASSERT_NE(controller.trayIcon(), nullptr);
+    EXPECT_EQ(controller.trayIcon()->toolTip(), "Quillbarrow");
+
+    const QStringList docked = host.waitFor("docked ");
+    ASSERT_EQ(docked.size(), 3) << host.lines.join('\n').toStdString();
+    const QPoint icon(docked[1].toInt() + 12, docked[2].toInt() + 12);
+    keepScreen("docked");
+
+    click(icon);
+    QMenu* menu = controller.menu();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return menu->isVisible(); }));
+    ASSERT_EQ(menu->actions().size(), 13);
+    EXPECT_EQ(menu->actions()[0]->text(), "Show Overlay\tCtrl+Alt+C");
+    keepScreen("menu");
+
+    QAction* recentItems = menu->actions()[4];
+    click(menu->mapToGlobal(menu->actionGeometry(recentItems).center()));
+    QMenu* recent = recentItems->menu();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return recent->isVisible(); }));
+    EXPECT_EQ(recent->actions()[0]->text(), "Tom && Jerry, the newest copy");
+    keepScreen("recent");
+
+    click(recent->mapToGlobal(recent->actionGeometry(recent->actions()[0]).center()));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !clipboard.used.isEmpty(); }));
+    EXPECT_EQ(clipboard.used, QStringList{"Tom & Jerry, the newest copy"});
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(clipboardSeenByXclip(), "Tom & Jerry, the newest copy");
+
+    // With the menu open, Ctrl+2 chooses the second recent copy.
+    click(icon);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return menu->isVisible(); }));
+    xdotool({"key", "ctrl+2"});
+    ASSERT_TRUE(qbtest::spinUntil([&] { return clipboard.used.size() == 2; }));
+    EXPECT_EQ(clipboard.used.back(), "an older copy");
+    EXPECT_FALSE(menu->isVisible());
+
+    // Pausing greys the icon and says so.
+    controller.showRecording(false);
+    EXPECT_EQ(controller.trayIcon()->toolTip(), "Quillbarrow — recording paused");
+    // Hiding takes the icon out of the tray.
+    controller.setVisible(false);
+    EXPECT_FALSE(host.waitFor("gone ").isEmpty());
+}
