@@ -71,7 +71,7 @@ ResultWriter::Stored ResultWriter::store(const std::vector<Pipeline::Assignment>
 {
     Stored stored;
     for (const Pipeline::Assignment& assignment : assignments) {
-        const AppState::Stored one = m_state.store(assignment, source);
+        const PipelineRuns::Stored one = m_state.runs().store(assignment, source);
         if (one.ok())
             stored.labels.append(one.label);
         else
