@@ -4,11 +4,13 @@
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "store/AppState.h"
+#include "store/ConfigFile.h"
 #include "store/SecretStore.h"
 #include "ui/Alerts.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateChecks.h"
 #include "util/Notices.h"
+#include "util/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -213,7 +215,7 @@ void GeneralPaneModel::setShowMenuBarIcon(bool on)
 QStringList GeneralPaneModel::itemCounts() const
 {
     const std::pair<qsizetype, const char*> counts[] = {
-        {qsizetype(m_state.userActions().size()), "action"},
+        {qsizetype(ConfigFile::userActions(m_state.actions()).size()), "action"},
         {qsizetype(m_state.triggers().size()), "trigger"},
         {qsizetype(m_state.variables().size()), "variable"},
         {qsizetype(m_state.abbreviations().size()), "abbreviation"},
@@ -228,7 +230,7 @@ QStringList GeneralPaneModel::itemCounts() const
 QString GeneralPaneModel::itemSummary() const
 {
     const QStringList counts = itemCounts();
-    return counts.isEmpty() ? QStringLiteral("Nothing written yet") : QStringLiteral("You have ") + AppState::sentence(counts);
+    return counts.isEmpty() ? QStringLiteral("Nothing written yet") : QStringLiteral("You have ") + text::joinedWithAnd(counts);
 }
 
 QString GeneralPaneModel::exportHelp() const

@@ -234,7 +234,7 @@ void StatusItemController::perform(statusMenu::Command command, const QUuid& tar
         m_services.checkForUpdates();
         return;
     case Command::clearHistory:
-        m_state.clearHistory();
+        m_state.clearing().clearHistory();
         return;
     case Command::quit:
         QCoreApplication::quit();
@@ -253,7 +253,7 @@ void StatusItemController::useHistoryItem(const QUuid& id)
     if (id.isNull())
         return;
     // The entry may have gone while the menu was open.
-    if (const std::optional<Entry> entry = m_state.entry(id))
+    if (const std::optional<Entry> entry = m_state.recording().entry(id))
         m_services.clipboard->use(*entry);
 }
 
@@ -266,7 +266,7 @@ void StatusItemController::applyAction(const QUuid& id)
     if (found == actions.end())
         return;
     const Action action = *found;
-    const QString text = m_state.newestText().value_or(m_services.clipboard->text().value_or(QString()));
+    const QString text = m_state.recording().newestText().value_or(m_services.clipboard->text().value_or(QString()));
     m_services.clipboard->run(action, text);
 }
 

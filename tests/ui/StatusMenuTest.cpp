@@ -54,7 +54,7 @@ protected:
     void copyTexts(int count)
     {
         for (int i = 1; i <= count; ++i)
-            state.record(QStringLiteral("copy %1").arg(i));
+            state.recording().record(QStringLiteral("copy %1").arg(i));
     }
 };
 
@@ -150,7 +150,7 @@ TEST_F(StatusMenuTest, AnImageEntryShowsItsThumbnail)
     picture.save(&buffer, "PNG");
     const std::optional<StoredImage> image = state.imageStore().store(png, "public.png");
     ASSERT_TRUE(image);
-    state.record(*image);
+    state.recording().record(*image);
     const std::vector<Item> items = statusMenu::historyMenu(state);
     ASSERT_TRUE(items[0].image.has_value());
     EXPECT_LE(items[0].image->width(), 32);
@@ -194,7 +194,7 @@ TEST_F(StatusMenuTest, ApplyActionListsSwitchedOnActionsInFolders)
     EXPECT_EQ(items[4].command, Command::showActions);
 
     // The newest copy an image: nothing to run an action on.
-    state.record(StoredImage{.type = "public.png", .file = "a.png"});
+    state.recording().record(StoredImage{.type = "public.png", .file = "a.png"});
     EXPECT_EQ(titles(statusMenu::actionsMenu(state)), QStringList{"The clipboard holds an image"});
 }
 
@@ -203,7 +203,7 @@ TEST_F(StatusMenuTest, TheTrayMenuDoublesAmpersandsGreysWhatHasNoServiceAndRunsT
     qbtest::FakeOverlay overlay;
     RecordingClipboard clipboard;
     TutorialController tutorial(state, {.ask = [] { return false; }});
-    state.record("Tom & Jerry");
+    state.recording().record("Tom & Jerry");
     useActions({action("shout", "Loud & clear")});
     StatusItemController controller(state, {.overlay = &overlay, .clipboard = &clipboard, .tutorial = &tutorial});
     controller.setVisible(true);

@@ -94,7 +94,7 @@ TEST(TutorialCardTest, LessonConfirmationAndFinishedCardsDrawInALightAndADarkThe
         EXPECT_GT(inkedPixels(lesson, QRect(16, 13, 428, lesson.height() - 26), ground), 200);
 
         for (const char* text : {"a", "b", "c"})
-            state.record(text);
+            state.recording().record(text);
         const QImage confirming = grab("confirming");
         // The check mark is drawn in the accent colour at the body's leading edge.
         bool accentFound = false;

@@ -25,7 +25,7 @@ protected:
                                               return answer;
                                           }}};
 
-    void copy(const QString& text) { state.record(text); }
+    void copy(const QString& text) { state.recording().record(text); }
     TutorialModel& model() { return *controller.model(); }
     // The confirmation's 2.2 s are up.
     void elapse()
@@ -127,14 +127,14 @@ TEST_F(TutorialControllerTest, StoredVariablesAndRunCommandsCountOnlyWhenTheirNu
     elapse();
     overlay.type("word");
     elapse();
-    state.recordShellCommand("$1 | upper");
+    state.recording().recordShellCommand("$1 | upper");
     elapse();
-    state.recordShellCommand("$1 | upper");
+    state.recording().recordShellCommand("$1 | upper");
     ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::variable));
     // The same command again leaves the count as it was.
     EXPECT_FALSE(controller.confirmationTimer().isActive());
 
-    state.setVariable("kept", "one");
+    state.variableEdits().setVariable("kept", "one");
     ASSERT_EQ(model().face(), TutorialFace::confirming(TutorialStep::variable));
     elapse();
     ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::trigger));

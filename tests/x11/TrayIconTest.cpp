@@ -112,8 +112,8 @@ TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
 
     QTemporaryDir folder;
     AppState state{AppState::Environment{.dataFolder = folder.path()}};
-    state.record("an older copy");
-    state.record("Tom & Jerry, the newest copy");
+    state.recording().record("an older copy");
+    state.recording().record("Tom & Jerry, the newest copy");
     ClipboardWriter clipboard;
     StatusItemController controller(state, {.clipboard = &clipboard});
     controller.setVisible(true);
