@@ -7,6 +7,7 @@
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
 #include "platform/linux/X11Workspace.h"
+#include "ui/ShortcutRecorder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -225,6 +226,8 @@ TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)
 
     pastes.disarm();
     EXPECT_FALSE(pastes.isArmed());
+    // No later program waits on this one for the clipboard.
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteChord)
@@ -252,5 +255,38 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
     EXPECT_TRUE(editor.waitFor(QStringLiteral("key Ctrl+V")));
 
     paster.paste(terminalApp);
-    ASSERT_TRUE(terminal.waitFor(QStringLiteral("key Ctrl+Shift+V"))) << terminal.lines.join('\n').toStdString();
+    EXPECT_TRUE(terminal.waitFor(QStringLiteral("key Ctrl+Shift+V"))) << terminal.lines.join('\n').toStdString();
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFiresNothing)
+{
+    X11HotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+    int fired = 0;
+    registry.onHotKey = [&](const Target&) { ++fired; };
+    registry.apply({{ctrlAltC, Target::overlay()}});
+    ShortcutRecorder::setSuspension(&registry);
+
+    ShortcutRecorder recorder(std::nullopt, nullptr);
+    std::optional<Shortcut> recorded;
+    QObject::connect(&recorder, &ShortcutRecorder::recorded, [&](const Shortcut& chord) { recorded = chord; });
+    recorder.show();
+    recorder.activateWindow();
+    ASSERT_TRUE(spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    recorder.startRecording();
+    EXPECT_TRUE(registry.isSuspended());
+
+    xdotool({"key", "ctrl+alt+c"});
+    ASSERT_TRUE(spinUntil([&] { return recorded.has_value(); }));
+    EXPECT_EQ(*recorded, ctrlAltC);
+    EXPECT_FALSE(registry.isSuspended());
+    spinFor(100);
+    EXPECT_EQ(fired, 0);
+
+    // Recording over, the chord fires again.
+    recorder.hide();
+    xdotool({"key", "ctrl+alt+c"});
+    EXPECT_TRUE(spinUntil([&] { return fired == 1; }));
+    ShortcutRecorder::setSuspension(nullptr);
 }
