@@ -274,6 +274,9 @@ TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFi
     recorder.show();
     recorder.activateWindow();
     ASSERT_TRUE(spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    // With one of our own windows in front the chord fires all the same.
+    xdotool({"key", "ctrl+alt+c"});
+    ASSERT_TRUE(spinUntil([&] { return fired == 1; }));
     recorder.startRecording();
     EXPECT_TRUE(registry.isSuspended());
 
@@ -282,11 +285,11 @@ TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFi
     EXPECT_EQ(*recorded, ctrlAltC);
     EXPECT_FALSE(registry.isSuspended());
     spinFor(100);
-    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(fired, 1);
 
     // Recording over, the chord fires again.
     recorder.hide();
     xdotool({"key", "ctrl+alt+c"});
-    EXPECT_TRUE(spinUntil([&] { return fired == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return fired == 2; }));
     ShortcutRecorder::setSuspension(nullptr);
 }

@@ -116,7 +116,9 @@ int X11HotKeys::registerChord(const Shortcut& chord, std::uint32_t id)
     std::array<xcb_void_cookie_t, 4> cookies{};
     const auto locks = lockVariants(numLock);
     for (std::size_t i = 0; i < locks.size(); ++i)
-        cookies[i] = xcb_grab_key_checked(m_connection, 1, m_root, quint16(grab.modifiers | locks[i]), keycode,
+        // Not owner events: a chord pressed in one of our own windows still comes to the root
+        // window, so the chord that opened the overlay also closes it.
+        cookies[i] = xcb_grab_key_checked(m_connection, 0, m_root, quint16(grab.modifiers | locks[i]), keycode,
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     int status = 0;
     for (xcb_void_cookie_t cookie : cookies)
@@ -153,17 +155,24 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const int type = event->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);
     if (press->event != m_root)
         return false;
+    if (type == XCB_KEY_RELEASE) {
+        m_held.erase(press->detail);
+        return false;
+    }
+    // A held chord repeats its press without a release between: it fires once.
+    const bool repeat = !m_held.insert(press->detail).second;
     // The locks and the mouse buttons say nothing about the chord.
     const quint16 relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     const quint16 held = press->state & relevant;
     for (const auto& [id, grab] : m_grabs)
         if (grab.keycode == press->detail && grab.modifiers == held) {
-            if (onPressed)
+            if (onPressed && !repeat)
                 onPressed(id);
             return true;
         }

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 
 #include <map>
+#include <set>
 
 struct xcb_connection_t;
 
@@ -38,6 +39,8 @@ private:
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     std::map<std::uint32_t, Grab> m_grabs;
+    /// Grabbed keys down now, so a held chord's repeats are known.
+    std::set<quint8> m_held;
 };
 
 } // namespace qb
