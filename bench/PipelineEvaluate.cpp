@@ -1,4 +1,5 @@
 #include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
 #include "models/Action.h"
 
 #include <benchmark/benchmark.h>
@@ -6,7 +7,7 @@
 using qb::Action;
 using qb::ActionKind;
 using qb::Entry;
-using qb::Pipeline;
+namespace pipeline = qb::pipeline;
 
 namespace {
 
@@ -19,9 +20,9 @@ Action action(const QString& keyword, ActionKind kind)
 }
 
 // A history of one large copy, a few variables and the actions the runs below name.
-Pipeline::Context context(const QString& newest)
+pipeline::Context context(const QString& newest)
 {
-    Pipeline::Context made;
+    pipeline::Context made;
     Entry entry;
     entry.versions.front().value = newest;
     made.history = {entry};
@@ -49,10 +50,10 @@ QString lines(int count)
 // Mapping every line of a large copy through a filter: one frame per element.
 void BM_MapLines(benchmark::State& state)
 {
-    const Pipeline::Context c = context(lines(int(state.range(0))));
-    const Pipeline::Expression expression = Pipeline::parse(QStringLiteral("$1 | each sfx | join"));
+    const pipeline::Context c = context(lines(int(state.range(0))));
+    const pipeline::Expression expression = pipeline::parse(QStringLiteral("$1 | each sfx | join"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::evaluate(expression, c, true));
+        benchmark::DoNotOptimize(pipeline::evaluate(expression, c, true));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_MapLines)->Arg(1000)->Arg(10000);
@@ -63,10 +64,10 @@ void BM_EvalDollars(benchmark::State& state)
     QString text;
     for (int i = 0; i < state.range(0); ++i)
         text += QStringLiteral("echo \"$HOME/$v%1\" $$ ${x} $(\n").arg(i % 40);
-    const Pipeline::Context c = context(text);
-    const Pipeline::Expression expression = Pipeline::parse(QStringLiteral("$1 | ev"));
+    const pipeline::Context c = context(text);
+    const pipeline::Expression expression = pipeline::parse(QStringLiteral("$1 | ev"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::evaluate(expression, c, true));
+        benchmark::DoNotOptimize(pipeline::evaluate(expression, c, true));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_EvalDollars)->Arg(100)->Arg(1000);
@@ -77,10 +78,10 @@ void BM_NestedSubstitutions(benchmark::State& state)
     QString text = QStringLiteral("'x'");
     for (int i = 0; i < state.range(0); ++i)
         text = QStringLiteral("$(") + text + QStringLiteral(" | sfx)");
-    const Pipeline::Context c = context(QStringLiteral("x"));
-    const Pipeline::Expression expression = Pipeline::parse(text);
+    const pipeline::Context c = context(QStringLiteral("x"));
+    const pipeline::Expression expression = pipeline::parse(text);
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::evaluate(expression, c, true));
+        benchmark::DoNotOptimize(pipeline::evaluate(expression, c, true));
 }
 BENCHMARK(BM_NestedSubstitutions)->Arg(10)->Arg(200);
 

@@ -1,8 +1,9 @@
-#include "engine/Pipeline.h"
+#include "engine/PipelineEditing.h"
+#include "engine/PipelineParser.h"
 
 #include <benchmark/benchmark.h>
 
-using qb::Pipeline;
+namespace pipeline = qb::pipeline;
 
 namespace {
 
@@ -20,14 +21,14 @@ QString longPipeline()
 void BM_LooksLikePipeline(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::looksLikePipeline(typical));
+        benchmark::DoNotOptimize(pipeline::looksLikePipeline(typical));
 }
 BENCHMARK(BM_LooksLikePipeline);
 
 void BM_ParseTypical(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::parse(typical));
+        benchmark::DoNotOptimize(pipeline::parse(typical));
 }
 BENCHMARK(BM_ParseTypical);
 
@@ -35,7 +36,7 @@ void BM_ParseLong(benchmark::State& state)
 {
     const QString text = longPipeline();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::parse(text));
+        benchmark::DoNotOptimize(pipeline::parse(text));
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_ParseLong);
@@ -44,8 +45,8 @@ void BM_TrailingFragments(benchmark::State& state)
 {
     const QString text = longPipeline() + QStringLiteral(" | wrap $na");
     for (auto _ : state) {
-        benchmark::DoNotOptimize(Pipeline::trailingReferenceFragment(text));
-        benchmark::DoNotOptimize(Pipeline::trailingFilterFragment(text));
+        benchmark::DoNotOptimize(pipeline::trailingReferenceFragment(text));
+        benchmark::DoNotOptimize(pipeline::trailingFilterFragment(text));
     }
 }
 BENCHMARK(BM_TrailingFragments);
@@ -64,7 +65,7 @@ void BM_LooksLikePipelineLongSearch(benchmark::State& state)
 {
     const QString text = QStringLiteral("'a' ") + longStep(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::looksLikePipeline(text));
+        benchmark::DoNotOptimize(pipeline::looksLikePipeline(text));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_LooksLikePipelineLongSearch)->RangeMultiplier(4)->Range(256, 16384)->Complexity();
@@ -73,7 +74,7 @@ void BM_ParseLongStep(benchmark::State& state)
 {
     const QString text = QStringLiteral("$1 | f ") + longStep(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(Pipeline::parse(text));
+        benchmark::DoNotOptimize(pipeline::parse(text));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ParseLongStep)->RangeMultiplier(4)->Range(256, 16384)->Complexity();

@@ -1,10 +1,11 @@
+#include "engine/PipelineContext.h"
 #include "engine/RulesEngine.h"
 #include "models/Action.h"
 
 #include <benchmark/benchmark.h>
 
 using qb::Action;
-using qb::Pipeline;
+namespace pipeline = qb::pipeline;
 using qb::RulesEngine;
 using qb::Trigger;
 
@@ -13,7 +14,7 @@ namespace {
 // The sample triggers, all switched on, over the shipped actions and a few variables: what
 // every copy pays before anything fires.
 struct World {
-    Pipeline::Context context;
+    pipeline::Context context;
     std::vector<Trigger> triggers = Trigger::samples();
 
     World()

@@ -4,8 +4,8 @@
 #include "api/APIRouter.h"
 #include "api/HTTPServer.h"
 #include "models/Settings.h"
+#include "platform/Notices.h"
 #include "store/AppState.h"
-#include "util/Notices.h"
 
 #include <QObject>
 #include <QString>

@@ -5,9 +5,9 @@
 #include "api/ClipboardPayload.h"
 #include "api/StatusPayload.h"
 #include "clipboard/ClipboardMonitor.h"
-#include "clipboard/ListDealer.h"
+#include "platform/ListDealer.h"
+#include "platform/Notices.h"
 #include "store/AppState.h"
-#include "util/Notices.h"
 
 #include <QDateTime>
 #include <QString>

@@ -22,20 +22,15 @@ bool goesOffInsideWords(const QString& typed)
 
 AbbreviationPayload AbbreviationPayload::of(const Abbreviation& a)
 {
-    return {a.id, a.typed, a.kind, a.expansion, a.enabled, a.isArmed(), goesOffInsideWords(a.typed)};
+    return {a, a.isArmed(), goesOffInsideWords(a.typed)};
 }
 
 json::Value AbbreviationPayload::toJson() const
 {
-    json::Object object;
-    json::put(object, "id", id);
-    json::put(object, "typed", typed);
-    json::put(object, "kind", kind);
-    json::put(object, "expansion", expansion);
-    json::put(object, "enabled", enabled);
-    json::put(object, "armed", armed);
-    json::put(object, "firesInsideWords", firesInsideWords);
-    return object;
+    json::Value value = abbreviation.toJson();
+    json::put(value.as_object(), "armed", armed);
+    json::put(value.as_object(), "firesInsideWords", firesInsideWords);
+    return value;
 }
 
 } // namespace qb

@@ -3,18 +3,11 @@
 #include "models/Abbreviation.h"
 #include "util/Json.h"
 
-#include <QString>
-#include <QUuid>
-
 namespace qb {
 
-/// An abbreviation as the API hands it out.
+/// An abbreviation as the API hands it out: as the abbreviations file writes it, and when it fires.
 struct AbbreviationPayload {
-    QUuid id;
-    QString typed;
-    AbbreviationKind kind = AbbreviationKind::text;
-    QString expansion;
-    bool enabled = true;
+    Abbreviation abbreviation;
     /// Enabled, with something typed and an expansion: only then can it fire.
     bool armed = false;
     /// Every character typed is a letter or a number, so it goes off inside words too.

@@ -8,7 +8,8 @@
 namespace qb {
 
 /// An action as the API hands it out, named by its keyword. Every parameter is written,
-/// whatever the kind.
+/// whatever the kind. Its own writer: the API's shape (no id, with `builtIn` and `summary`)
+/// stays fixed when the actions file's format moves.
 struct ActionPayload {
     QString name;
     QString description;

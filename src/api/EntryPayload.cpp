@@ -2,33 +2,6 @@
 
 namespace qb {
 
-ImagePayload ImagePayload::of(const StoredImage& image)
-{
-    return {image.type, image.file, image.byteCount, image.pixelWidth, image.pixelHeight, image.text};
-}
-
-json::Value ImagePayload::toJson() const
-{
-    json::Object object;
-    json::put(object, "type", type);
-    json::put(object, "file", file);
-    json::put(object, "byteCount", byteCount);
-    json::put(object, "pixelWidth", pixelWidth);
-    json::put(object, "pixelHeight", pixelHeight);
-    json::putOptional(object, "text", text);
-    return object;
-}
-
-SourceAppPayload SourceAppPayload::of(const SourceApp& app) { return {app.bundleIdentifier, app.name}; }
-
-json::Value SourceAppPayload::toJson() const
-{
-    json::Object object;
-    json::put(object, "bundleIdentifier", bundleIdentifier);
-    json::put(object, "name", name);
-    return object;
-}
-
 EntryPayload EntryPayload::of(const Entry& entry)
 {
     const EntryVersion& current = entry.current();
@@ -47,10 +20,8 @@ EntryPayload EntryPayload::of(const Entry& entry)
         payload.list = current.list->elements;
     if (current.files)
         payload.files = current.files->paths;
-    if (current.image)
-        payload.image = ImagePayload::of(*current.image);
-    if (const auto app = entry.app())
-        payload.app = SourceAppPayload::of(*app);
+    payload.image = current.image;
+    payload.app = entry.app();
     return payload;
 }
 

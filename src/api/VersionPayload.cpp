@@ -11,8 +11,7 @@ VersionPayload VersionPayload::of(const EntryVersion& version)
     payload.source = version.source;
     if (version.list && !version.sealed)
         payload.list = version.list->elements;
-    if (version.image)
-        payload.image = ImagePayload::of(*version.image);
+    payload.image = version.image;
     return payload;
 }
 

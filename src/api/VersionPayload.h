@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/EntryPayload.h"
 #include "models/EntryVersion.h"
 #include "util/Json.h"
 
@@ -21,7 +20,7 @@ struct VersionPayload {
     QDateTime date;
     std::optional<QString> source;
     std::optional<QStringList> list;
-    std::optional<ImagePayload> image;
+    std::optional<StoredImage> image;
 
     bool operator==(const VersionPayload&) const = default;
     [[nodiscard]] static VersionPayload of(const EntryVersion& version);

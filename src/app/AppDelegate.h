@@ -3,7 +3,7 @@
 #include "app/GlobalChords.h"
 #include "hotkey/HotKeyManager.h"
 #include "platform/InstanceBus.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <QObject>
 #include <QStringList>

@@ -10,6 +10,7 @@
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "import/ImportSources.h"
+#include "clipboard/ClipboardMonitor.h"
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/DBusInstanceBus.h"
 #include "platform/linux/FreedesktopFileManager.h"
@@ -18,6 +19,8 @@
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11Pasteboard.h"
+#include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "ui/Onboarding.h"
@@ -80,6 +83,9 @@ struct Services {
     std::shared_ptr<Notices> notices;
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
+    X11Pasteboard pasteboard;
+    X11Workspace workspace;
+    std::unique_ptr<ClipboardMonitor> clipboard;
     std::unique_ptr<WindowHistoryImport> historyImport;
     std::unique_ptr<OnboardingController> onboarding;
     AutostartLoginItem loginItem;
@@ -99,13 +105,14 @@ struct Services {
     void start(AppState& state)
     {
         notices = std::make_shared<Toast>(state, &appearance);
+        startClipboard(state);
         items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
-            [&state, notices = notices](quint16 port) {
-                // No clipboard or paste queue is part of this build yet: the API refuses what needs them.
+            [&state, notices = notices, monitor = clipboard.get()](quint16 port) {
+                // No paste queue is part of this build yet: the API refuses to deal lists out.
                 auto resources = std::make_shared<APIStateResources>(APIStateResources::Services{
-                    state, nullptr, nullptr, notices, UpdateChecker::currentVersion(), port});
+                    state, monitor, nullptr, notices, UpdateChecker::currentVersion(), port});
                 return APIRouter::Services{resources, std::make_shared<APIDocsPage>(UpdateChecker::currentVersion()),
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
@@ -122,6 +129,19 @@ struct Services {
         ImportController::shared().setNotices(notices);
         historyImport = std::make_unique<WindowHistoryImport>(state);
         onboarding = std::make_unique<OnboardingController>(state, tutorial.get(), historyImport.get());
+    }
+
+    // The clipboard, watched for copies and written through one monitor so that its poll never
+    // takes the program's own writes for copies. Copies become entries once the copy road is
+    // part of this build; until then the monitor serves the program's writes (the API's).
+    void startClipboard(AppState& state)
+    {
+        clipboard = std::make_unique<ClipboardMonitor>(pasteboard, state.imageStore());
+        clipboard->creditCopiesTo(workspace);
+        clipboard->isSourceExcluded = [&state](const std::optional<SourceApp>& app) {
+            return state.settings().excludes(app ? std::optional(app->bundleIdentifier) : std::nullopt);
+        };
+        clipboard->isPaused = [&state] { return !state.isRecording(); };
     }
 
     // The double-copy watcher and the update checks are not part of this build yet: the

@@ -1,6 +1,7 @@
 #include "clipboard/ResultWriter.h"
 
 #include "clipboard/RichTextShapes.h"
+#include "engine/PipelineContext.h"
 #include "store/AppState.h"
 
 #include <QDebug>
@@ -66,11 +67,11 @@ ResultWriter::Written ResultWriter::write(const QString& text, PasteShape shape,
                      QStringLiteral("that copy's formatting will not convert to HTML"));
 }
 
-ResultWriter::Stored ResultWriter::store(const std::vector<Pipeline::Assignment>& assignments,
+ResultWriter::Stored ResultWriter::store(const std::vector<pipeline::Assignment>& assignments,
                                          const std::optional<QString>& source)
 {
     Stored stored;
-    for (const Pipeline::Assignment& assignment : assignments) {
+    for (const pipeline::Assignment& assignment : assignments) {
         const PipelineRuns::Stored one = m_state.runs().store(assignment, source);
         if (one.ok())
             stored.labels.append(one.label);

@@ -6,7 +6,7 @@
 #include "models/EntryKind.h"
 #include "models/Formatting.h"
 #include "models/ListValue.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,7 +56,7 @@ public:
     /// Writes the text plain, or as HTML taken from an entry that holds exactly the same text.
     Written write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
     /// Stores each assignment in the variables, secret ones sealed.
-    Stored store(const std::vector<Pipeline::Assignment>& assignments, const std::optional<QString>& source);
+    Stored store(const std::vector<pipeline::Assignment>& assignments, const std::optional<QString>& source);
     /// Tells the user that a list of two or more is being dealt out; `steps` is whether the
     /// rest follow as the user pastes.
     void announce(const ListValue& list, bool steps);

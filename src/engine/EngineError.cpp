@@ -1,6 +1,6 @@
 #include "engine/EngineError.h"
 
-#include "engine/Pipeline.h"
+#include "engine/PipelineParser.h"
 
 #include "util/Text.h"
 
@@ -90,7 +90,7 @@ QString EngineError::messageOf(const std::exception& error)
 {
     if (const auto* engine = dynamic_cast<const EngineError*>(&error))
         return engine->errorDescription();
-    if (const auto* parse = dynamic_cast<const Pipeline::ParseError*>(&error))
+    if (const auto* parse = dynamic_cast<const pipeline::ParseError*>(&error))
         return parse->description();
     return QString::fromUtf8(error.what());
 }

@@ -1,8 +1,8 @@
 #include "engine/PipelineKinds.h"
 
-namespace qb {
+namespace qb::pipeline {
 
-Pipeline::Application Pipeline::apply(const Action& action, const QString& text, const std::optional<ListValue>& list,
+Application apply(const Action& action, const QString& text, const std::optional<ListValue>& list,
                                       const QStringList& arguments, const Context& context, bool runScripts)
 {
     const ListValue atHand = list ? *list : ListValue::lines(text);
@@ -14,25 +14,25 @@ Pipeline::Application Pipeline::apply(const Action& action, const QString& text,
         waiting.pendingSecret = std::move(secret);
         return waiting;
     }
-    const pipelinekinds::Step step{action, text, atHand, arguments, context, runScripts};
-    if (pipelinekinds::isListOrHistoryKind(action.kind))
-        return pipelinekinds::listOrHistoryKind(step);
-    return pipelinekinds::textKind(step);
+    const kinds::Step step{action, text, atHand, arguments, context, runScripts};
+    if (kinds::isListOrHistoryKind(action.kind))
+        return kinds::listOrHistoryKind(step);
+    return kinds::textKind(step);
 }
 
-namespace pipelinekinds {
+namespace kinds {
 
 bool readsTheStartingEntry(ActionKind kind) { return kind == ActionKind::undo || kind == ActionKind::ocr; }
 
 QString joined(const QStringList& arguments) { return arguments.join(u' '); }
 
-Pipeline::Application withText(QString text)
+Application withText(QString text)
 {
-    Pipeline::Application result;
+    Application result;
     result.text = std::move(text);
     return result;
 }
 
-} // namespace pipelinekinds
+} // namespace kinds
 
-} // namespace qb
+} // namespace qb::pipeline

@@ -1,18 +1,18 @@
 #include "engine/PipelineContext.h"
 
-#include "engine/PipelineText.h"
+#include "engine/PipelineScan.h"
 #include "util/Text.h"
 
-namespace qb {
+namespace qb::pipeline {
 
 namespace {
 
 bool isPositionName(QStringView name) { return text::isAllNumbers(name); }
 
 /// The variable name a $name, @name or @name[i] reference reads, or nothing for other references.
-std::optional<QString> variableName(const Pipeline::Reference& reference)
+std::optional<QString> variableName(const Reference& reference)
 {
-    using Ref = Pipeline::Reference;
+    using Ref = Reference;
     if (const auto* r = reference.as<Ref::Name>())
         return r->name;
     if (const auto* r = reference.as<Ref::List>())
@@ -24,7 +24,7 @@ std::optional<QString> variableName(const Pipeline::Reference& reference)
 
 } // namespace
 
-const Entry* Pipeline::Context::variable(QStringView name) const
+const Entry* Context::variable(QStringView name) const
 {
     for (const Entry& entry : variables)
         if (entry.name == name && !isPositionName(entry.name))
@@ -32,7 +32,7 @@ const Entry* Pipeline::Context::variable(QStringView name) const
     return nullptr;
 }
 
-VariableMap Pipeline::Context::variableMap() const
+VariableMap Context::variableMap() const
 {
     VariableMap map;
     for (const Entry& entry : variables) {
@@ -48,7 +48,7 @@ VariableMap Pipeline::Context::variableMap() const
     return map;
 }
 
-std::optional<QString> Pipeline::Context::textOfSecret(const Entry& entry) const
+std::optional<QString> Context::textOfSecret(const Entry& entry) const
 {
     if (std::holds_alternative<SecretAccess::Masked>(secrets.value))
         return secretBullets;
@@ -60,7 +60,7 @@ std::optional<QString> Pipeline::Context::textOfSecret(const Entry& entry) const
     return std::nullopt;
 }
 
-std::optional<QString> Pipeline::Context::lockedSecret(const Reference& reference) const
+std::optional<QString> Context::lockedSecret(const Reference& reference) const
 {
     const auto name = variableName(reference);
     if (!name)
@@ -71,7 +71,7 @@ std::optional<QString> Pipeline::Context::lockedSecret(const Reference& referenc
     return found->name;
 }
 
-std::optional<QString> Pipeline::Context::lockedSecretNamedIn(QStringView text) const
+std::optional<QString> Context::lockedSecretNamedIn(QStringView text) const
 {
     if (text.isEmpty() || std::holds_alternative<SecretAccess::Masked>(secrets.value))
         return std::nullopt;
@@ -81,7 +81,7 @@ std::optional<QString> Pipeline::Context::lockedSecretNamedIn(QStringView text) 
     return std::nullopt;
 }
 
-const Entry* Pipeline::Context::entry(const Reference& reference) const
+const Entry* Context::entry(const Reference& reference) const
 {
     if (const auto* r = reference.as<Reference::Index>())
         return r->position >= 1 && r->position <= std::int64_t(history.size()) ? &history[std::size_t(r->position - 1)]
@@ -93,7 +93,7 @@ const Entry* Pipeline::Context::entry(const Reference& reference) const
     return nullptr;
 }
 
-std::optional<Pipeline::Value> Pipeline::Context::read(const Reference& reference) const
+std::optional<Value> Context::read(const Reference& reference) const
 {
     if (reference.as<Reference::Index>()) {
         const Entry* found = entry(reference);
@@ -141,12 +141,12 @@ std::optional<Pipeline::Value> Pipeline::Context::read(const Reference& referenc
     return std::nullopt;
 }
 
-std::optional<QString> Pipeline::resolved(QStringView name, const Context& context, std::optional<QString>& locked)
+std::optional<QString> resolved(QStringView name, const Context& context, std::optional<QString>& locked)
 {
     // Only ASCII digits name a position here; other number characters read nothing below,
     // since no variable answers to them.
     if (text::isAllNumbers(name))
-        if (const auto position = pipelinetext::integerValue(name)) {
+        if (const auto position = scan::integerValue(name)) {
             const auto value = context.read(Reference::index(*position));
             return value ? std::optional(value->text) : std::nullopt;
         }
@@ -160,4 +160,4 @@ std::optional<QString> Pipeline::resolved(QStringView name, const Context& conte
     return value ? std::optional(value->text) : std::nullopt;
 }
 
-} // namespace qb
+} // namespace qb::pipeline

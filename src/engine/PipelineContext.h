@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Pipeline.h"
+#include "engine/PipelineExpression.h"
 #include "engine/VariableMap.h"
 #include "models/Action.h"
 #include "models/Entry.h"
@@ -9,18 +9,18 @@
 #include <QDateTime>
 #include <QMap>
 
-namespace qb {
+namespace qb::pipeline {
 
 /// A value a reference denotes: a text, and for a list its elements (the text then being the
 /// elements joined with line feeds).
-struct Pipeline::Value {
+struct Value {
     QString text;
     std::optional<ListValue> list;
     bool operator==(const Value&) const = default;
 };
 
 /// One value a run asks to keep in a variable or a list.
-struct Pipeline::Assignment {
+struct Assignment {
     Destination destination;
     Value value;
     [[nodiscard]] const QString& name() const { return destination.name; }
@@ -29,7 +29,7 @@ struct Pipeline::Assignment {
 
 /// What a pipeline run may read: a snapshot taken on the main thread and handed to the queue that
 /// evaluates the run. Reading never changes it and never fails: absence is the answer.
-struct Pipeline::Context {
+struct Context {
     /// How secret variables ("!name") may be read in a run.
     struct SecretAccess {
         /// The store is unlocked: the plain texts by secret name, "!" included.
@@ -94,4 +94,10 @@ struct Pipeline::Context {
     bool operator==(const Context&) const = default;
 };
 
-} // namespace qb
+/// The text a name written inside text (after "$", or between "${" and "}") stands for: a
+/// history position for ASCII digits, otherwise a variable. A secret that cannot be read gives
+/// nothing and is named in `locked`, unless `locked` already names one.
+[[nodiscard]] std::optional<QString> resolved(QStringView name, const Context& context,
+                                              std::optional<QString>& locked);
+
+} // namespace qb::pipeline

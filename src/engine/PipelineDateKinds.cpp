@@ -1,6 +1,6 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
-#include "engine/PipelineText.h"
+#include "engine/PipelineScan.h"
 #include "util/DateValue.h"
 
 #include <QTimeZone>
@@ -10,7 +10,7 @@
 
 // The kinds that read a date from the text and write it again, moved or in another zone.
 
-namespace qb::pipelinekinds {
+namespace qb::pipeline::kinds {
 
 namespace {
 
@@ -30,7 +30,7 @@ qint64 offsetAt(qint64 seconds, const QTimeZone& zone)
     return zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc()));
 }
 
-Pipeline::Application strftime(const Step& step)
+Application strftime(const Step& step)
 {
     QString pattern = joined(step.arguments);
     if (pattern.isEmpty())
@@ -42,18 +42,18 @@ Pipeline::Application strftime(const Step& step)
     return withText(std::move(*written));
 }
 
-Pipeline::Application now(const Step& step)
+Application now(const Step& step)
 {
-    const QTimeZone zone = Pipeline::zone(step.arguments, step.action);
+    const QTimeZone zone = pipeline::zone(step.arguments, step.action);
     return withText(DateValue::iso8601(Instant::fromDateTime(step.context.now), zone, true));
 }
 
-Pipeline::Application addTimeZone(const Step& step)
+Application addTimeZone(const Step& step)
 {
     const DateValue::Reading reading = readDate(step.text);
     if (reading.isAbsolute)
         throw EngineError::dateAlreadyHasAZone(step.text);
-    const QTimeZone zone = Pipeline::zone(step.arguments, step.action);
+    const QTimeZone zone = pipeline::zone(step.arguments, step.action);
     // A zoneless reading is its clock time taken in the machine's zone: write that clock time
     // as if it were GMT, then find the instant that shows it in the chosen zone. The second
     // look at the offset corrects a first guess that fell across a daylight-saving change.
@@ -64,10 +64,10 @@ Pipeline::Application addTimeZone(const Step& step)
     return withText(DateValue::iso8601(Instant{double(moved)}, zone, true));
 }
 
-Pipeline::Application toTimeZone(const Step& step)
+Application toTimeZone(const Step& step)
 {
     const DateValue::Reading reading = readDate(step.text);
-    const QTimeZone zone = Pipeline::zone(step.arguments, step.action);
+    const QTimeZone zone = pipeline::zone(step.arguments, step.action);
     return withText(DateValue::iso8601(reading.date, zone, true));
 }
 
@@ -100,10 +100,10 @@ std::optional<QDateTime> shifted(QDateTime date, const DateValue::Shift& shift)
     return date;
 }
 
-Pipeline::Application dateAdd(const Step& step)
+Application dateAdd(const Step& step)
 {
     const DateValue::Reading reading = readDate(step.text);
-    QString durationText = pipelinetext::trim(joined(step.arguments));
+    QString durationText = scan::trim(joined(step.arguments));
     if (durationText.isEmpty())
         durationText = step.action.dateOffset;
     const auto shift = DateValue::Shift::read(durationText);
@@ -119,7 +119,7 @@ Pipeline::Application dateAdd(const Step& step)
 
 } // namespace
 
-Pipeline::Application dateKind(const Step& step)
+Application dateKind(const Step& step)
 {
     switch (step.action.kind) {
     case ActionKind::strftime:
@@ -136,4 +136,4 @@ Pipeline::Application dateKind(const Step& step)
     }
 }
 
-} // namespace qb::pipelinekinds
+} // namespace qb::pipeline::kinds

@@ -1,3 +1,5 @@
+#include "engine/PipelineDiagnostics.h"
+
 #include "engine/EngineError.h"
 #include "engine/PipelineContext.h"
 #include "models/Action.h"
@@ -6,7 +8,7 @@
 
 // The pipeline language's most common confusions, put into words for the user.
 
-namespace qb {
+namespace qb::pipeline {
 
 namespace {
 
@@ -19,7 +21,7 @@ QString notAList(const QString& name)
 
 } // namespace
 
-QString Pipeline::unknownReferenceMessage(const Reference& reference, const Context& context)
+QString unknownReferenceMessage(const Reference& reference, const Context& context)
 {
     if (const auto* r = reference.as<Reference::Index>()) {
         const QString token = u'$' + QString::number(r->position);
@@ -52,7 +54,7 @@ QString Pipeline::unknownReferenceMessage(const Reference& reference, const Cont
     return {};
 }
 
-std::optional<QString> Pipeline::precedenceWarning(const std::vector<Filter>& filters, const std::vector<Action>& actions)
+std::optional<QString> precedenceWarning(const std::vector<Filter>& filters, const std::vector<Action>& actions)
 {
     struct Step {
         QString op;
@@ -88,4 +90,4 @@ std::optional<QString> Pipeline::precedenceWarning(const std::vector<Filter>& fi
         + QStringLiteral(", not ") + flat + u'.';
 }
 
-} // namespace qb
+} // namespace qb::pipeline

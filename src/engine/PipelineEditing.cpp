@@ -1,14 +1,15 @@
-#include "engine/Pipeline.h"
+#include "engine/PipelineEditing.h"
 
-#include "engine/PipelineText.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineScan.h"
 
 // Aids for a pipeline being typed into the search bar: what is being typed at the end, how to
 // put a chosen completion in its place, and whether the text is still open. None of them fails;
 // an unfinished text always gets an answer.
 
-namespace qb {
+namespace qb::pipeline {
 
-using namespace pipelinetext;
+using namespace scan;
 
 namespace {
 
@@ -65,11 +66,11 @@ bool rejoinsWithoutBar(const QStringList& steps, qsizetype i)
     return cutsAgain && endsInWhite(characters(steps[i - 1])) && !trim(steps[i - 1]).isEmpty();
 }
 
-bool hasDestination(QStringView text) { return Pipeline::splitDestination(text).destination.has_value(); }
+bool hasDestination(QStringView text) { return splitDestination(text).destination.has_value(); }
 
 } // namespace
 
-std::optional<Pipeline::OpenSubstitution> Pipeline::openSubstitution(QStringView text)
+std::optional<OpenSubstitution> openSubstitution(QStringView text)
 {
     const QStringList c = characters(text);
     struct Open {
@@ -97,7 +98,7 @@ std::optional<Pipeline::OpenSubstitution> Pipeline::openSubstitution(QStringView
     return std::nullopt;
 }
 
-std::optional<QString> Pipeline::trailingFilterFragment(QStringView text)
+std::optional<QString> trailingFilterFragment(QStringView text)
 {
     if (const auto open = openSubstitution(text))
         return trailingFilterFragment(open->inner);
@@ -109,7 +110,7 @@ std::optional<QString> Pipeline::trailingFilterFragment(QStringView text)
     return trim(steps.last());
 }
 
-std::optional<Pipeline::Fragment> Pipeline::trailingReferenceFragment(QStringView text)
+std::optional<Fragment> trailingReferenceFragment(QStringView text)
 {
     if (const auto open = openSubstitution(text))
         return trailingReferenceFragment(open->inner);
@@ -143,7 +144,7 @@ std::optional<Pipeline::Fragment> Pipeline::trailingReferenceFragment(QStringVie
     return std::nullopt;
 }
 
-std::optional<Pipeline::Fragment> Pipeline::trailingDestinationFragment(QStringView text)
+std::optional<Fragment> trailingDestinationFragment(QStringView text)
 {
     if (const auto open = openSubstitution(text))
         return trailingDestinationFragment(open->inner);
@@ -159,7 +160,7 @@ std::optional<Pipeline::Fragment> Pipeline::trailingDestinationFragment(QStringV
     return Fragment{};
 }
 
-QString Pipeline::replacingTrailingFilter(QStringView text, QStringView keyword)
+QString replacingTrailingFilter(QStringView text, QStringView keyword)
 {
     if (const auto open = openSubstitution(text))
         return open->prefix + replacingTrailingFilter(open->inner, keyword);
@@ -170,7 +171,7 @@ QString Pipeline::replacingTrailingFilter(QStringView text, QStringView keyword)
     return joinSteps(steps);
 }
 
-QString Pipeline::replacingTrailingReference(QStringView text, QStringView replacement)
+QString replacingTrailingReference(QStringView text, QStringView replacement)
 {
     if (const auto open = openSubstitution(text))
         return open->prefix + replacingTrailingReference(open->inner, replacement);
@@ -190,7 +191,7 @@ QString Pipeline::replacingTrailingReference(QStringView text, QStringView repla
     return joinSteps(steps);
 }
 
-QString Pipeline::replacingTrailingDestination(QStringView text, QStringView replacement)
+QString replacingTrailingDestination(QStringView text, QStringView replacement)
 {
     if (const auto open = openSubstitution(text))
         return open->prefix + replacingTrailingDestination(open->inner, replacement);
@@ -202,7 +203,7 @@ QString Pipeline::replacingTrailingDestination(QStringView text, QStringView rep
     return out + replacement.toString();
 }
 
-std::optional<QString> Pipeline::trailingSubstitutionSource(QStringView text)
+std::optional<QString> trailingSubstitutionSource(QStringView text)
 {
     const auto open = openSubstitution(text);
     if (!open || hasDestination(open->inner))
@@ -218,13 +219,13 @@ std::optional<QString> Pipeline::trailingSubstitutionSource(QStringView text)
     return step;
 }
 
-bool Pipeline::hasUnclosedText(QStringView text)
+bool hasUnclosedText(QStringView text)
 {
     const QStringList c = characters(trim(text));
     return !c.isEmpty() && isQuote(c.first()) && !closingQuote(c, 0);
 }
 
-bool Pipeline::hasUnclosedList(QStringView text)
+bool hasUnclosedList(QStringView text)
 {
     const QStringList c = characters(text);
     for (qsizetype i = 0; i < c.size();) {
@@ -250,7 +251,7 @@ bool Pipeline::hasUnclosedList(QStringView text)
     return false;
 }
 
-bool Pipeline::hasUnclosedSubscript(QStringView text)
+bool hasUnclosedSubscript(QStringView text)
 {
     const QString first = source(text);
     if (!first.startsWith(u'@') || startsWith(first, u"@", u"<") || isBraced(first.mid(1)))
@@ -259,9 +260,9 @@ bool Pipeline::hasUnclosedSubscript(QStringView text)
     return open >= 0 && !first.mid(open).contains(u']');
 }
 
-QString Pipeline::source(QStringView text) { return trim(splitIntoSteps(text).first()); }
+QString source(QStringView text) { return trim(splitIntoSteps(text).first()); }
 
-QString Pipeline::chain(QStringView text)
+QString chain(QStringView text)
 {
     const QStringList steps = splitIntoSteps(text);
     QString out;
@@ -273,9 +274,9 @@ QString Pipeline::chain(QStringView text)
     return out;
 }
 
-bool Pipeline::isOperatorStep(QStringView step) { return operatorAt(characters(step), 0).has_value(); }
+bool isOperatorStep(QStringView step) { return operatorAt(characters(step), 0).has_value(); }
 
-QString Pipeline::joinSteps(const QStringList& steps)
+QString joinSteps(const QStringList& steps)
 {
     QString out;
     for (qsizetype i = 0; i < steps.size(); ++i) {
@@ -288,23 +289,23 @@ QString Pipeline::joinSteps(const QStringList& steps)
     return out;
 }
 
-bool Pipeline::startsWithListLiteral(QStringView text) { return leadingListLiteral(characters(text)).has_value(); }
+bool startsWithListLiteral(QStringView text) { return leadingListLiteral(characters(text)).has_value(); }
 
-std::optional<qsizetype> Pipeline::listLiteralClose(QStringView text)
+std::optional<qsizetype> listLiteralClose(QStringView text)
 {
     const QStringList c = characters(text);
     const auto start = leadingListLiteral(c);
     return start ? closingAngle(c, *start + 1) : std::nullopt;
 }
 
-bool Pipeline::isGatheringList(QStringView text)
+bool isGatheringList(QStringView text)
 {
     const DestinationSplit split = splitDestination(text);
     return startsWithListLiteral(split.body) && splitIntoSteps(split.body).size() == 1
         && (!split.destination || trim(*split.destination) == u"@");
 }
 
-Pipeline::Fragment Pipeline::fragment(QStringView referenceText)
+Fragment fragment(QStringView referenceText)
 {
     Fragment out;
     out.isList = referenceText.startsWith(u'@');
@@ -319,7 +320,7 @@ Pipeline::Fragment Pipeline::fragment(QStringView referenceText)
     return out;
 }
 
-std::optional<Pipeline::TextReference> Pipeline::referenceInsideText(QStringView text)
+std::optional<TextReference> referenceInsideText(QStringView text)
 {
     const QStringList c = characters(text);
     qsizetype quote = 0;
@@ -340,10 +341,10 @@ std::optional<Pipeline::TextReference> Pipeline::referenceInsideText(QStringView
     return TextReference{dollar, fragment(join(c, dollar, c.size()))};
 }
 
-bool Pipeline::startsQuoted(QStringView text)
+bool startsQuoted(QStringView text)
 {
     const QString trimmed = trim(text);
     return trimmed.startsWith(u'"') || trimmed.startsWith(u'\'');
 }
 
-} // namespace qb
+} // namespace qb::pipeline

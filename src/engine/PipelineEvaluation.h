@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-namespace qb {
+namespace qb::pipeline {
 
 /// What a pipeline run gives back: the value it reached, what it wants stored, and why it
 /// stopped when it stopped early.
-struct Pipeline::Outcome {
+struct Outcome {
     QString text;
     /// Present while the value is a list; a filter that changes the text without giving a list clears it.
     std::optional<ListValue> list;
@@ -48,7 +48,7 @@ struct Pipeline::Outcome {
 
 /// One text with its references expanded. An expansion gathers every error of the substitutions
 /// in the text and never stops on one; it is always plain text.
-struct Pipeline::Expansion {
+struct Expansion {
     QString text;
     std::vector<Assignment> assignments;
     QStringList warnings;
@@ -63,7 +63,7 @@ struct Pipeline::Expansion {
 
 /// What one action gives back when run as a filter. One that waits (a pending filter or secret)
 /// did none of its work and gives back the text it was handed.
-struct Pipeline::Application {
+struct Application {
     QString text;
     std::optional<ListValue> list;
     std::vector<Assignment> assignments;
@@ -80,7 +80,7 @@ struct Pipeline::Application {
 /// Moves an application's value into a run's (anything with a text, a list and a formatting):
 /// its list and formatting when it gives them; otherwise those that went with a text it changed
 /// are dropped.
-template <class Run> void takeValue(Run& run, Pipeline::Application& application)
+template <class Run> void takeValue(Run& run, Application& application)
 {
     const bool changed = application.text != run.text;
     if (application.list)
@@ -94,12 +94,29 @@ template <class Run> void takeValue(Run& run, Pipeline::Application& application
     run.text = std::move(application.text);
 }
 
-/// The list a list kind works on, and the arguments left for it.
-struct Pipeline::ListOperand {
-    ListValue list;
-    QStringList rest;
+// Evaluation never throws and never changes the state: every failure is a message in the
+// result, and storing, forgetting and pasting are the caller's.
 
-    bool operator==(const ListOperand&) const = default;
-};
+/// Runs a parsed pipeline against a snapshot. The expression's own destination is left to
+/// the caller; `runScripts` false holds back every script that may not run in live previews.
+[[nodiscard]] Outcome evaluate(const Expression& expression, const Context& context, bool runScripts);
+/// Expands the "$" references and "$( … )" substitutions written in a text.
+[[nodiscard]] Expansion expand(QStringView text, const Context& context, bool runScripts);
+/// Runs the pipeline written between "$(" and ")"; a destination in it becomes an assignment.
+/// One nested deeper than `maxSubstitutionDepth` inside others on this thread fails.
+[[nodiscard]] Expansion substitution(const QString& inner, const Context& context, bool runScripts);
+/// How deep substitutions may run inside one another.
+inline constexpr int maxSubstitutionDepth = 32;
+/// Whether an empty source with nothing handed over may read nothing: the first filter makes its own text.
+[[nodiscard]] bool startsWithoutReading(const Expression& expression, const Context& context);
+/// Whether the first filter reads the words of the picture the source denotes.
+[[nodiscard]] bool startsByReadingAPicture(const Expression& expression, const Context& context);
+/// Runs one action as a filter on a text (and the list that goes with it). Throws EngineError,
+/// ParseError, or what the script runner throws; a thrown error leaves nothing behind.
+[[nodiscard]] Application apply(const Action& action, const QString& text, const std::optional<ListValue>& list,
+                                const QStringList& arguments, const Context& context, bool runScripts);
+/// Records that a filter asked to forget the entry the source denotes. Only history entries
+/// are ever forgotten, never a variable.
+void markForgotten(const Reference& source, Outcome& outcome, const Context& context);
 
-} // namespace qb
+} // namespace qb::pipeline

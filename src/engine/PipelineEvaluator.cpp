@@ -1,22 +1,23 @@
 #include "engine/EngineError.h"
+#include "engine/PipelineDiagnostics.h"
 #include "engine/PipelineEvaluation.h"
 #include "engine/PipelineKinds.h"
-#include "engine/PipelineText.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineScan.h"
 #include "util/Text.h"
 
 #include <exception>
 #include <iterator>
 #include <utility>
 
-namespace qb {
+namespace qb::pipeline {
 
 namespace {
 
-using Reference = Pipeline::Reference;
-using namespace pipelinetext;
+using namespace scan;
 
 /// Takes a step's assignments and its warnings, with `prefix` in front of each warning.
-template <class Step> void takeStores(Pipeline::Outcome& outcome, Step& step, const QString& prefix)
+template <class Step> void takeStores(Outcome& outcome, Step& step, const QString& prefix)
 {
     std::move(step.assignments.begin(), step.assignments.end(), std::back_inserter(outcome.assignments));
     for (const QString& warning : step.warnings)
@@ -24,7 +25,7 @@ template <class Step> void takeStores(Pipeline::Outcome& outcome, Step& step, co
 }
 
 /// Takes what a step waits for, a secret before a filter; answers whether it waits.
-template <class Step> bool takeWait(Pipeline::Outcome& outcome, Step& step)
+template <class Step> bool takeWait(Outcome& outcome, Step& step)
 {
     if (step.pendingSecret)
         outcome.pendingSecret = std::move(step.pendingSecret);
@@ -37,7 +38,7 @@ template <class Step> bool takeWait(Pipeline::Outcome& outcome, Step& step)
 
 /// Folds one expansion into the outcome; answers whether the run stops. `prefix` goes in front
 /// of its warnings and its error.
-bool fold(Pipeline::Outcome& outcome, Pipeline::Expansion expansion, const QString& prefix)
+bool fold(Outcome& outcome, Expansion expansion, const QString& prefix)
 {
     takeStores(outcome, expansion, prefix);
     if (expansion.forgets) {
@@ -53,10 +54,10 @@ bool fold(Pipeline::Outcome& outcome, Pipeline::Expansion expansion, const QStri
 }
 
 /// Expands one text and folds it; the text, or nothing when the run stops.
-std::optional<QString> expandInto(Pipeline::Outcome& outcome, QStringView text, const Pipeline::Context& context,
+std::optional<QString> expandInto(Outcome& outcome, QStringView text, const Context& context,
                                   bool runScripts, const QString& prefix)
 {
-    Pipeline::Expansion expansion = Pipeline::expand(text, context, runScripts);
+    Expansion expansion = pipeline::expand(text, context, runScripts);
     QString expanded = expansion.text;
     if (fold(outcome, std::move(expansion), prefix))
         return std::nullopt;
@@ -64,8 +65,8 @@ std::optional<QString> expandInto(Pipeline::Outcome& outcome, QStringView text, 
 }
 
 /// The source stage; answers whether the run goes on.
-bool readSource(const Pipeline::Expression& expression, const Pipeline::Context& context, bool runScripts,
-                Pipeline::Outcome& outcome)
+bool readSource(const Expression& expression, const Context& context, bool runScripts,
+                Outcome& outcome)
 {
     const Reference& source = expression.source;
     if (const auto* literal = source.as<Reference::ListLiteral>()) {
@@ -88,7 +89,7 @@ bool readSource(const Pipeline::Expression& expression, const Pipeline::Context&
         return true;
     }
     if (const auto* substitution = source.as<Reference::Substitution>()) {
-        Pipeline::Expansion expansion = Pipeline::substitution(substitution->text, context, runScripts);
+        Expansion expansion = pipeline::substitution(substitution->text, context, runScripts);
         QString text = expansion.text;
         if (fold(outcome, std::move(expansion), {}))
             return false;
@@ -104,18 +105,18 @@ bool readSource(const Pipeline::Expression& expression, const Pipeline::Context&
         outcome.pendingSecret = secret;
         return false;
     }
-    if (Pipeline::startsWithoutReading(expression, context) || Pipeline::startsByReadingAPicture(expression, context))
+    if (pipeline::startsWithoutReading(expression, context) || pipeline::startsByReadingAPicture(expression, context))
         return true;
-    outcome = Pipeline::Outcome{};
-    outcome.errors.append(Pipeline::unknownReferenceMessage(source, context));
+    outcome = Outcome{};
+    outcome.errors.append(pipeline::unknownReferenceMessage(source, context));
     return false;
 }
 
 /// Runs one filter step on the outcome; answers whether the run goes on.
-bool runFilter(const Pipeline::Expression& expression, std::size_t position, const Pipeline::Context& context,
-               bool runScripts, Pipeline::Outcome& outcome)
+bool runFilter(const Expression& expression, std::size_t position, const Context& context,
+               bool runScripts, Outcome& outcome)
 {
-    const Pipeline::Filter& filter = expression.filters[position];
+    const Filter& filter = expression.filters[position];
     const Action* action = Action::named(context.actions, filter.name);
     if (!action) {
         outcome.errors.append(QStringLiteral("No filter named ") + text::curlyQuoted(filter.name) + u'.');
@@ -123,7 +124,7 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     }
     const QString& keyword = action->name;
     const QString prefix = keyword + QStringLiteral(": ");
-    if (position > 0 && pipelinekinds::readsTheStartingEntry(action->kind)) {
+    if (position > 0 && kinds::readsTheStartingEntry(action->kind)) {
         outcome.errors.append(prefix + EngineError::undoIsNotAStep(keyword).errorDescription());
         return false;
     }
@@ -136,9 +137,9 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
         arguments.append(*expanded);
     }
 
-    Pipeline::Application application;
+    Application application;
     try {
-        application = Pipeline::apply(*action, outcome.text, outcome.list, arguments, context, runScripts);
+        application = pipeline::apply(*action, outcome.text, outcome.list, arguments, context, runScripts);
     } catch (const std::exception& error) {
         outcome.errors.append(prefix + EngineError::messageOf(error));
         return false;
@@ -153,7 +154,7 @@ bool runFilter(const Pipeline::Expression& expression, std::size_t position, con
     outcome.applied.append(keyword);
 
     if (application.forgets)
-        Pipeline::markForgotten(expression.source, outcome, context);
+        pipeline::markForgotten(expression.source, outcome, context);
     if (application.paste) {
         outcome.paste = application.paste;
         const Entry* entry = context.entry(expression.source);
@@ -173,16 +174,16 @@ struct DepthGuard {
 };
 
 /// Appends what a name written in text stands for, or the name as written.
-void appendResolved(Pipeline::Expansion& expansion, QStringView name, QStringView written,
-                    const Pipeline::Context& context)
+void appendResolved(Expansion& expansion, QStringView name, QStringView written,
+                    const Context& context)
 {
-    const auto text = Pipeline::resolved(name, context, expansion.pendingSecret);
+    const auto text = pipeline::resolved(name, context, expansion.pendingSecret);
     expansion.text += text ? *text : written.toString();
 }
 
 } // namespace
 
-Pipeline::Outcome Pipeline::evaluate(const Expression& expression, const Context& context, bool runScripts)
+Outcome evaluate(const Expression& expression, const Context& context, bool runScripts)
 {
     Context here = context;
     here.source = expression.source;
@@ -201,7 +202,7 @@ Pipeline::Outcome Pipeline::evaluate(const Expression& expression, const Context
     return outcome;
 }
 
-Pipeline::Expansion Pipeline::expand(QStringView text, const Context& context, bool runScripts)
+Expansion expand(QStringView text, const Context& context, bool runScripts)
 {
     Expansion result;
     const QStringList c = characters(text);
@@ -263,7 +264,7 @@ Pipeline::Expansion Pipeline::expand(QStringView text, const Context& context, b
     return result;
 }
 
-Pipeline::Expansion Pipeline::substitution(const QString& inner, const Context& context, bool runScripts)
+Expansion substitution(const QString& inner, const Context& context, bool runScripts)
 {
     Expansion expansion;
     const QString prefix = QStringLiteral("$(") + inner + QStringLiteral("): ");
@@ -296,7 +297,7 @@ Pipeline::Expansion Pipeline::substitution(const QString& inner, const Context& 
     return expansion;
 }
 
-bool Pipeline::startsWithoutReading(const Expression& expression, const Context& context)
+bool startsWithoutReading(const Expression& expression, const Context& context)
 {
     if (!expression.source.as<Reference::Input>() || context.input || expression.filters.empty())
         return false;
@@ -304,7 +305,7 @@ bool Pipeline::startsWithoutReading(const Expression& expression, const Context&
     return first && first->kind == ActionKind::now;
 }
 
-bool Pipeline::startsByReadingAPicture(const Expression& expression, const Context& context)
+bool startsByReadingAPicture(const Expression& expression, const Context& context)
 {
     if (expression.filters.empty())
         return false;
@@ -315,7 +316,7 @@ bool Pipeline::startsByReadingAPicture(const Expression& expression, const Conte
     return entry && entry->isImage();
 }
 
-void Pipeline::markForgotten(const Reference& source, Outcome& outcome, const Context& context)
+void markForgotten(const Reference& source, Outcome& outcome, const Context& context)
 {
     outcome.forgets = true;
     // A variable read by the pipeline is never dropped: only history entries are forgotten.
@@ -325,4 +326,4 @@ void Pipeline::markForgotten(const Reference& source, Outcome& outcome, const Co
         outcome.forgottenEntry = entry->id;
 }
 
-} // namespace qb
+} // namespace qb::pipeline

@@ -1,6 +1,6 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
-#include "engine/PipelineText.h"
+#include "engine/PipelineScan.h"
 #include "util/DateValue.h"
 
 #include <QSet>
@@ -11,9 +11,9 @@
 // The helpers some action kinds share: dealing a list through another filter, expanding the
 // references a text holds, choosing a date kind's zone and trimming a program's final line break.
 
-namespace qb {
+namespace qb::pipeline {
 
-Pipeline::Application Pipeline::map(const ListValue& list, const QString& text, const QStringList& through,
+Application map(const ListValue& list, const QString& text, const QStringList& through,
                                     const Action& mapAction, const Context& context, bool runScripts)
 {
     if (through.isEmpty())
@@ -21,7 +21,7 @@ Pipeline::Application Pipeline::map(const ListValue& list, const QString& text, 
     const Action* target = Action::named(context.actions, through.front());
     if (!target)
         throw EngineError::mapHasNoSuchFilter(through.front());
-    if (pipelinekinds::readsTheStartingEntry(target->kind))
+    if (kinds::readsTheStartingEntry(target->kind))
         throw EngineError::undoIsNotAStep(target->name);
     const QStringList arguments = through.mid(1);
 
@@ -55,7 +55,7 @@ Pipeline::Application Pipeline::map(const ListValue& list, const QString& text, 
     return result;
 }
 
-Pipeline::Application Pipeline::evaluated(const QString& text, const Action& evalAction, const Context& context,
+Application evaluated(const QString& text, const Action& evalAction, const Context& context,
                                           bool runScripts)
 {
     // Without the guard, a text whose "$( … )" calls this same action would nest without end.
@@ -79,11 +79,11 @@ Pipeline::Application Pipeline::evaluated(const QString& text, const Action& eva
     return result;
 }
 
-QTimeZone Pipeline::zone(const QStringList& arguments, const Action& action)
+QTimeZone zone(const QStringList& arguments, const Action& action)
 {
-    QString name = pipelinetext::trim(pipelinekinds::joined(arguments));
+    QString name = scan::trim(kinds::joined(arguments));
     if (name.isEmpty())
-        name = pipelinetext::trim(action.dateZone);
+        name = scan::trim(action.dateZone);
     if (name.isEmpty())
         return QTimeZone::systemTimeZone();
     auto zone = DateValue::zone(name);
@@ -92,7 +92,7 @@ QTimeZone Pipeline::zone(const QStringList& arguments, const Action& action)
     return std::move(*zone);
 }
 
-QString Pipeline::stripTrailingNewline(const QString& text)
+QString stripTrailingNewline(const QString& text)
 {
     if (text.endsWith(QStringLiteral("\r\n")))
         return text.chopped(2);
@@ -101,4 +101,4 @@ QString Pipeline::stripTrailingNewline(const QString& text)
     return text;
 }
 
-} // namespace qb
+} // namespace qb::pipeline

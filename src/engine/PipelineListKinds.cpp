@@ -1,23 +1,23 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
-#include "engine/PipelineText.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineScan.h"
 
 #include <algorithm>
 
 // The kinds that cut, join, pick from and deal out lists, and those that read the entry the
 // pipeline started from rather than the text they are handed.
 
-namespace qb {
+namespace qb::pipeline {
 
-namespace pipelinekinds {
+namespace kinds {
 
 namespace {
 
-using Reference = Pipeline::Reference;
 
-Pipeline::Application asList(QStringList elements)
+Application asList(QStringList elements)
 {
-    Pipeline::Application result;
+    Application result;
     result.text = elements.join(u'\n');
     result.list = ListValue{std::move(elements)};
     return result;
@@ -34,7 +34,7 @@ std::optional<std::int64_t> counted(std::int64_t index, std::int64_t count)
     return index < count ? std::optional(index) : std::nullopt;
 }
 
-Pipeline::Application split(const Step& step)
+Application split(const Step& step)
 {
     QString delimiter = joined(step.arguments);
     if (delimiter.isEmpty())
@@ -44,25 +44,25 @@ Pipeline::Application split(const Step& step)
     return asList(step.text.split(delimiter, Qt::KeepEmptyParts, Qt::CaseSensitive));
 }
 
-Pipeline::Application join(const Step& step)
+Application join(const Step& step)
 {
     const QString separator = step.arguments.isEmpty() ? step.action.listSeparator : joined(step.arguments);
     return withText(step.atHand.elements.join(separator));
 }
 
-Pipeline::Application listItem(const Step& step)
+Application listItem(const Step& step)
 {
-    const auto [list, rest] = Pipeline::listOperand(step.arguments, step.atHand, step.context);
-    const std::int64_t position = Pipeline::index(rest, step.action);
+    const auto [list, rest] = pipeline::listOperand(step.arguments, step.atHand, step.context);
+    const std::int64_t position = pipeline::index(rest, step.action);
     auto element = list.element(position);
     if (!element)
         throw EngineError::noSuchIndex(position, list.elements.size());
     return withText(std::move(*element));
 }
 
-Pipeline::Application listContinue(const Step& step)
+Application listContinue(const Step& step)
 {
-    const ListValue list = Pipeline::listOperand(step.arguments, step.atHand, step.context).list;
+    const ListValue list = pipeline::listOperand(step.arguments, step.atHand, step.context).list;
     const qsizetype start = list.indexCarryingOnFrom(step.context.listProgress);
     auto rest = list.itemsFrom(start);
     if (!rest)
@@ -70,27 +70,27 @@ Pipeline::Application listContinue(const Step& step)
     return asList(std::move(rest->elements));
 }
 
-Pipeline::Application listReverse(const Step& step)
+Application listReverse(const Step& step)
 {
-    QStringList elements = Pipeline::listOperand(step.arguments, step.atHand, step.context).list.elements;
+    QStringList elements = pipeline::listOperand(step.arguments, step.atHand, step.context).list.elements;
     std::reverse(elements.begin(), elements.end());
     return asList(std::move(elements));
 }
 
-Pipeline::Application listFrom(const Step& step)
+Application listFrom(const Step& step)
 {
-    const auto [list, rest] = Pipeline::listOperand(step.arguments, step.atHand, step.context);
-    const std::int64_t position = Pipeline::index(rest, step.action);
+    const auto [list, rest] = pipeline::listOperand(step.arguments, step.atHand, step.context);
+    const std::int64_t position = pipeline::index(rest, step.action);
     auto from = list.itemsFrom(position);
     if (!from)
         throw EngineError::noSuchIndex(position, list.elements.size());
     return asList(std::move(from->elements));
 }
 
-Pipeline::Application listMap(const Step& step)
+Application listMap(const Step& step)
 {
-    const auto [list, rest] = Pipeline::listOperand(step.arguments, step.atHand, step.context);
-    return Pipeline::map(list, step.text, rest, step.action, step.context, step.runScripts);
+    const auto [list, rest] = pipeline::listOperand(step.arguments, step.atHand, step.context);
+    return pipeline::map(list, step.text, rest, step.action, step.context, step.runScripts);
 }
 
 /// The reference the entry-reading kinds read: the pipeline's source, or the handed-over input.
@@ -117,7 +117,7 @@ bool isListOrHistoryKind(ActionKind kind)
     }
 }
 
-Pipeline::Application listOrHistoryKind(const Step& step)
+Application listOrHistoryKind(const Step& step)
 {
     switch (step.action.kind) {
     case ActionKind::split:
@@ -135,13 +135,13 @@ Pipeline::Application listOrHistoryKind(const Step& step)
     case ActionKind::listMap:
         return listMap(step);
     case ActionKind::undo:
-        return withText(Pipeline::undo(step.arguments.isEmpty() ? std::nullopt : std::optional(step.arguments.front()),
+        return withText(pipeline::undo(step.arguments.isEmpty() ? std::nullopt : std::optional(step.arguments.front()),
                                      startingReference(step), step.context));
     case ActionKind::ocr:
-        return withText(Pipeline::recognizedText(startingReference(step), step.context));
+        return withText(pipeline::recognizedText(startingReference(step), step.context));
     case ActionKind::forget: {
         // Which entry is dropped is the evaluator's to settle; the text goes on unchanged.
-        Pipeline::Application result = withText(step.text);
+        Application result = withText(step.text);
         result.forgets = true;
         return result;
     }
@@ -150,9 +150,9 @@ Pipeline::Application listOrHistoryKind(const Step& step)
     }
 }
 
-} // namespace pipelinekinds
+} // namespace kinds
 
-Pipeline::ListOperand Pipeline::listOperand(const QStringList& arguments, const ListValue& atHand,
+ListOperand listOperand(const QStringList& arguments, const ListValue& atHand,
                                             const Context& context)
 {
     if (arguments.isEmpty() || !arguments.front().startsWith(u'@'))
@@ -160,7 +160,7 @@ Pipeline::ListOperand Pipeline::listOperand(const QStringList& arguments, const 
     const QString& first = arguments.front();
     std::optional<Reference> reference;
     try {
-        reference = Pipeline::reference(first);
+        reference = pipeline::reference(first);
     } catch (const ParseError&) {
         throw EngineError::noSuchList(first);
     }
@@ -175,23 +175,23 @@ Pipeline::ListOperand Pipeline::listOperand(const QStringList& arguments, const 
     return {value->list ? *value->list : ListValue::lines(value->text), arguments.mid(1)};
 }
 
-std::int64_t Pipeline::index(const QStringList& arguments, const Action& action)
+std::int64_t index(const QStringList& arguments, const Action& action)
 {
-    QString position = pipelinetext::trim(pipelinekinds::joined(arguments));
+    QString position = scan::trim(kinds::joined(arguments));
     if (position.isEmpty())
         position = action.listPosition;
-    const auto value = pipelinetext::integerValue(position);
+    const auto value = scan::integerValue(position);
     if (!value)
         throw EngineError::notAnIndex(position);
     return *value;
 }
 
-QString Pipeline::undo(const std::optional<QString>& steps, const Reference& source, const Context& context)
+QString undo(const std::optional<QString>& steps, const Reference& source, const Context& context)
 {
-    const QString stepsText = steps ? pipelinetext::trim(*steps) : QString();
+    const QString stepsText = steps ? scan::trim(*steps) : QString();
     std::int64_t count = 1;
     if (!stepsText.isEmpty()) {
-        const auto value = pipelinetext::integerValue(stepsText);
+        const auto value = scan::integerValue(stepsText);
         if (!value)
             throw EngineError::undoNeedsANumber(stepsText);
         count = *value;
@@ -200,14 +200,14 @@ QString Pipeline::undo(const std::optional<QString>& steps, const Reference& sou
     if (!entry)
         throw EngineError::undoHasNoEntry();
     const auto versions = std::int64_t(entry->versions.size());
-    const auto at = pipelinekinds::counted(count, versions);
+    const auto at = kinds::counted(count, versions);
     if (!at)
         throw EngineError::undoIsTooFarBack(entry->undoLabel(), versions);
     const EntryVersion& version = entry->versions[std::size_t(*at)];
 
     if (const auto* item = source.as<Reference::ListItem>()) {
         const ListValue elements = version.list ? *version.list : ListValue::lines(version.value);
-        const auto element = pipelinekinds::counted(item->index, elements.elements.size());
+        const auto element = kinds::counted(item->index, elements.elements.size());
         if (!element)
             throw EngineError::noSuchIndex(item->index, elements.elements.size());
         return elements.elements[*element];
@@ -215,7 +215,7 @@ QString Pipeline::undo(const std::optional<QString>& steps, const Reference& sou
     return version.value;
 }
 
-QString Pipeline::recognizedText(const Reference& source, const Context& context)
+QString recognizedText(const Reference& source, const Context& context)
 {
     const Entry* entry = context.entry(source);
     if (!entry)
@@ -230,4 +230,4 @@ QString Pipeline::recognizedText(const Reference& source, const Context& context
     return *words;
 }
 
-} // namespace qb
+} // namespace qb::pipeline

@@ -1,12 +1,12 @@
-#include "engine/Pipeline.h"
+#include "engine/PipelineParser.h"
 
-#include "engine/PipelineText.h"
+#include "engine/PipelineScan.h"
 #include "util/NumberValue.h"
 #include "util/Text.h"
 
-namespace qb {
+namespace qb::pipeline {
 
-using namespace pipelinetext;
+using namespace scan;
 
 namespace {
 
@@ -66,14 +66,14 @@ QString stripBraces(const QString& name)
     return name;
 }
 
-Pipeline::Reference literalReference(const QStringList& c, const QString& text)
+Reference literalReference(const QStringList& c, const QString& text)
 {
     const auto close = closingQuote(c, 0);
     if (!close)
-        throw Pipeline::ParseError(Pipeline::ParseError::Case::unclosedString, c[0]);
+        throw ParseError(ParseError::Case::unclosedString, c[0]);
     if (*close != c.size() - 1)
-        throw Pipeline::ParseError(Pipeline::ParseError::Case::sourceIsNotAReference, text);
-    return Pipeline::Reference::literal(join(c, 1, *close));
+        throw ParseError(ParseError::Case::sourceIsNotAReference, text);
+    return Reference::literal(join(c, 1, *close));
 }
 
 /// The elements of a written-out list: cut at commas outside protected spans and trimmed; a
@@ -112,40 +112,40 @@ std::optional<qsizetype> subscriptStart(const QStringList& name)
     return open >= 0 ? std::optional(open) : std::nullopt;
 }
 
-Pipeline::Reference listReference(const QStringList& c, const QString& text)
+Reference listReference(const QStringList& c, const QString& text)
 {
-    using Case = Pipeline::ParseError::Case;
+    using Case = ParseError::Case;
     if (pairAt(c, 0, u"@", u"<")) {
-        const auto close = Pipeline::closingAngle(c, 1);
+        const auto close = pipeline::closingAngle(c, 1);
         if (!close)
-            throw Pipeline::ParseError(Case::unclosedList);
+            throw ParseError(Case::unclosedList);
         if (*close != c.size() - 1)
-            throw Pipeline::ParseError(Case::sourceIsNotAReference, text);
-        return Pipeline::Reference::listLiteral(listElements(c, 2, *close));
+            throw ParseError(Case::sourceIsNotAReference, text);
+        return Reference::listLiteral(listElements(c, 2, *close));
     }
     const QStringList nameCharacters = c.mid(1);
     const QString name = nameCharacters.join(QString());
     if (name.isEmpty())
-        throw Pipeline::ParseError(Case::emptyReference);
+        throw ParseError(Case::emptyReference);
     if (name.startsWith(u'{') && name.endsWith(u'}')) {
         const QString bare = stripBraces(name);
         if (bare.isEmpty())
-            throw Pipeline::ParseError(Case::emptyReference);
-        return Pipeline::Reference::list(bare);
+            throw ParseError(Case::emptyReference);
+        return Reference::list(bare);
     }
     if (const auto open = subscriptStart(nameCharacters)) {
         const QString inside = join(nameCharacters, *open + 1, nameCharacters.size() - 1);
         const auto index = integerValue(trim(inside));
         if (!index)
-            throw Pipeline::ParseError(Case::subscriptIsNotAnIndex, inside);
+            throw ParseError(Case::subscriptIsNotAnIndex, inside);
         const QString listName = stripBraces(join(nameCharacters, 0, *open));
         if (listName.isEmpty())
-            throw Pipeline::ParseError(Case::emptyReference);
-        return Pipeline::Reference::listItem(listName, *index);
+            throw ParseError(Case::emptyReference);
+        return Reference::listItem(listName, *index);
     }
     if (nameCharacters.contains(QStringLiteral("[")))
-        throw Pipeline::ParseError(Case::unclosedSubscript);
-    return Pipeline::Reference::list(name);
+        throw ParseError(Case::unclosedSubscript);
+    return Reference::list(name);
 }
 
 bool containsUnquotedPipe(const QStringList& c)
@@ -168,19 +168,19 @@ bool startsWithTextThatDoesSomething(const QString& trimmed)
     const QStringList c = characters(trimmed);
     if (c.isEmpty() || !isQuote(c[0]))
         return false;
-    return Pipeline::splitIntoSteps(trimmed).size() > 1 || trimmed.contains(u'$');
+    return pipeline::splitIntoSteps(trimmed).size() > 1 || trimmed.contains(u'$');
 }
 
 } // namespace
 
 // --- parse errors ------------------------------------------------------------------
 
-Pipeline::ParseError::ParseError(Case kind, QString detail)
+ParseError::ParseError(Case kind, QString detail)
     : kind_(kind), detail_(std::move(detail)), utf8_(description().toStdString())
 {
 }
 
-QString Pipeline::ParseError::description() const
+QString ParseError::description() const
 {
     switch (kind_) {
     case Case::sourceIsNotAReference:
@@ -225,7 +225,7 @@ QString Pipeline::ParseError::description() const
 
 // --- references ----------------------------------------------------------------------
 
-QString Pipeline::Reference::token() const
+QString Reference::token() const
 {
     struct Writer {
         QString operator()(const Index& r) const { return u'$' + QString::number(r.position); }
@@ -243,13 +243,13 @@ QString Pipeline::Reference::token() const
     return std::visit(Writer{}, value);
 }
 
-QString Pipeline::Reference::quoted(QStringView text)
+QString Reference::quoted(QStringView text)
 {
     const QChar quote = text.contains(u'"') && !text.contains(u'\'') ? u'\'' : u'"';
     return quote + text.toString() + quote;
 }
 
-const QStringList& Pipeline::operators()
+const QStringList& operators()
 {
     static const QStringList table = [] {
         QStringList out;
@@ -261,7 +261,7 @@ const QStringList& Pipeline::operators()
     return table;
 }
 
-std::optional<qsizetype> Pipeline::closingParenthesis(const QStringList& c, qsizetype from)
+std::optional<qsizetype> closingParenthesis(const QStringList& c, qsizetype from)
 {
     int depth = 0;
     for (qsizetype i = from; i < c.size();) {
@@ -278,7 +278,7 @@ std::optional<qsizetype> Pipeline::closingParenthesis(const QStringList& c, qsiz
     return std::nullopt;
 }
 
-std::optional<qsizetype> Pipeline::closingAngle(const QStringList& c, qsizetype from)
+std::optional<qsizetype> closingAngle(const QStringList& c, qsizetype from)
 {
     int depth = 0;
     for (qsizetype i = from; i < c.size();) {
@@ -302,7 +302,7 @@ std::optional<qsizetype> Pipeline::closingAngle(const QStringList& c, qsizetype 
     return std::nullopt;
 }
 
-Pipeline::Reference Pipeline::reference(QStringView text)
+Reference reference(QStringView text)
 {
     const QString trimmed = trim(text);
     const QStringList c = characters(trimmed);
@@ -335,7 +335,7 @@ Pipeline::Reference Pipeline::reference(QStringView text)
 
 // --- destinations -----------------------------------------------------------------
 
-Pipeline::DestinationSplit Pipeline::splitDestination(QStringView text)
+DestinationSplit splitDestination(QStringView text)
 {
     const QStringList c = characters(text);
     std::optional<qsizetype> split;
@@ -358,7 +358,7 @@ Pipeline::DestinationSplit Pipeline::splitDestination(QStringView text)
     return {join(c, 0, *split), join(c, *split + width, c.size()), width == 2};
 }
 
-Pipeline::Destination Pipeline::destination(QStringView text, bool appends)
+Destination destination(QStringView text, bool appends)
 {
     using Case = ParseError::Case;
     const QString trimmed = trim(text);
@@ -391,7 +391,7 @@ Pipeline::Destination Pipeline::destination(QStringView text, bool appends)
 
 // --- steps and words ----------------------------------------------------------------
 
-QStringList Pipeline::splitIntoSteps(QStringView text)
+QStringList splitIntoSteps(QStringView text)
 {
     const QStringList c = characters(text);
     QStringList steps;
@@ -425,7 +425,7 @@ QStringList Pipeline::splitIntoSteps(QStringView text)
     return steps;
 }
 
-QStringList Pipeline::tokenize(QStringView step)
+QStringList tokenize(QStringView step)
 {
     const QStringList c = characters(step);
     QStringList words;
@@ -463,7 +463,7 @@ QStringList Pipeline::tokenize(QStringView step)
 
 // --- the whole pipeline ---------------------------------------------------------------
 
-Pipeline::Expression Pipeline::parse(QStringView text)
+Expression parse(QStringView text)
 {
     Expression expression;
     const DestinationSplit split = splitDestination(text);
@@ -488,7 +488,7 @@ Pipeline::Expression Pipeline::parse(QStringView text)
     return expression;
 }
 
-bool Pipeline::looksLikePipeline(QStringView text)
+bool looksLikePipeline(QStringView text)
 {
     const QString trimmed = trim(text);
     if (trimmed.isEmpty())
@@ -500,13 +500,13 @@ bool Pipeline::looksLikePipeline(QStringView text)
     return startsWithTextThatDoesSomething(trimmed);
 }
 
-QString Pipeline::bareName(QStringView text)
+QString bareName(QStringView text)
 {
     const QStringList c = characters(text);
     return join(c, 0, bareNameEnd(c, 0));
 }
 
-qsizetype Pipeline::bareNameEnd(const QStringList& c, qsizetype from)
+qsizetype bareNameEnd(const QStringList& c, qsizetype from)
 {
     const qsizetype start = at(c, from, u"!") ? from + 1 : from;
     qsizetype i = start;
@@ -515,4 +515,4 @@ qsizetype Pipeline::bareNameEnd(const QStringList& c, qsizetype from)
     return i == start ? from : i;
 }
 
-} // namespace qb
+} // namespace qb::pipeline

@@ -1,15 +1,17 @@
-#include "engine/Pipeline.h"
+#include "engine/PipelineReview.h"
 
-#include "engine/PipelineText.h"
+#include "engine/PipelineDiagnostics.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineScan.h"
 #include "models/Action.h"
 #include "util/Text.h"
 
 // What the action editor and the abbreviations pane show about a pipeline before it runs. The
 // review looks only at the text and the actions: it never reads the history or runs anything.
 
-namespace qb {
+namespace qb::pipeline {
 
-using namespace pipelinetext;
+using namespace scan;
 
 namespace {
 
@@ -34,7 +36,7 @@ QString ordinal(std::int64_t n)
 
 } // namespace
 
-QString Pipeline::describe(const Reference& reference)
+QString describe(const Reference& reference)
 {
     struct Describer {
         QString operator()(const Reference::Index& r) const
@@ -66,7 +68,7 @@ QString Pipeline::describe(const Reference& reference)
     return std::visit(Describer{}, reference.value);
 }
 
-QStringList Pipeline::substitutions(QStringView text)
+QStringList substitutions(QStringView text)
 {
     const QStringList c = characters(text);
     QStringList found;
@@ -87,7 +89,7 @@ QStringList Pipeline::substitutions(QStringView text)
     return found;
 }
 
-std::vector<Pipeline::Filter> Pipeline::nestedFilters(const Expression& expression)
+std::vector<Filter> nestedFilters(const Expression& expression)
 {
     QStringList nested;
     if (const auto* source = expression.source.as<Reference::Substitution>())
@@ -108,7 +110,7 @@ std::vector<Pipeline::Filter> Pipeline::nestedFilters(const Expression& expressi
     return out;
 }
 
-bool Pipeline::reaches(QStringView keyword, const Action& action, const std::vector<Action>& actions, QStringList seen)
+bool reaches(QStringView keyword, const Action& action, const std::vector<Action>& actions, QStringList seen)
 {
     if (action.kind != ActionKind::pipeline || seen.contains(action.name))
         return false;
@@ -129,7 +131,7 @@ bool Pipeline::reaches(QStringView keyword, const Action& action, const std::vec
     return false;
 }
 
-Pipeline::Review Pipeline::review(QStringView text, QStringView keyword, const std::vector<Action>& actions,
+Review review(QStringView text, QStringView keyword, const std::vector<Action>& actions,
                                   bool requiresFilters)
 {
     Review review;
@@ -166,4 +168,4 @@ Pipeline::Review Pipeline::review(QStringView text, QStringView keyword, const s
     return review;
 }
 
-} // namespace qb
+} // namespace qb::pipeline

@@ -1,7 +1,8 @@
 #include "clipboard/RichTextShapes.h"
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
-#include "engine/PipelineText.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineScan.h"
 #include "engine/RegexEngine.h"
 #include "engine/ScriptRunner.h"
 #include "util/Markdown.h"
@@ -11,11 +12,11 @@
 
 // The kinds that turn one text into another.
 
-namespace qb::pipelinekinds {
+namespace qb::pipeline::kinds {
 
 namespace {
 
-Pipeline::Application substitute(const Step& step)
+Application substitute(const Step& step)
 {
     const Action& action = step.action;
     const QString& text = step.text;
@@ -48,21 +49,21 @@ Pipeline::Application substitute(const Step& step)
     return withText(std::move(result));
 }
 
-Pipeline::Application pipeline(const Step& step)
+Application runPipeline(const Step& step)
 {
     const QString& keyword = step.action.name;
     if (step.context.running.contains(keyword))
         throw EngineError::pipelineRecursed(keyword);
-    const Pipeline::Expression expression = Pipeline::parse(step.action.pipeline);
-    Pipeline::Context inner = step.context;
+    const Expression expression = pipeline::parse(step.action.pipeline);
+    Context inner = step.context;
     inner.input = step.text;
     inner.running.append(keyword);
     inner.source.reset();
-    Pipeline::Outcome outcome = Pipeline::evaluate(expression, inner, step.runScripts);
+    Outcome outcome = pipeline::evaluate(expression, inner, step.runScripts);
     if (!outcome.errors.isEmpty())
         throw EngineError::pipelineFailed(outcome.errors.first());
 
-    Pipeline::Application result;
+    Application result;
     result.assignments = std::move(outcome.assignments);
     result.warnings = std::move(outcome.warnings);
     result.pendingSecret = std::move(outcome.pendingSecret);
@@ -86,17 +87,17 @@ Pipeline::Application pipeline(const Step& step)
     return result;
 }
 
-Pipeline::Application script(const Step& step)
+Application script(const Step& step)
 {
     if (!step.runScripts && !step.action.allowsLivePreview) {
-        Pipeline::Application waiting = withText(step.text);
+        Application waiting = withText(step.text);
         waiting.pendingFilter = step.action.name;
         return waiting;
     }
     const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, step.variables());
     if (result.exitCode != 0)
         throw EngineError::scriptFailed(result.exitCode, result.standardError);
-    Pipeline::Application application;
+    Application application;
     if (const QString warning = text::trimmed(result.standardError); !warning.isEmpty())
         application.warnings.append(warning);
     if (step.action.discardsOutput) {
@@ -105,7 +106,7 @@ Pipeline::Application script(const Step& step)
     }
     const ScriptOutput form = step.action.scriptOutput;
     if (form == ScriptOutput::text) {
-        application.text = Pipeline::stripTrailingNewline(result.standardOutput());
+        application.text = pipeline::stripTrailingNewline(result.standardOutput());
         return application;
     }
     auto produced = shapes::read(result.standardOutputData, form);
@@ -115,12 +116,12 @@ Pipeline::Application script(const Step& step)
         application.warnings.append(QStringLiteral("that is too much ")
                                     + (form == ScriptOutput::rtf ? QStringLiteral("rich text") : QStringLiteral("HTML"))
                                     + QStringLiteral(" to keep — pasting as plain text"));
-    application.text = Pipeline::stripTrailingNewline(produced->text);
+    application.text = pipeline::stripTrailingNewline(produced->text);
     application.formatting = std::move(produced->formatting);
     return application;
 }
 
-Pipeline::Application concat(const Step& step)
+Application concat(const Step& step)
 {
     QString suffix = joined(step.arguments);
     if (suffix.isEmpty())
@@ -143,7 +144,7 @@ QString verb(NumberValue::Operator op)
     return {};
 }
 
-Pipeline::Application arithmetic(const Step& step)
+Application arithmetic(const Step& step)
 {
     const auto op = json::fromRawValue<NumberValue::Operator>(step.action.arithmeticOperator);
     if (!op)
@@ -151,7 +152,7 @@ Pipeline::Application arithmetic(const Step& step)
     const auto number = NumberValue::read(step.text);
     if (!number)
         throw EngineError::notANumber(step.text);
-    QString operandText = pipelinetext::trim(joined(step.arguments));
+    QString operandText = scan::trim(joined(step.arguments));
     if (operandText.isEmpty())
         operandText = step.action.arithmeticOperand;
     const auto operand = NumberValue::read(operandText);
@@ -167,14 +168,14 @@ Pipeline::Application arithmetic(const Step& step)
     return withText(NumberValue::write(*result));
 }
 
-Pipeline::Application pasted(const Step& step, PasteShape shape)
+Application pasted(const Step& step, PasteShape shape)
 {
-    Pipeline::Application result = withText(step.text);
+    Application result = withText(step.text);
     result.paste = shape;
     return result;
 }
 
-Pipeline::Application markdownRichText(const Step& step)
+Application markdownRichText(const Step& step)
 {
     const QString rendering = markdown::html(step.text);
     if (rendering.isEmpty())
@@ -183,7 +184,7 @@ Pipeline::Application markdownRichText(const Step& step)
     auto produced = shapes::read(document, ScriptOutput::html);
     if (!produced)
         throw EngineError::markdownFailed();
-    Pipeline::Application result = withText(Pipeline::stripTrailingNewline(produced->text));
+    Application result = withText(pipeline::stripTrailingNewline(produced->text));
     if (!produced->formatting)
         result.warnings.append(QStringLiteral("that is too much formatting to keep — pasting as plain text"));
     result.formatting = std::move(produced->formatting);
@@ -192,7 +193,7 @@ Pipeline::Application markdownRichText(const Step& step)
 
 } // namespace
 
-Pipeline::Application textKind(const Step& step)
+Application textKind(const Step& step)
 {
     switch (step.action.kind) {
     case ActionKind::substitute:
@@ -206,13 +207,13 @@ Pipeline::Application textKind(const Step& step)
     case ActionKind::arithmetic:
         return arithmetic(step);
     case ActionKind::pipeline:
-        return pipeline(step);
+        return runPipeline(step);
     case ActionKind::script:
         return script(step);
     case ActionKind::concat:
         return concat(step);
     case ActionKind::eval:
-        return Pipeline::evaluated(step.text, step.action, step.context, step.runScripts);
+        return pipeline::evaluated(step.text, step.action, step.context, step.runScripts);
     case ActionKind::plainText:
         return pasted(step, PasteShape::plain);
     case ActionKind::html:
@@ -226,4 +227,4 @@ Pipeline::Application textKind(const Step& step)
     }
 }
 
-} // namespace qb::pipelinekinds
+} // namespace qb::pipeline::kinds

@@ -1,6 +1,8 @@
 #include "engine/RulesEngine.h"
 
 #include "engine/EngineError.h"
+#include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
 #include "engine/Regex.h"
 #include "engine/RegexEngine.h"
 #include "engine/ScriptRunner.h"
@@ -60,7 +62,7 @@ SerialQueue& RulesEngine::queue()
     return *rules;
 }
 
-void RulesEngine::processCopy(const QString& text, std::vector<Trigger> triggers, Pipeline::Context context,
+void RulesEngine::processCopy(const QString& text, std::vector<Trigger> triggers, pipeline::Context context,
                               std::function<void(Outcome)> completion)
 {
     queue().post([text, triggers = std::move(triggers), context = std::move(context),
@@ -69,7 +71,7 @@ void RulesEngine::processCopy(const QString& text, std::vector<Trigger> triggers
     });
 }
 
-void RulesEngine::applyAsync(Action action, const QString& text, Pipeline::Context context,
+void RulesEngine::applyAsync(Action action, const QString& text, pipeline::Context context,
                              std::function<void(Outcome)> completion)
 {
     queue().post([action = std::move(action), text, context = std::move(context),
@@ -78,14 +80,14 @@ void RulesEngine::applyAsync(Action action, const QString& text, Pipeline::Conte
     });
 }
 
-void RulesEngine::runAsync(const QString& pipeline, Pipeline::Context context, bool runScripts,
-                           std::function<void(Pipeline::Outcome)> completion)
+void RulesEngine::runAsync(const QString& pipeline, pipeline::Context context, bool runScripts,
+                           std::function<void(pipeline::Outcome)> completion)
 {
     queue().post([pipeline, context = std::move(context), runScripts, completion = std::move(completion)]() mutable {
-        Pipeline::Outcome outcome;
+        pipeline::Outcome outcome;
         try {
-            outcome = Pipeline::evaluate(Pipeline::parse(pipeline), context, runScripts);
-        } catch (const Pipeline::ParseError& error) {
+            outcome = pipeline::evaluate(pipeline::parse(pipeline), context, runScripts);
+        } catch (const pipeline::ParseError& error) {
             outcome.errors.append(error.description());
         }
         deliver(std::move(completion), std::move(outcome));
@@ -93,7 +95,7 @@ void RulesEngine::runAsync(const QString& pipeline, Pipeline::Context context, b
 }
 
 RulesEngine::Outcome RulesEngine::applyTriggers(const QString& text, const std::vector<Trigger>& triggers,
-                                                const Pipeline::Context& context)
+                                                const pipeline::Context& context)
 {
     Outcome walk;
     walk.text = text;
@@ -160,7 +162,7 @@ bool RulesEngine::holds(const TriggerCondition& condition, const QString& text, 
 }
 
 RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& text,
-                                        const std::optional<ListValue>& list, const Pipeline::Context& context)
+                                        const std::optional<ListValue>& list, const pipeline::Context& context)
 {
     Outcome outcome;
     outcome.text = text;
@@ -173,9 +175,9 @@ RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& t
             continue;
         }
         const QString prefix = trigger.name + chevron + action->name + QStringLiteral(": ");
-        Pipeline::Application application;
+        pipeline::Application application;
         try {
-            application = Pipeline::apply(*action, outcome.text, outcome.list, {}, context, true);
+            application = pipeline::apply(*action, outcome.text, outcome.list, {}, context, true);
         } catch (const std::exception& error) {
             // The next action works on the text from before the one that failed.
             outcome.errors.append(prefix + EngineError::messageOf(error));
@@ -192,13 +194,13 @@ RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& t
     return outcome;
 }
 
-RulesEngine::Outcome RulesEngine::apply(const Action& action, const QString& text, const Pipeline::Context& context)
+RulesEngine::Outcome RulesEngine::apply(const Action& action, const QString& text, const pipeline::Context& context)
 {
     Outcome outcome;
     outcome.source = action.description.isEmpty() ? action.name : action.description;
     const QString prefix = action.name + QStringLiteral(": ");
     try {
-        Pipeline::Application application = Pipeline::apply(action, text, std::nullopt, {}, context, true);
+        pipeline::Application application = pipeline::apply(action, text, std::nullopt, {}, context, true);
         outcome.text = std::move(application.text);
         outcome.list = std::move(application.list);
         outcome.assignments = std::move(application.assignments);

@@ -31,7 +31,7 @@ public:
         QStringList errors;
         QStringList warnings;
         /// Values for the caller to store, in order.
-        std::vector<Pipeline::Assignment> assignments;
+        std::vector<pipeline::Assignment> assignments;
         /// An action asked that the entry the text came from be dropped.
         bool forgets = false;
         std::optional<PasteShape> paste;
@@ -44,15 +44,15 @@ public:
     // --- on the rules queue, answering on the main thread -------------------------------------
 
     /// The trigger walk over a copied text.
-    static void processCopy(const QString& text, std::vector<Trigger> triggers, Pipeline::Context context,
+    static void processCopy(const QString& text, std::vector<Trigger> triggers, pipeline::Context context,
                             std::function<void(Outcome)> completion);
     /// One action on a text.
-    static void applyAsync(Action action, const QString& text, Pipeline::Context context,
+    static void applyAsync(Action action, const QString& text, pipeline::Context context,
                            std::function<void(Outcome)> completion);
     /// Pipeline text parsed and evaluated; its own destination is left out. Text that does not
     /// parse answers an empty text and the parse error's message as the one error.
-    static void runAsync(const QString& pipeline, Pipeline::Context context, bool runScripts,
-                         std::function<void(Pipeline::Outcome)> completion);
+    static void runAsync(const QString& pipeline, pipeline::Context context, bool runScripts,
+                         std::function<void(pipeline::Outcome)> completion);
 
     /// The serial queue every background run goes through, made on first use and kept for the
     /// whole process.
@@ -64,15 +64,15 @@ public:
     /// so far have left, and runs the actions of those that fire; a firing trigger that stops
     /// evaluation ends the walk.
     [[nodiscard]] static Outcome applyTriggers(const QString& text, const std::vector<Trigger>& triggers,
-                                               const Pipeline::Context& context);
+                                               const pipeline::Context& context);
     /// Whether the trigger's conditions hold for the text, whether or not it is switched on.
     [[nodiscard]] static bool evaluateConditions(const Trigger& trigger, const QString& text,
                                                  const VariableMap& variables);
     /// Runs one trigger's actions in order, each on what the one before left.
     [[nodiscard]] static Outcome apply(const Trigger& trigger, const QString& text,
-                                       const std::optional<ListValue>& list, const Pipeline::Context& context);
+                                       const std::optional<ListValue>& list, const pipeline::Context& context);
     /// Runs one action on a text.
-    [[nodiscard]] static Outcome apply(const Action& action, const QString& text, const Pipeline::Context& context);
+    [[nodiscard]] static Outcome apply(const Action& action, const QString& text, const pipeline::Context& context);
 
     RulesEngine() = delete;
 

@@ -1,5 +1,7 @@
 #include "models/OverlayCommand.h"
 
+#include "models/KeyCodes.h"
+
 namespace qb {
 
 namespace {
@@ -11,40 +13,40 @@ struct CommandText {
     std::uint32_t modifiers;
 };
 
-constexpr std::uint32_t command = 0x100;
-constexpr std::uint32_t shift = 0x200;
-constexpr std::uint32_t option = 0x800;
-constexpr std::uint32_t control = 0x1000;
+constexpr auto command = std::uint32_t(Shortcut::Modifier::command);
+constexpr auto shift = std::uint32_t(Shortcut::Modifier::shift);
+constexpr auto option = std::uint32_t(Shortcut::Modifier::option);
+constexpr auto control = std::uint32_t(Shortcut::Modifier::control);
 
 // Indexed by the command's position in the enumeration.
 constexpr CommandText table[] = {
     {"Pause or resume recording",
-     "Stops keeping what is copied, and starts again. Also in the tray menu.", 17, command},
+     "Stops keeping what is copied, and starts again. Also in the tray menu.", keyCodes::t, command},
     {"Show only one kind of thing",
      "Asks which of text, links, images, file lists or variables to show — and shows only those.",
-     3, command},
+     keyCodes::f, command},
     {"Use the highlighted row as plain text",
      "The text alone, with none of the shapes it was copied in. The row keeps its formatting for "
      "next time.",
-     9, shift | command},
+     keyCodes::v, shift | command},
     {"Pin or unpin the highlighted row", "Pins stay at the top of the overlay and survive a clear.",
-     35, command},
-    {"Delete the highlighted row", "Whole — past values and all. There is no confirmation.", 51,
+     keyCodes::p, command},
+    {"Delete the highlighted row", "Whole — past values and all. There is no confirmation.", keyCodes::backspace,
      command},
-    {"Edit the highlighted row", "Change what the row holds. What it held stays behind it.", 14,
+    {"Edit the highlighted row", "Change what the row holds. What it held stays behind it.", keyCodes::e,
      command},
     {"Look at the highlighted row in full",
      "The whole of it over the list — text to scroll and select, an image at size, an action's "
      "help.",
-     37, command},
-    {"Show the row's past values", "The values the row used to hold, newest first.", 36, control},
+     keyCodes::l, command},
+    {"Show the row's past values", "The values the row used to hold, newest first.", keyCodes::returnKey, control},
     {"Store the row in a variable",
-     "Writes “$2 > $” into the bar — how a command sends its result to a variable.", 36, shift},
+     "Writes “$2 > $” into the bar — how a command sends its result to a variable.", keyCodes::returnKey, shift},
     {"Gather the row into a list",
-     "Writes “@<$2, >” into the bar. Press it on another row to put that one in too.", 36, command},
+     "Writes “@<$2, >” into the bar. Press it on another row to put that one in too.", keyCodes::returnKey, command},
     {"Insert a reference to the row",
-     "Writes the row's shorthand — $2, $name — into the search bar.", 36, option},
-    {"Open preferences", "Closes the overlay and opens this window.", 43, command},
+     "Writes the row's shorthand — $2, $name — into the search bar.", keyCodes::returnKey, option},
+    {"Open preferences", "Closes the overlay and opens this window.", keyCodes::comma, command},
 };
 
 static_assert(std::size(table) == json::EnumCases<OverlayCommand>::cases.size());

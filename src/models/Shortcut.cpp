@@ -1,6 +1,6 @@
 #include "models/Shortcut.h"
 
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 
 namespace qb {
 
@@ -27,13 +27,13 @@ QString Shortcut::displayString() const
 
 const Shortcut& Shortcut::overlayDefault()
 {
-    static const Shortcut chord = make(8, {Modifier::command, Modifier::option});
+    static const Shortcut chord = make(keyCodes::c, {Modifier::command, Modifier::option});
     return chord;
 }
 
 const Shortcut& Shortcut::collectDefault()
 {
-    static const Shortcut chord = make(0, {Modifier::command, Modifier::option});
+    static const Shortcut chord = make(keyCodes::a, {Modifier::command, Modifier::option});
     return chord;
 }
 

@@ -1,6 +1,6 @@
 #include "models/ShortcutBinding.h"
 
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 #include "util/Text.h"
 
 namespace qb {

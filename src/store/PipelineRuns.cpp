@@ -1,5 +1,6 @@
 #include "store/PipelineRuns.h"
 
+#include "engine/PipelineContext.h"
 #include "store/AppState.h"
 #include "util/Text.h"
 
@@ -30,10 +31,10 @@ void putValue(Entry& variable, const QString& text, const std::optional<ListValu
 
 } // namespace
 
-PipelineRuns::Stored PipelineRuns::store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+PipelineRuns::Stored PipelineRuns::store(const pipeline::Assignment& assignment, std::vector<Entry>& variables,
                                  const std::optional<QString>& source, const Seal& seal, const QDateTime& now)
 {
-    const Pipeline::Destination& destination = assignment.destination;
+    const pipeline::Destination& destination = assignment.destination;
     const QString& name = destination.name;
     Stored stored{.label = (destination.isList ? QStringLiteral("@") : QStringLiteral("$")) + name};
     if (!VariableEdits::isVariableName(name))
@@ -77,7 +78,7 @@ PipelineRuns::Stored PipelineRuns::store(const Pipeline::Assignment& assignment,
     return stored;
 }
 
-PipelineRuns::Stored PipelineRuns::store(const Pipeline::Assignment& assignment, const std::optional<QString>& source)
+PipelineRuns::Stored PipelineRuns::store(const pipeline::Assignment& assignment, const std::optional<QString>& source)
 {
     std::vector<Entry> variables = m_state.variables();
     Stored stored = store(
@@ -88,10 +89,10 @@ PipelineRuns::Stored PipelineRuns::store(const Pipeline::Assignment& assignment,
     return stored;
 }
 
-Pipeline::Context PipelineRuns::context() const
+pipeline::Context PipelineRuns::context() const
 {
     // No input, running actions or source: the caller that has them sets them.
-    Pipeline::Context context;
+    pipeline::Context context;
     context.history = m_state.historySnapshot();
     context.variables = m_state.variables();
     context.actions = m_state.actions();
@@ -103,9 +104,9 @@ Pipeline::Context PipelineRuns::context() const
         QMap<QString, QString> plaintexts;
         for (auto& [name, plaintext] : secrets.plaintexts(m_state.variables()))
             plaintexts.insert(name, plaintext);
-        context.secrets = Pipeline::Context::SecretAccess::unlocked(std::move(plaintexts));
+        context.secrets = pipeline::Context::SecretAccess::unlocked(std::move(plaintexts));
     } else {
-        context.secrets = Pipeline::Context::SecretAccess::locked();
+        context.secrets = pipeline::Context::SecretAccess::locked();
     }
     return context;
 }

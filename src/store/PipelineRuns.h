@@ -38,15 +38,15 @@ public:
     }
 
     /// A snapshot of the state for a pipeline run, with the secrets it may read.
-    [[nodiscard]] Pipeline::Context context() const;
+    [[nodiscard]] pipeline::Context context() const;
 
     /// Writes one assignment into the variables: "> $name" replaces a text, ">> $name"
     /// appends to it, "@name" does the same with a list; a secret is sealed and replaced.
     /// A name that is empty or all numbers stores nothing.
-    static Stored store(const Pipeline::Assignment& assignment, std::vector<Entry>& variables,
+    static Stored store(const pipeline::Assignment& assignment, std::vector<Entry>& variables,
                         const std::optional<QString>& source, const Seal& seal, const QDateTime& now);
     /// `store` into the state's variables, sealing with its vault.
-    Stored store(const Pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt);
+    Stored store(const pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt);
 
 private:
     AppState& m_state;

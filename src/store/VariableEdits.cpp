@@ -1,5 +1,6 @@
 #include "store/VariableEdits.h"
 
+#include "engine/PipelineContext.h"
 #include "store/AppState.h"
 #include "util/Text.h"
 
@@ -20,15 +21,15 @@ void VariableEdits::setVariable(const QString& name, const QString& value, const
     if (!isVariableName(name) || Entry::isSecretName(name))
         return;
     (void)m_state.runs().store(
-        Pipeline::Assignment{.destination = {.name = name}, .value = {.text = value, .list = std::nullopt}}, source);
+        pipeline::Assignment{.destination = {.name = name}, .value = {.text = value, .list = std::nullopt}}, source);
 }
 
 void VariableEdits::setList(const QString& name, const ListValue& list, const std::optional<QString>& source)
 {
     if (!isVariableName(name) || Entry::isSecretName(name))
         return;
-    const Pipeline::Value value{.text = list.elements.join(QLatin1Char('\n')), .list = list};
-    const Pipeline::Assignment assignment{.destination = {.name = name, .isList = true}, .value = value};
+    const pipeline::Value value{.text = list.elements.join(QLatin1Char('\n')), .list = list};
+    const pipeline::Assignment assignment{.destination = {.name = name, .isList = true}, .value = value};
     (void)m_state.runs().store(assignment, source);
 }
 

@@ -3,13 +3,13 @@
 #include "hotkey/DoubleCopyWatcher.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
+#include "platform/Notices.h"
 #include "store/AppState.h"
 #include "store/ConfigFile.h"
 #include "store/SecretStore.h"
 #include "ui/Alerts.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateChecks.h"
-#include "util/Notices.h"
 #include "util/Text.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ui/ImportView.h"
 
 #include "import/ImportSources.h"
+#include "platform/Notices.h"
 #include "store/AppState.h"
-#include "util/Notices.h"
 
 #include <QApplication>
 #include <QCheckBox>

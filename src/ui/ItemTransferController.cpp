@@ -1,9 +1,9 @@
 #include "ui/ItemTransferController.h"
 
+#include "platform/Notices.h"
 #include "store/AppState.h"
 #include "ui/ItemTransferPanels.h"
 #include "ui/ItemWindows.h"
-#include "util/Notices.h"
 
 #include <QFile>
 #include <QFileInfo>

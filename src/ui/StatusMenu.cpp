@@ -1,6 +1,6 @@
 #include "ui/StatusMenu.h"
 
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 #include "models/Outline.h"
 #include "store/AppState.h"
 #include "util/Text.h"

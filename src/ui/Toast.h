@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/ThemeSelection.h"
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,6 +1,6 @@
 #include "ui/Tutorial.h"
 
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 
 #include <algorithm>
 

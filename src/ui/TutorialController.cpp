@@ -1,6 +1,6 @@
 #include "ui/TutorialController.h"
 
-#include "engine/Pipeline.h"
+#include "engine/PipelineParser.h"
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/Overlay.h"
@@ -177,7 +177,7 @@ void TutorialController::beginWatching()
         m_bag.push_back(connect(overlay, &Overlay::shown, this, [this] { record(TutorialEvent::overlayShown); }));
         m_bag.push_back(connect(overlay, &Overlay::queryChanged, this, [this, overlay] {
             const QString query = overlay->query();
-            if (text::characterCount(text::trimmedSpaces(query)) >= 2 && !Pipeline::looksLikePipeline(query))
+            if (text::characterCount(text::trimmedSpaces(query)) >= 2 && !pipeline::looksLikePipeline(query))
                 record(TutorialEvent::searched);
         }));
     }

@@ -3,6 +3,7 @@
 #include "../api/APIFakes.h"
 #include "clipboard/ResultWriter.h"
 #include "clipboard/RichTextShapes.h"
+#include "engine/PipelineContext.h"
 #include "platform/memory/MemoryPasteboard.h"
 
 using namespace qb;
@@ -164,7 +165,7 @@ TEST_F(ResultWriterTest, AnnouncesListsOfTwoOrMore)
 
 TEST_F(ResultWriterTest, StoresAssignmentsInOrderAndSaysWhichCouldNotBeSealed)
 {
-    const std::vector<Pipeline::Assignment> assignments{
+    const std::vector<pipeline::Assignment> assignments{
         {.destination = {.name = "items", .isList = true}, .value = {.text = "a\nb", .list = ListValue{{"a", "b"}}}},
         {.destination = {.name = "note"}, .value = {.text = "hello", .list = std::nullopt}},
     };

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "support/TestSupport.h"
 
+#include "engine/PipelineEvaluation.h"
 #include "util/Markdown.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@ using qb::ScriptOutput;
 
 namespace {
 
-Pipeline::Context kindsContext()
+pipeline::Context kindsContext()
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.variables.push_back(textEntry(u"a.b"_qs, u"dot"_qs));
     context.now = QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc());
     return context;
@@ -26,7 +27,7 @@ Pipeline::Context kindsContext()
 QString result(const Action& action, const QString& text, const QStringList& arguments = {})
 {
     try {
-        return Pipeline::apply(action, text, std::nullopt, arguments, kindsContext(), true).text;
+        return pipeline::apply(action, text, std::nullopt, arguments, kindsContext(), true).text;
     } catch (const std::exception& error) {
         return u"error: "_qs + EngineError::messageOf(error);
     }
@@ -111,10 +112,10 @@ TEST(ActionKinds, Substitute)
 
 TEST(ActionKinds, ShippedSubstitutionsFollowTheirVariables)
 {
-    Pipeline::Context context = kindsContext();
+    pipeline::Context context = kindsContext();
     context.actions = Action::standardLibrary();
     auto run = [&](const QString& keyword, const QString& text) {
-        return Pipeline::apply(actionNamed(context, keyword), text, std::nullopt, {}, context, true).text;
+        return pipeline::apply(actionNamed(context, keyword), text, std::nullopt, {}, context, true).text;
     };
     EXPECT_EQ(run(u"jira-link"_qs, u"ABC-12"_qs), u"${jiraBaseURL}/browse/ABC-12"_qs);
     context.variables.push_back(textEntry(u"https://jira.example"_qs, u"jiraBaseURL"_qs));
@@ -208,13 +209,13 @@ TEST(ActionKinds, ScriptsWarnFailAndDiscard)
     Action quiet = scriptAction(u"quiet"_qs, u"echo ' note ' >&2"_qs);
     const auto warned = applied(u"x"_qs, u"t"_qs);
     EXPECT_TRUE(warned.warnings.isEmpty());
-    Pipeline::Application onlyError = Pipeline::apply(quiet, u"t"_qs, std::nullopt, {}, kindsContext(), true);
+    pipeline::Application onlyError = pipeline::apply(quiet, u"t"_qs, std::nullopt, {}, kindsContext(), true);
     EXPECT_EQ(onlyError.text, u""_qs);
     EXPECT_EQ(onlyError.warnings, QStringList{u"note"_qs});
 
     quiet.discardsOutput = true;
     quiet.script = u"echo printed; echo ' note ' >&2"_qs;
-    const Pipeline::Application discarded = Pipeline::apply(quiet, u"t"_qs, std::nullopt, {}, kindsContext(), true);
+    const pipeline::Application discarded = pipeline::apply(quiet, u"t"_qs, std::nullopt, {}, kindsContext(), true);
     EXPECT_EQ(discarded.text, u"t"_qs);
     EXPECT_EQ(discarded.warnings, QStringList{u"note"_qs});
 
@@ -226,22 +227,22 @@ TEST(ActionKinds, ScriptsWarnFailAndDiscard)
 
 TEST(ActionKinds, ScriptsThatWriteRichText)
 {
-    const Pipeline::Application html =
-        Pipeline::apply(richScript(u"printf '<b>hi</b> there'"_qs, ScriptOutput::html), u"t"_qs, std::nullopt, {},
+    const pipeline::Application html =
+        pipeline::apply(richScript(u"printf '<b>hi</b> there'"_qs, ScriptOutput::html), u"t"_qs, std::nullopt, {},
                         kindsContext(), true);
     EXPECT_EQ(html.text, u"hi there"_qs);
     ASSERT_TRUE(html.formatting);
     EXPECT_EQ(html.formatting->shapes.at(u"public.html"_qs), QByteArray("<b>hi</b> there"));
     EXPECT_EQ(html.paste, std::nullopt);
 
-    const Pipeline::Application rtf = Pipeline::apply(richScript(u"printf '{\\\\rtf1 {\\\\b bold} plain}'"_qs, ScriptOutput::rtf),
+    const pipeline::Application rtf = pipeline::apply(richScript(u"printf '{\\\\rtf1 {\\\\b bold} plain}'"_qs, ScriptOutput::rtf),
                                                       u"t"_qs, std::nullopt, {}, kindsContext(), true);
     EXPECT_EQ(rtf.text, u"bold plain"_qs);
     ASSERT_TRUE(rtf.formatting);
     EXPECT_TRUE(rtf.formatting->shapes.contains(u"public.rtf"_qs));
 
     // Too much to keep: the plain text, and a warning after the script's own.
-    const Pipeline::Application large = Pipeline::apply(
+    const pipeline::Application large = pipeline::apply(
         richScript(u"echo careful >&2; awk 'BEGIN { for (i = 0; i < 20000; i++) printf \"<p>paragraph</p>\" }'"_qs,
                    ScriptOutput::html),
         u"t"_qs, std::nullopt, {}, kindsContext(), true);
@@ -258,13 +259,13 @@ TEST(ActionKinds, Markdown)
     const Action toHtml = action(u"md-html"_qs, ActionKind::markdownHTML);
     const Action rich = action(u"md-rich"_qs, ActionKind::markdownRichText);
 
-    const Pipeline::Application source = Pipeline::apply(toHtml, u"# Title"_qs, std::nullopt, {}, kindsContext(), true);
+    const pipeline::Application source = pipeline::apply(toHtml, u"# Title"_qs, std::nullopt, {}, kindsContext(), true);
     EXPECT_EQ(source.text, u"<h1>Title</h1>"_qs);
     EXPECT_EQ(source.formatting, std::nullopt);
     EXPECT_EQ(source.paste, std::nullopt);
 
     const QString markdown = u"**bold** and *soft*"_qs;
-    const Pipeline::Application rendered = Pipeline::apply(rich, markdown, std::nullopt, {}, kindsContext(), true);
+    const pipeline::Application rendered = pipeline::apply(rich, markdown, std::nullopt, {}, kindsContext(), true);
     EXPECT_EQ(rendered.text, u"bold and soft"_qs);
     ASSERT_TRUE(rendered.formatting);
     EXPECT_EQ(rendered.formatting->shapes,
@@ -274,16 +275,16 @@ TEST(ActionKinds, Markdown)
     EXPECT_EQ(rendered.paste, std::nullopt);
 
     // Nothing rendered: the text as it came, with nothing else.
-    const Pipeline::Application blank = Pipeline::apply(rich, u"\n  \n"_qs, std::nullopt, {}, kindsContext(), true);
-    Pipeline::Application unchanged;
+    const pipeline::Application blank = pipeline::apply(rich, u"\n  \n"_qs, std::nullopt, {}, kindsContext(), true);
+    pipeline::Application unchanged;
     unchanged.text = u"\n  \n"_qs;
     EXPECT_EQ(blank, unchanged);
 }
 
 TEST(ActionKinds, PasteShapesLeaveTheTextAlone)
 {
-    const Pipeline::Application plain = applied(u"plain"_qs, u"t"_qs);
-    const Pipeline::Application html = applied(u"html"_qs, u"t"_qs);
+    const pipeline::Application plain = applied(u"plain"_qs, u"t"_qs);
+    const pipeline::Application html = applied(u"html"_qs, u"t"_qs);
     EXPECT_EQ(plain.text, u"t"_qs);
     EXPECT_EQ(html.text, u"t"_qs);
     EXPECT_EQ(plain.paste, PasteShape::plain);
@@ -295,8 +296,8 @@ TEST(ActionKinds, ALockedSecretInAnyFieldHoldsEveryKind)
     for (ActionKind kind : {ActionKind::substitute, ActionKind::arithmetic, ActionKind::dateAdd,
                             ActionKind::markdownRichText, ActionKind::script}) {
         const Action guarded = action(u"g"_qs, kind, [](Action& a) { a.replacement = u"uses $!pin"_qs; });
-        const Pipeline::Application waiting =
-            Pipeline::apply(guarded, u"text"_qs, std::nullopt, {}, kindsContext(), true);
+        const pipeline::Application waiting =
+            pipeline::apply(guarded, u"text"_qs, std::nullopt, {}, kindsContext(), true);
         EXPECT_EQ(waiting.text, u"text"_qs);
         EXPECT_EQ(waiting.pendingSecret, u"!pin"_qs);
     }
@@ -307,7 +308,7 @@ TEST(ActionKinds, DeeplyNestedSubstitutionsFailInsteadOfOverflowing)
     auto nested = [](int depth) {
         return QString(depth, u'$').replace(u"$"_qs, u"$("_qs) + u"\"x\""_qs + QString(depth, u')');
     };
-    EXPECT_EQ(applied(u"ev"_qs, nested(Pipeline::maxSubstitutionDepth)).text, u"x"_qs);
+    EXPECT_EQ(applied(u"ev"_qs, nested(pipeline::maxSubstitutionDepth)).text, u"x"_qs);
 
     // Deep enough to have overflowed the stack, the way a copied text can be.
     const QString deep = nested(8000);

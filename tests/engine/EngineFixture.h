@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
 #include "models/Action.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ using qb::Action;
 using qb::ActionKind;
 using qb::Entry;
 using qb::ListValue;
-using qb::Pipeline;
+namespace pipeline = qb::pipeline;
 
 inline Entry textEntry(const QString& text, const QString& name = {})
 {
@@ -71,9 +72,9 @@ inline Action pipelineAction(const QString& keyword, const QString& pipeline)
     return action(keyword, ActionKind::pipeline, [&](Action& a) { a.pipeline = pipeline; });
 }
 
-inline Pipeline::Context engineFixture()
+inline pipeline::Context engineFixture()
 {
-    Pipeline::Context context;
+    pipeline::Context context;
     context.history = {entryWithValues({u"first"_qs, u"second"_qs, u"newest"_qs}), textEntry(u"middle"_qs),
                        textEntry(u"oldest"_qs)};
     context.variables = {
@@ -82,7 +83,7 @@ inline Pipeline::Context engineFixture()
         textEntry(u""_qs, u"!pin"_qs),
         listEntry(u"tricky"_qs, {u"$(\"a\" > $v)"_qs, u"$!pin"_qs, u"c"_qs}),
     };
-    context.secrets = Pipeline::Context::SecretAccess::locked();
+    context.secrets = pipeline::Context::SecretAccess::locked();
     context.actions = {
         action(u"sfx"_qs, ActionKind::concat, [](Action& a) { a.concatText = u"!"_qs; }),
         action(u"x"_qs, ActionKind::concat),
@@ -116,23 +117,23 @@ inline Pipeline::Context engineFixture()
 }
 
 /// Parses and evaluates; a text that does not parse fails the test.
-inline Pipeline::Outcome run(const QString& pipeline, const Pipeline::Context& context = engineFixture(),
+inline pipeline::Outcome run(const QString& pipeline, const pipeline::Context& context = engineFixture(),
                              bool runScripts = true)
 {
-    return Pipeline::evaluate(Pipeline::parse(pipeline), context, runScripts);
+    return pipeline::evaluate(pipeline::parse(pipeline), context, runScripts);
 }
 
-inline const Action& actionNamed(const Pipeline::Context& context, const QString& keyword)
+inline const Action& actionNamed(const pipeline::Context& context, const QString& keyword)
 {
     return *Action::named(context.actions, keyword);
 }
 
 /// Runs one action as a filter, as the evaluator would.
-inline Pipeline::Application applied(const QString& keyword, const QString& text, const QStringList& arguments = {},
-                                     const Pipeline::Context& context = engineFixture(),
+inline pipeline::Application applied(const QString& keyword, const QString& text, const QStringList& arguments = {},
+                                     const pipeline::Context& context = engineFixture(),
                                      const std::optional<ListValue>& list = std::nullopt)
 {
-    return Pipeline::apply(actionNamed(context, keyword), text, list, arguments, context, true);
+    return pipeline::apply(actionNamed(context, keyword), text, list, arguments, context, true);
 }
 
 /// The EngineError a call throws, or nothing.

@@ -1,13 +1,14 @@
 #include "engine/PipelineContext.h"
+#include "engine/PipelineDiagnostics.h"
 
 #include <gtest/gtest.h>
 
 using qb::Entry;
 using qb::ListValue;
-using qb::Pipeline;
-using Ref = qb::Pipeline::Reference;
-using Access = qb::Pipeline::Context::SecretAccess;
-using Value = qb::Pipeline::Value;
+namespace pipeline = qb::pipeline;
+using Ref = qb::pipeline::Reference;
+using Access = qb::pipeline::Context::SecretAccess;
+using Value = qb::pipeline::Value;
 
 namespace {
 
@@ -36,9 +37,9 @@ Entry imageEntry()
 }
 
 /// Three history entries, newest first, and variables including shadowed, numeric and secret ones.
-Pipeline::Context fixture()
+pipeline::Context fixture()
 {
-    Pipeline::Context context;
+    pipeline::Context context;
     context.history = {textEntry(u"newest"_qs), textEntry(u"middle"_qs), textEntry(u"oldest"_qs)};
     context.variables = {
         textEntry(u"first"_qs, u"x"_qs),
@@ -55,7 +56,7 @@ Pipeline::Context fixture()
     return context;
 }
 
-std::optional<QString> textOf(const Pipeline::Context& context, const Ref& reference)
+std::optional<QString> textOf(const pipeline::Context& context, const Ref& reference)
 {
     const auto value = context.read(reference);
     return value ? std::optional(value->text) : std::nullopt;
@@ -65,7 +66,7 @@ std::optional<QString> textOf(const Pipeline::Context& context, const Ref& refer
 
 TEST(PipelineContext, ReadsHistoryPositions)
 {
-    Pipeline::Context context = fixture();
+    pipeline::Context context = fixture();
     EXPECT_EQ(textOf(context, Ref::index(0)), std::nullopt);
     EXPECT_EQ(textOf(context, Ref::index(-1)), std::nullopt);
     EXPECT_EQ(textOf(context, Ref::index(4)), std::nullopt);
@@ -81,7 +82,7 @@ TEST(PipelineContext, ReadsHistoryPositions)
 
 TEST(PipelineContext, ReadsTheHandedOverInput)
 {
-    Pipeline::Context context = fixture();
+    pipeline::Context context = fixture();
     EXPECT_EQ(context.read(Ref::input()), (Value{u"newest"_qs, std::nullopt}));
     EXPECT_EQ(context.entry(Ref::input()), &context.history.front());
     context.input = u"handed"_qs;
@@ -100,7 +101,7 @@ TEST(PipelineContext, ReadsTheHandedOverInput)
 
 TEST(PipelineContext, ReadsVariablesAndLists)
 {
-    const Pipeline::Context context = fixture();
+    const pipeline::Context context = fixture();
     EXPECT_EQ(textOf(context, Ref::name(u"x"_qs)), u"first"_qs);
     EXPECT_EQ(textOf(context, Ref::name(u"X"_qs)), std::nullopt);
     EXPECT_EQ(textOf(context, Ref::name(u"nosuch"_qs)), std::nullopt);
@@ -126,7 +127,7 @@ TEST(PipelineContext, ReadsVariablesAndLists)
 
 TEST(PipelineContext, SecretsInEachAccessMode)
 {
-    Pipeline::Context context = fixture();
+    pipeline::Context context = fixture();
     // Locked: nothing, and the secret is named so the run can wait for an unlock.
     EXPECT_EQ(context.read(Ref::name(u"!pin"_qs)), std::nullopt);
     EXPECT_EQ(context.read(Ref::list(u"!pin"_qs)), std::nullopt);
@@ -161,7 +162,7 @@ TEST(PipelineContext, SecretsInEachAccessMode)
 
 TEST(PipelineContext, VariableMapHoldsWhatCanBeRead)
 {
-    Pipeline::Context context = fixture();
+    pipeline::Context context = fixture();
     qb::VariableMap expected{{u"x"_qs, u"first"_qs},      {u"lines"_qs, u"a\nb\n"_qs}, {u"empty"_qs, u""_qs},
                                     {u"three"_qs, u"a\nb\nc"_qs}, {u"!"_qs, u"plain"_qs}};
     EXPECT_EQ(context.variableMap(), expected);
@@ -176,26 +177,26 @@ TEST(PipelineContext, VariableMapHoldsWhatCanBeRead)
 
 TEST(PipelineContext, ResolvesNamesWrittenInsideText)
 {
-    const Pipeline::Context context = fixture();
+    const pipeline::Context context = fixture();
     std::optional<QString> locked;
-    EXPECT_EQ(Pipeline::resolved(u"1", context, locked), u"newest"_qs);
-    EXPECT_EQ(Pipeline::resolved(u"003", context, locked), u"oldest"_qs);
-    EXPECT_EQ(Pipeline::resolved(u"9", context, locked), std::nullopt);
-    EXPECT_EQ(Pipeline::resolved(u"x", context, locked), u"first"_qs);
-    EXPECT_EQ(Pipeline::resolved(u"three", context, locked), u"a\nb\nc"_qs);
-    EXPECT_EQ(Pipeline::resolved(u"\u0661", context, locked), std::nullopt);
-    EXPECT_EQ(Pipeline::resolved(u"12", context, locked), std::nullopt);
+    EXPECT_EQ(pipeline::resolved(u"1", context, locked), u"newest"_qs);
+    EXPECT_EQ(pipeline::resolved(u"003", context, locked), u"oldest"_qs);
+    EXPECT_EQ(pipeline::resolved(u"9", context, locked), std::nullopt);
+    EXPECT_EQ(pipeline::resolved(u"x", context, locked), u"first"_qs);
+    EXPECT_EQ(pipeline::resolved(u"three", context, locked), u"a\nb\nc"_qs);
+    EXPECT_EQ(pipeline::resolved(u"\u0661", context, locked), std::nullopt);
+    EXPECT_EQ(pipeline::resolved(u"12", context, locked), std::nullopt);
     EXPECT_EQ(locked, std::nullopt);
-    EXPECT_EQ(Pipeline::resolved(u"!pin", context, locked), std::nullopt);
+    EXPECT_EQ(pipeline::resolved(u"!pin", context, locked), std::nullopt);
     EXPECT_EQ(locked, u"!pin"_qs);
     // The first locked secret met is the one named.
-    EXPECT_EQ(Pipeline::resolved(u"!other", context, locked), std::nullopt);
+    EXPECT_EQ(pipeline::resolved(u"!other", context, locked), std::nullopt);
     EXPECT_EQ(locked, u"!pin"_qs);
 }
 
 TEST(PipelineDiagnostics, ExplainsWhyASourceReadNothing)
 {
-    Pipeline::Context context = fixture();
+    pipeline::Context context = fixture();
     context.history.insert(context.history.begin() + 1, imageEntry());
     const std::pair<Ref, QString> cases[] = {
         {Ref::index(0), u"$0 is not a clipboard item — they start at $1."_qs},
@@ -213,16 +214,16 @@ TEST(PipelineDiagnostics, ExplainsWhyASourceReadNothing)
         {Ref::listItem(u"empty"_qs, 0), u"There is no item 0: the list is empty."_qs},
         {Ref::input(), u"There is nothing to read: the clipboard history is empty."_qs},
     };
-    Pipeline::Context empty;
+    pipeline::Context empty;
     for (const auto& [reference, message] : cases)
-        EXPECT_EQ(Pipeline::unknownReferenceMessage(reference, reference.as<Ref::Input>() ? empty : context), message)
+        EXPECT_EQ(pipeline::unknownReferenceMessage(reference, reference.as<Ref::Input>() ? empty : context), message)
             << reference.token().toStdString();
 
-    Pipeline::Context one;
+    pipeline::Context one;
     one.history = {textEntry(u"a"_qs)};
-    EXPECT_EQ(Pipeline::unknownReferenceMessage(Ref::index(5), one), u"$5 is past the end of the history (1 item)."_qs);
-    EXPECT_EQ(Pipeline::unknownReferenceMessage(Ref::index(5), empty), u"$5 is past the end of the history (0 items)."_qs);
+    EXPECT_EQ(pipeline::unknownReferenceMessage(Ref::index(5), one), u"$5 is past the end of the history (1 item)."_qs);
+    EXPECT_EQ(pipeline::unknownReferenceMessage(Ref::index(5), empty), u"$5 is past the end of the history (0 items)."_qs);
     one.history.insert(one.history.begin(), imageEntry());
-    EXPECT_EQ(Pipeline::unknownReferenceMessage(Ref::input(), one),
+    EXPECT_EQ(pipeline::unknownReferenceMessage(Ref::input(), one),
               u"The clipboard holds an image — filters read text. ocr reads the words in one."_qs);
 }

@@ -1,4 +1,6 @@
 #include "EngineFixture.h"
+#include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +8,13 @@
 using namespace qbtest;
 using qb::EngineError;
 using qb::PasteShape;
-using Ref = qb::Pipeline::Reference;
-using Access = qb::Pipeline::Context::SecretAccess;
+using Ref = qb::pipeline::Reference;
+using Access = qb::pipeline::Context::SecretAccess;
 
 TEST(PipelineEvaluator, EmptyPipelineReadsTheNewestEntryOrTheHandedOverText)
 {
-    Pipeline::Context context = engineFixture();
-    Pipeline::Outcome outcome = run(u""_qs, context);
+    pipeline::Context context = engineFixture();
+    pipeline::Outcome outcome = run(u""_qs, context);
     EXPECT_EQ(outcome.text, u"newest"_qs);
     EXPECT_TRUE(outcome.errors.isEmpty());
 
@@ -28,27 +30,27 @@ TEST(PipelineEvaluator, EmptyPipelineReadsTheNewestEntryOrTheHandedOverText)
 
 TEST(PipelineEvaluator, SourcesThatReadNothingMayStillStart)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.history.clear();
     // A first filter that makes its own text needs nothing to read.
-    EXPECT_TRUE(Pipeline::startsWithoutReading(Pipeline::parse(u"| when"_qs), context));
-    EXPECT_FALSE(Pipeline::startsWithoutReading(Pipeline::parse(u"| sfx"_qs), context));
-    EXPECT_FALSE(Pipeline::startsWithoutReading(Pipeline::parse(u"$1 | when"_qs), context));
+    EXPECT_TRUE(pipeline::startsWithoutReading(pipeline::parse(u"| when"_qs), context));
+    EXPECT_FALSE(pipeline::startsWithoutReading(pipeline::parse(u"| sfx"_qs), context));
+    EXPECT_FALSE(pipeline::startsWithoutReading(pipeline::parse(u"$1 | when"_qs), context));
     context.input = u"given"_qs;
-    EXPECT_FALSE(Pipeline::startsWithoutReading(Pipeline::parse(u"| when"_qs), context));
+    EXPECT_FALSE(pipeline::startsWithoutReading(pipeline::parse(u"| when"_qs), context));
 
     // An image reads as nothing, but ocr starts from the picture itself.
     context = engineFixture();
     context.history.insert(context.history.begin(), imageEntry(u"words in it"_qs));
     EXPECT_EQ(run(u"$1 | ocr"_qs, context).text, u"words in it"_qs);
-    const Pipeline::Outcome refused = run(u"$1 | sfx"_qs, context);
+    const pipeline::Outcome refused = run(u"$1 | sfx"_qs, context);
     EXPECT_EQ(refused.errors, QStringList{u"$1 is an image — filters read text. ocr reads the words in one."_qs});
     EXPECT_TRUE(refused.applied.isEmpty());
 }
 
 TEST(PipelineEvaluator, StopsAtAFilterNoActionHas)
 {
-    const Pipeline::Outcome outcome = run(u"$2 | sfx | x ? | nope | sfx"_qs);
+    const pipeline::Outcome outcome = run(u"$2 | sfx | x ? | nope | sfx"_qs);
     EXPECT_EQ(outcome.text, u"middle!?"_qs);
     EXPECT_EQ(outcome.applied, (QStringList{u"sfx"_qs, u"x"_qs}));
     EXPECT_EQ(outcome.errors, QStringList{u"No filter named “nope”."_qs});
@@ -57,54 +59,54 @@ TEST(PipelineEvaluator, StopsAtAFilterNoActionHas)
 TEST(PipelineEvaluator, EntryReadingKindsMayOnlyComeFirst)
 {
     // The argument holds an assignment: it must not be expanded before the refusal.
-    const Pipeline::Outcome late = run(u"$1 | sfx | undo $(\"1\" > $n)"_qs);
+    const pipeline::Outcome late = run(u"$1 | sfx | undo $(\"1\" > $n)"_qs);
     EXPECT_EQ(late.errors,
               QStringList{u"undo: “undo” reads the entry the pipeline started from, so it has to come first."_qs});
     EXPECT_TRUE(late.assignments.empty());
     EXPECT_EQ(late.text, u"newest!"_qs);
 
-    const Pipeline::Outcome first = run(u"$1 | undo | sfx"_qs);
+    const pipeline::Outcome first = run(u"$1 | undo | sfx"_qs);
     EXPECT_EQ(first.text, u"second!"_qs);
     EXPECT_TRUE(first.errors.isEmpty());
 }
 
 TEST(PipelineEvaluator, AListKeepsItsShapeOnlyWhileTheTextStaysTheSame)
 {
-    const Pipeline::Outcome kept = run(u"@chores | x ''"_qs);
+    const pipeline::Outcome kept = run(u"@chores | x ''"_qs);
     ASSERT_TRUE(kept.list.has_value());
     EXPECT_EQ(kept.list->elements, (QStringList{u"dishes"_qs, u"laundry"_qs, u"bins"_qs}));
     EXPECT_EQ(kept.text, u"dishes\nlaundry\nbins"_qs);
 
-    const Pipeline::Outcome lost = run(u"@chores | sfx"_qs);
+    const pipeline::Outcome lost = run(u"@chores | sfx"_qs);
     EXPECT_FALSE(lost.list.has_value());
     EXPECT_EQ(lost.text, u"dishes\nlaundry\nbins!"_qs);
 }
 
 TEST(PipelineEvaluator, ListLiteralsExpandEachItem)
 {
-    const Pipeline::Outcome two = run(u"@<'x', $name>"_qs);
+    const pipeline::Outcome two = run(u"@<'x', $name>"_qs);
     EXPECT_EQ(two.text, u"'x'\nAda"_qs);
     ASSERT_TRUE(two.list.has_value());
     EXPECT_EQ(two.list->elements, (QStringList{u"'x'"_qs, u"Ada"_qs}));
 
-    const Pipeline::Outcome none = run(u"@<>"_qs);
+    const pipeline::Outcome none = run(u"@<>"_qs);
     EXPECT_EQ(none.text, u""_qs);
     EXPECT_EQ(none.list, ListValue{});
 
     // A failing item stops the run with its error alone.
-    const Pipeline::Outcome failing = run(u"@<a, $(| nope)>"_qs);
+    const pipeline::Outcome failing = run(u"@<a, $(| nope)>"_qs);
     EXPECT_EQ(failing.errors, QStringList{u"$(| nope): No filter named “nope”."_qs});
     EXPECT_FALSE(failing.list.has_value());
 }
 
 TEST(PipelineEvaluator, AListSentToAVariableIsRefused)
 {
-    const Pipeline::Outcome toVariable = run(u"@chores > $one"_qs);
+    const pipeline::Outcome toVariable = run(u"@chores > $one"_qs);
     EXPECT_EQ(toVariable.errors,
               QStringList{EngineError::aListIsNotOneValue(u"one"_qs, 3).errorDescription()});
     EXPECT_TRUE(toVariable.assignments.empty());
 
-    const Pipeline::Outcome toList = run(u"@chores > @all"_qs);
+    const pipeline::Outcome toList = run(u"@chores > @all"_qs);
     EXPECT_TRUE(toList.errors.isEmpty());
     EXPECT_TRUE(toList.assignments.empty());
 }
@@ -128,7 +130,7 @@ TEST(PipelineEvaluator, ExpandsQuotedText)
         {u"'[$(\"b\" | sfx)]'"_qs, u"[b!]"_qs},
     };
     for (const Case& c : cases) {
-        const Pipeline::Outcome outcome = run(c.pipeline);
+        const pipeline::Outcome outcome = run(c.pipeline);
         EXPECT_EQ(outcome.text, c.text) << c.pipeline.toStdString();
         EXPECT_TRUE(outcome.errors.isEmpty()) << c.pipeline.toStdString();
         EXPECT_FALSE(outcome.list.has_value());
@@ -137,14 +139,14 @@ TEST(PipelineEvaluator, ExpandsQuotedText)
 
 TEST(PipelineEvaluator, ASubstitutionWithADestinationAssignsIt)
 {
-    const Pipeline::Outcome outcome = run(u"'x $(\"in\" | sfx > $v) y'"_qs);
+    const pipeline::Outcome outcome = run(u"'x $(\"in\" | sfx > $v) y'"_qs);
     EXPECT_EQ(outcome.text, u"x in! y"_qs);
     ASSERT_EQ(outcome.assignments.size(), 1u);
     EXPECT_EQ(outcome.assignments[0].name(), u"v"_qs);
-    EXPECT_EQ(outcome.assignments[0].value, (Pipeline::Value{u"in!"_qs, std::nullopt}));
+    EXPECT_EQ(outcome.assignments[0].value, (pipeline::Value{u"in!"_qs, std::nullopt}));
 
     // As the source; a list keeps its elements in the assignment, and the outer run gets text only.
-    const Pipeline::Outcome source = run(u"$(@chores > @copy) | x ''"_qs);
+    const pipeline::Outcome source = run(u"$(@chores > @copy) | x ''"_qs);
     EXPECT_EQ(source.text, u"dishes\nlaundry\nbins"_qs);
     EXPECT_FALSE(source.list.has_value());
     ASSERT_EQ(source.assignments.size(), 1u);
@@ -162,18 +164,18 @@ TEST(PipelineEvaluator, NestedFailuresNameThePipelineAndTheFilter)
               QStringList{u"$(| sfx | item 7): item: There is no item 7: the list holds 1, numbered 0 to 0."_qs});
 
     EXPECT_EQ(run(u"$1 | x $(|)"_qs).errors,
-              QStringList{u"x: $(|): "_qs + Pipeline::ParseError(Pipeline::ParseError::Case::emptyFilter).description()});
+              QStringList{u"x: $(|): "_qs + pipeline::ParseError(pipeline::ParseError::Case::emptyFilter).description()});
 
     // A failing substitution adds no assignment for its destination, and the run stops.
-    const Pipeline::Outcome failed = run(u"$1 | x $(| nope > $v) | sfx"_qs);
+    const pipeline::Outcome failed = run(u"$1 | x $(| nope > $v) | sfx"_qs);
     EXPECT_TRUE(failed.assignments.empty());
     EXPECT_EQ(failed.text, u"newest"_qs);
 }
 
 TEST(PipelineEvaluator, AnExpansionGathersEveryErrorAndCarriesOn)
 {
-    const Pipeline::Expansion expansion =
-        Pipeline::expand(u"a $(| nope) b $(| sfx > $v) c $(| gone)"_qs, engineFixture(), true);
+    const pipeline::Expansion expansion =
+        pipeline::expand(u"a $(| nope) b $(| sfx > $v) c $(| gone)"_qs, engineFixture(), true);
     // A failed substitution still gives the text its run had reached.
     EXPECT_EQ(expansion.text, u"a newest b newest! c newest"_qs);
     EXPECT_EQ(expansion.errors,
@@ -184,9 +186,9 @@ TEST(PipelineEvaluator, AnExpansionGathersEveryErrorAndCarriesOn)
 
 TEST(PipelineEvaluator, ALockedSecretStopsTheRunBeforeItIsUsed)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
 
-    Pipeline::Outcome argument = run(u"$1 | sfx | x $!pin | sfx"_qs, context);
+    pipeline::Outcome argument = run(u"$1 | sfx | x $!pin | sfx"_qs, context);
     EXPECT_EQ(argument.pendingSecret, u"!pin"_qs);
     EXPECT_EQ(argument.text, u"newest!"_qs);
     EXPECT_EQ(argument.applied, QStringList{u"sfx"_qs});
@@ -196,7 +198,7 @@ TEST(PipelineEvaluator, ALockedSecretStopsTheRunBeforeItIsUsed)
     EXPECT_EQ(run(u"'pin: ${!pin}'"_qs, context).pendingSecret, u"!pin"_qs);
 
     // An action whose stored fields name the secret waits whatever its kind.
-    Pipeline::Outcome guarded = run(u"$1 | guarded"_qs, context);
+    pipeline::Outcome guarded = run(u"$1 | guarded"_qs, context);
     EXPECT_EQ(guarded.pendingSecret, u"!pin"_qs);
     EXPECT_EQ(guarded.text, u"newest"_qs);
     EXPECT_TRUE(guarded.applied.isEmpty());
@@ -213,7 +215,7 @@ TEST(PipelineEvaluator, ALockedSecretStopsTheRunBeforeItIsUsed)
 
 TEST(PipelineEvaluator, ScriptsHeldBackInPreviewsLeaveAPendingFilter)
 {
-    const Pipeline::Outcome held = run(u"$1 | sfx | sh | sfx"_qs, engineFixture(), false);
+    const pipeline::Outcome held = run(u"$1 | sfx | sh | sfx"_qs, engineFixture(), false);
     EXPECT_EQ(held.pendingFilter, u"sh"_qs);
     EXPECT_EQ(held.text, u"newest!"_qs);
     EXPECT_EQ(held.applied, QStringList{u"sfx"_qs});
@@ -223,7 +225,7 @@ TEST(PipelineEvaluator, ScriptsHeldBackInPreviewsLeaveAPendingFilter)
 
     // Inside a pipeline action or a list map, the outer keyword comes first.
     EXPECT_EQ(run(u"$1 | inner-sh"_qs, engineFixture(), false).pendingFilter, u"inner-sh › sh"_qs);
-    const Pipeline::Outcome mapped = run(u"@chores | each sh"_qs, engineFixture(), false);
+    const pipeline::Outcome mapped = run(u"@chores | each sh"_qs, engineFixture(), false);
     EXPECT_EQ(mapped.pendingFilter, u"each › sh"_qs);
     EXPECT_EQ(mapped.text, u"dishes\nlaundry\nbins"_qs);
     EXPECT_TRUE(mapped.list.has_value());
@@ -231,19 +233,19 @@ TEST(PipelineEvaluator, ScriptsHeldBackInPreviewsLeaveAPendingFilter)
 
 TEST(PipelineEvaluator, WarningsAndThrownErrorsCarryTheKeyword)
 {
-    const Pipeline::Outcome warned = run(u"$2 | warn | sfx"_qs);
+    const pipeline::Outcome warned = run(u"$2 | warn | sfx"_qs);
     EXPECT_EQ(warned.warnings, QStringList{u"warn: careful"_qs});
     EXPECT_EQ(warned.text, u"middle!"_qs);
 
-    const Pipeline::Outcome failed = run(u"@chores | sfx | item 9"_qs);
+    const pipeline::Outcome failed = run(u"@chores | sfx | item 9"_qs);
     EXPECT_EQ(failed.errors, QStringList{u"item: There is no item 9: the list holds 3, numbered 0 to 2."_qs});
     EXPECT_EQ(failed.text, u"dishes\nlaundry\nbins!"_qs);
 }
 
 TEST(PipelineEvaluator, TheLastPasteShapeWinsAndRemembersItsEntry)
 {
-    const Pipeline::Context context = engineFixture();
-    const Pipeline::Outcome outcome = run(u"$2 | html | plain"_qs, context);
+    const pipeline::Context context = engineFixture();
+    const pipeline::Outcome outcome = run(u"$2 | html | plain"_qs, context);
     EXPECT_EQ(outcome.paste, PasteShape::plain);
     EXPECT_EQ(outcome.pasteSource, context.history[1].id);
     EXPECT_EQ(outcome.text, u"middle"_qs);
@@ -252,25 +254,25 @@ TEST(PipelineEvaluator, TheLastPasteShapeWinsAndRemembersItsEntry)
 
 TEST(PipelineEvaluator, ForgettingNamesOnlyHistoryEntries)
 {
-    Pipeline::Context context = engineFixture();
-    const Pipeline::Outcome second = run(u"$2 | forget"_qs, context);
+    pipeline::Context context = engineFixture();
+    const pipeline::Outcome second = run(u"$2 | forget"_qs, context);
     EXPECT_TRUE(second.forgets);
     EXPECT_EQ(second.forgottenEntry, context.history[1].id);
     EXPECT_EQ(second.text, u"middle"_qs);
 
     EXPECT_EQ(run(u"| forget"_qs, context).forgottenEntry, context.history[0].id);
 
-    const Pipeline::Outcome variable = run(u"$name | forget"_qs, context);
+    const pipeline::Outcome variable = run(u"$name | forget"_qs, context);
     EXPECT_TRUE(variable.forgets);
     EXPECT_EQ(variable.forgottenEntry, std::nullopt);
 
     // A forget inside a substitution travels out with its entry.
-    const Pipeline::Outcome nested = run(u"'a' | x $($3 | forget)"_qs, context);
+    const pipeline::Outcome nested = run(u"'a' | x $($3 | forget)"_qs, context);
     EXPECT_TRUE(nested.forgets);
     EXPECT_EQ(nested.forgottenEntry, context.history[2].id);
 
     context.input = u"handed"_qs;
-    const Pipeline::Outcome handed = run(u"| forget"_qs, context);
+    const pipeline::Outcome handed = run(u"| forget"_qs, context);
     EXPECT_TRUE(handed.forgets);
     EXPECT_EQ(handed.forgottenEntry, std::nullopt);
 }
@@ -279,7 +281,7 @@ TEST(PipelineEvaluator, PipelineActionsRunTheirStoredPipeline)
 {
     EXPECT_EQ(run(u"$1 | wrap | wrap"_qs).text, u"newest!!"_qs);
 
-    const Pipeline::Outcome stored = run(u"$1 | store"_qs);
+    const pipeline::Outcome stored = run(u"$1 | store"_qs);
     EXPECT_EQ(stored.text, u"newest"_qs);
     ASSERT_EQ(stored.assignments.size(), 1u);
     EXPECT_EQ(stored.assignments[0].name(), u"made"_qs);
@@ -289,15 +291,15 @@ TEST(PipelineEvaluator, PipelineActionsRunTheirStoredPipeline)
               QStringList{u"self: self: “self” runs itself, so it would never finish."_qs});
 
     // A stored pipeline that does not parse reports the parser's own message.
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.actions.push_back(pipelineAction(u"broken"_qs, u"|"_qs));
     EXPECT_EQ(run(u"$1 | broken"_qs, context).errors,
-              QStringList{u"broken: "_qs + Pipeline::ParseError(Pipeline::ParseError::Case::emptyFilter).description()});
+              QStringList{u"broken: "_qs + pipeline::ParseError(pipeline::ParseError::Case::emptyFilter).description()});
 }
 
 TEST(PipelineEvaluator, MapsAListThroughAFilter)
 {
-    const Pipeline::Outcome mapped = run(u"@chores | each x ' ok'"_qs);
+    const pipeline::Outcome mapped = run(u"@chores | each x ' ok'"_qs);
     EXPECT_EQ(mapped.text, u"dishes ok\nlaundry ok\nbins ok"_qs);
     ASSERT_TRUE(mapped.list.has_value());
     EXPECT_EQ(mapped.list->elements.size(), 3);

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "engine/PipelineKinds.h"
 #include "support/TestSupport.h"
 
 #include <QTimeZone>
@@ -7,14 +8,14 @@
 
 using namespace qbtest;
 using qb::EngineError;
-using Ref = qb::Pipeline::Reference;
+using Ref = qb::pipeline::Reference;
 
 namespace {
 
 const QStringList five{u"a"_qs, u"b"_qs, u"c"_qs, u"d"_qs, u"e"_qs};
 
 /// The elements an application gives, checking that its text is them joined.
-QStringList elementsOf(const Pipeline::Application& application)
+QStringList elementsOf(const pipeline::Application& application)
 {
     EXPECT_TRUE(application.list.has_value());
     if (!application.list)
@@ -46,7 +47,7 @@ TEST(PipelineListKinds, SplitCutsTheTextKeepingEmptyElements)
         {u"1 + 2 + 3"_qs, {u"+"_qs, u""_qs}, u"x"_qs, {u"1 "_qs, u"2 "_qs, u"3"_qs}},
     };
     for (const Case& c : cases) {
-        Pipeline::Context context = engineFixture();
+        pipeline::Context context = engineFixture();
         Action::named(context.actions, u"split"_qs)->listDelimiter = c.delimiter;
         const auto handedList = ListValue{{u"ignored"_qs}};
         EXPECT_EQ(elementsOf(applied(u"split"_qs, c.text, c.arguments, context, handedList)), c.elements)
@@ -91,7 +92,7 @@ TEST(PipelineListKinds, ItemTakesOneElement)
     EXPECT_EQ(engineErrorOf([&] { (void)item({u"@"_qs}); }), EngineError::noSuchList(u"@"_qs));
 
     // An empty position falls back on the action's, which is not trimmed.
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     Action::named(context.actions, u"item"_qs)->listPosition = u" 2"_qs;
     EXPECT_EQ(engineErrorOf([&] { (void)applied(u"item"_qs, u"a"_qs, {u" "_qs}, context, three); }),
               EngineError::notAnIndex(u" 2"_qs));
@@ -99,7 +100,7 @@ TEST(PipelineListKinds, ItemTakesOneElement)
 
 TEST(PipelineListKinds, ListsReadFromVariablesKeepTrailingEmptyElements)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.variables.push_back(textEntry(u"a\nb\n"_qs, u"lines"_qs));
     context.variables.push_back(textEntry(u""_qs, u"nothing"_qs));
     EXPECT_EQ(elementsOf(applied(u"reverse"_qs, u"ignored"_qs, {u"@lines"_qs}, context)),
@@ -114,7 +115,7 @@ TEST(PipelineListKinds, ListsReadFromVariablesKeepTrailingEmptyElements)
 
 TEST(PipelineListKinds, ContinueCarriesOnDownTheListBeingDealt)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     const auto list = ListValue{five};
     EXPECT_EQ(elementsOf(applied(u"continue"_qs, u"x"_qs, {}, context, list)), five);
 
@@ -165,20 +166,20 @@ TEST(PipelineListKinds, UndoReadsEarlierValuesOfTheStartingEntry)
     EXPECT_EQ(undo({u"-9223372036854775808"_qs}).errors,
               QStringList{u"undo: “newest” has only held 3 values."_qs});
 
-    const Pipeline::Context context = engineFixture();
+    const pipeline::Context context = engineFixture();
     const auto source = Ref::index(1);
-    EXPECT_EQ(Pipeline::undo(u"  1 "_qs, source, context), u"second"_qs);
-    EXPECT_EQ(engineErrorOf([&] { (void)Pipeline::undo(u"' '"_qs, source, context); }),
+    EXPECT_EQ(pipeline::undo(u"  1 "_qs, source, context), u"second"_qs);
+    EXPECT_EQ(engineErrorOf([&] { (void)pipeline::undo(u"' '"_qs, source, context); }),
               EngineError::undoNeedsANumber(u"' '"_qs));
-    EXPECT_EQ(engineErrorOf([&] { (void)Pipeline::undo(std::nullopt, Ref::index(9), context); }),
+    EXPECT_EQ(engineErrorOf([&] { (void)pipeline::undo(std::nullopt, Ref::index(9), context); }),
               EngineError::undoHasNoEntry());
 }
 
 TEST(PipelineListKinds, UndoOnHandedOverTextHasNoEntry)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.input = u"handed"_qs;
-    const Pipeline::Outcome outcome = run(u"| undo"_qs, context);
+    const pipeline::Outcome outcome = run(u"| undo"_qs, context);
     EXPECT_EQ(outcome.errors, QStringList{u"undo: "_qs + EngineError::undoHasNoEntry().errorDescription()});
 
     // Directly, without a source, the handed-over input is what is read.
@@ -188,7 +189,7 @@ TEST(PipelineListKinds, UndoOnHandedOverTextHasNoEntry)
 
 TEST(PipelineListKinds, UndoOfAListItemTakesThatItemOfTheEarlierValue)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     Entry groceries = listEntry(u"groceries"_qs, {u"milk"_qs, u"eggs"_qs});
     groceries.addVersion(qb::EntryVersion{.value = u"milk\neggs\nbread"_qs,
                                           .list = ListValue{{u"milk"_qs, u"eggs"_qs, u"bread"_qs}}});
@@ -198,14 +199,14 @@ TEST(PipelineListKinds, UndoOfAListItemTakesThatItemOfTheEarlierValue)
     EXPECT_EQ(run(u"@groceries[2] | undo"_qs, context).errors,
               QStringList{u"undo: "_qs + EngineError::noSuchIndex(2, 2).errorDescription()});
     // The earlier value comes back as text, never as a list.
-    const Pipeline::Outcome whole = run(u"@groceries | undo"_qs, context);
+    const pipeline::Outcome whole = run(u"@groceries | undo"_qs, context);
     EXPECT_EQ(whole.text, u"milk\neggs"_qs);
     EXPECT_FALSE(whole.list.has_value());
 }
 
 TEST(PipelineListKinds, OcrReadsTheWordsOfThePictureTheRunStartedFrom)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.history = {imageEntry(std::nullopt), imageEntry(u""_qs), imageEntry(u"hello"_qs), textEntry(u"t"_qs)};
     EXPECT_EQ(run(u"$1 | ocr"_qs, context).errors,
               QStringList{u"ocr: That image has not been read yet. Try again in a moment."_qs});
@@ -221,11 +222,11 @@ TEST(PipelineListKinds, OcrReadsTheWordsOfThePictureTheRunStartedFrom)
 
 TEST(PipelineFilterFunctions, MapRefusesWhatCannotRunPerElement)
 {
-    const Pipeline::Context context = engineFixture();
+    const pipeline::Context context = engineFixture();
     const Action& each = actionNamed(context, u"each"_qs);
     const auto list = ListValue{{u"a"_qs}};
     const auto map = [&](const QStringList& through) {
-        return Pipeline::map(list, u"a"_qs, through, each, context, true);
+        return pipeline::map(list, u"a"_qs, through, each, context, true);
     };
     EXPECT_EQ(engineErrorOf([&] { (void)map({}); }), EngineError::mapNeedsAFilter(u"each"_qs));
     EXPECT_EQ(engineErrorOf([&] { (void)map({u"nope"_qs}); }), EngineError::mapHasNoSuchFilter(u"nope"_qs));
@@ -234,22 +235,22 @@ TEST(PipelineFilterFunctions, MapRefusesWhatCannotRunPerElement)
     // An element's error ends the map unchanged.
     EXPECT_EQ(engineErrorOf([&] { (void)map({u"item"_qs, u"4"_qs}); }), EngineError::noSuchIndex(4, 1));
 
-    const Pipeline::Application empty = Pipeline::map(ListValue{}, u""_qs, {u"sfx"_qs}, each, context, true);
+    const pipeline::Application empty = pipeline::map(ListValue{}, u""_qs, {u"sfx"_qs}, each, context, true);
     EXPECT_EQ(empty.text, u""_qs);
     EXPECT_EQ(empty.list, ListValue{});
 }
 
 TEST(PipelineFilterFunctions, MapGathersWarningsOnceAndStopsOnAPendingSecret)
 {
-    const Pipeline::Context context = engineFixture();
+    const pipeline::Context context = engineFixture();
     const Action& each = actionNamed(context, u"each"_qs);
-    const Pipeline::Application warned =
-        Pipeline::map(ListValue{{u"a"_qs, u"b"_qs, u"c"_qs}}, u"given"_qs, {u"warn"_qs}, each, context, true);
+    const pipeline::Application warned =
+        pipeline::map(ListValue{{u"a"_qs, u"b"_qs, u"c"_qs}}, u"given"_qs, {u"warn"_qs}, each, context, true);
     EXPECT_EQ(warned.warnings, QStringList{u"warn: careful"_qs});
     EXPECT_EQ(warned.text, u"a\nb\nc"_qs);
 
     // The second element needs the locked secret: the first's assignment is kept, the text is the one given.
-    const Pipeline::Application pending =
+    const pipeline::Application pending =
         applied(u"each"_qs, u"given"_qs, {u"@tricky"_qs, u"ev"_qs}, context);
     EXPECT_EQ(pending.pendingSecret, u"!pin"_qs);
     EXPECT_EQ(pending.text, u"given"_qs);
@@ -257,50 +258,50 @@ TEST(PipelineFilterFunctions, MapGathersWarningsOnceAndStopsOnAPendingSecret)
     ASSERT_EQ(pending.assignments.size(), 1u);
     EXPECT_EQ(pending.assignments[0].name(), u"v"_qs);
 
-    const Pipeline::Application pasted =
-        Pipeline::map(ListValue{{u"a"_qs, u"b"_qs}}, u"given"_qs, {u"html"_qs}, each, context, true);
+    const pipeline::Application pasted =
+        pipeline::map(ListValue{{u"a"_qs, u"b"_qs}}, u"given"_qs, {u"html"_qs}, each, context, true);
     EXPECT_EQ(pasted.paste, qb::PasteShape::html);
 }
 
 TEST(PipelineFilterFunctions, EvalExpandsItsInputOnce)
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     const Action& ev = actionNamed(context, u"ev"_qs);
-    EXPECT_EQ(Pipeline::evaluated(u"hi $name, $$1 is $1"_qs, ev, context, true).text, u"hi Ada, $1 is newest"_qs);
+    EXPECT_EQ(pipeline::evaluated(u"hi $name, $$1 is $1"_qs, ev, context, true).text, u"hi Ada, $1 is newest"_qs);
     // A variable's value is never expanded again, except by eval.
-    const Pipeline::Outcome read = run(u"@tricky[1] | x"_qs, context);
+    const pipeline::Outcome read = run(u"@tricky[1] | x"_qs, context);
     EXPECT_EQ(read.text, u"$!pin"_qs);
     EXPECT_EQ(read.pendingSecret, std::nullopt);
     EXPECT_EQ(run(u"@tricky[1] | ev"_qs, context).pendingSecret, u"!pin"_qs);
 
-    const Pipeline::Application waiting = Pipeline::evaluated(u"pin ${!pin}"_qs, ev, context, true);
+    const pipeline::Application waiting = pipeline::evaluated(u"pin ${!pin}"_qs, ev, context, true);
     EXPECT_EQ(waiting.pendingSecret, u"!pin"_qs);
     EXPECT_EQ(waiting.text, u"pin ${!pin}"_qs);
 
-    const Pipeline::Application held = Pipeline::evaluated(u"[$(| sh)]"_qs, ev, context, false);
+    const pipeline::Application held = pipeline::evaluated(u"[$(| sh)]"_qs, ev, context, false);
     EXPECT_EQ(held.pendingFilter, u"sh"_qs);
     EXPECT_EQ(held.text, u"[$(| sh)]"_qs);
 
-    const auto recursed = engineErrorOf([&] { (void)Pipeline::evaluated(u"$('x' | ev)"_qs, ev, context, true); });
+    const auto recursed = engineErrorOf([&] { (void)pipeline::evaluated(u"$('x' | ev)"_qs, ev, context, true); });
     ASSERT_TRUE(recursed.has_value());
     EXPECT_EQ(recursed->kind(), EngineError::Case::pipelineFailed);
     EXPECT_EQ(recursed->errorDescription(), u"$('x' | ev): ev: “ev” runs itself, so it would never finish."_qs);
 
     context.running = {u"ev"_qs};
-    EXPECT_EQ(engineErrorOf([&] { (void)Pipeline::evaluated(u"x"_qs, ev, context, true); }),
+    EXPECT_EQ(engineErrorOf([&] { (void)pipeline::evaluated(u"x"_qs, ev, context, true); }),
               EngineError::pipelineRecursed(u"ev"_qs));
 }
 
 TEST(PipelineFilterFunctions, ZoneFallsBackFromArgumentsToTheActionToTheMachine)
 {
     Action now = action(u"when"_qs, ActionKind::now);
-    EXPECT_EQ(Pipeline::zone({}, now), QTimeZone::systemTimeZone());
+    EXPECT_EQ(pipeline::zone({}, now), QTimeZone::systemTimeZone());
     now.dateZone = u" \t "_qs;
-    EXPECT_EQ(Pipeline::zone({u" "_qs, u""_qs}, now), QTimeZone::systemTimeZone());
+    EXPECT_EQ(pipeline::zone({u" "_qs, u""_qs}, now), QTimeZone::systemTimeZone());
     now.dateZone = u" UTC "_qs;
-    EXPECT_EQ(Pipeline::zone({u" "_qs}, now).offsetFromUtc(QDateTime::currentDateTimeUtc()), 0);
-    EXPECT_EQ(Pipeline::zone({u"Asia/Tokyo"_qs}, now).id(), QByteArray("Asia/Tokyo"));
-    EXPECT_EQ(engineErrorOf([&] { (void)Pipeline::zone({u"Middle"_qs, u"Earth"_qs}, now); }),
+    EXPECT_EQ(pipeline::zone({u" "_qs}, now).offsetFromUtc(QDateTime::currentDateTimeUtc()), 0);
+    EXPECT_EQ(pipeline::zone({u"Asia/Tokyo"_qs}, now).id(), QByteArray("Asia/Tokyo"));
+    EXPECT_EQ(engineErrorOf([&] { (void)pipeline::zone({u"Middle"_qs, u"Earth"_qs}, now); }),
               EngineError::unknownTimeZone(u"Middle Earth"_qs));
 }
 
@@ -311,5 +312,5 @@ TEST(PipelineFilterFunctions, StripsOneTrailingLineBreak)
         {u"a\n\r"_qs, u"a\n"_qs}, {u"a"_qs, u"a"_qs},     {u""_qs, u""_qs},         {u" a \n"_qs, u" a "_qs},
     };
     for (const auto& [text, stripped] : cases)
-        EXPECT_EQ(Pipeline::stripTrailingNewline(text), stripped) << text.toStdString();
+        EXPECT_EQ(pipeline::stripTrailingNewline(text), stripped) << text.toStdString();
 }

@@ -1,21 +1,21 @@
-#include "engine/Pipeline.h"
-#include "engine/PipelineText.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineScan.h"
 
 #include <gtest/gtest.h>
 
-using qb::Pipeline;
-using Ref = qb::Pipeline::Reference;
-using Kind = qb::Pipeline::ParseError::Case;
+namespace pipeline = qb::pipeline;
+using Ref = qb::pipeline::Reference;
+using Kind = qb::pipeline::ParseError::Case;
 
 namespace {
 
-Pipeline::Expression expr(Ref source, std::vector<Pipeline::Filter> filters = {},
-                          std::optional<Pipeline::Destination> destination = std::nullopt)
+pipeline::Expression expr(Ref source, std::vector<pipeline::Filter> filters = {},
+                          std::optional<pipeline::Destination> destination = std::nullopt)
 {
     return {std::move(source), std::move(filters), std::move(destination)};
 }
 
-std::string show(const Pipeline::Expression& e)
+std::string show(const pipeline::Expression& e)
 {
     std::string out = "source " + e.source.token().toStdString() + " (case " + std::to_string(e.source.value.index()) + ")";
     for (const auto& f : e.filters)
@@ -32,7 +32,7 @@ TEST(PipelineParser, ParsesSourcesFiltersAndDestinations)
 {
     struct Case {
         QString text;
-        Pipeline::Expression expected;
+        pipeline::Expression expected;
     };
     const Case cases[] = {
         {u""_qs, expr(Ref::input())},
@@ -92,22 +92,22 @@ TEST(PipelineParser, ParsesSourcesFiltersAndDestinations)
         {u"$1 | f @<a, b> $$x"_qs, expr(Ref::index(1), {{u"f"_qs, {u"@<a, b>"_qs, u"$$x"_qs}}})},
         {u"$1 | replace '>' x"_qs, expr(Ref::index(1), {{u"replace"_qs, {u">"_qs, u"x"_qs}}})},
         {u"$1 | replace '|' x"_qs, expr(Ref::index(1), {{u"replace"_qs, {u"|"_qs, u"x"_qs}}})},
-        {u"$1 > $x"_qs, expr(Ref::index(1), {}, Pipeline::Destination{u"x"_qs, false, false})},
-        {u"$1 | upper >> @log"_qs, expr(Ref::index(1), {{u"upper"_qs, {}}}, Pipeline::Destination{u"log"_qs, true, true})},
-        {u"$1 > ${out}"_qs, expr(Ref::index(1), {}, Pipeline::Destination{u"out"_qs, false, false})},
-        {u"$1 > $x | upper"_qs, expr(Ref::index(1), {}, Pipeline::Destination{u"x | upper"_qs, false, false})},
-        {u"$1 > $a > $b"_qs, expr(Ref::name(u"1 > $a"_qs), {}, Pipeline::Destination{u"b"_qs, false, false})},
-        {u"$1 >>> $b"_qs, expr(Ref::name(u"1 >>"_qs), {}, Pipeline::Destination{u"b"_qs, false, false})},
+        {u"$1 > $x"_qs, expr(Ref::index(1), {}, pipeline::Destination{u"x"_qs, false, false})},
+        {u"$1 | upper >> @log"_qs, expr(Ref::index(1), {{u"upper"_qs, {}}}, pipeline::Destination{u"log"_qs, true, true})},
+        {u"$1 > ${out}"_qs, expr(Ref::index(1), {}, pipeline::Destination{u"out"_qs, false, false})},
+        {u"$1 > $x | upper"_qs, expr(Ref::index(1), {}, pipeline::Destination{u"x | upper"_qs, false, false})},
+        {u"$1 > $a > $b"_qs, expr(Ref::name(u"1 > $a"_qs), {}, pipeline::Destination{u"b"_qs, false, false})},
+        {u"$1 >>> $b"_qs, expr(Ref::name(u"1 >>"_qs), {}, pipeline::Destination{u"b"_qs, false, false})},
         {u"$1 > @"_qs, expr(Ref::index(1))},
         {u"@<$1, $2> >> @"_qs, expr(Ref::listLiteral({u"$1"_qs, u"$2"_qs}))},
-        {u"$1 > $!secret"_qs, expr(Ref::index(1), {}, Pipeline::Destination{u"!secret"_qs, false, false})},
+        {u"$1 > $!secret"_qs, expr(Ref::index(1), {}, pipeline::Destination{u"!secret"_qs, false, false})},
     };
     for (const Case& c : cases) {
         try {
-            const Pipeline::Expression parsed = Pipeline::parse(c.text);
+            const pipeline::Expression parsed = pipeline::parse(c.text);
             EXPECT_EQ(parsed, c.expected) << c.text.toStdString() << "\n  got      " << show(parsed)
                                           << "\n  expected " << show(c.expected);
-        } catch (const Pipeline::ParseError& error) {
+        } catch (const pipeline::ParseError& error) {
             ADD_FAILURE() << c.text.toStdString() << " threw " << error.what();
         }
     }
@@ -173,9 +173,9 @@ TEST(PipelineParser, RefusesWithTheExactMessage)
     };
     for (const Refusal& c : cases) {
         try {
-            const auto parsed = Pipeline::parse(c.text);
+            const auto parsed = pipeline::parse(c.text);
             ADD_FAILURE() << c.text.toStdString() << " parsed as " << show(parsed);
-        } catch (const Pipeline::ParseError& error) {
+        } catch (const pipeline::ParseError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.text.toStdString() << ": " << error.what();
             EXPECT_EQ(error.detail(), c.detail) << c.text.toStdString();
             if (!c.message.isEmpty()) {
@@ -184,51 +184,51 @@ TEST(PipelineParser, RefusesWithTheExactMessage)
             EXPECT_EQ(QString::fromUtf8(error.what()), error.description());
         }
     }
-    EXPECT_EQ(Pipeline::ParseError(Kind::empty).description(), u"Nothing to run."_qs);
+    EXPECT_EQ(pipeline::ParseError(Kind::empty).description(), u"Nothing to run."_qs);
 }
 
 TEST(PipelineParser, SplitsAtTheLastDestinationMark)
 {
-    using Split = Pipeline::DestinationSplit;
-    EXPECT_EQ(Pipeline::splitDestination(u"$1 | upper"_qs), (Split{u"$1 | upper"_qs, std::nullopt, false}));
-    EXPECT_EQ(Pipeline::splitDestination(u"$1 >>  @x "_qs), (Split{u"$1 "_qs, u"  @x "_qs, true}));
-    EXPECT_EQ(Pipeline::splitDestination(u"$1 >>>x"_qs), (Split{u"$1 >>"_qs, u"x"_qs, false}));
-    EXPECT_EQ(Pipeline::splitDestination(u"$( a > b ) @<c> \"d>\""_qs),
+    using Split = pipeline::DestinationSplit;
+    EXPECT_EQ(pipeline::splitDestination(u"$1 | upper"_qs), (Split{u"$1 | upper"_qs, std::nullopt, false}));
+    EXPECT_EQ(pipeline::splitDestination(u"$1 >>  @x "_qs), (Split{u"$1 "_qs, u"  @x "_qs, true}));
+    EXPECT_EQ(pipeline::splitDestination(u"$1 >>>x"_qs), (Split{u"$1 >>"_qs, u"x"_qs, false}));
+    EXPECT_EQ(pipeline::splitDestination(u"$( a > b ) @<c> \"d>\""_qs),
               (Split{u"$( a > b ) @<c> \"d>\""_qs, std::nullopt, false}));
-    EXPECT_EQ(Pipeline::splitDestination(u"$$> x"_qs), (Split{u"$$"_qs, u" x"_qs, false}));
+    EXPECT_EQ(pipeline::splitDestination(u"$$> x"_qs), (Split{u"$$"_qs, u" x"_qs, false}));
 }
 
 TEST(PipelineParser, StepsKeepTheirBlanksAndJoinBack)
 {
-    EXPECT_EQ(Pipeline::splitIntoSteps(u""_qs), QStringList{u""_qs});
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 + 5 | upper"_qs), (QStringList{u"$1 "_qs, u"+ 5 "_qs, u" upper"_qs}));
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 ++ x"_qs), (QStringList{u"$1 "_qs, u"++ x"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u""_qs), QStringList{u""_qs});
+    EXPECT_EQ(pipeline::splitIntoSteps(u"$1 + 5 | upper"_qs), (QStringList{u"$1 "_qs, u"+ 5 "_qs, u" upper"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u"$1 ++ x"_qs), (QStringList{u"$1 "_qs, u"++ x"_qs}));
     // An operator at the start of a step, or glued to what follows, is an ordinary word.
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"| + 5"_qs), (QStringList{u""_qs, u" + 5"_qs}));
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 -x"_qs), QStringList{u"$1 -x"_qs});
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"'5' + 3"_qs), (QStringList{u"'5' "_qs, u"+ 3"_qs}));
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"'a + b' | $(x | y)"_qs), (QStringList{u"'a + b' "_qs, u" $(x | y)"_qs}));
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 +"_qs), (QStringList{u"$1 "_qs, u"+"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u"| + 5"_qs), (QStringList{u""_qs, u" + 5"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u"$1 -x"_qs), QStringList{u"$1 -x"_qs});
+    EXPECT_EQ(pipeline::splitIntoSteps(u"'5' + 3"_qs), (QStringList{u"'5' "_qs, u"+ 3"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u"'a + b' | $(x | y)"_qs), (QStringList{u"'a + b' "_qs, u" $(x | y)"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u"$1 +"_qs), (QStringList{u"$1 "_qs, u"+"_qs}));
     // A step of blanks alone is still empty, but a line break survives trimming.
-    EXPECT_EQ(Pipeline::splitIntoSteps(u" \t+ 5"_qs), QStringList{u" \t+ 5"_qs});
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"a | \t+ 5"_qs), (QStringList{u"a "_qs, u" \t+ 5"_qs}));
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"\n+ 5"_qs), (QStringList{u"\n"_qs, u"+ 5"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u" \t+ 5"_qs), QStringList{u" \t+ 5"_qs});
+    EXPECT_EQ(pipeline::splitIntoSteps(u"a | \t+ 5"_qs), (QStringList{u"a "_qs, u" \t+ 5"_qs}));
+    EXPECT_EQ(pipeline::splitIntoSteps(u"\n+ 5"_qs), (QStringList{u"\n"_qs, u"+ 5"_qs}));
     // A long step splits the same way at its end.
     const QString words = QStringLiteral("word ab ").repeated(2000);
-    EXPECT_EQ(Pipeline::splitIntoSteps(u"$1 | f "_qs + words + u"+ 1"_qs),
+    EXPECT_EQ(pipeline::splitIntoSteps(u"$1 | f "_qs + words + u"+ 1"_qs),
               (QStringList{u"$1 "_qs, u" f "_qs + words, u"+ 1"_qs}));
 }
 
 TEST(PipelineParser, PartnersOfBracketsSkipQuotes)
 {
-    const QStringList c = qb::pipelinetext::characters(u"(a ')' (b)) )"_qs);
-    EXPECT_EQ(Pipeline::closingParenthesis(c, 0), 10);
-    EXPECT_EQ(Pipeline::closingParenthesis(qb::pipelinetext::characters(u"(a ')'"_qs), 0), std::nullopt);
-    const QStringList angles = qb::pipelinetext::characters(u"<a $(b > c) <d> '>'> e"_qs);
-    EXPECT_EQ(Pipeline::closingAngle(angles, 0), 19);
-    EXPECT_EQ(Pipeline::closingAngle(qb::pipelinetext::characters(u"<a $(b > c"_qs), 0), std::nullopt);
+    const QStringList c = qb::pipeline::scan::characters(u"(a ')' (b)) )"_qs);
+    EXPECT_EQ(pipeline::closingParenthesis(c, 0), 10);
+    EXPECT_EQ(pipeline::closingParenthesis(qb::pipeline::scan::characters(u"(a ')'"_qs), 0), std::nullopt);
+    const QStringList angles = qb::pipeline::scan::characters(u"<a $(b > c) <d> '>'> e"_qs);
+    EXPECT_EQ(pipeline::closingAngle(angles, 0), 19);
+    EXPECT_EQ(pipeline::closingAngle(qb::pipeline::scan::characters(u"<a $(b > c"_qs), 0), std::nullopt);
     // Characters are user-perceived: an accented letter is one position.
-    EXPECT_EQ(Pipeline::closingParenthesis(qb::pipelinetext::characters(u"(e\u0301)"_qs), 0), 2);
+    EXPECT_EQ(pipeline::closingParenthesis(qb::pipeline::scan::characters(u"(e\u0301)"_qs), 0), 2);
 }
 
 TEST(PipelineParser, WritesReferencesBack)
@@ -249,15 +249,15 @@ TEST(PipelineParser, WritesReferencesBack)
         EXPECT_EQ(reference.token(), token);
     // A token parses back to the same reference, braces aside.
     for (const QString& text : {u"$12"_qs, u"@{a b}[2]"_qs, u"@<x, 'y, z'>"_qs, u"'q'"_qs})
-        EXPECT_EQ(Pipeline::reference(Pipeline::reference(text).token()), Pipeline::reference(text)) << text.toStdString();
+        EXPECT_EQ(pipeline::reference(pipeline::reference(text).token()), pipeline::reference(text)) << text.toStdString();
 }
 
 TEST(PipelineParser, TellsPipelinesFromSearches)
 {
     for (const QString& text : {u""_qs, u"   "_qs, u"hello"_qs, u"'hello'"_qs, u"'a | b'"_qs, u"hello world"_qs, u"a > b"_qs})
-        EXPECT_FALSE(Pipeline::looksLikePipeline(text)) << text.toStdString();
+        EXPECT_FALSE(pipeline::looksLikePipeline(text)) << text.toStdString();
     for (const QString& text : {u"  $1"_qs, u"| now"_qs, u"@list"_qs, u"hello | upper"_qs, u"'5' + 3"_qs, u"'Dear $name'"_qs})
-        EXPECT_TRUE(Pipeline::looksLikePipeline(text)) << text.toStdString();
+        EXPECT_TRUE(pipeline::looksLikePipeline(text)) << text.toStdString();
 }
 
 TEST(PipelineParser, BareNamesInsideText)
@@ -268,10 +268,10 @@ TEST(PipelineParser, BareNamesInsideText)
         {u"\u0661\u0662x"_qs, u"\u0661\u0662x"_qs}, {u"{x}"_qs, u""_qs},
     };
     for (const auto& [text, name] : cases)
-        EXPECT_EQ(Pipeline::bareName(text), name) << text.toStdString();
+        EXPECT_EQ(pipeline::bareName(text), name) << text.toStdString();
 }
 
 TEST(PipelineParser, OperatorTable)
 {
-    EXPECT_EQ(Pipeline::operators(), (QStringList{u"+"_qs, u"-"_qs, u"*"_qs, u"/"_qs, u"++"_qs}));
+    EXPECT_EQ(pipeline::operators(), (QStringList{u"+"_qs, u"-"_qs, u"*"_qs, u"/"_qs, u"++"_qs}));
 }

@@ -1,12 +1,14 @@
-#include "engine/Pipeline.h"
+#include "engine/PipelineDiagnostics.h"
+#include "engine/PipelineParser.h"
+#include "engine/PipelineReview.h"
 #include "models/Action.h"
 
 #include <gtest/gtest.h>
 
 using qb::Action;
 using qb::ActionKind;
-using qb::Pipeline;
-using Ref = qb::Pipeline::Reference;
+namespace pipeline = qb::pipeline;
+using Ref = qb::pipeline::Reference;
 
 namespace {
 
@@ -45,7 +47,7 @@ std::vector<Action> arithmeticActions()
 
 std::optional<QString> warningFor(const QString& text)
 {
-    return Pipeline::precedenceWarning(Pipeline::parse(text).filters, arithmeticActions());
+    return pipeline::precedenceWarning(pipeline::parse(text).filters, arithmeticActions());
 }
 
 } // namespace
@@ -90,7 +92,7 @@ TEST(PipelineReview, DescribesSources)
         {Ref::input(), u"the text it is given"_qs},
     };
     for (const auto& [reference, description] : cases)
-        EXPECT_EQ(Pipeline::describe(reference), description);
+        EXPECT_EQ(pipeline::describe(reference), description);
 }
 
 TEST(PipelineReview, ReviewsTheTextAgainstTheActions)
@@ -103,7 +105,7 @@ TEST(PipelineReview, ReviewsTheTextAgainstTheActions)
     actions.push_back(pipelineAction(u"loop2"_qs, u"$1 | loop1"_qs));
     actions.push_back(pipelineAction(u"broken"_qs, u"$1 |"_qs));
 
-    using Review = Pipeline::Review;
+    using Review = pipeline::Review;
     const QString input = u"the text it is given"_qs;
     const QString leadsBackA = u"“a” leads back to this action, so it would never finish."_qs;
     struct Case {
@@ -134,16 +136,16 @@ TEST(PipelineReview, ReviewsTheTextAgainstTheActions)
         {u"$1 | nosuch | nosuch"_qs, u"z"_qs, true,
          Review{u"$1, the newest clipboard item"_qs, {}, {u"nosuch"_qs, u"nosuch"_qs},
                 {u"No filter named “nosuch”."_qs, u"No filter named “nosuch”."_qs}, {}}},
-        {u"@<a, b> > @out"_qs, {}, false, Review{u"a list of 2"_qs, Pipeline::Destination{u"out"_qs, true, false}, {}, {}, {}}},
+        {u"@<a, b> > @out"_qs, {}, false, Review{u"a list of 2"_qs, pipeline::Destination{u"out"_qs, true, false}, {}, {}, {}}},
         {u"$1 + 1 * 2 > $n"_qs, u"z"_qs, true,
-         Review{u"$1, the newest clipboard item"_qs, Pipeline::Destination{u"n"_qs, false, false}, {u"+"_qs, u"*"_qs}, {},
+         Review{u"$1, the newest clipboard item"_qs, pipeline::Destination{u"n"_qs, false, false}, {u"+"_qs, u"*"_qs}, {},
                 {u"Steps run left to right, arithmetic included: with x as the text, this is (x + 1) * 2, not x + 1 * 2."_qs}}},
         // Nested pipelines in arguments are reviewed; one that does not parse reports nothing.
         {u"$1 | upper $(| nosuch) $(| |)"_qs, u"z"_qs, true,
          Review{u"$1, the newest clipboard item"_qs, {}, {u"upper"_qs}, {u"No filter named “nosuch”."_qs}, {}}},
     };
     for (const Case& c : cases) {
-        const Review review = Pipeline::review(c.text, c.keyword, actions, c.requiresFilters);
+        const Review review = pipeline::review(c.text, c.keyword, actions, c.requiresFilters);
         EXPECT_EQ(review.reads, c.expected.reads) << c.text.toStdString();
         EXPECT_EQ(review.writes, c.expected.writes) << c.text.toStdString();
         EXPECT_EQ(review.filters, c.expected.filters) << c.text.toStdString();
@@ -154,13 +156,13 @@ TEST(PipelineReview, ReviewsTheTextAgainstTheActions)
 
 TEST(PipelineReview, FindsSubstitutionsAndNestedFilters)
 {
-    EXPECT_EQ(Pipeline::substitutions(u"a $(b) $$(c) $(d (e)) $(open"_qs), (QStringList{u"b"_qs, u"d (e)"_qs}));
-    EXPECT_EQ(Pipeline::substitutions(u"$($(x))"_qs), QStringList{u"$(x)"_qs});
-    const auto filters = Pipeline::nestedFilters(Pipeline::parse(u"$(| f) | g $(| h $(| i))"_qs));
+    EXPECT_EQ(pipeline::substitutions(u"a $(b) $$(c) $(d (e)) $(open"_qs), (QStringList{u"b"_qs, u"d (e)"_qs}));
+    EXPECT_EQ(pipeline::substitutions(u"$($(x))"_qs), QStringList{u"$(x)"_qs});
+    const auto filters = pipeline::nestedFilters(pipeline::parse(u"$(| f) | g $(| h $(| i))"_qs));
     QStringList names;
     for (const auto& filter : filters)
         names << filter.name;
     EXPECT_EQ(names, (QStringList{u"g"_qs, u"f"_qs, u"h"_qs, u"i"_qs}));
     // Substitutions inside a quoted source are not looked into.
-    EXPECT_TRUE(Pipeline::nestedFilters(Pipeline::parse(u"'$(| f)'"_qs)).empty());
+    EXPECT_TRUE(pipeline::nestedFilters(pipeline::parse(u"'$(| f)'"_qs)).empty());
 }

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "support/TestSupport.h"
 
+#include "engine/PipelineContext.h"
 #include "engine/RulesEngine.h"
 
 #include <gtest/gtest.h>
@@ -37,9 +38,9 @@ Trigger trigger(const QString& name, std::vector<TriggerCondition> conditions, Q
     return made;
 }
 
-Pipeline::Context rulesContext()
+pipeline::Context rulesContext()
 {
-    Pipeline::Context context = engineFixture();
+    pipeline::Context context = engineFixture();
     context.variables.push_back(textEntry(u"a.b"_qs, u"dot"_qs));
     context.actions.push_back(scriptAction(u"upper"_qs, u"tr '[:lower:]' '[:upper:]'"_qs));
     context.actions.push_back(action(u"num"_qs, ActionKind::arithmetic, [](Action& a) { a.arithmeticOperand = u"1"_qs; }));
@@ -211,7 +212,7 @@ TEST(RulesEngine, AListTravelsFromOneActionToTheNext)
     ASSERT_TRUE(outcome.list);
     EXPECT_EQ(outcome.list->elements, QStringList{u"b,a"_qs});
 
-    Pipeline::Context context = rulesContext();
+    pipeline::Context context = rulesContext();
     context.actions.push_back(action(u"comma"_qs, ActionKind::split, [](Action& a) { a.listDelimiter = u","_qs; }));
     const RulesEngine::Outcome split = RulesEngine::apply(trigger(u"T"_qs, {}, {u"comma"_qs, u"reverse"_qs, u"sfx"_qs}),
                                                           u"b,a"_qs, std::nullopt, context);
@@ -224,7 +225,7 @@ TEST(RulesEngine, AListTravelsFromOneActionToTheNext)
 
 TEST(RulesEngine, OneActionAlone)
 {
-    const Pipeline::Context context = rulesContext();
+    const pipeline::Context context = rulesContext();
     Action titled = actionNamed(context, u"warn"_qs);
     titled.description = u"Careful copy"_qs;
     const RulesEngine::Outcome warned = RulesEngine::apply(titled, u"a"_qs, context);

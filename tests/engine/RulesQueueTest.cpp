@@ -1,11 +1,13 @@
 #include "EngineFixture.h"
 #include "support/TestSupport.h"
 
+#include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
 #include "engine/RulesEngine.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryOwnerAuthenticator.h"
-#include "store/SecretStore.h"
 #include "store/AppState.h"
+#include "store/SecretStore.h"
 #include "util/SerialQueue.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +30,7 @@ TEST(RulesQueue, AnswersOnTheMainThreadInTheOrderOfTheRuns)
 {
     EXPECT_EQ(RulesEngine::queue().label(), u"app.quillbarrow.rules"_qs);
 
-    const Pipeline::Context context = engineFixture();
+    const pipeline::Context context = engineFixture();
     QStringList answers;
     bool allOnMain = true;
     auto answer = [&](const QString& text) {
@@ -44,13 +46,13 @@ TEST(RulesQueue, AnswersOnTheMainThreadInTheOrderOfTheRuns)
     RulesEngine::processCopy(u"first"_qs, {slow}, context, [&](RulesEngine::Outcome o) { answer(o.text); });
     RulesEngine::applyAsync(actionNamed(context, u"sfx"_qs), u"second"_qs, context,
                             [&](RulesEngine::Outcome o) { answer(o.text); });
-    RulesEngine::runAsync(u"'third' | sfx > $kept"_qs, context, true, [&](Pipeline::Outcome o) {
+    RulesEngine::runAsync(u"'third' | sfx > $kept"_qs, context, true, [&](pipeline::Outcome o) {
         // The pipeline's own destination is the caller's to store.
         EXPECT_TRUE(o.assignments.empty());
         answer(o.text);
     });
-    Pipeline::Outcome unparsed;
-    RulesEngine::runAsync(u"$1 | | sfx"_qs, context, true, [&](Pipeline::Outcome o) {
+    pipeline::Outcome unparsed;
+    RulesEngine::runAsync(u"$1 | | sfx"_qs, context, true, [&](pipeline::Outcome o) {
         unparsed = o;
         answer(u"unparsed"_qs);
     });
@@ -61,8 +63,8 @@ TEST(RulesQueue, AnswersOnTheMainThreadInTheOrderOfTheRuns)
     EXPECT_EQ(answers, (QStringList{u"first!"_qs, u"second!"_qs, u"third!"_qs, u"unparsed"_qs}));
     EXPECT_TRUE(allOnMain);
 
-    Pipeline::Outcome expected;
-    expected.errors = QStringList{Pipeline::ParseError(Pipeline::ParseError::Case::emptyFilter).description()};
+    pipeline::Outcome expected;
+    expected.errors = QStringList{pipeline::ParseError(pipeline::ParseError::Case::emptyFilter).description()};
     EXPECT_EQ(unparsed, expected);
 }
 

@@ -1,5 +1,6 @@
 #include "VaultStateFixture.h"
 
+#include "engine/PipelineContext.h"
 #include "util/Json.h"
 
 using namespace qb;
@@ -7,10 +8,10 @@ using qbtest::VaultStateTest;
 
 namespace {
 
-Pipeline::Assignment assign(const QString& name, bool isList, bool appends, const QString& text,
+pipeline::Assignment assign(const QString& name, bool isList, bool appends, const QString& text,
                             std::optional<QStringList> list = std::nullopt)
 {
-    return Pipeline::Assignment{
+    return pipeline::Assignment{
         .destination = {.name = name, .isList = isList, .appends = appends},
         .value = {.text = text, .list = list ? std::optional<ListValue>(ListValue{*list}) : std::nullopt}};
 }
@@ -28,7 +29,7 @@ Entry listVariable(const QString& name, const QStringList& items)
 class StoringResultsTest : public VaultStateTest {
 protected:
     /// Stores into the state and answers the label, which must come with success.
-    QString stored(const Pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt)
+    QString stored(const pipeline::Assignment& assignment, const std::optional<QString>& source = std::nullopt)
     {
         const PipelineRuns::Stored result = state->runs().store(assignment, source);
         EXPECT_TRUE(result.ok()) << result.failure->message().toStdString();
@@ -39,7 +40,7 @@ protected:
 struct Case {
     const char* what;
     std::vector<Entry> before;
-    Pipeline::Assignment assignment;
+    pipeline::Assignment assignment;
     QString label;
     /// The destination's newest value and list afterwards, and how many versions it has.
     QString value;

@@ -1,4 +1,5 @@
 #include "VaultStateFixture.h"
+#include "engine/PipelineContext.h"
 
 using namespace qb;
 using qbtest::VaultStateTest;
@@ -213,7 +214,7 @@ TEST_F(VariablesTest, AFinishedGatheringIsStoredAsTheUnderscoreList)
     (void)state->gathering().collect(QStringLiteral("two"));
     const QStringList items = state->gathering().endCollecting().value();
     const PipelineRuns::Stored stored = state->runs().store(
-        Pipeline::Assignment{.destination = {.name = CopyGathering::listName, .isList = true},
+        pipeline::Assignment{.destination = {.name = CopyGathering::listName, .isList = true},
                              .value = {.text = items.join(QLatin1Char('\n')), .list = ListValue{items}}},
         CopyGathering::gatheredSource);
     EXPECT_EQ(stored.label, QStringLiteral("@_"));
@@ -231,7 +232,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     state->variableEdits().setVariable(QStringLiteral("name"), QStringLiteral("value"));
     dealing.current = ListProgress{.elements = {QStringLiteral("a"), QStringLiteral("b")}, .position = 2};
 
-    Pipeline::Context context = state->runs().context();
+    pipeline::Context context = state->runs().context();
     EXPECT_EQ(context.history, QList<Entry>(state->history().begin(), state->history().end()));
     EXPECT_EQ(context.variables, state->variables());
     EXPECT_EQ(context.actions, state->actions());
@@ -240,7 +241,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     EXPECT_EQ(context.source, std::nullopt);
     EXPECT_EQ(context.listProgress, dealing.current);
     EXPECT_EQ(context.now, clock);
-    EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(context.secrets, pipeline::Context::SecretAccess::locked());
 
     state->variableEdits().setVariable(QStringLiteral("name"), QStringLiteral("changed"));
     dealing.current.reset();
@@ -250,7 +251,7 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
     // A copy recorded after a context was taken shows in the next context, never in the earlier one.
     (void)state->recording().record(QStringLiteral("newer still"));
     EXPECT_EQ(context.history.size(), 2);
-    const Pipeline::Context later = state->runs().context();
+    const pipeline::Context later = state->runs().context();
     ASSERT_EQ(later.history.size(), 3);
     EXPECT_EQ(later.history.front().value(), QStringLiteral("newer still"));
     state->clearing().clearHistoryAndPins();
@@ -260,9 +261,9 @@ TEST_F(VariablesTest, PipelineContextIsASnapshotOfTheState)
 TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
 {
     std::vector<Entry> variables;
-    const Pipeline::Destination token{.name = QStringLiteral("!token")};
+    const pipeline::Destination token{.name = QStringLiteral("!token")};
     ASSERT_TRUE(
-        PipelineRuns::store(Pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
+        PipelineRuns::store(pipeline::Assignment{.destination = token, .value = {QStringLiteral("s3cret"), {}}},
                             variables, std::nullopt, [&](const QString& text) { return vault->seal(text); }, clock)
             .ok());
     // A value sealed by another vault does not open here.
@@ -272,13 +273,13 @@ TEST_F(VariablesTest, PipelineContextReadsSecretsOnlyWhileUnlocked)
         Entry{.name = QStringLiteral("!foreign"), .versions = {EntryVersion{.sealed = other.seal(QStringLiteral("x")).value()}}});
     state->setVariables(variables);
 
-    EXPECT_EQ(state->runs().context().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->runs().context().secrets, pipeline::Context::SecretAccess::locked());
     unlock();
     const QMap<QString, QString> expected{{QStringLiteral("!token"), QStringLiteral("s3cret")}};
-    const Pipeline::Context context = state->runs().context();
-    EXPECT_EQ(context.secrets, Pipeline::Context::SecretAccess::unlocked(expected));
+    const pipeline::Context context = state->runs().context();
+    EXPECT_EQ(context.secrets, pipeline::Context::SecretAccess::unlocked(expected));
     EXPECT_EQ(context.variables, state->variables()); // sealed values travel with the variables
 
     vault->lockNow();
-    EXPECT_EQ(state->runs().context().secrets, Pipeline::Context::SecretAccess::locked());
+    EXPECT_EQ(state->runs().context().secrets, pipeline::Context::SecretAccess::locked());
 }

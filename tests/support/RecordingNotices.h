@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/Notices.h"
+#include "platform/Notices.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/X11HotKeys.h"
 
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

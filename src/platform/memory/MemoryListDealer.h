@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clipboard/ListDealer.h"
+#include "platform/ListDealer.h"
 #include "platform/Pasteboard.h"
 
 namespace qb {

@@ -8,7 +8,7 @@ namespace qb {
 
 /// What the paste queue offers to those who deal a list out to the clipboard one element per
 /// paste: the first element goes on the clipboard at once, each paste the user makes brings
-/// the next. Main thread only.
+/// the next. Main thread only. Tests use MemoryListDealer.
 class ListDealer {
 public:
     virtual ~ListDealer() = default;

@@ -1,4 +1,4 @@
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,15 +33,21 @@ TEST(KeyCodes, NamesEveryKeyOfTheTableTheLinuxWay)
     EXPECT_EQ(distinct.size(), 73u);
 }
 
-TEST(KeyCodes, ExactlyTwentySixKeysTypeNothing)
+// What `types` is for: a chord of Shift and a key is taken only when the key types nothing, so
+// every key that writes a character must answer yes and every editing, moving or function key no.
+TEST(KeyCodes, KeysThatWriteACharacterTypeAndTheOthersDoNot)
 {
-    const std::set<std::uint32_t> silent{36, 76, 48, 51, 53, 115, 116, 117, 119, 121, 123, 124, 125,
-                                         126, 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
-    ASSERT_EQ(silent.size(), 26u);
-    for (std::uint32_t code = 0; code < 200; ++code)
-        EXPECT_EQ(keyCodes::types(code), !silent.contains(code)) << code;
-    EXPECT_TRUE(keyCodes::types(49));        // Space
-    EXPECT_TRUE(keyCodes::types(83));        // keypad 1
+    for (std::uint32_t code = 0; code < 128; ++code) {
+        const QString n = keyCodes::name(code);
+        if (n.startsWith(QStringLiteral("Key ")))
+            continue;
+        const bool writesACharacter = n.size() == 1 || n == QStringLiteral("Space");
+        EXPECT_EQ(keyCodes::types(code), writesACharacter) << n.toStdString();
+    }
+    // Keys without a name of their own: the keypad's Enter types nothing, its digits do.
+    EXPECT_FALSE(keyCodes::types(keyCodes::keypadEnter));
+    EXPECT_TRUE(keyCodes::types(83)); // keypad 1
+    EXPECT_TRUE(keyCodes::types(10));
     EXPECT_TRUE(keyCodes::types(0xFFFFFFFF));
 }
 
@@ -60,7 +66,30 @@ TEST(KeyCodes, ChordsReadSuperCtrlAltShiftThenTheKey)
         {{0, 0x100 | 0x4000}, "Ctrl+A"},
     };
     for (const auto& [chord, text] : chords) {
+        EXPECT_EQ(keyCodes::displayString(chord), QString::fromUtf8(text));
         EXPECT_EQ(chord.displayString(), QString::fromUtf8(text));
-        EXPECT_EQ(keyCodes::displayString(chord), chord.displayString());
     }
+}
+
+TEST(KeyCodes, KeysymsAndQtModifiers)
+{
+    EXPECT_EQ(keyCodes::keysym(8), 0x63u);        // c
+    EXPECT_EQ(keyCodes::keysym(36), 0xff0du);     // Return
+    EXPECT_EQ(keyCodes::keysym(111), 0xffc9u);    // F12
+    EXPECT_EQ(keyCodes::keysym(76), 0xff8du);     // keypad Enter
+    EXPECT_EQ(keyCodes::keysym(10), std::nullopt);
+    EXPECT_EQ(keyCodes::keyCode('C'), 8u);
+    EXPECT_EQ(keyCodes::keyCode('c'), 8u);
+    EXPECT_EQ(keyCodes::keyCode(0xff1b), 53u);    // Escape
+    EXPECT_EQ(keyCodes::keyCode(0x20ac), std::nullopt);
+    // Every key with a keysym comes back from it.
+    for (std::uint32_t code = 0; code < 128; ++code) {
+        if (const auto sym = keyCodes::keysym(code)) {
+            EXPECT_EQ(keyCodes::keyCode(*sym), code) << code;
+        }
+    }
+
+    EXPECT_EQ(keyCodes::carbonModifiers(Qt::ControlModifier | Qt::AltModifier), 0x900u);
+    EXPECT_EQ(keyCodes::carbonModifiers(Qt::ShiftModifier | Qt::MetaModifier), 0x1200u);
+    EXPECT_EQ(keyCodes::carbonModifiers(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
 }

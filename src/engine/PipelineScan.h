@@ -9,7 +9,7 @@
 
 /// Character-level helpers shared by the pipeline scanners. A character is a user-perceived
 /// character; a text is scanned as its list of characters.
-namespace qb::pipelinetext {
+namespace qb::pipeline::scan {
 
 [[nodiscard]] QStringList characters(QStringView text);
 /// The characters [from, to) joined again.
@@ -46,4 +46,4 @@ namespace qb::pipelinetext {
 /// An optional sign and ASCII digits, nothing else, within 64 bits.
 [[nodiscard]] std::optional<std::int64_t> integerValue(QStringView text);
 
-} // namespace qb::pipelinetext
+} // namespace qb::pipeline::scan

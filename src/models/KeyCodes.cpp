@@ -1,4 +1,4 @@
-#include "hotkey/KeyCodes.h"
+#include "models/KeyCodes.h"
 
 #include <QHash>
 #include <QSet>
@@ -12,24 +12,24 @@ const QHash<std::uint32_t, QString>& names()
     static const QHash<std::uint32_t, QString> table = [] {
         const std::pair<std::uint32_t, const char*> entries[] = {
             // letters
-            {0, "A"}, {1, "S"}, {2, "D"}, {3, "F"}, {4, "H"}, {5, "G"}, {6, "Z"}, {7, "X"},
-            {8, "C"}, {9, "V"}, {11, "B"}, {12, "Q"}, {13, "W"}, {14, "E"}, {15, "R"},
-            {16, "Y"}, {17, "T"}, {31, "O"}, {32, "U"}, {34, "I"}, {35, "P"}, {37, "L"},
-            {38, "J"}, {40, "K"}, {45, "N"}, {46, "M"},
+            {a, "A"}, {s, "S"}, {d, "D"}, {f, "F"}, {h, "H"}, {g, "G"}, {z, "Z"}, {x, "X"},
+            {c, "C"}, {v, "V"}, {b, "B"}, {q, "Q"}, {w, "W"}, {e, "E"}, {r, "R"},
+            {y, "Y"}, {t, "T"}, {o, "O"}, {u, "U"}, {i, "I"}, {p, "P"}, {l, "L"},
+            {j, "J"}, {k, "K"}, {n, "N"}, {m, "M"},
             // digits
-            {18, "1"}, {19, "2"}, {20, "3"}, {21, "4"}, {22, "6"}, {23, "5"}, {25, "9"},
-            {26, "7"}, {28, "8"}, {29, "0"},
+            {digit1, "1"}, {digit2, "2"}, {digit3, "3"}, {digit4, "4"}, {digit6, "6"}, {digit5, "5"},
+            {digit9, "9"}, {digit7, "7"}, {digit8, "8"}, {digit0, "0"},
             // punctuation, as the character the key types
-            {24, "="}, {27, "-"}, {30, "]"}, {33, "["}, {39, "'"}, {41, ";"}, {42, "\\"},
-            {43, ","}, {44, "/"}, {47, "."}, {50, "`"},
+            {equal, "="}, {minus, "-"}, {rightBracket, "]"}, {leftBracket, "["}, {quote, "'"},
+            {semicolon, ";"}, {backslash, "\\"}, {comma, ","}, {slash, "/"}, {period, "."}, {grave, "`"},
             // keys that type nothing, by the names on a PC keyboard: the key left of the
             // backspace position is Backspace here and the forward delete is Delete
-            {36, "Return"}, {48, "Tab"}, {49, "Space"}, {51, "Backspace"}, {53, "Escape"},
-            {115, "Home"}, {116, "Page Up"}, {117, "Delete"}, {119, "End"}, {121, "Page Down"},
-            {123, "Left"}, {124, "Right"}, {125, "Down"}, {126, "Up"},
+            {returnKey, "Return"}, {tab, "Tab"}, {space, "Space"}, {backspace, "Backspace"}, {escape, "Escape"},
+            {home, "Home"}, {pageUp, "Page Up"}, {forwardDelete, "Delete"}, {end, "End"}, {pageDown, "Page Down"},
+            {left, "Left"}, {right, "Right"}, {down, "Down"}, {up, "Up"},
             // function keys
-            {122, "F1"}, {120, "F2"}, {99, "F3"}, {118, "F4"}, {96, "F5"}, {97, "F6"},
-            {98, "F7"}, {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"},
+            {f1, "F1"}, {f2, "F2"}, {f3, "F3"}, {f4, "F4"}, {f5, "F5"}, {f6, "F6"},
+            {f7, "F7"}, {f8, "F8"}, {f9, "F9"}, {f10, "F10"}, {f11, "F11"}, {f12, "F12"},
         };
         QHash<std::uint32_t, QString> out;
         for (const auto& [code, text] : entries)
@@ -41,9 +41,9 @@ const QHash<std::uint32_t, QString>& names()
 
 const QSet<std::uint32_t>& nonTyping()
 {
-    static const QSet<std::uint32_t> set{36, 76, 48, 51, 53, 115, 116, 117, 119, 121, 123, 124,
-                                         125, 126, 122, 120, 99, 118, 96, 97, 98, 100, 101, 109,
-                                         103, 111};
+    static const QSet<std::uint32_t> set{returnKey, keypadEnter, tab, backspace, escape, home, pageUp,
+                                         forwardDelete, end, pageDown, left, right, down, up,
+                                         f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12};
     return set;
 }
 
@@ -54,8 +54,8 @@ const QHash<std::uint32_t, std::uint32_t>& keysyms()
     static const QHash<std::uint32_t, std::uint32_t> table = [] {
         QHash<std::uint32_t, std::uint32_t> out;
         const char* letters = "asdfhgzxc"; // 0–8
-        for (std::uint32_t i = 0; letters[i]; ++i)
-            out.insert(i, std::uint32_t(letters[i]));
+        for (std::uint32_t code = 0; letters[code]; ++code)
+            out.insert(code, std::uint32_t(letters[code]));
         const std::pair<std::uint32_t, std::uint32_t> entries[] = {
             {9, 'v'}, {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'}, {17, 't'},
             {31, 'o'}, {32, 'u'}, {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {40, 'k'}, {45, 'n'},

@@ -1,11 +1,11 @@
-#include "engine/PipelineText.h"
+#include "engine/PipelineScan.h"
 
-#include "engine/Pipeline.h"
+#include "engine/PipelineParser.h"
 #include "util/Text.h"
 
 #include <limits>
 
-namespace qb::pipelinetext {
+namespace qb::pipeline::scan {
 
 QStringList characters(QStringView text) { return text::characters(text); }
 
@@ -63,11 +63,11 @@ std::optional<qsizetype> protectedSpanEnd(const QStringList& characters, qsizety
     if (pairAt(characters, i, u"$", u"$"))
         return i + 2;
     if (pairAt(characters, i, u"$", u"(")) {
-        const auto close = Pipeline::closingParenthesis(characters, i + 1);
+        const auto close = pipeline::closingParenthesis(characters, i + 1);
         return close ? *close + 1 : characters.size();
     }
     if (pairAt(characters, i, u"@", u"<")) {
-        const auto close = Pipeline::closingAngle(characters, i + 1);
+        const auto close = pipeline::closingAngle(characters, i + 1);
         return close ? *close + 1 : characters.size();
     }
     return std::nullopt;
@@ -75,7 +75,7 @@ std::optional<qsizetype> protectedSpanEnd(const QStringList& characters, qsizety
 
 std::optional<QString> operatorAt(const QStringList& c, qsizetype i)
 {
-    for (const QString& op : Pipeline::operators()) {
+    for (const QString& op : pipeline::operators()) {
         bool matches = true;
         for (qsizetype k = 0; k < op.size() && matches; ++k)
             matches = at(c, i + k, QStringView(op).mid(k, 1));
@@ -107,4 +107,4 @@ std::optional<std::int64_t> integerValue(QStringView text)
     return negative ? std::int64_t(0 - value) : std::int64_t(value);
 }
 
-} // namespace qb::pipelinetext
+} // namespace qb::pipeline::scan
