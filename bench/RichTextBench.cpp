@@ -1,7 +1,7 @@
-#include "clipboard/HtmlReader.h"
-#include "clipboard/HtmlWriter.h"
-#include "clipboard/RtfReader.h"
-#include "clipboard/RtfWriter.h"
+#include "clipboard/content/HtmlReader.h"
+#include "clipboard/content/HtmlWriter.h"
+#include "clipboard/content/RtfReader.h"
+#include "clipboard/content/RtfWriter.h"
 #include "util/Markdown.h"
 
 #include <benchmark/benchmark.h>

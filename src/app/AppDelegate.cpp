@@ -5,6 +5,7 @@
 #include "store/AppState.h"
 #include "ui/Onboarding.h"
 #include "ui/StatusItemController.h"
+#include "update/UpdateChecker.h"
 #include "util/Subscribe.h"
 
 namespace qb {
@@ -32,6 +33,8 @@ void AppDelegate::launch()
         m_services.api->start(m_state);
     observeSettings();
     observeExternalRequests();
+    if (m_services.updates)
+        m_services.updates->startAutomaticChecks();
     showLaunchNotices();
     // The first run may hold the launch in a dialog until the user answers.
     if (m_services.onboarding)

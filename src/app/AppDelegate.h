@@ -18,6 +18,7 @@ class APIServer;
 class AppState;
 class OnboardingController;
 class StatusItemController;
+class UpdateChecker;
 
 /// The application's centre once this process knows it is the only instance: starts the
 /// services in their fixed order, follows the settings and the requests of later launches,
@@ -38,6 +39,8 @@ public:
         APIServer* api = nullptr;
         /// The notices on screen.
         std::shared_ptr<Notices> notices = nullptr;
+        /// The scheduled update checks.
+        UpdateChecker* updates = nullptr;
         /// Opens a file as an items file, in the import window or with an alert.
         std::function<void(const QString& path)> importItems = nullptr;
         /// The first-run sequence.

@@ -35,7 +35,10 @@
 #include "ui/ShortcutsPreferencesView.h"
 #include "ui/Toast.h"
 #include "ui/TutorialController.h"
+#include "ui/UpdateWindow.h"
+#include "update/BundleVerifier.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateInstaller.h"
 #include "util/AppIdentity.h"
 
 #include <QApplication>
@@ -117,15 +120,22 @@ struct Services {
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
             notices));
+        UpdateInstaller::setShared(std::make_unique<UpdateInstaller>(UpdateInstaller::Options{
+            .publicKey = BundleVerifier::buildPublicKey(),
+            .quit = [] { QCoreApplication::quit(); },
+        }));
+        UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
+            state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
         startPreferences(state);
-        // The overlay, the copy coordinator and the update checks are not part of this build
-        // yet: their menu items are greyed out and their steps passed over.
+        // The overlay and the copy coordinator are not part of this build yet: their menu
+        // items are greyed out and their steps passed over.
         tutorial = std::make_unique<TutorialController>(state, TutorialController::Services{.appearance = &appearance});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
                        .tutorial = tutorial.get(),
                        .showPreferences = [] { PreferencesController::shared().show(); },
-                       .showActions = [] { PreferencesController::shared().show(PreferencesTab::actions); }});
+                       .showActions = [] { PreferencesController::shared().show(PreferencesTab::actions); },
+                       .checkForUpdates = [] { UpdateChecker::shared()->check(true); }});
         ImportController::shared().setNotices(notices);
         historyImport = std::make_unique<WindowHistoryImport>(state);
         onboarding = std::make_unique<OnboardingController>(state, tutorial.get(), historyImport.get());
@@ -144,14 +154,15 @@ struct Services {
         clipboard->isPaused = [&state] { return !state.isRecording(); };
     }
 
-    // The double-copy watcher and the update checks are not part of this build yet: the
-    // General pane leaves their controls off.
+    // The double-copy watcher is not part of this build yet: the General pane leaves its
+    // controls off.
     void startPreferences(AppState& state)
     {
         auto preferences = std::make_unique<PreferencesController>(state);
         preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(
                 s, {.loginItem = &loginItem,
+                    .updates = UpdateChecker::shared(),
                     .secrets = &SecretStore::shared(),
                     .fileManager = &fileManager,
                     .alerts = &alerts,
@@ -173,6 +184,8 @@ struct Services {
         statusItem.reset();
         tutorial.reset();
         PreferencesController::setShared(nullptr);
+        UpdateChecker::setShared(nullptr);
+        UpdateInstaller::setShared(nullptr);
         APIServer::setShared(nullptr);
         APIKeyStore::setShared(nullptr);
         SecretStore::setShared(nullptr);
@@ -235,6 +248,7 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
+                                    .updates = UpdateChecker::shared(),
                                     .importItems =
                                         [&services, &state](const QString& path) {
                                             // After the launch that handed the file over has its answer:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clipboard/ImageStore.h"
+#include "clipboard/content/ImageStore.h"
 #include "models/FileList.h"
 #include "models/Formatting.h"
 #include "models/SourceApp.h"

@@ -1,6 +1,6 @@
 #include "clipboard/ResultWriter.h"
 
-#include "clipboard/RichTextShapes.h"
+#include "clipboard/content/RichTextShapes.h"
 #include "engine/PipelineContext.h"
 #include "store/AppState.h"
 

@@ -1,4 +1,4 @@
-#include "clipboard/RichTextShapes.h"
+#include "clipboard/content/RichTextShapes.h"
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
 #include "engine/PipelineParser.h"

@@ -169,15 +169,16 @@ QSet<QString> captureGroupNames(const QString& pattern)
 
 bool isValidName(const QString& name)
 {
-    const QStringList c = text::characters(name);
-    if (c.isEmpty())
+    // The "!" of secrets may lead; they are passed over in one go, as a name of thousands of
+    // them (from an API body) must not cost a split of the rest for each.
+    const QStringList all = text::characters(name);
+    const auto first = std::find_if(all.begin(), all.end(), [](const QString& c) { return c != QLatin1String("!"); });
+    if (first == all.end())
         return false;
-    if (isNumberCharacter(c.front()))
-        return std::all_of(c.begin(), c.end(), isNumberCharacter);
-    if (c.front() == QLatin1String("!"))
-        return isValidName(name.mid(1));
-    if (isLetterCharacter(c.front()) || c.front() == QLatin1String("_"))
-        return std::all_of(c.begin(), c.end(), isNameCharacter);
+    if (isNumberCharacter(*first))
+        return std::all_of(first, all.end(), isNumberCharacter);
+    if (isLetterCharacter(*first) || *first == QLatin1String("_"))
+        return std::all_of(first, all.end(), isNameCharacter);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "models/Retention.h"
 
+#include "util/WallClock.h"
+
 namespace qb {
 
 QString phrase(RetentionPeriod period)
@@ -31,14 +33,7 @@ QDateTime monthsBefore(const QDateTime& from, int months, const QTimeZone& zone)
     const QDate date = local.date().addMonths(-months); // clamps to the shorter month's last day
     if (!date.isValid())
         return {};
-    const QDateTime exact(date, local.time(), zone);
-    if (exact.isValid())
-        return exact;
-    // The wall-clock time fell into a daylight-saving gap: read it with the offset in force
-    // before the change, which lands as far past the gap as it was into it.
-    const QDateTime naive(date, local.time(), Qt::UTC);
-    const int offsetBefore = zone.offsetFromUtc(naive.addDays(-1));
-    return naive.addSecs(-offsetBefore).toTimeZone(zone);
+    return wallClock(date, local.time(), zone);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clipboard/ImageStore.h"
+#include "clipboard/content/ImageStore.h"
 #include "models/Abbreviation.h"
 #include "models/Action.h"
 #include "models/CustomTheme.h"

@@ -15,7 +15,7 @@ public:
     [[nodiscard]] virtual bool isChecking() const = 0;
     /// A short line, "Not checked yet." before the first check.
     [[nodiscard]] virtual QString statusText() const = 0;
-    /// Starts a check unless one runs; `userInitiated` tells the user how it went.
+    /// Starts a check; `userInitiated` tells the user how it went.
     virtual void check(bool userInitiated) = 0;
 
 Q_SIGNALS:

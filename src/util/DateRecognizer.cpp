@@ -1,6 +1,7 @@
 #include "util/DateRecognizer.h"
 
 #include "util/DateValue.h"
+#include "util/WallClock.h"
 
 #include <QRegularExpression>
 
@@ -39,6 +40,9 @@ int monthNumber(const QString& name)
     return 0;
 }
 
+/// The part of the day a phrase names, which settles a time said without am or pm.
+enum class DayPart { unsaid, morning, afternoon };
+
 /// One part found in the text: a day or a time of day, and the span it covers.
 struct Part {
     qsizetype start = 0;
@@ -46,6 +50,15 @@ struct Part {
     QDate date;
     QTime time;
     std::optional<QTimeZone> zone;
+    /// A day: whether its year was written; a stamp may give it after the time.
+    bool hasYear = true;
+    /// A day named only by its weekday, which a written date right after it overrides.
+    bool weekdayOnly = false;
+    /// A day ("tonight") or a time ("in the evening") that says which half of the day it is.
+    DayPart dayPart = DayPart::unsaid;
+    /// A time: whether it said am or pm itself.
+    bool saysHalf = false;
+    bool hasSeconds = false;
 };
 
 using Reader = std::function<std::optional<Part>(const QRegularExpressionMatch&, const QDate& today)>;
@@ -55,12 +68,17 @@ struct Form {
     Reader read;
 };
 
-std::optional<Part> dayPart(const QRegularExpressionMatch& m, int year, int monthValue, int day)
+std::optional<Part> dayPart(const QRegularExpressionMatch& m, int year, int monthValue, int day, bool hasYear = true)
 {
-    const QDate date(year, monthValue, day);
+    QDate date(year, monthValue, day);
+    // 29 February without a year is the next one there is.
+    for (int ahead = 1; !hasYear && !date.isValid() && ahead < 8; ++ahead)
+        date = QDate(year + ahead, monthValue, day);
     if (!date.isValid())
         return std::nullopt;
-    return Part{m.capturedStart(), m.capturedEnd(), date, {}, {}};
+    Part part{m.capturedStart(), m.capturedEnd(), date, {}, {}};
+    part.hasYear = hasYear;
+    return part;
 }
 
 int yearOr(const QString& text, const QDate& today)
@@ -93,20 +111,32 @@ const std::vector<Form>& dateForms()
         {expression(QStringLiteral("\\b(?:%1)?%2\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?\\b(?:,?\\s+(\\d{4})\\b)?")
                         .arg(weekdayPrefix, month)),
          [](const QRegularExpressionMatch& m, const QDate& today) {
-             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(1)), m.captured(2).toInt());
+             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(1)), m.captured(2).toInt(),
+                            m.hasCaptured(3));
          }},
         // 6 August 2026; Wed, 06 Aug 2026; the 6th of August
         {expression(QStringLiteral("\\b(?:%1)?(\\d{1,2})(?:st|nd|rd|th)?(?:\\s+of)?\\s+%2\\b\\.?(?:,?\\s+(\\d{4})\\b)?")
                         .arg(weekdayPrefix, month)),
          [](const QRegularExpressionMatch& m, const QDate& today) {
-             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(2)), m.captured(1).toInt());
+             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(2)), m.captured(1).toInt(),
+                            m.hasCaptured(3));
          }},
         // today, tonight, tomorrow, yesterday
         {expression(QStringLiteral("\\b(today|tonight|tomorrow|yesterday)\\b")),
          [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
              const QString word = m.captured(1).toLower();
              const int days = word == QLatin1String("tomorrow") ? 1 : word == QLatin1String("yesterday") ? -1 : 0;
-             return Part{m.capturedStart(), m.capturedEnd(), today.addDays(days), {}, {}};
+             Part part{m.capturedStart(), m.capturedEnd(), today.addDays(days), {}, {}};
+             if (word == QLatin1String("tonight"))
+                 part.dayPart = DayPart::afternoon;
+             return part;
+         }},
+        // this morning, this afternoon, this evening
+        {expression(QStringLiteral("\\bthis\\s+(morning|afternoon|evening)\\b")),
+         [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
+             Part part{m.capturedStart(), m.capturedEnd(), today, {}, {}};
+             part.dayPart = m.captured(1).toLower() == QLatin1String("morning") ? DayPart::morning : DayPart::afternoon;
+             return part;
          }},
         // Friday, on Friday, next Friday, last Friday
         {expression(QStringLiteral("\\b(?:(next|last|this|on)\\s+)?(monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\b")),
@@ -119,7 +149,9 @@ const std::vector<Form>& dateForms()
                  ahead = ahead == 0 ? -7 : ahead - 7;
              else if (which == QLatin1String("next") && ahead == 0)
                  ahead = 7;
-             return Part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
+             Part part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
+             part.weekdayOnly = true;
+             return part;
          }},
     };
     return forms;
@@ -136,11 +168,15 @@ std::optional<QTime> clockTime(int hour, int minute, int second, const QString& 
     return time.isValid() ? std::optional(time) : std::nullopt;
 }
 
-std::optional<Part> timePart(const QRegularExpressionMatch& m, std::optional<QTime> time)
+std::optional<Part> timePart(const QRegularExpressionMatch& m, std::optional<QTime> time, bool saysHalf = false,
+                             bool hasSeconds = false)
 {
     if (!time)
         return std::nullopt;
-    return Part{m.capturedStart(), m.capturedEnd(), {}, *time, {}};
+    Part part{m.capturedStart(), m.capturedEnd(), {}, *time, {}};
+    part.saysHalf = saysHalf;
+    part.hasSeconds = hasSeconds;
+    return part;
 }
 
 const std::vector<Form>& timeForms()
@@ -150,12 +186,13 @@ const std::vector<Form>& timeForms()
         {expression(QStringLiteral("(?<![\\d:])(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?(?:\\s*([ap])\\.?m\\b\\.?)?(?![\\d:])")),
          [](const QRegularExpressionMatch& m, const QDate&) {
              return timePart(m, clockTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                                          m.captured(4)));
+                                          m.captured(4)),
+                             m.hasCaptured(4), m.hasCaptured(3));
          }},
         // 3pm, 3 p.m.
         {expression(QStringLiteral("\\b(\\d{1,2})\\s*([ap])\\.?m\\b\\.?")),
          [](const QRegularExpressionMatch& m, const QDate&) {
-             return timePart(m, clockTime(m.captured(1).toInt(), 0, 0, m.captured(2)));
+             return timePart(m, clockTime(m.captured(1).toInt(), 0, 0, m.captured(2)), true);
          }},
         // 3 o'clock
         {expression(QStringLiteral("\\b(\\d{1,2})\\s+o'clock\\b")),
@@ -165,7 +202,7 @@ const std::vector<Form>& timeForms()
         // noon, midday, midnight
         {expression(QStringLiteral("\\b(noon|midday|midnight)\\b")),
          [](const QRegularExpressionMatch& m, const QDate&) {
-             return timePart(m, m.captured(1).toLower() == QLatin1String("midnight") ? QTime(0, 0) : QTime(12, 0));
+             return timePart(m, m.captured(1).toLower() == QLatin1String("midnight") ? QTime(0, 0) : QTime(12, 0), true);
          }},
     };
     return forms;
@@ -238,6 +275,83 @@ qsizetype skipConnector(const QString& text, qsizetype from, const QString& word
     return m.hasMatch() ? m.capturedEnd() : from;
 }
 
+std::optional<QRegularExpressionMatch> matchAt(const QRegularExpression& pattern, const QString& text, qsizetype at)
+{
+    auto m = pattern.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() ? std::optional(m) : std::nullopt;
+}
+
+/// A day named by its weekday and then by its date ("Friday, August 14"): the date.
+Part writtenDateAfterWeekday(const QString& text, Part day, const QDate& today)
+{
+    if (!day.weekdayOnly)
+        return day;
+    const auto date = find(dateForms(), text, skipConnector(text, day.end, QStringLiteral("the")), true, today);
+    if (!date || date->weekdayOnly)
+        return day;
+    Part written = *date;
+    written.start = day.start;
+    return written;
+}
+
+/// The rest of a time: the part of the day said after it ("in the evening"), the end of a range
+/// ("to 5pm"), and the zone after either.
+void completeTime(const QString& text, Part& time, const QDate& today)
+{
+    static const QRegularExpression saidPart(QStringLiteral(
+        "\\G\\s+(?:in\\s+the\\s+(morning|afternoon|evening)|at\\s+(night))\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = matchAt(saidPart, text, time.end)) {
+        time.dayPart = m->captured(1).toLower() == QLatin1String("morning") ? DayPart::morning : DayPart::afternoon;
+        time.end = m->capturedEnd();
+    }
+    // A range's zone is said once, after its end. A bare "-" after a time with seconds is the
+    // start of an offset, not of a range.
+    static const QRegularExpression rangeTo(QStringLiteral(
+        "\\G(?:\\s*[\\x{2013}\\x{2014}]\\s*|\\s+-\\s*|-|\\s+(?:to|until|till|through)\\s+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = matchAt(rangeTo, text, time.end); m && !(time.hasSeconds && m->captured() == QLatin1String("-"))) {
+        if (auto end = find(timeForms(), text, m->capturedEnd(), true, today)) {
+            readZone(text, *end);
+            time.zone = end->zone;
+            time.end = end->end;
+            return;
+        }
+    }
+    readZone(text, time);
+}
+
+/// A stamp written as the Unix date command and commit logs write it, with its year after the
+/// time (and its zone after either): "Thu Aug  6 15:04:05 CEST 2026", "Thu Aug 6 15:04:05 2026 +0200".
+void readYearAfterTime(const QString& text, Part& date, Part& time)
+{
+    static const QRegularExpression yearAfter(QStringLiteral("\\G\\s+(\\d{4})(?![\\d:])"));
+    const auto m = matchAt(yearAfter, text, time.end);
+    if (!m)
+        return;
+    const QDate dated(m->captured(1).toInt(), date.date.month(), date.date.day());
+    if (!dated.isValid())
+        return;
+    date.date = dated;
+    date.hasYear = true;
+    time.end = m->capturedEnd();
+    if (!time.zone)
+        readZone(text, time);
+}
+
+/// The clock time once the part of the day said with it is taken into account: "8:30 tonight"
+/// is in the evening, "12:15 in the morning" just after midnight.
+QTime settled(const QTime& time, const Part& date, const Part& clock)
+{
+    if (clock.saysHalf)
+        return time;
+    const DayPart part = clock.dayPart != DayPart::unsaid ? clock.dayPart : date.dayPart;
+    if (part == DayPart::afternoon && time.hour() >= 1 && time.hour() < 12)
+        return time.addSecs(12 * 3600);
+    if (part == DayPart::morning && time.hour() == 12)
+        return time.addSecs(-12 * 3600);
+    return time;
+}
+
 } // namespace
 
 std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& text, const QTimeZone& zone,
@@ -253,29 +367,30 @@ std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& te
     Part time;
     bool hasTime = false;
     if (day && (!clock || day->start <= clock->start)) {
-        date = *day;
-        const qsizetype after = skipConnector(text, day->end, QStringLiteral("at|@|T"));
+        date = writtenDateAfterWeekday(text, *day, today);
+        const qsizetype after = skipConnector(text, date.end, QStringLiteral("at|@|T"));
         if (const auto t = find(timeForms(), text, after, true, today)) {
             time = *t;
             hasTime = true;
+            completeTime(text, time, today);
         }
     } else {
         time = *clock;
         hasTime = true;
-        readZone(text, time);
+        completeTime(text, time, today);
         const qsizetype after = skipConnector(text, time.end, QStringLiteral("on"));
         if (const auto d = find(dateForms(), text, after, true, today))
-            date = *d;
+            date = writtenDateAfterWeekday(text, *d, today);
         else
             date = Part{time.start, time.start, today, {}, {}};
     }
-    if (hasTime && !time.zone)
-        readZone(text, time);
+    if (hasTime && !date.hasYear)
+        readYearAfterTime(text, date, time);
 
     const QTimeZone where = time.zone.value_or(zone);
-    const QTime clockTime = hasTime ? time.time : QTime(12, 0);
+    const QTime clockTime = hasTime ? settled(time.time, date, time) : QTime(12, 0);
     Match match;
-    match.date = QDateTime(date.date, clockTime, where);
+    match.date = wallClock(date.date, clockTime, where);
     match.zone = hasTime ? time.zone : std::nullopt;
     match.start = std::min(date.start, hasTime ? time.start : date.start);
     match.length = std::max(date.end, hasTime ? time.end : date.end) - match.start;

@@ -1,9 +1,11 @@
 #include "util/MarkdownInline.h"
 
-#include <QHash>
+#include "util/HtmlEntities.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace qb::markdown {
@@ -13,7 +15,7 @@ namespace {
 struct Node {
     QString text;
     bool code = false;
-    std::optional<QString> link; // set by an autolink or a link around the node
+    std::optional<QString> link; // an autolink's
 };
 
 struct Delimiter {
@@ -30,15 +32,17 @@ struct Delimiter {
 struct Bracket {
     qsizetype node;
     bool image;
-    bool active = true;
+    qsizetype rangesAtOpen; // the ranges made before it: those made later lie inside it
 };
 
-enum class Mark { strong, emphasis, strikethrough };
+// `plain` covers an image's description, which stands as its text alone.
+enum class Mark { strong, emphasis, strikethrough, plain, link };
 
 struct Range {
     qsizetype from; // first node inside
     qsizetype to;   // first node after
     Mark mark;
+    qsizetype target = -1; // a link's, in the reader's targets
 };
 
 char32_t codePointBefore(const QString& text, qsizetype i)
@@ -77,23 +81,6 @@ bool isAsciiPunctuation(QChar c)
     return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
 }
 
-const QHash<QString, char32_t>& namedEntities()
-{
-    static const QHash<QString, char32_t> entities{
-        {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", 0xA0},
-        {"copy", 0xA9}, {"reg", 0xAE}, {"trade", 0x2122}, {"hellip", 0x2026}, {"mdash", 0x2014},
-        {"ndash", 0x2013}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D},
-        {"laquo", 0xAB}, {"raquo", 0xBB}, {"bull", 0x2022}, {"middot", 0xB7}, {"euro", 0x20AC},
-        {"pound", 0xA3}, {"yen", 0xA5}, {"cent", 0xA2}, {"sect", 0xA7}, {"para", 0xB6}, {"deg", 0xB0},
-        {"plusmn", 0xB1}, {"times", 0xD7}, {"divide", 0xF7}, {"frac12", 0xBD}, {"frac14", 0xBC},
-        {"frac34", 0xBE}, {"larr", 0x2190}, {"rarr", 0x2192}, {"uarr", 0x2191}, {"darr", 0x2193},
-        {"harr", 0x2194}, {"hearts", 0x2665}, {"check", 0x2713}, {"ne", 0x2260}, {"le", 0x2264},
-        {"ge", 0x2265}, {"infin", 0x221E}, {"shy", 0xAD}, {"zwj", 0x200D}, {"zwnj", 0x200C},
-        {"ensp", 0x2002}, {"emsp", 0x2003}, {"thinsp", 0x2009},
-    };
-    return entities;
-}
-
 /// A character reference at `i` ("&amp;", "&#35;", "&#x23;"): the character and the reference's length.
 std::optional<std::pair<QString, qsizetype>> entityAt(const QString& text, qsizetype i)
 {
@@ -103,17 +90,15 @@ std::optional<std::pair<QString, qsizetype>> entityAt(const QString& text, qsize
                                        QRegularExpression::AnchorAtOffsetMatchOption);
     if (!match.hasMatch())
         return std::nullopt;
-    char32_t codePoint;
     if (match.hasCaptured(3)) {
-        const auto found = namedEntities().find(match.captured(3));
-        if (found == namedEntities().end())
+        auto named = htmlEntity(match.capturedView(3));
+        if (!named)
             return std::nullopt;
-        codePoint = *found;
-    } else {
-        codePoint = match.hasCaptured(1) ? match.captured(1).toUInt(nullptr, 16) : match.captured(2).toUInt();
-        if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-            codePoint = QChar::ReplacementCharacter;
+        return std::pair{std::move(*named), match.capturedLength()};
     }
+    char32_t codePoint = match.hasCaptured(1) ? match.captured(1).toUInt(nullptr, 16) : match.captured(2).toUInt();
+    if (codePoint == 0 || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        codePoint = QChar::ReplacementCharacter;
     return std::pair{QString::fromUcs4(&codePoint, 1), match.capturedLength()};
 }
 
@@ -139,6 +124,45 @@ QString unescaped(QStringView text)
     return out;
 }
 
+/// A link destination as CommonMark writes it into HTML: characters that may stand in a URL and
+/// escapes already made ("%20") are kept, everything else is percent-encoded as UTF-8.
+QString percentEncoded(QStringView destination)
+{
+    static const QByteArray kept = QByteArrayLiteral(";/?:@&=+$,-_.!~*'()#");
+    const auto isAsciiHex = [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); };
+    QString out;
+    out.reserve(destination.size());
+    for (qsizetype i = 0; i < destination.size(); ++i) {
+        const QChar c = destination[i];
+        if (c.unicode() < 0x80 && (std::isalnum(c.unicode()) || kept.contains(char(c.unicode())))) {
+            out += c;
+            continue;
+        }
+        if (c == u'%' && i + 2 < destination.size() && isAsciiHex(destination[i + 1]) && isAsciiHex(destination[i + 2])) {
+            out += destination.mid(i, 3);
+            i += 2;
+            continue;
+        }
+        QByteArray utf8;
+        if (c.isHighSurrogate() && i + 1 < destination.size() && destination[i + 1].isLowSurrogate()) {
+            utf8 = destination.mid(i, 2).toUtf8();
+            ++i;
+        } else if (c.isSurrogate()) {
+            utf8 = QByteArrayLiteral("\xEF\xBF\xBD"); // a lone surrogate stands for U+FFFD
+        } else {
+            utf8 = destination.mid(i, 1).toUtf8();
+        }
+        static const char hex[] = "0123456789ABCDEF";
+        for (const char byte : utf8) {
+            const auto b = static_cast<unsigned char>(byte);
+            out += u'%';
+            out += QLatin1Char(hex[b >> 4]);
+            out += QLatin1Char(hex[b & 15]);
+        }
+    }
+    return out;
+}
+
 class Reader {
 public:
     explicit Reader(const QString& text) : m_text(text) {}
@@ -150,6 +174,12 @@ private:
     qsizetype scanCodeSpan(qsizetype i);
     qsizetype scanDelimiterRun(qsizetype i);
     qsizetype scanAutolink(qsizetype i);
+    /// The end of the raw HTML (a tag, comment, processing instruction, declaration or CDATA
+    /// section) that starts at `i`, or nothing.
+    std::optional<qsizetype> rawHtmlEnd(qsizetype i);
+    /// The first place from `from` on where `marker` begins, remembered per marker so that many
+    /// unclosed openers cost one search.
+    qsizetype nextMarker(int which, QStringView marker, qsizetype from);
     qsizetype scanCloseBracket(qsizetype i);
     /// The inline link at `i` (just after "]"): where it ends and its destination.
     std::optional<std::pair<qsizetype, QString>> inlineLink(qsizetype i) const;
@@ -162,8 +192,13 @@ private:
     std::vector<Delimiter> m_delimiters;
     qsizetype m_last = -1; // last delimiter still on the stack
     std::vector<Bracket> m_brackets;
+    // Links do not nest: once one is made, the "[" below it on the stack can make none. Those
+    // are the ones under this index, so closing a link costs the same however many are open.
+    qsizetype m_inactiveBelow = 0;
     std::vector<Range> m_ranges;
+    std::vector<QString> m_targets;
     std::map<qsizetype, std::vector<qsizetype>> m_backtickRuns; // run length -> positions, ascending
+    qsizetype m_markers[4] = {-2, -2, -2, -2};
 };
 
 void Reader::flushText()
@@ -209,11 +244,11 @@ std::vector<InlineRun> Reader::read()
             i = scanDelimiterRun(i);
         } else if (c == u'[') {
             push({QStringLiteral("["), false, std::nullopt});
-            m_brackets.push_back({qsizetype(m_nodes.size() - 1), false});
+            m_brackets.push_back({qsizetype(m_nodes.size() - 1), false, qsizetype(m_ranges.size())});
             ++i;
         } else if (c == u'!' && i + 1 < m_text.size() && m_text[i + 1] == u'[') {
             push({QStringLiteral("!["), false, std::nullopt});
-            m_brackets.push_back({qsizetype(m_nodes.size() - 1), true});
+            m_brackets.push_back({qsizetype(m_nodes.size() - 1), true, qsizetype(m_ranges.size())});
             i += 2;
         } else if (c == u']') {
             i = scanCloseBracket(i);
@@ -235,23 +270,48 @@ std::vector<InlineRun> Reader::read()
     flushText();
     processEmphasis(-1);
 
-    // Marks are counted per node from the ranges' ends, so deep nesting costs no more than flat text.
-    std::vector<int> depth[3];
+    // Marks are counted per node from the ranges' ends, so deep nesting costs no more than flat
+    // text. Links never overlap, so one target at a time is open.
+    constexpr int counted = int(Mark::plain) + 1;
+    std::vector<int> depth[counted];
     for (auto& d : depth)
         d.assign(m_nodes.size() + 1, 0);
+    std::vector<qsizetype> linkStarts(m_nodes.size() + 1, -1);
+    std::vector<bool> linkEnds(m_nodes.size() + 1, false);
     for (const Range& range : m_ranges) {
+        if (range.from >= range.to)
+            continue;
+        if (range.mark == Mark::link) {
+            linkStarts[size_t(range.from)] = range.target;
+            linkEnds[size_t(range.to)] = true;
+            continue;
+        }
         ++depth[int(range.mark)][size_t(range.from)];
         --depth[int(range.mark)][size_t(range.to)];
     }
     std::vector<InlineRun> runs;
-    int open[3] = {0, 0, 0};
+    int open[counted] = {};
+    qsizetype target = -1;
     for (size_t n = 0; n < m_nodes.size(); ++n) {
-        for (int m = 0; m < 3; ++m)
+        for (int m = 0; m < counted; ++m)
             open[m] += depth[m][n];
+        if (linkEnds[n])
+            target = -1;
+        if (linkStarts[n] >= 0)
+            target = linkStarts[n];
         const Node& node = m_nodes[n];
         if (node.text.isEmpty())
             continue;
-        InlineRun run{node.text, node.code, open[0] > 0, open[1] > 0, open[2] > 0, node.link};
+        const bool plain = open[int(Mark::plain)] > 0;
+        std::optional<QString> link = target >= 0 ? std::optional(m_targets[size_t(target)])
+                                      : plain    ? std::nullopt
+                                                 : node.link;
+        InlineRun run{node.text,
+                      node.code && !plain,
+                      open[int(Mark::strong)] > 0,
+                      open[int(Mark::emphasis)] > 0,
+                      open[int(Mark::strikethrough)] > 0,
+                      std::move(link)};
         if (!runs.empty()) {
             InlineRun& last = runs.back();
             if (last.code == run.code && last.strong == run.strong && last.emphasis == run.emphasis &&
@@ -332,12 +392,56 @@ qsizetype Reader::scanAutolink(qsizetype i)
                                           QRegularExpression::AnchorAtOffsetMatchOption);
         if (match.hasMatch()) {
             const QString target = match.captured(1);
-            push({target, false, pattern == &uri ? target : QStringLiteral("mailto:") + target});
+            push({target, false, percentEncoded(pattern == &uri ? target : QStringLiteral("mailto:") + target)});
             return i + match.capturedLength();
         }
     }
+    // HTML written in the text stays text, but as one piece: no markup is read inside it.
+    if (const auto end = rawHtmlEnd(i)) {
+        m_pending += QStringView(m_text).mid(i, *end - i);
+        return *end;
+    }
     m_pending += u'<';
     return i + 1;
+}
+
+qsizetype Reader::nextMarker(int which, QStringView marker, qsizetype from)
+{
+    qsizetype& known = m_markers[which];
+    if (known == -1)
+        return -1;
+    if (known < from)
+        known = m_text.indexOf(marker, from);
+    return known;
+}
+
+std::optional<qsizetype> Reader::rawHtmlEnd(qsizetype i)
+{
+    const QStringView rest = QStringView(m_text).mid(i);
+    const auto closedBy = [&](int which, QStringView marker, qsizetype from) -> std::optional<qsizetype> {
+        const qsizetype at = nextMarker(which, marker, i + from);
+        return at < 0 ? std::nullopt : std::optional(at + marker.size());
+    };
+    if (rest.startsWith(u"<!-->"))
+        return i + 5;
+    if (rest.startsWith(u"<!--->"))
+        return i + 6;
+    if (rest.startsWith(u"<!--"))
+        return closedBy(0, u"-->", 4);
+    if (rest.startsWith(u"<?"))
+        return closedBy(1, u"?>", 2);
+    if (rest.startsWith(u"<![CDATA["))
+        return closedBy(2, u"]]>", 9);
+    if (rest.size() > 2 && rest[1] == u'!' && rest[2].unicode() < 0x80 && std::isalpha(rest[2].unicode()))
+        return closedBy(3, u">", 2);
+    static const QRegularExpression tag(QStringLiteral(
+        R"re(<(?:[A-Za-z][A-Za-z0-9-]*(?:\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*/?|/[A-Za-z][A-Za-z0-9-]*\s*)>)re"));
+    // Matched in a window: a tag longer than this is taken as text.
+    const auto match = tag.match(rest.left(4096), 0, QRegularExpression::NormalMatch,
+                                 QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return i + match.capturedLength();
 }
 
 std::optional<std::pair<qsizetype, QString>> Reader::inlineLink(qsizetype i) const
@@ -405,7 +509,7 @@ std::optional<std::pair<qsizetype, QString>> Reader::inlineLink(qsizetype i) con
     }
     if (p >= n || m_text[p] != u')')
         return std::nullopt;
-    return std::pair{p + 1, unescaped(QStringView(m_text).mid(destinationStart, destinationEnd - destinationStart))};
+    return std::pair{p + 1, percentEncoded(unescaped(QStringView(m_text).mid(destinationStart, destinationEnd - destinationStart)))};
 }
 
 qsizetype Reader::scanCloseBracket(qsizetype i)
@@ -415,8 +519,10 @@ qsizetype Reader::scanCloseBracket(qsizetype i)
         return i + 1;
     }
     const Bracket opener = m_brackets.back();
+    const bool active = opener.image || qsizetype(m_brackets.size()) - 1 >= m_inactiveBelow;
     m_brackets.pop_back();
-    const auto link = opener.active ? inlineLink(i + 1) : std::nullopt;
+    m_inactiveBelow = std::min(m_inactiveBelow, qsizetype(m_brackets.size()));
+    const auto link = active ? inlineLink(i + 1) : std::nullopt;
     if (!link) {
         m_pending += u']';
         return i + 1;
@@ -424,14 +530,16 @@ qsizetype Reader::scanCloseBracket(qsizetype i)
     flushText();
     processEmphasis(opener.node);
     m_nodes[size_t(opener.node)].text.clear();
-    if (!opener.image) {
-        for (size_t n = size_t(opener.node) + 1; n < m_nodes.size(); ++n)
-            if (!m_nodes[n].link)
-                m_nodes[n].link = link->second;
-        // Links do not nest: no earlier "[" can make one around this.
-        for (Bracket& earlier : m_brackets)
-            if (!earlier.image)
-                earlier.active = false;
+    const qsizetype inside = opener.node + 1;
+    const qsizetype after = qsizetype(m_nodes.size());
+    if (opener.image) {
+        // The description is the image's text alone: the markup and links made inside it go.
+        m_ranges.resize(size_t(opener.rangesAtOpen));
+        m_ranges.push_back({inside, after, Mark::plain});
+    } else {
+        m_targets.push_back(link->second);
+        m_ranges.push_back({inside, after, Mark::link, qsizetype(m_targets.size()) - 1});
+        m_inactiveBelow = qsizetype(m_brackets.size());
     }
     return link->first;
 }

@@ -5,6 +5,7 @@
 #include "ui/Onboarding.h"
 #include "ui/StatusItemController.h"
 #include "ui/TutorialController.h"
+#include "update/UpdateChecker.h"
 
 #include "AppFakes.h"
 #include "support/RecordingNotices.h"
@@ -28,18 +29,24 @@ protected:
     std::shared_ptr<qbtest::RecordingNotices> notices = std::make_shared<qbtest::RecordingNotices>();
     QStringList imported;
     std::optional<AppDelegate> delegate;
+    std::optional<UpdateChecker> updates;
 
-    void launch(const QByteArray& config = {})
+    void launch(const QByteArray& config = {}, bool withUpdates = false)
     {
         if (!config.isNull()) {
             ASSERT_TRUE(qbtest::writeFile(folder.filePath("config.json"), config));
         }
         state.emplace(AppState::Environment{.dataFolder = folder.path()});
+        // Nothing listens on port 1 of the loopback: the check fails at once, without a network.
+        if (withUpdates)
+            updates.emplace(UpdateChecker::Services{*state, notices, nullptr, nullptr,
+                                                    QUrl("https://127.0.0.1:1/appcast.json"), std::nullopt, 0});
         delegate.emplace(*state, AppDelegate::Services{
                                      .instances = &instances,
                                      .hotKeys = &hotKeys,
                                      .chordTargets = targets.targets(),
                                      .notices = notices,
+                                     .updates = updates ? &*updates : nullptr,
                                      .importItems = [this](const QString& path) { imported.append(path); },
                                  });
         delegate->launch();
@@ -212,4 +219,12 @@ TEST_F(DelegateWithTray, AFreshStartOffersTheTutorialLastAndOnlyOnce)
     state->saveAll();
     launch();
     EXPECT_FALSE(iconShownWhenAsked) << "asked again";
+}
+
+TEST_F(Delegate, TheLaunchStartsTheScheduledUpdateChecks)
+{
+    launch(R"({"settings": {"hasReviewedRetention": true}})", true);
+    EXPECT_EQ(updates->statusText(), "Not checked yet.");
+    ASSERT_TRUE(qbtest::spinUntil([&] { return updates->statusText().startsWith("Check failed: "); }, 20000));
+    EXPECT_TRUE(state->settings().lastUpdateCheck.has_value());
 }

@@ -1,4 +1,4 @@
-#include "clipboard/ImageStore.h"
+#include "clipboard/content/ImageStore.h"
 
 #include "support/TestSupport.h"
 

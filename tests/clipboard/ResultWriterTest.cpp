@@ -2,7 +2,7 @@
 
 #include "../api/APIFakes.h"
 #include "clipboard/ResultWriter.h"
-#include "clipboard/RichTextShapes.h"
+#include "clipboard/content/RichTextShapes.h"
 #include "engine/PipelineContext.h"
 #include "platform/memory/MemoryPasteboard.h"
 

@@ -1,7 +1,7 @@
-#include "clipboard/RichTextShapes.h"
+#include "clipboard/content/RichTextShapes.h"
 
-#include "clipboard/HtmlReader.h"
-#include "clipboard/RtfReader.h"
+#include "clipboard/content/HtmlReader.h"
+#include "clipboard/content/RtfReader.h"
 
 #include <gtest/gtest.h>
 

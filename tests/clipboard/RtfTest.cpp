@@ -1,5 +1,5 @@
-#include "clipboard/RtfReader.h"
-#include "clipboard/RtfWriter.h"
+#include "clipboard/content/RtfReader.h"
+#include "clipboard/content/RtfWriter.h"
 
 #include "support/TestSupport.h"
 
@@ -75,9 +75,19 @@ TEST(RtfReader, DecodesEscapes)
 three})", "one\ntwo\nthree"},
         {R"({\rtf1 {\*\unknown hidden}{\stylesheet{\s0 Normal;}}{\info{\title T}}shown})", "shown"},
         {"{\\rtf1 {\\pict\\wmetafile8\\bin4 }}{{ }after}", "after"},
-        // A cut or broken escape stands for nothing; what follows it is read as text.
-        {R"({\rtf1 tail \'e})", "tail e"},
+        // A cut or broken escape stands for nothing, its hex digit included; what follows it is text.
+        {R"({\rtf1 tail \'e})", "tail "},
         {R"({\rtf1 bad \'zz})", "bad zz"},
+        {R"({\rtf1 cut \'4)", "cut "},
+        // Of the two halves of \upr the Unicode one is read.
+        {R"({\rtf1 {\upr{\f1 ANSI \'3f}{\*\ud{\f1 Unicode \u26085?}}} after})", "Unicode 日 after"},
+        {R"({\rtf1 {\upr{ansi}{\*\ud{{\b deep}}}}})", "deep"},
+        // The Symbol font has characters of its own, as bytes or as private code points.
+        {R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}{\f1\fcharset2 Symbol;}}{\f1 \'b7}\tab one\par {\f1 \u61623 ?}\tab two})",
+         "\u2022\tone\n\u2022\ttwo"},
+        {R"({\rtf1{\fonttbl{\f2\fnil\fcharset2 Symbol;}}{\f2 a\'b3p \u-3867 ?}\'b7})", "\u03B1\u2265\u03C0 \u2211\u00B7"},
+        // Other symbol fonts are not the Symbol font.
+        {R"({\rtf1{\fonttbl{\f3\fcharset2 Wingdings;}}{\f3 \u61623 ?}})", "\uF0B7"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(plain(c.rtf), QString::fromUtf8(c.text)) << c.rtf;
@@ -93,6 +103,16 @@ TEST(RtfReader, FollowsCharacterFormattingAndFields)
         {"gone", styled(false, false, false, true)}, {"up", linked("#top")}, {"7", {}},
     };
     EXPECT_EQ(document->paragraphs.at(0).runs, expected);
+}
+
+TEST(RtfReader, FieldInstructionsDropTheirEscapes)
+{
+    // In the file each backslash of the path is written twice, once for the field and once for RTF.
+    const auto document = RtfReader::read(
+        R"({\rtf1 {\field{\*\fldinst HYPERLINK "C:\\\\dir\\\\notes.txt"}{\fldrslt notes}}})");
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->paragraphs.at(0).runs.size(), 1u);
+    EXPECT_EQ(document->paragraphs.at(0).runs[0].style.link, QStringLiteral("C:\\dir\\notes.txt"));
 }
 
 TEST(RtfReader, SurvivesHostileInput)
@@ -117,7 +137,7 @@ TEST(RtfReader, SurvivesHostileInput)
         {"{\\rtf1 \\u", ""},
         {"{\\rtf1 \\u-", "-"},
         {"{\\rtf1 \\'", ""},
-        {"{\\rtf1 \\'4", "4"},
+        {"{\\rtf1 \\'4", ""},
         {"{\\rtf1 \\bin999999999 x", ""},
         {"{\\rtf1 \\bin-5 x}", "x"},
         {"{\\rtf1 \\u2147483648?\\u-99999999999?}", "\uFFFD\uFFFD"},

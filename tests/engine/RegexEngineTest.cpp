@@ -48,6 +48,9 @@ TEST(RegexEngine, ValidNames)
         EXPECT_TRUE(RegexEngine::isValidName(QString::fromUtf8(good))) << good;
     for (const char* bad : {"", "1a", "!", "my-var", "a b", "-x", "$x"})
         EXPECT_FALSE(RegexEngine::isValidName(QString::fromUtf8(bad))) << bad;
+    // A long run of "!" (as an API body may send) is read in one pass, not one split per "!".
+    EXPECT_TRUE(RegexEngine::isValidName(QString(100000, u'!') + QStringLiteral("name")));
+    EXPECT_FALSE(RegexEngine::isValidName(QString(100000, u'!') + QStringLiteral("a b")));
 }
 
 TEST(RegexEngine, PatternFormExpandsOnlyBracedVariablesLiterally)

@@ -256,3 +256,14 @@ TEST_F(DateValueTest, ReadsDurations)
         EXPECT_EQ(Shift::read(QString::fromUtf8(none)), std::nullopt) << none;
     EXPECT_EQ(Shift::read("9223372036854775807s"), shift({{&Shift::second, 9223372036854775807LL}}));
 }
+
+TEST_F(DateValueTest, WallTimesTheClocksSkipLandPastTheGap)
+{
+    // Paris went from 02:00 to 03:00 on 29 March 2026: 02:30 is read as 03:30 summer time.
+    const double expected = utc(2026, 3, 29, 1, 30, 0);
+    for (const char* text : {"2026-03-29 02:30", "2026-03-29T02:30:00", "on March 29, 2026 at 2:30am"}) {
+        const auto reading = DateValue::read(QString::fromUtf8(text));
+        ASSERT_TRUE(reading) << text;
+        EXPECT_EQ(reading->date.seconds, expected) << text;
+    }
+}

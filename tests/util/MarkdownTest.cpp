@@ -122,7 +122,7 @@ TEST(MarkdownInline, WritesMarkupAsTheExamplesShow)
         {"<b>raw</b> <https://x.org/a?b> <me@example.com>",
          "<p>&lt;b&gt;raw&lt;/b&gt; <a href=\"https://x.org/a?b\">https://x.org/a?b</a> "
          "<a href=\"mailto:me@example.com\">me@example.com</a></p>"},
-        {"![alt text](pic.png) [a](<b c> \"title\")", "<p>alt text <a href=\"b c\">a</a></p>"},
+        {"![alt text](pic.png) [a](<b c> \"title\")", "<p>alt text <a href=\"b%20c\">a</a></p>"},
         {"[outer [inner](u1)](u2)", "<p>[outer <a href=\"u1\">inner</a>](u2)</p>"},
         {"``code with ` inside`` and `unclosed", "<p><code>code with ` inside</code> and `unclosed</p>"},
         {"**unclosed *mixed", "<p>**unclosed *mixed</p>"},
@@ -165,6 +165,13 @@ TEST(MarkdownInline, PathologicalInputStaysLinear)
         {QString("[a](<x").repeated(n), -1},
         {QString("<http:x").repeated(n), 7 * n},
         {QString("&x").repeated(n), 2 * n},
+        {QString("![[]()").repeated(n), -1},
+        {QString("[").repeated(n) + QString("[a](b)").repeated(n), -1},
+        {QString("<!--").repeated(n), 4 * n},
+        {QString("<?").repeated(n), 2 * n},
+        {QString("<!X").repeated(n), 3 * n},
+        {QString("<![CDATA[").repeated(n), 9 * n},
+        {QString("<a b='").repeated(n), 6 * n},
     };
     for (const auto& c : cases) {
         const auto runs = inlineRuns(c.markdown);

@@ -1,0 +1,118 @@
+#include "util/DateRecognizer.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+using namespace qb;
+
+namespace {
+
+// Sentences of the kinds people copy (mail, chat, shell output, commit logs, notices), each
+// with the moment it names, read in New York on Thursday 6 August 2026 at 10:00. A moment
+// written with an offset means the text named its own zone; one without, the reading zone.
+struct Sentence {
+    const char* text;
+    const char* moment; ///< "yyyy-MM-ddTHH:mm:ss" and an offset when the text names a zone; nullptr: none
+    bool namesZone = false;
+};
+
+const Sentence corpus[] = {
+    // Days and times on their own and together.
+    {"Lunch tomorrow at 12:30?", "2026-08-07T12:30:00"},
+    {"The release is on 2026-09-01.", "2026-09-01T12:00:00"},
+    {"Deadline: 9/15/2026 5pm", "2026-09-15T17:00:00"},
+    {"see you next Friday", "2026-08-07T12:00:00"},
+    {"Meeting at 15:30 UTC", "2026-08-06T15:30:00Z", true},
+    {"the call is at 9:15 a.m.", "2026-08-06T09:15:00"},
+    {"due by Dec 25", "2026-12-25T12:00:00"},
+    {"on the 3rd of March, 2027", "2027-03-03T12:00:00"},
+    {"Wed, 06 Aug 2026 15:04:05 +0000", "2026-08-06T15:04:05+00:00", true},
+    {"locked at midnight", "2026-08-06T00:00:00"},
+    {"sent yesterday at 7pm", "2026-08-05T19:00:00"},
+    {"no date in this sentence", nullptr},
+    {"version 1.2.3 released", nullptr},
+    // A weekday followed by the date it falls on: the written date decides.
+    {"On Friday, August 14 at 3pm", "2026-08-14T15:00:00"},
+    {"on Monday, Aug 17, 2026", "2026-08-17T12:00:00"},
+    {"Tuesday 18 August works for me", "2026-08-18T12:00:00"},
+    {"next Tuesday, September 1st at 10am", "2026-09-01T10:00:00"},
+    {"on Sunday the 16th of August at noon", "2026-08-16T12:00:00"},
+    {"Friday 8/21/2026 9:00", "2026-08-21T09:00:00"},
+    {"3pm on Friday, August 14", "2026-08-14T15:00:00"},
+    {"Wednesday, 2026-09-02 at 08:00", "2026-09-02T08:00:00"},
+    // Shell and log stamps keep their own year and zone.
+    {"Thu Aug  6 15:04:05 CEST 2025", "2025-08-06T15:04:05+02:00", true},
+    {"Wed Jan  7 09:00:00 UTC 2015", "2015-01-07T09:00:00Z", true},
+    {"Tue Mar  3 18:20:11 2020", "2020-03-03T18:20:11"},
+    {"Date:   Mon Jul 6 11:22:33 2020 +0200", "2020-07-06T11:22:33+02:00", true},
+    {"commit 4f2a\nAuthor: A <a@b>\nDate:   Fri Dec 1 23:59:59 2023 -0800\n\n    Fix", "2023-12-01T23:59:59-08:00", true},
+    {"Sat Feb 29 12:00:00 PST 2020", "2020-02-29T12:00:00-08:00", true},
+    {"Mon Jan 5 10:00:00 EST 2026", "2026-01-05T10:00:00-05:00", true},
+    {"built Sun Nov  1 08:30:00 2026 by ci", "2026-11-01T08:30:00"},
+    // The part of the day a time is said in.
+    {"8:30 tonight", "2026-08-06T20:30:00"},
+    {"tonight at 9:45", "2026-08-06T21:45:00"},
+    {"at 11:15 this evening", "2026-08-06T23:15:00"},
+    {"6:45 in the evening", "2026-08-06T18:45:00"},
+    {"10pm tonight", "2026-08-06T22:00:00"},
+    {"2:15 this afternoon", "2026-08-06T14:15:00"},
+    {"7:00 this morning", "2026-08-06T07:00:00"},
+    {"tomorrow at 4:30 in the afternoon", "2026-08-07T16:30:00"},
+    // A zone written after a range of times applies to its start.
+    {"Open 8am to 5pm UTC", "2026-08-06T08:00:00Z", true},
+    {"Support: 9:00-17:00 CET", "2026-08-06T09:00:00+02:00", true},
+    {"tomorrow 10am–2pm PDT", "2026-08-07T10:00:00-07:00", true},
+    {"Office hours 9am - 5pm (EST)", "2026-08-06T09:00:00-04:00", true},
+    {"8am to 5pm on Friday", "2026-08-07T08:00:00"},
+    {"from 1pm until 3pm GMT on Aug 20", "2026-08-20T13:00:00+00:00", true},
+    {"logged 2026-08-06T15:04:05-05:00 by cron", "2026-08-06T15:04:05-05:00", true},
+    // More of each kind, in other words.
+    {"Sat, Aug 15 at 9:30pm works", "2026-08-15T21:30:00"},
+    {"see you on Thursday, the 20th of August", "2026-08-20T12:00:00"},
+    {"last Monday, July 27 was fine", "2026-07-27T12:00:00"},
+    {"Fri Sep 18 07:45:12 BST 2020", "2020-09-18T07:45:12+01:00", true},
+    {"    Date:   Tue Feb 29 00:00:01 2028 +0530", "2028-02-29T00:00:01+05:30", true},
+    {"the backup ran Wed Dec 31 23:59:59 1997", "1997-12-31T23:59:59"},
+    {"9:15 tonight then", "2026-08-06T21:15:00"},
+    {"call me at 5:45 in the afternoon", "2026-08-06T17:45:00"},
+    {"12:15 in the morning", "2026-08-06T00:15:00"},
+    {"11:00 in the morning", "2026-08-06T11:00:00"},
+    {"Mon, Aug 10 9:00 – 12:30 BST", "2026-08-10T09:00:00+01:00", true},
+    {"window 22:00-23:30 UTC tomorrow", "2026-08-07T22:00:00Z", true},
+    {"noon to 1pm PST", "2026-08-06T12:00:00-07:00", true},
+    // Wall times that the change to summer time skips land as far past the change.
+    {"March 8, 2026 at 2:30am", "2026-03-08T03:30:00-04:00"},
+    {"2026-03-08 02:15", "2026-03-08T03:15:00-04:00"},
+    {"8 March 2026 2:00", "2026-03-08T03:00:00-04:00"},
+};
+
+} // namespace
+
+TEST(DateCorpus, ReadsTheSentencesPeopleCopy)
+{
+    const QTimeZone zone("America/New_York");
+    const QDateTime now(QDate(2026, 8, 6), QTime(10, 0), zone);
+    int passed = 0;
+    for (const Sentence& s : corpus) {
+        const QString text = QString::fromUtf8(s.text);
+        const auto found = DateRecognizer::firstDate(text, zone, now);
+        if (!s.moment) {
+            EXPECT_FALSE(found) << s.text << " read as " << found->date.toString(Qt::ISODate).toStdString();
+            passed += !found;
+            continue;
+        }
+        QDateTime expected = QDateTime::fromString(QString::fromLatin1(s.moment), Qt::ISODateWithMs);
+        if (expected.timeSpec() == Qt::LocalTime)
+            expected = QDateTime(expected.date(), expected.time(), zone);
+        const bool same = found && found->date.isValid()
+                       && found->date.toMSecsSinceEpoch() == expected.toMSecsSinceEpoch()
+                       && found->zone.has_value() == s.namesZone;
+        EXPECT_TRUE(same) << s.text << " read as "
+                          << (found ? found->date.toUTC().toString(Qt::ISODate).toStdString() : "nothing")
+                          << (found && found->zone ? " with a zone" : "") << ", expected "
+                          << expected.toUTC().toString(Qt::ISODate).toStdString();
+        passed += same;
+    }
+    std::printf("date corpus: %d of %zu sentences read as expected\n", passed, std::size(corpus));
+}
