@@ -1,9 +1,9 @@
 #include "update/UpdateChecker.h"
 
+#include "platform/Notices.h"
 #include "store/AppState.h"
 #include "update/UpdateInstaller.h"
 #include "util/Json.h"
-#include "util/Notices.h"
 #include "util/Text.h"
 
 #include <QGuiApplication>
