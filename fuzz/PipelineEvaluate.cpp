@@ -3,19 +3,20 @@
 // a run that stops with at most one error.
 #include "FuzzSupport.h"
 #include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
 #include "models/Action.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
 
-using qb::Pipeline;
+namespace pipeline = qb::pipeline;
 
 namespace {
 
-Pipeline::Context makeContext()
+pipeline::Context makeContext()
 {
-    Pipeline::Context context;
+    pipeline::Context context;
     for (const char* text : {"Hello, World", "1\n2\n3", "2026-08-06 15:04:05", "# Title\n\n- *a*\n- b", "<b>x</b>"}) {
         qb::Entry entry;
         entry.versions.front().value = QString::fromUtf8(text);
@@ -32,7 +33,7 @@ Pipeline::Context makeContext()
         return action.kind == qb::ActionKind::script || action.kind == qb::ActionKind::ocr;
     });
     context.now = QDateTime::fromSecsSinceEpoch(1786000000, QTimeZone::utc());
-    context.secrets = Pipeline::Context::SecretAccess::masked();
+    context.secrets = pipeline::Context::SecretAccess::masked();
     return context;
 }
 
@@ -49,16 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Long pipelines only make the run slower, not deeper.
     if (size > 512)
         return 0;
-    static const Pipeline::Context context = makeContext();
+    static const pipeline::Context context = makeContext();
     const QString text = qb::fuzz::text(data, size);
-    Pipeline::Expression expression;
+    pipeline::Expression expression;
     try {
-        expression = Pipeline::parse(text);
-    } catch (const Pipeline::ParseError&) {
+        expression = pipeline::parse(text);
+    } catch (const pipeline::ParseError&) {
         return 0;
     }
-    const Pipeline::Outcome outcome = Pipeline::evaluate(expression, context, false);
+    const pipeline::Outcome outcome = pipeline::evaluate(expression, context, false);
     qb::fuzz::require(outcome.errors.size() <= 1);
-    (void)Pipeline::expand(text, context, false);
+    (void)pipeline::expand(text, context, false);
     return 0;
 }

@@ -29,6 +29,7 @@
 #include "ui/ItemTransferPanels.h"
 #include "ui/Alerts.h"
 #include "ui/GeneralPreferencesView.h"
+#include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
 #include "ui/ShortcutRecorder.h"
@@ -168,8 +169,18 @@ struct Services {
                     .alerts = &alerts,
                     .notices = notices.get(),
                     .exportItems = [this](AppState& st) { items->exportItems(st); },
-                    .importItems = [this](AppState& st) { items->importItems(st); }});
+                    .importItems = [this](AppState& st) { items->importItems(st); },
+                    .workspace = &workspace,
+                    .importSources =
+                        [] {
+                            QStringList names;
+                            for (const auto& source : ImportSources::installed(ImportEnvironment::system()))
+                                names.append(source->name());
+                            return names;
+                        },
+                    .showImport = [](AppState& st) { ImportController::shared().show(st); }});
         });
+        preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
             return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
         });

@@ -2,15 +2,17 @@
 
 #include "models/SourceApp.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace qb {
 
 /// The desktop's applications, as far as the program follows them: the one the user is
-/// working in. Main thread only.
+/// working in, those running, and an installed one's icon. Main thread only.
 class Workspace : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,16 @@ public:
     /// The application of the active window, read at the moment of the call; nothing when no
     /// window is active.
     [[nodiscard]] virtual std::optional<Application> activeApplication() const = 0;
+
+    /// The application of every top-level window the user works in, in the order the desktop
+    /// lists the windows: one with several windows comes several times.
+    [[nodiscard]] virtual std::vector<Application> runningApplications() const = 0;
+    /// The icon of the installed application with the id; a generic application icon when none
+    /// is installed.
+    [[nodiscard]] virtual QIcon icon(const QString& identifier) const = 0;
+    /// The application a desktop file describes, without a process; nothing when the file is not
+    /// an application's desktop file.
+    [[nodiscard]] virtual std::optional<Application> desktopFile(const QString& path) const = 0;
 
     /// Brings a window of the application to the front and gives it the keyboard; false when
     /// no window of it is found or the desktop takes no such request.

@@ -4,6 +4,7 @@
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "platform/Notices.h"
+#include "platform/Workspace.h"
 #include "store/AppState.h"
 #include "store/ConfigFile.h"
 #include "store/SecretStore.h"
@@ -12,8 +13,13 @@
 #include "update/UpdateChecks.h"
 #include "util/Text.h"
 
+#include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -26,6 +32,7 @@ GeneralPaneModel::GeneralPaneModel(AppState& state, Services services, QObject* 
     connect(&m_state, &AppState::actionsChanged, this, changed);
     connect(&m_state, &AppState::triggersChanged, this, changed);
     connect(&m_state, &AppState::variablesChanged, this, changed);
+    connect(&m_state, &AppState::historyChanged, this, changed);
     connect(&m_state, &AppState::abbreviationsChanged, this, changed);
     if (m_services.secrets)
         connect(m_services.secrets, &SecretStore::unlockedUntilChanged, this, changed);
@@ -208,6 +215,157 @@ void GeneralPaneModel::setShowMenuBarIcon(bool on)
         }
     }
     edit([on](Settings& s) { s.showMenuBarIcon = on; });
+}
+
+// --- history ---
+
+QString GeneralPaneModel::periodLabel(RetentionPeriod period)
+{
+    return period == RetentionPeriod::forever ? QStringLiteral("Unlimited") : phrase(period);
+}
+
+RetentionPeriod GeneralPaneModel::retention(EntryKind kind) const
+{
+    return settings().retention.period(kind);
+}
+
+void GeneralPaneModel::setRetention(EntryKind kind, RetentionPeriod period)
+{
+    edit([&](Settings& s) {
+        switch (kind) {
+        case EntryKind::text: s.retention.text = period; break;
+        case EntryKind::image: s.retention.image = period; break;
+        case EntryKind::files: s.retention.files = period; break;
+        }
+    });
+    // Apart, so the state's expiry on the new periods still runs under the old review flag.
+    edit([](Settings& s) { s.hasReviewedRetention = true; });
+}
+
+void GeneralPaneModel::useTheseLimits()
+{
+    edit([](Settings& s) { s.hasReviewedRetention = true; });
+    (void)m_state.retention().expire(m_state.now());
+}
+
+void GeneralPaneModel::keepEverything()
+{
+    edit([](Settings& s) { s.retention = {RetentionPeriod::forever, RetentionPeriod::forever, RetentionPeriod::forever}; });
+    edit([](Settings& s) { s.hasReviewedRetention = true; });
+}
+
+QString GeneralPaneModel::storedCountText() const
+{
+    const qsizetype count = qsizetype(m_state.history().size());
+    return QString::number(count) + (count == 1 ? QStringLiteral(" item stored") : QStringLiteral(" items stored"));
+}
+
+qsizetype GeneralPaneModel::pinnedCount() const
+{
+    return qsizetype(m_state.pins().pinnedEntries().size());
+}
+
+QString GeneralPaneModel::pinnedCountText() const
+{
+    return QString::number(pinnedCount()) + QStringLiteral(" pinned, which a clear keeps");
+}
+
+void GeneralPaneModel::clearOlderThan(RetentionPeriod period)
+{
+    const qsizetype count = m_state.clearing().clearHistory(period, m_state.now());
+    const QString message =
+        count < 1 ? QStringLiteral("Nothing in the history is older than ") + periodLabel(period) + QLatin1Char('.')
+                  : QStringLiteral("Dropped %1 item%2 older than %3.")
+                        .arg(count)
+                        .arg(count > 1 ? QStringLiteral("s") : QString(), periodLabel(period));
+    if (m_services.notices)
+        m_services.notices->show(message, Notices::Tone::plain, clearNoticeSeconds);
+}
+
+void GeneralPaneModel::clearHistory()
+{
+    m_state.clearing().clearHistory();
+}
+
+void GeneralPaneModel::clearHistoryAndPins()
+{
+    m_state.clearing().clearHistoryAndPins();
+}
+
+QString GeneralPaneModel::importSummary() const
+{
+    const QStringList names = m_services.importSources ? m_services.importSources() : QStringList();
+    if (names.isEmpty())
+        return QStringLiteral("Bring a history over from a file");
+    return QStringLiteral("Bring a history over from ") + names.join(QStringLiteral(", ")) + QStringLiteral(", or a file");
+}
+
+void GeneralPaneModel::openImport()
+{
+    edit([](Settings& s) { s.hasOfferedImport = true; });
+    if (m_services.showImport)
+        m_services.showImport(m_state);
+}
+
+// --- excluded applications ---
+
+void GeneralPaneModel::removeExcluded(const QString& identifier)
+{
+    edit([&](Settings& s) {
+        std::erase_if(s.excludedApps, [&](const ExcludedApp& app) { return app.bundleIdentifier == identifier; });
+    });
+}
+
+std::vector<ExcludedApp> GeneralPaneModel::addableRunningApps() const
+{
+    std::vector<ExcludedApp> out;
+    if (!m_services.workspace)
+        return out;
+    const qint64 self = QCoreApplication::applicationPid();
+    QSet<QString> taken;
+    for (const Workspace::Application& running : m_services.workspace->runningApplications()) {
+        if (running.pid == self || running.identifier.isEmpty() || settings().excludes(running.identifier)
+            || taken.contains(running.identifier))
+            continue;
+        taken.insert(running.identifier);
+        out.push_back({running.identifier, running.name.isEmpty() ? running.identifier : running.name});
+    }
+    // The C locale compares code points and ignores the options, so it gives way to English.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::stable_sort(out.begin(), out.end(),
+                     [&](const ExcludedApp& a, const ExcludedApp& b) { return collator.compare(a.name, b.name) < 0; });
+    return out;
+}
+
+void GeneralPaneModel::exclude(const ExcludedApp& app)
+{
+    if (settings().excludes(app.bundleIdentifier))
+        return;
+    edit([&](Settings& s) { s.excludedApps.push_back(app); });
+}
+
+void GeneralPaneModel::chooseApp()
+{
+    if (!m_services.chooseDesktopFiles || !m_services.workspace)
+        return;
+    for (const QString& path : m_services.chooseDesktopFiles()) {
+        const std::optional<Workspace::Application> app = m_services.workspace->desktopFile(path);
+        if (!app) {
+            if (m_services.notices)
+                m_services.notices->show(QFileInfo(path).completeBaseName() +
+                                             QStringLiteral(" is not an application's desktop file, so it cannot be excluded."),
+                                         Notices::Tone::warning, excludeNoticeSeconds);
+            continue;
+        }
+        exclude({app->identifier, app->name});
+    }
+}
+
+QIcon GeneralPaneModel::icon(const ExcludedApp& app) const
+{
+    return m_services.workspace ? m_services.workspace->icon(app.bundleIdentifier) : QIcon();
 }
 
 // --- items file ---

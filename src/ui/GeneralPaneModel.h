@@ -1,7 +1,9 @@
 #pragma once
 
+#include "models/EntryKind.h"
 #include "models/Settings.h"
 
+#include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,7 @@ class LoginItem;
 class Notices;
 class SecretStore;
 class UpdateChecks;
+class Workspace;
 
 /// What the General pane shows and does: the application-wide settings, written into the state
 /// the moment a control changes, and the services around them (the login item, the double-copy
@@ -38,7 +41,20 @@ public:
         Notices* notices = nullptr;
         std::function<void(AppState&)> exportItems = nullptr;
         std::function<void(AppState&)> importItems = nullptr;
+        /// The running applications and the desktop files that may be excluded.
+        Workspace* workspace = nullptr;
+        /// Asks the user for desktop files to exclude; nothing when the user cancels.
+        std::function<QStringList()> chooseDesktopFiles = nullptr;
+        /// The names of the other clipboard managers installed, in their fixed order.
+        std::function<QStringList()> importSources = nullptr;
+        /// Opens the window that brings another manager's history over.
+        std::function<void(AppState&)> showImport = nullptr;
     };
+
+    /// How long the notice of a clear by age stays.
+    static constexpr double clearNoticeSeconds = 2.5;
+    /// How long the notice of a file that cannot be excluded stays.
+    static constexpr double excludeNoticeSeconds = 2.5;
 
     /// How long the notice of a refused login item stays.
     static constexpr double loginFailureSeconds = 5;
@@ -89,6 +105,38 @@ public:
     /// Turning it on writes at once; turning it off asks first, and writes only when confirmed.
     void setShowMenuBarIcon(bool on);
     [[nodiscard]] QString hideIconInformative() const;
+
+    // --- history ---
+    [[nodiscard]] static QString periodLabel(RetentionPeriod period);
+    [[nodiscard]] RetentionPeriod retention(EntryKind kind) const;
+    /// Stores the period, then marks the limits as reviewed: two writes, in that order.
+    void setRetention(EntryKind kind, RetentionPeriod period);
+    [[nodiscard]] bool needsRetentionReview() const { return !settings().hasReviewedRetention; }
+    /// Ends the review and drops at once what the limits make expired.
+    void useTheseLimits();
+    /// Every kind kept forever, then the review ended.
+    void keepEverything();
+    [[nodiscard]] QString storedCountText() const;
+    [[nodiscard]] qsizetype pinnedCount() const;
+    [[nodiscard]] QString pinnedCountText() const;
+    /// Drops what is older than the period and says how much went.
+    void clearOlderThan(RetentionPeriod period);
+    void clearHistory();
+    void clearHistoryAndPins();
+    [[nodiscard]] QString importSummary() const;
+    void openImport();
+
+    // --- excluded applications ---
+    [[nodiscard]] const std::vector<ExcludedApp>& excludedApps() const { return settings().excludedApps; }
+    /// Removes every record with exactly that id.
+    void removeExcluded(const QString& identifier);
+    /// The running applications not excluded yet, each once, sorted by name.
+    [[nodiscard]] std::vector<ExcludedApp> addableRunningApps() const;
+    /// Appends the application unless one of its id is excluded already, case aside.
+    void exclude(const ExcludedApp& app);
+    /// Asks for desktop files and excludes the applications they describe.
+    void chooseApp();
+    [[nodiscard]] QIcon icon(const ExcludedApp& app) const;
 
     // --- items file ---
     /// "3 actions", "1 trigger", … for the non-zero counts of what the user wrote.

@@ -6,7 +6,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QProgressBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -38,11 +44,40 @@ QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets, bool stre
 } // namespace
 
 GeneralPreferencesView::GeneralPreferencesView(AppState& state, GeneralPaneModel::Services services, QWidget* parent)
-    : QWidget(parent), m_model(new GeneralPaneModel(state, std::move(services), this))
+    : QWidget(parent)
 {
+    if (!services.chooseDesktopFiles)
+        services.chooseDesktopFiles = [this] { return askForDesktopFiles(this); };
+    m_model = new GeneralPaneModel(state, std::move(services), this);
     build();
     connect(m_model, &GeneralPaneModel::changed, this, &GeneralPreferencesView::refresh);
     refresh();
+}
+
+QStringList GeneralPreferencesView::askForDesktopFiles(QWidget* parent)
+{
+    QFileDialog dialog(parent, QStringLiteral("Choose apps whose copies Quillbarrow should not keep."));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilter(QStringLiteral("Applications (*.desktop)"));
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Exclude"));
+    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    // The system's folder holds most applications; the user's own comes first in the list.
+    for (auto folder = folders.crbegin(); folder != folders.crend(); ++folder)
+        if (QDir(*folder).exists()) {
+            dialog.setDirectory(*folder);
+            break;
+        }
+    dialog.setSidebarUrls([&] {
+        QList<QUrl> urls;
+        for (const QString& folder : folders)
+            if (QDir(folder).exists())
+                urls.append(QUrl::fromLocalFile(folder));
+        return urls;
+    }());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 void GeneralPreferencesView::showEvent(QShowEvent* event)
@@ -165,7 +200,8 @@ void GeneralPreferencesView::build()
         connect(m_showIcon, &QCheckBox::toggled, m_model, &GeneralPaneModel::setShowMenuBarIcon);
     }
 
-    // 6. History: its retention and clearing join here.
+    // 6. History.
+    buildHistory();
 
     // 7. Import/Export Data.
     {
@@ -206,7 +242,8 @@ void GeneralPreferencesView::build()
         connect(lockNow, &QPushButton::clicked, m_model, &GeneralPaneModel::lockNow);
     }
 
-    // 9. Excluded Apps: the programs whose copies are not kept join here.
+    // 9. Excluded Apps.
+    buildExcludedApps();
 
     // 10. Updates.
     {
@@ -231,6 +268,149 @@ void GeneralPreferencesView::build()
         QPushButton* folder = linkButton(m_model->dataFolder(), content);
         section->addRow(QStringLiteral("Data folder"), folder);
         connect(folder, &QPushButton::clicked, m_model, &GeneralPaneModel::openDataFolder);
+    }
+}
+
+void GeneralPreferencesView::buildHistory()
+{
+    QFormLayout* section = m_form->addSection(QStringLiteral("History"));
+    QWidget* content = m_form->widget();
+
+    m_review = new QWidget(content);
+    {
+        auto* line = new QHBoxLayout(m_review);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* sign = new QLabel(m_review);
+        sign->setPixmap(symbol(QStringLiteral("clock.badge.exclamationmark")).pixmap(20, 20));
+        line->addWidget(sign, 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        auto* text = new QLabel(QStringLiteral("Quillbarrow now keeps text and file lists for 3 months, and images for 7 days."), m_review);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        column->addWidget(caption(QStringLiteral("Your history has not been touched. Nothing older will be dropped until you choose."), m_review));
+        auto* use = new QPushButton(QStringLiteral("Use These Limits"), m_review);
+        auto* keep = new QPushButton(QStringLiteral("Keep Everything"), m_review);
+        column->addWidget(row(m_review, {use, keep}));
+        line->addLayout(column, 1);
+        connect(use, &QPushButton::clicked, m_model, &GeneralPaneModel::useTheseLimits);
+        connect(keep, &QPushButton::clicked, m_model, &GeneralPaneModel::keepEverything);
+    }
+    section->addRow(m_review);
+
+    const std::pair<EntryKind, QString> kinds[] = {{EntryKind::text, QStringLiteral("Keep text for")},
+                                                   {EntryKind::image, QStringLiteral("Keep images for")},
+                                                   {EntryKind::files, QStringLiteral("Keep file lists for")}};
+    for (const auto& [kind, label] : kinds) {
+        auto* picker = new QComboBox(content);
+        for (const auto& [period, raw] : json::EnumCases<RetentionPeriod>::cases)
+            picker->addItem(GeneralPaneModel::periodLabel(period), int(period));
+        section->addRow(label, picker);
+        connect(picker, &QComboBox::activated, m_model, [this, picker, kind = kind](int index) {
+            m_model->setRetention(kind, RetentionPeriod(picker->itemData(index).toInt()));
+        });
+        m_retention.emplace_back(kind, picker);
+    }
+    section->addRow(caption(QStringLiteral("How long is the only thing that decides — there is no limit on how many items "
+                                           "are kept. Pinned items are kept whatever this says.")));
+
+    m_storedCount = secondaryText({}, content);
+    auto* clearOlder = new QPushButton(QStringLiteral("Clear Older Than"), content);
+    auto* olderMenu = new QMenu(clearOlder);
+    for (RetentionPeriod period : {RetentionPeriod::day, RetentionPeriod::week, RetentionPeriod::month, RetentionPeriod::quarter})
+        olderMenu->addAction(GeneralPaneModel::periodLabel(period), m_model, [this, period] { m_model->clearOlderThan(period); });
+    clearOlder->setMenu(olderMenu);
+    auto* clearAll = new QPushButton(QStringLiteral("Clear History"), content);
+    auto* counts = row(content, {m_storedCount}, false);
+    static_cast<QHBoxLayout*>(counts->layout())->addWidget(clearOlder);
+    static_cast<QHBoxLayout*>(counts->layout())->addWidget(clearAll);
+    section->addRow(counts);
+    connect(clearAll, &QPushButton::clicked, m_model, &GeneralPaneModel::clearHistory);
+
+    m_pinnedCount = secondaryText({}, content);
+    auto* clearPins = new QPushButton(QStringLiteral("Clear Pins Too"), content);
+    m_pinsRow = row(content, {m_pinnedCount, clearPins}, true);
+    section->addRow(m_pinsRow);
+    connect(clearPins, &QPushButton::clicked, m_model, &GeneralPaneModel::clearHistoryAndPins);
+
+    m_importSummary = secondaryText({}, content);
+    auto* importButton = new QPushButton(QStringLiteral("Import…"), content);
+    section->addRow(row(content, {m_importSummary, importButton}, true));
+    connect(importButton, &QPushButton::clicked, m_model, &GeneralPaneModel::openImport);
+}
+
+void GeneralPreferencesView::buildExcludedApps()
+{
+    QFormLayout* section = m_form->addSection(QStringLiteral("Excluded Apps"));
+    QWidget* content = m_form->widget();
+    section->addRow(caption(QStringLiteral(
+        "Nothing copied while one of these is the frontmost app is kept: no history entry, and no trigger runs on it.")));
+    m_noneExcluded = secondaryText(QStringLiteral("No apps excluded — everything copied is kept."), content);
+    section->addRow(m_noneExcluded);
+    auto* list = new QWidget(content);
+    m_excludedColumn = new QVBoxLayout(list);
+    m_excludedColumn->setContentsMargins(0, 0, 0, 0);
+    m_excludedColumn->setSpacing(6);
+    section->addRow(list);
+    auto* exclude = new QPushButton(QStringLiteral("Exclude an App…"), content);
+    m_excludeMenu = new QMenu(exclude);
+    connect(m_excludeMenu, &QMenu::aboutToShow, this, &GeneralPreferencesView::fillExcludeMenu);
+    exclude->setMenu(m_excludeMenu);
+    section->addRow(row(content, {exclude}));
+}
+
+void GeneralPreferencesView::fillExcludeMenu()
+{
+    m_excludeMenu->clear();
+    const std::vector<ExcludedApp> running = m_model->addableRunningApps();
+    for (const ExcludedApp& app : running)
+        m_excludeMenu->addAction(app.name, m_model, [this, app] { m_model->exclude(app); });
+    if (!running.empty())
+        m_excludeMenu->addSeparator();
+    // Queued, so the file dialog opens once the menu has closed.
+    m_excludeMenu->addAction(QStringLiteral("Choose…"), m_model, &GeneralPaneModel::chooseApp, Qt::QueuedConnection);
+}
+
+void GeneralPreferencesView::refreshExcludedApps()
+{
+    const std::vector<ExcludedApp>& apps = m_model->excludedApps();
+    m_noneExcluded->setVisible(apps.empty());
+    if (apps == m_excludedShown)
+        return;
+    m_excludedShown = apps;
+    for (QWidget* old : m_excludedRows)
+        delete old;
+    m_excludedRows.clear();
+    for (const ExcludedApp& app : apps) {
+        auto* holder = new QWidget(m_excludedColumn->parentWidget());
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* icon = new QLabel(holder);
+        const QIcon shown = m_model->icon(app);
+        icon->setPixmap((shown.isNull() ? symbol(QStringLiteral("application")) : shown).pixmap(18, 18));
+        icon->setFixedSize(18, 18);
+        line->addWidget(icon);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(0);
+        auto* name = new QLabel(app.name, holder);
+        name->setTextFormat(Qt::PlainText);
+        column->addWidget(name);
+        QLabel* id = secondaryText(app.bundleIdentifier, holder);
+        QFont small = id->font();
+        small.setPointSizeF(small.pointSizeF() * 0.8);
+        id->setFont(small);
+        column->addWidget(id);
+        line->addLayout(column, 1);
+        auto* remove = new QToolButton(holder);
+        remove->setIcon(symbol(QStringLiteral("minus.circle.fill")));
+        remove->setAutoRaise(true);
+        remove->setToolTip(QStringLiteral("Keep copies from ") + app.name + QStringLiteral(" again"));
+        const QString identifier = app.bundleIdentifier;
+        connect(remove, &QToolButton::clicked, m_model, [this, identifier] { m_model->removeExcluded(identifier); },
+                Qt::QueuedConnection);
+        line->addWidget(remove);
+        m_excludedColumn->addWidget(holder);
+        m_excludedRows.push_back(holder);
     }
 }
 
@@ -275,6 +455,17 @@ void GeneralPreferencesView::refresh()
         m_unlockWindow->setCurrentIndex(m_unlockWindow->findData(int(settings.secretUnlockWindow)));
     }
     m_unlockedRow->setVisible(m_model->secretsUnlocked());
+
+    m_review->setVisible(m_model->needsRetentionReview());
+    for (const auto& [kind, picker] : m_retention) {
+        const QSignalBlocker blocker(picker);
+        picker->setCurrentIndex(picker->findData(int(m_model->retention(kind))));
+    }
+    m_storedCount->setText(m_model->storedCountText());
+    m_pinsRow->setVisible(m_model->pinnedCount() > 0);
+    m_pinnedCount->setText(m_model->pinnedCountText());
+    m_importSummary->setText(m_model->importSummary());
+    refreshExcludedApps();
 
     setChecked(m_checkAutomatically, settings.checkForUpdatesAutomatically);
     m_checkNow->setEnabled(m_model->canCheckForUpdates());

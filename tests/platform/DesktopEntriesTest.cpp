@@ -53,4 +53,27 @@ TEST(DesktopEntries, NamesTheApplicationOfAWindowClass)
         EXPECT_EQ(entries.find(c.instance, c.className), c.found) << c.instance << " " << c.className;
 }
 
+// A file the user picks: its id from where it lies, its name, and whether it is an application.
+TEST(DesktopEntries, ReadsAChosenFileAndGivesIcons)
+{
+    QTemporaryDir user;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(writeFile(user.filePath("kde/org.example.Notes.desktop"), desktopFile("Name=Notes\\sPlus\nIcon=notes")));
+    ASSERT_TRUE(writeFile(elsewhere.filePath("tool.desktop"), desktopFile("")));
+    ASSERT_TRUE(writeFile(elsewhere.filePath("link.desktop"), "[Desktop Entry]\nType=Link\nName=L\n"));
+    ASSERT_TRUE(writeFile(elsewhere.filePath("notes.txt"), desktopFile("Name=Notes")));
+    DesktopEntries entries({user.path()});
+
+    EXPECT_EQ(entries.read(user.filePath("kde/org.example.Notes.desktop")),
+              (DesktopEntries::Application{"kde-org.example.Notes", "Notes Plus"}));
+    EXPECT_EQ(entries.read(elsewhere.filePath("tool.desktop")), (DesktopEntries::Application{"tool", "tool"}));
+    EXPECT_EQ(entries.read(elsewhere.filePath("link.desktop")), std::nullopt);
+    EXPECT_EQ(entries.read(elsewhere.filePath("notes.txt")), std::nullopt);
+    EXPECT_EQ(entries.read(elsewhere.filePath("missing.desktop")), std::nullopt);
+    EXPECT_EQ(entries.read(elsewhere.path()), std::nullopt);
+
+    EXPECT_EQ(entries.icon("kde-org.example.Notes"), "notes");
+    EXPECT_EQ(entries.icon("tool"), std::nullopt) << "not installed";
+}
+
 } // namespace

@@ -21,6 +21,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include "Screenshots.h"
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -28,23 +30,8 @@ using M = Shortcut::Modifier;
 
 namespace {
 
-/// The window as it draws now, kept as a PNG when QB_PREFS_SHOT names a prefix.
-QImage shot(QWidget* window, const QString& name)
-{
-    const QImage image = window->grab().toImage();
-    if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))
-        image.save(qEnvironmentVariable("QB_PREFS_SHOT") + u'-' + name + QStringLiteral(".png"));
-    return image;
-}
-
-int colours(const QImage& image)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            seen.insert(image.pixel(x, y));
-    return int(seen.size());
-}
+using qbtest::colours;
+using qbtest::shot;
 
 class PreferencesOnScreenTest : public ::testing::Test {
 protected:

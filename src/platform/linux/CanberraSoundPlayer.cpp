@@ -20,8 +20,9 @@ namespace {
 /// context, once made, is kept until the process ends (one in the running program).
 std::vector<ca_context*>& retiredContexts()
 {
-    static std::vector<ca_context*> contexts;
-    return contexts;
+    // Never destroyed, so the contexts stay reachable to the very end, exit handlers included.
+    static auto* contexts = new std::vector<ca_context*>;
+    return *contexts;
 }
 
 std::mutex& retiredMutex()

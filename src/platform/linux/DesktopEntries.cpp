@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSet>
 #include <QStandardPaths>
@@ -86,19 +87,32 @@ QStringList DesktopEntries::defaultDirectories()
     return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
 }
 
+QString DesktopEntries::identifier(const QString& path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QString id = QFileInfo(path).fileName();
+    for (const QString& directory : m_directories) {
+        const QString root = QDir(directory).absolutePath() + u'/';
+        if (absolute.startsWith(root)) {
+            id = absolute.mid(root.size());
+            id.replace(u'/', u'-');
+            break;
+        }
+    }
+    id.chop(int(qstrlen(".desktop")));
+    return id;
+}
+
 void DesktopEntries::scan()
 {
     m_entries.clear();
     m_sinceScan.start();
     QSet<QString> seen;
     for (const QString& directory : m_directories) {
-        const QDir root(directory);
         QDirIterator files(directory, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            QString id = root.relativeFilePath(path);
-            id.chop(int(qstrlen(".desktop")));
-            id.replace(u'/', u'-');
+            const QString id = identifier(path);
             // An earlier folder's file of the same id hides this one, hidden or not.
             if (seen.contains(id))
                 continue;
@@ -107,9 +121,36 @@ void DesktopEntries::scan()
             if (keys.value(QStringLiteral("Type")) != QLatin1String("Application")
                 || keys.value(QStringLiteral("Hidden")) == QLatin1String("true"))
                 continue;
-            m_entries.push_back({{id, localizedName(keys)}, keys.value(QStringLiteral("StartupWMClass"))});
+            m_entries.push_back(
+                {{id, localizedName(keys)}, keys.value(QStringLiteral("StartupWMClass")), keys.value(QStringLiteral("Icon"))});
         }
     }
+}
+
+std::optional<DesktopEntries::Application> DesktopEntries::read(const QString& path) const
+{
+    if (!path.endsWith(QLatin1String(".desktop")) || !QFileInfo(path).isFile())
+        return std::nullopt;
+    const QHash<QString, QString> keys = desktopEntryGroup(path);
+    const QString id = identifier(path);
+    if (keys.value(QStringLiteral("Type")) != QLatin1String("Application") || id.isEmpty())
+        return std::nullopt;
+    const QString name = localizedName(keys);
+    return Application{id, name.isEmpty() ? id : name};
+}
+
+std::optional<QString> DesktopEntries::icon(const QString& identifier)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!m_sinceScan.isValid() || (pass == 1 && m_sinceScan.elapsed() >= rescanAfterMs))
+            scan();
+        else if (pass == 1)
+            break;
+        for (const Entry& entry : m_entries)
+            if (entry.application.identifier == identifier)
+                return entry.icon;
+    }
+    return std::nullopt;
 }
 
 std::optional<DesktopEntries::Application> DesktopEntries::find(const QString& instance, const QString& className)

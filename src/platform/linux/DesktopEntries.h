@@ -31,6 +31,14 @@ public:
     /// The applications folders of the XDG data folders, the user's first.
     [[nodiscard]] static QStringList defaultDirectories();
 
+    /// The application a desktop file describes; nothing when the file cannot be read, is not a
+    /// ".desktop" file or is not of type Application. A file outside the folders is known by its
+    /// own name. Its name is its id when it gives none.
+    [[nodiscard]] std::optional<Application> read(const QString& path) const;
+    /// The Icon= value (a theme icon's name or a file's path) of the installed application with
+    /// that id; nothing when none is installed, empty when it names no icon.
+    [[nodiscard]] std::optional<QString> icon(const QString& identifier);
+
     /// The application whose windows carry this WM_CLASS (instance and class name): the one that
     /// says so by StartupWMClass, else the one whose id is the class or instance name, else one
     /// whose reverse-domain id ends in it (case aside).
@@ -40,9 +48,12 @@ private:
     struct Entry {
         Application application;
         QString wmClass;
+        QString icon;
     };
 
     void scan();
+    /// The id of the file at the path: its path under the folder holding it, "/" written as "-".
+    [[nodiscard]] QString identifier(const QString& path) const;
 
     QStringList m_directories;
     std::vector<Entry> m_entries;

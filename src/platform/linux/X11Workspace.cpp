@@ -1,7 +1,10 @@
 #include "platform/linux/X11Workspace.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStyle>
 
 #include <xcb/xcb.h>
 
@@ -21,6 +24,15 @@ Owned<xcb_get_property_reply_t> windowProperty(xcb_connection_t* c, xcb_window_t
                                          xcb_atom_t type, quint32 longs = 1024)
 {
     return owned(xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, longs), nullptr));
+}
+
+/// The 32-bit values of a property; none when it is missing or of another format.
+std::vector<quint32> values(const xcb_get_property_reply_t* reply)
+{
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+    return {data, data + xcb_get_property_value_length(reply) / 4};
 }
 
 /// The first CARDINAL or WINDOW of a 32-bit property; 0 for none.
@@ -87,12 +99,9 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
 
 bool X11Workspace::activeWindowKept() const
 {
-    const auto supported = windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096);
-    if (!supported || supported->format != 32)
-        return false;
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-    const int count = xcb_get_property_value_length(supported.get()) / 4;
-    return std::find(atoms, atoms + count, m_activeAtom) != atoms + count;
+    const std::vector<quint32> supported =
+        values(windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096).get());
+    return std::find(supported.begin(), supported.end(), m_activeAtom) != supported.end();
 }
 
 quint32 X11Workspace::activeWindow() const
@@ -146,17 +155,7 @@ bool X11Workspace::activate(const Application& application)
 {
     if (!m_connection)
         return false;
-    // The window manager's list of managed windows, else the top-level children of the root.
-    std::vector<xcb_window_t> windows;
-    const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
-    if (const auto list = windowProperty(m_connection, m_root, clientList, XCB_ATOM_WINDOW, 4096);
-        list && list->format == 32 && xcb_get_property_value_length(list.get()) > 0) {
-        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-        windows.assign(ids, ids + xcb_get_property_value_length(list.get()) / 4);
-    } else if (const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr))) {
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
-    }
+    const std::vector<quint32> windows = topLevelWindows();
     // The newest window of the application is the one the user left last.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         const std::optional<Application> owner = applicationOf(*it);
@@ -188,6 +187,72 @@ std::optional<Workspace::Application> X11Workspace::activeApplication() const
     if (!m_connection)
         return std::nullopt;
     return applicationOf(activeWindow());
+}
+
+std::vector<quint32> X11Workspace::topLevelWindows() const
+{
+    const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+    const std::vector<quint32> supported =
+        values(windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096).get());
+    if (std::find(supported.begin(), supported.end(), clientList) != supported.end())
+        return values(windowProperty(m_connection, m_root, clientList, XCB_ATOM_WINDOW, 65536).get());
+
+    // No window manager keeps a list: the mapped top-level windows, bottom to top.
+    std::vector<quint32> out;
+    const auto tree = owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
+    if (!tree)
+        return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const auto attributes = owned(
+            xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr));
+        if (attributes && !attributes->override_redirect && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+            out.push_back(children[i]);
+    }
+    return out;
+}
+
+bool X11Workspace::isApplicationWindow(quint32 window) const
+{
+    const std::vector<quint32> types =
+        values(windowProperty(m_connection, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM).get());
+    for (const char* name : {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP"})
+        if (std::find(types.begin(), types.end(), atom(name)) != types.end())
+            return false;
+    const std::vector<quint32> states = values(windowProperty(m_connection, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM).get());
+    return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_SKIP_TASKBAR")) == states.end();
+}
+
+std::vector<Workspace::Application> X11Workspace::runningApplications() const
+{
+    std::vector<Application> out;
+    if (!m_connection)
+        return out;
+    for (const quint32 window : topLevelWindows())
+        if (isApplicationWindow(window))
+            if (std::optional<Application> application = applicationOf(window))
+                out.push_back(std::move(*application));
+    return out;
+}
+
+QIcon X11Workspace::icon(const QString& identifier) const
+{
+    const QIcon generic = QIcon::fromTheme(QStringLiteral("application-x-executable"),
+                                           QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
+    const std::optional<QString> name = m_entries->icon(identifier);
+    if (!name || name->isEmpty())
+        return generic;
+    if (QFileInfo(*name).isAbsolute())
+        return QFileInfo::exists(*name) ? QIcon(*name) : generic;
+    return QIcon::fromTheme(*name, generic);
+}
+
+std::optional<Workspace::Application> X11Workspace::desktopFile(const QString& path) const
+{
+    const std::optional<DesktopEntries::Application> found = m_entries->read(path);
+    if (!found)
+        return std::nullopt;
+    return Application{found->identifier, found->name, std::nullopt};
 }
 
 } // namespace qb

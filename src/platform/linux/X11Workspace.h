@@ -24,6 +24,13 @@ public:
     ~X11Workspace() override;
 
     [[nodiscard]] std::optional<Application> activeApplication() const override;
+    /// The windows `_NET_CLIENT_LIST` names when the window manager keeps it, else the root
+    /// window's mapped children; docks, desktops and windows kept off the task bar left out.
+    [[nodiscard]] std::vector<Application> runningApplications() const override;
+    /// The desktop file's Icon= from the theme, or the file it names.
+    [[nodiscard]] QIcon icon(const QString& identifier) const override;
+    [[nodiscard]] std::optional<Application> desktopFile(const QString& path) const override;
+
     /// Asks the window manager through `_NET_ACTIVE_WINDOW`, as a pager would; without one,
     /// gives the window the input focus directly.
     bool activate(const Application& application) override;
@@ -35,6 +42,8 @@ private:
     [[nodiscard]] bool activeWindowKept() const;
     [[nodiscard]] std::optional<Application> applicationOf(quint32 window) const;
     [[nodiscard]] quint32 atom(const char* name) const;
+    [[nodiscard]] std::vector<quint32> topLevelWindows() const;
+    [[nodiscard]] bool isApplicationWindow(quint32 window) const;
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;

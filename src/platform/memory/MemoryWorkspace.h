@@ -3,16 +3,42 @@
 #include "platform/Workspace.h"
 
 #include <QList>
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+#include <QStringList>
 
 namespace qb {
 
-/// An active application that tests set by hand.
+/// An active application, running applications and desktop files that tests set by hand.
 class MemoryWorkspace : public Workspace {
     Q_OBJECT
 public:
     using Workspace::Workspace;
 
+    /// What `runningApplications` answers.
+    std::vector<Application> running;
+    /// Desktop files by path.
+    QHash<QString, Application> desktopFiles;
+    /// The ids of the installed applications; the others get the generic icon.
+    QStringList installed;
+
     [[nodiscard]] std::optional<Application> activeApplication() const override { return m_active; }
+    [[nodiscard]] std::vector<Application> runningApplications() const override { return running; }
+    [[nodiscard]] QIcon icon(const QString& identifier) const override
+    {
+        // A blue square for an installed application, a grey one for the generic icon.
+        QPixmap square(32, 32);
+        square.fill(installed.contains(identifier) ? QColor(0x30, 0x8C, 0xC6) : QColor(0x9A, 0x9A, 0x9A));
+        return QIcon(square);
+    }
+    [[nodiscard]] std::optional<Application> desktopFile(const QString& path) const override
+    {
+        const auto found = desktopFiles.constFind(path);
+        if (found == desktopFiles.cend())
+            return std::nullopt;
+        return *found;
+    }
 
     /// Makes the application active, as a desktop does when asked.
     bool activate(const Application& application) override
