@@ -253,6 +253,34 @@ BENCHMARK(BM_SearchLoadedState)
     ->ArgsProduct({{10000, 100000}, {int(Mix::realistic), int(Mix::lighter)}, {0, 1, 2, 3, 4, 5}})
     ->Unit(benchmark::kMillisecond);
 
+/// The same pass over search texts prepared once beforehand, answering yes or no, as the overlay
+/// tests each entry of the history.
+void BM_SearchPreparedState(benchmark::State& state)
+{
+    static std::map<std::pair<int, Mix>, std::vector<fuzzy::PreparedText>> prepared;
+    const int count = int(state.range(0));
+    const Mix mix = Mix(state.range(1));
+    auto& texts = prepared[{count, mix}];
+    if (texts.empty()) {
+        const auto app = load(dataFolder(count, mix));
+        for (const Entry& entry : app->history())
+            texts.emplace_back(entry.value());
+    }
+    const QString& typed = queries[int(state.range(2))];
+    const FuzzyQuery query(typed);
+    qint64 matched = 0;
+    for (auto _ : state) {
+        matched = 0;
+        for (const fuzzy::PreparedText& text : texts)
+            matched += fuzzy::containsContent(query, text);
+    }
+    state.SetLabel(QStringLiteral("\"%1\": %2 of %3").arg(typed).arg(matched).arg(texts.size()).toStdString());
+}
+BENCHMARK(BM_SearchPreparedState)
+    ->ArgNames({"entries", "mix", "query"})
+    ->ArgsProduct({{10000, 100000}, {int(Mix::realistic), int(Mix::lighter)}, {0, 1, 2, 3, 4, 5}})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the HTML reader: no crash, no hang, well-formed text.
 #include "FuzzSupport.h"
-#include "clipboard/HtmlReader.h"
+#include "clipboard/content/HtmlReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

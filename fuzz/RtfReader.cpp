@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the RTF reader in both of its decodings: no crash, no hang, and the
 // text it gives is well-formed.
 #include "FuzzSupport.h"
-#include "clipboard/RtfReader.h"
+#include "clipboard/content/RtfReader.h"
 
 using qb::RtfReader;
 

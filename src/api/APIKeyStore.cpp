@@ -82,7 +82,7 @@ QString APIKeyStore::make()
     return QString::fromLatin1(prefix) + QString::fromLatin1(encoded);
 }
 
-QString APIKeyStore::generate()
+Keychain::Result APIKeyStore::generate()
 {
     const QString key = make();
     {
@@ -92,11 +92,10 @@ QString APIKeyStore::generate()
         m_hasRead = true;
     }
     // The key counts from above, whether or not the keyring takes it.
-    (void)m_keychain->store(keychainService(), QString::fromLatin1(keychainAccount), key.toUtf8(), keychainLabel());
-    return key;
+    return m_keychain->store(keychainService(), QString::fromLatin1(keychainAccount), key.toUtf8(), keychainLabel());
 }
 
-void APIKeyStore::revoke()
+Keychain::Result APIKeyStore::revoke()
 {
     {
         const std::lock_guard lock(m_lock);
@@ -104,7 +103,25 @@ void APIKeyStore::revoke()
         m_readFailure.reset();
         m_hasRead = true;
     }
-    (void)m_keychain->remove(keychainService(), QString::fromLatin1(keychainAccount));
+    return m_keychain->remove(keychainService(), QString::fromLatin1(keychainAccount));
+}
+
+std::optional<QString> APIKeyStore::storeFailure(const Keychain::Result& stored)
+{
+    if (stored.ok())
+        return std::nullopt;
+    return QStringLiteral("The new key works for now, but the keyring did not store it: %1 After a restart the old key "
+                          "would work again; generate a new one once the keyring answers.")
+        .arg(Keychain::describe(stored));
+}
+
+std::optional<QString> APIKeyStore::deleteFailure(const Keychain::Result& removed)
+{
+    if (removed.ok() || removed.status == Keychain::Status::notFound)
+        return std::nullopt;
+    return QStringLiteral("The key no longer works, but the keyring did not delete it: %1 It would work again after a "
+                          "restart; revoke it again once the keyring answers.")
+        .arg(Keychain::describe(removed));
 }
 
 bool APIKeyStore::constantTimeEquals(const QString& a, const QString& b)

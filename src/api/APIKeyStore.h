@@ -39,11 +39,19 @@ public:
     /// A new key: the prefix and 32 random bytes in unpadded URL-safe Base64, 47 characters.
     /// Touches neither the store nor the keyring.
     [[nodiscard]] static QString make();
-    /// Makes a key, takes it as this run's key at once and stores it in the keyring (a failed
-    /// write goes unnoticed: the key still works until the program quits).
-    QString generate();
-    /// Forgets the key and deletes it from the keyring.
-    void revoke();
+    /// Makes a key, takes it as this run's key at once (`key()` answers it) and stores it in
+    /// the keyring. Answers the keyring's answer to the store: on a failure the key still works
+    /// until the program quits, and the keyring keeps whatever it held before.
+    Keychain::Result generate();
+    /// Forgets the key and deletes it from the keyring. Answers the keyring's answer to the
+    /// delete; `notFound` means there was nothing to delete.
+    Keychain::Result revoke();
+
+    /// What to tell the user when the keyring did not store a new key, or nothing when it did.
+    [[nodiscard]] static std::optional<QString> storeFailure(const Keychain::Result& stored);
+    /// What to tell the user when the keyring did not delete a revoked key, or nothing when it
+    /// did or held none.
+    [[nodiscard]] static std::optional<QString> deleteFailure(const Keychain::Result& removed);
 
     /// Whether two texts are the same, in a time that says nothing about either.
     [[nodiscard]] static bool constantTimeEquals(const QString& a, const QString& b);

@@ -61,8 +61,9 @@ void APIServer::apply(const Settings::APISettings& api)
         if (std::optional<QString> why = m_keys.readFailure()) {
             if (m_notices)
                 m_notices->show(*why, Notices::Tone::failure, noticeSeconds);
-        } else {
-            m_keys.generate();
+        } else if (const std::optional<QString> lost = APIKeyStore::storeFailure(m_keys.generate())) {
+            if (m_notices)
+                m_notices->show(*lost, Notices::Tone::failure, noticeSeconds);
         }
     }
 

@@ -12,6 +12,7 @@
 #include "import/ImportSources.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "platform/linux/AutostartLoginItem.h"
+#include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusInstanceBus.h"
 #include "platform/linux/FreedesktopFileManager.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
@@ -28,7 +29,11 @@
 #include "ui/ItemTransferController.h"
 #include "ui/ItemTransferPanels.h"
 #include "ui/Alerts.h"
+#include "ui/AdvancedPreferencesView.h"
+#include "ui/AppearancePreferencesView.h"
 #include "ui/GeneralPreferencesView.h"
+#include "ui/Sounds.h"
+#include "ui/SoundsPreferencesView.h"
 #include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
@@ -97,6 +102,7 @@ struct Services {
     std::unique_ptr<ItemTransferController> items;
     FreedesktopFileManager fileManager;
     DialogAlerts alerts;
+    std::unique_ptr<Sounds> sounds;
 
     Services()
     {
@@ -109,6 +115,7 @@ struct Services {
     void start(AppState& state)
     {
         notices = std::make_shared<Toast>(state, &appearance);
+        sounds = std::make_unique<Sounds>(state, std::make_shared<CanberraSoundPlayer>());
         startClipboard(state);
         items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
@@ -184,6 +191,21 @@ struct Services {
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
             return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
         });
+        preferences->setPane(PreferencesTab::appearance, [this](AppState& s) -> QWidget* {
+            return new AppearancePreferencesView(s, &appearance);
+        });
+        preferences->setPane(PreferencesTab::sounds, [this](AppState& s) -> QWidget* {
+            return new SoundsPreferencesView(
+                s, {.available = [] { return Sounds::available(); },
+                    .play = [this](const QString& name) { sounds->play(name); }});
+        });
+        preferences->setPane(PreferencesTab::advanced, [this](AppState& s) -> QWidget* {
+            return new AdvancedPreferencesView(s, {.keys = &APIKeyStore::shared(),
+                                                   .server = &APIServer::shared(),
+                                                   .pasteboard = &pasteboard,
+                                                   .alerts = &alerts,
+                                                   .notices = notices.get()});
+        });
         PreferencesController::setShared(std::move(preferences));
     }
 
@@ -195,6 +217,7 @@ struct Services {
         statusItem.reset();
         tutorial.reset();
         PreferencesController::setShared(nullptr);
+        sounds.reset();
         UpdateChecker::setShared(nullptr);
         UpdateInstaller::setShared(nullptr);
         APIServer::setShared(nullptr);

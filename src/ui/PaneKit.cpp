@@ -40,6 +40,8 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("lock.open"), {{"changes-allow", "changes-allow-symbolic"}, QStyle::SP_MessageBoxInformation}},
         {QStringLiteral("clock.badge.exclamationmark"), {{"appointment-soon", "alarm-symbolic"}, QStyle::SP_MessageBoxWarning}},
         {QStringLiteral("application"), {{"application-x-executable", "application-x-executable-symbolic"}, QStyle::SP_DesktopIcon}},
+        {QStringLiteral("checkmark"), {{"object-select", "object-select-symbolic"}, QStyle::SP_DialogApplyButton}},
+        {QStringLiteral("checkmark.circle.fill"), {{"emblem-ok", "emblem-default", "object-select"}, QStyle::SP_DialogApplyButton}},
         {QStringLiteral("minus.circle.fill"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
         {QStringLiteral("folder"), {{"folder"}, QStyle::SP_DirIcon}},
         {QStringLiteral("tray"), {{"user-home", "go-home"}, QStyle::SP_DirHomeIcon}},

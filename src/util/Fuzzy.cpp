@@ -676,8 +676,53 @@ void classify(const FuzzyQuery& query, QStringView character, const QString* low
         classes |= SameCase;
 }
 
-/// Cuts the head of the text into at most `characterLimit` characters and classifies them.
-CharacterTable tabulate(const FuzzyQuery& query, QStringView text)
+/// Finds where characters end, asking the break iterator only around characters outside ASCII.
+class CharacterBreaks {
+public:
+    CharacterBreaks(const char16_t* units, qsizetype size) : m_units(units), m_size(size) {}
+    CharacterBreaks(const CharacterBreaks&) = delete;
+    CharacterBreaks& operator=(const CharacterBreaks&) = delete;
+    ~CharacterBreaks()
+    {
+        if (m_text)
+            utext_close(m_text);
+    }
+
+    /// The end of the character that begins at `k`.
+    qsizetype end(qsizetype k)
+    {
+        const char16_t u = m_units[k];
+        if (u < 0x80) {
+            if (k + 1 == m_size)
+                return k + 1;
+            const char16_t next = m_units[k + 1];
+            if (u == u'\r' && next == u'\n')
+                return k + 2;
+            // Nothing attaches to a control character, and one ASCII character never joins another.
+            if (next < 0x80 || u < 0x20 || u == 0x7F)
+                return k + 1;
+        }
+        Scratch& s = scratch();
+        if (!m_text) {
+            UErrorCode status = U_ZERO_ERROR;
+            if (!s.characters)
+                s.characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            m_text = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(m_units), m_size, &status);
+            s.characters->setText(m_text, status);
+        }
+        const int32_t end = s.characters->following(int32_t(k));
+        return end == icu::BreakIterator::DONE ? m_size : end;
+    }
+
+private:
+    const char16_t* m_units;
+    qsizetype m_size;
+    UText* m_text = nullptr;
+};
+
+/// Cuts the head of the text into at most `characterLimit` characters and classifies them; the
+/// character boundaries come from `prepared` when it has them.
+CharacterTable tabulate(const FuzzyQuery& query, QStringView text, const PreparedText* prepared = nullptr)
 {
     Scratch& s = scratch();
     growTo(s.slots, size_t(characterLimit));
@@ -685,29 +730,8 @@ CharacterTable tabulate(const FuzzyQuery& query, QStringView text)
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
 
-    UText* utext = nullptr;
-    auto nextBoundary = [&](qsizetype k) -> qsizetype {
-        const char16_t u = units[k];
-        if (u < 0x80) {
-            if (k + 1 == size)
-                return k + 1;
-            const char16_t next = units[k + 1];
-            if (u == u'\r' && next == u'\n')
-                return k + 2;
-            // Nothing attaches to a control character, and one ASCII character never joins another.
-            if (next < 0x80 || u < 0x20 || u == 0x7F)
-                return k + 1;
-        }
-        if (!utext) {
-            UErrorCode status = U_ZERO_ERROR;
-            if (!s.characters)
-                s.characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-            utext = utext_openUChars(nullptr, reinterpret_cast<const UChar*>(units), size, &status);
-            s.characters->setText(utext, status);
-        }
-        const int32_t end = s.characters->following(int32_t(k));
-        return end == icu::BreakIterator::DONE ? size : end;
-    };
+    CharacterBreaks breaks(units, size);
+    auto nextBoundary = [&](qsizetype k) { return prepared ? prepared->characterEnd(k) : breaks.end(k); };
 
     std::vector<std::pair<qsizetype, qsizetype>> bounds;
     const bool sigma = query.hasNonAsciiSlot() && text.contains(QChar(0x03A3));
@@ -725,8 +749,6 @@ CharacterTable tabulate(const FuzzyQuery& query, QStringView text)
             bounds.emplace_back(k, end);
         k = end;
     }
-    if (utext)
-        utext_close(utext);
 
     // The final form of capital sigma depends on its neighbours, so such a text is lower-cased as
     // a whole, as long as that keeps its characters in step with the text's own.
@@ -765,6 +787,37 @@ std::optional<Match> scoreText(const FuzzyQuery& query, QStringView text, bool a
     return score(tabulate(query, text));
 }
 
+/// The same road for a prepared text of the query's words, where what the text is like is known:
+/// a text read in place needs no quick rejection, since finding the words reads it once anyway.
+template <class Score> auto scorePrepared(const FuzzyQuery& query, const PreparedText& prepared, Score&& score)
+    -> decltype(score(UnitText{}))
+{
+    const QString& text = prepared.text();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype head = std::min<qsizetype>(text.size(), characterLimit);
+    if (query.wordsAreAscii()) {
+        if (prepared.isOneUnitPerCharacter())
+            return score(UnitText{units, int(head), &query});
+    } else if (prepared.isPlainAscii()) {
+        return {};
+    }
+    if (!mayHold(query.wordsFilter(), text))
+        return {};
+    return score(tabulate(query, text, &prepared));
+}
+
+template <class Text> bool holdsWords(const FuzzyQuery& query, const Text& text)
+{
+    int from = 0;
+    for (const std::vector<int>& word : query.words()) {
+        const int k = firstIndex(word, text, from);
+        if (k < 0)
+            return false;
+        from = k + int(word.size());
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<Match> match(const FuzzyQuery& query, QStringView text)
@@ -777,11 +830,60 @@ std::optional<Match> matchContent(const FuzzyQuery& query, QStringView text)
     return scoreText(query, text, true, [&](const auto& characters) { return matchWords(query, characters); });
 }
 
+std::optional<Match> matchContent(const FuzzyQuery& query, const PreparedText& text)
+{
+    if (query.words().empty())
+        return Match{};
+    return scorePrepared(query, text, [&](const auto& characters) { return matchWords(query, characters); });
+}
+
+bool containsContent(const FuzzyQuery& query, const PreparedText& text)
+{
+    if (query.words().empty())
+        return true;
+    return scorePrepared(query, text, [&](const auto& characters) { return holdsWords(query, characters); });
+}
+
 std::optional<Match> match(QStringView query, QStringView text) { return match(FuzzyQuery(query), text); }
 
 std::optional<Match> matchContent(QStringView query, QStringView text)
 {
     return matchContent(FuzzyQuery(query), text);
+}
+
+PreparedText::PreparedText(QString text) : m_text(std::move(text))
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    const qsizetype head = std::min<qsizetype>(size, characterLimit);
+    m_plainAscii = scan::isPlainAscii(units, head, size);
+    m_oneUnitPerCharacter = m_plainAscii || fuzzy::isOneUnitPerCharacter(units, head, size);
+    if (m_oneUnitPerCharacter)
+        return;
+    // The head ends after `characterLimit` characters, which may be more code units than that.
+    CharacterBreaks breaks(units, size);
+    std::vector<qsizetype> starts;
+    qsizetype k = 0;
+    for (int count = 0; k < size && count < characterLimit; ++count) {
+        starts.push_back(k);
+        k = breaks.end(k);
+    }
+    starts.push_back(k);
+    m_starts.assign(size_t(k / 64 + 1), 0);
+    for (const qsizetype start : starts)
+        m_starts[size_t(start / 64)] |= uint64_t(1) << (start % 64);
+}
+
+qsizetype PreparedText::characterEnd(qsizetype unit) const
+{
+    if (m_starts.empty())
+        return unit + 1;
+    qsizetype word = unit / 64;
+    // Shifted in two steps, so that the last unit of a word leaves none of its bits.
+    uint64_t bits = m_starts[size_t(word)] & (~uint64_t(0) << (unit % 64) << 1);
+    while (!bits)
+        bits = m_starts[size_t(++word)];
+    return word * 64 + __builtin_ctzll(bits);
 }
 
 } // namespace qb::fuzzy

@@ -98,15 +98,17 @@ TEST_F(APIKeyStoreTest, AnUnreadableKeyringIsNotNoKey)
 
 TEST_F(APIKeyStoreTest, GeneratesStoresAndRevokes)
 {
-    const QString key = store.generate();
-    EXPECT_EQ(store.key(), key);
+    EXPECT_TRUE(store.generate().ok());
+    const QString key = store.key().value_or(QString());
+    EXPECT_EQ(key.size(), 47);
     EXPECT_EQ(keychain->items[item], key.toUtf8());
     EXPECT_EQ(keychain->labels[item], "Quillbarrow API key");
     EXPECT_EQ(keychain->reads, 0);
 
-    store.revoke();
+    EXPECT_TRUE(store.revoke().ok());
     EXPECT_EQ(store.key(), std::nullopt);
     EXPECT_FALSE(keychain->items.contains(item));
+    EXPECT_EQ(store.revoke().status, Keychain::Status::notFound);
     keychain->items[item] = "qba_behind_our_back";
     EXPECT_EQ(store.key(), std::nullopt);
     EXPECT_EQ(keychain->reads, 0);
@@ -117,8 +119,11 @@ TEST_F(APIKeyStoreTest, AGeneratedKeyCountsWhenTheKeyringRefusesIt)
     keychain->failWith(Keychain::Status::locked);
     EXPECT_TRUE(store.readFailure().has_value());
     // The user asked for it: the key works for this run, and the failure no longer stands.
-    const QString key = store.generate();
-    EXPECT_EQ(store.key(), key);
+    // The keyring's answer reaches the caller, so the loss at the next start can be told.
+    EXPECT_EQ(store.generate().status, Keychain::Status::locked);
+    EXPECT_TRUE(store.key().has_value());
     EXPECT_EQ(store.readFailure(), std::nullopt);
     EXPECT_TRUE(keychain->items.empty());
+    EXPECT_EQ(store.revoke().status, Keychain::Status::locked);
+    EXPECT_EQ(store.key(), std::nullopt);
 }

@@ -40,7 +40,7 @@ protected:
     APIKeyStore keys{keychain};
     std::shared_ptr<FakeResources> resources = std::make_shared<FakeResources>();
     APIRouter router{qbtest::fakeServices(resources), keys, 28787};
-    QString key = keys.generate();
+    QString key = (keys.generate(), keys.key().value_or(QString()));
 
     /// The request as the parser would give it, with the key unless `withKey` is false.
     HTTPRequest request(const QString& method, const QString& target, bool withKey = true) const
@@ -149,7 +149,8 @@ TEST_F(APIRouterTest, AnswersNoKeyWhateverTheRequestSends)
     EXPECT_EQ(lockedOut.route(request("GET", "/v1/status")), fault(503, "no_api_key", *unreadable.readFailure()));
 
     // A key made later counts from the next request.
-    key = keys.generate();
+    ASSERT_TRUE(keys.generate().ok());
+    key = *keys.key();
     EXPECT_EQ(route("GET", "/v1/status"), FakeResources::answer("status", {}));
     EXPECT_TRUE(resources->calls.size() == 1);
 }

@@ -1,6 +1,7 @@
 // Runs against a real Secret Service on a private bus: scripts/keyring-test starts the bus and
 // an unlocked keyring daemon, then this program. The tests run in order: the last one locks
 // the keyring.
+#include "api/APIKeyStore.h"
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/memory/MemoryOwnerAuthenticator.h"
@@ -122,6 +123,10 @@ TEST(Keyring, ALockedKeyringIsAFailureAndNeverANewVault)
     }
     SecretServiceKeychain keychain;
     ASSERT_EQ(keychain.store(service, account, "kept", QStringLiteral("test item")).status, Status::success);
+    auto shared = std::make_shared<SecretServiceKeychain>();
+    APIKeyStore keys(shared);
+    ASSERT_TRUE(keys.generate().ok());
+    const QString before = keys.key().value_or(QString());
 
     QDBusMessage lock = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets"),
@@ -139,4 +144,16 @@ TEST(Keyring, ALockedKeyringIsAFailureAndNeverANewVault)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), QStringLiteral("The secrets cannot be unlocked on this computer: the keyring is locked."));
     EXPECT_EQ(qbtest::readFile(dir.path() + QStringLiteral("/vault.pub")), publicKey);
+
+    // A key made while the keyring is locked works for this run only, and the user is told so.
+    const Keychain::Result stored = keys.generate();
+    EXPECT_EQ(stored.status, Status::locked);
+    const QString made = keys.key().value_or(QString());
+    EXPECT_NE(made, before);
+    EXPECT_EQ(APIKeyStore::storeFailure(stored),
+              QStringLiteral("The new key works for now, but the keyring did not store it: the keyring is locked. After a "
+                             "restart the old key would work again; generate a new one once the keyring answers."));
+    APIKeyStore restarted(shared);
+    EXPECT_NE(restarted.key(), made);
+    EXPECT_TRUE(restarted.readFailure().has_value());
 }

@@ -260,6 +260,19 @@ std::optional<Match> plainMatchContent(const QString& query, const QString& text
     return result;
 }
 
+/// `matchContent` on the text as it stands and prepared, and the yes or no of the prepared text,
+/// all answer as the plain rules do.
+void expectContentAgrees(const QString& query, const QString& text)
+{
+    const auto expected = plainMatchContent(query, text);
+    const FuzzyQuery prepared(query);
+    const fuzzy::PreparedText preparedText(text);
+    EXPECT_EQ(fuzzy::matchContent(query, text), expected) << query.toStdString() << " in " << text.toStdString();
+    EXPECT_EQ(fuzzy::matchContent(prepared, preparedText), expected) << query.toStdString() << " in " << text.toStdString();
+    EXPECT_EQ(fuzzy::containsContent(prepared, preparedText), expected.has_value())
+        << query.toStdString() << " in " << text.toStdString();
+}
+
 } // namespace
 
 TEST(Fuzzy, AgreesWithThePlainRulesOnRandomTexts)
@@ -283,8 +296,7 @@ TEST(Fuzzy, AgreesWithThePlainRulesOnRandomTexts)
         const QString query = pick(queryPieces, 1 + int(random.bounded(4)));
         EXPECT_EQ(fuzzy::match(query, text), plainMatch(query, text))
             << query.toStdString() << " in " << text.toStdString();
-        EXPECT_EQ(fuzzy::matchContent(query, text), plainMatchContent(query, text))
-            << query.toStdString() << " in " << text.toStdString();
+        expectContentAgrees(query, text);
     }
 }
 
@@ -339,7 +351,6 @@ TEST(Fuzzy, AgreesWithThePlainRulesOnLongTexts)
             text += mixed && random.bounded(8) == 0 ? pick(foreign) : pick(separators);
         }
         EXPECT_EQ(fuzzy::match(query, text), plainMatch(query, text)) << query.toStdString() << " in " << text.toStdString();
-        EXPECT_EQ(fuzzy::matchContent(query, text), plainMatchContent(query, text))
-            << query.toStdString() << " in " << text.toStdString();
+        expectContentAgrees(query, text);
     }
 }

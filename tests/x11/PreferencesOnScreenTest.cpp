@@ -1,14 +1,26 @@
+#include "api/APIFakes.h"
+#include "api/APIServer.h"
+#include "platform/memory/MemoryDesktopAppearance.h"
 #include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryOwnerAuthenticator.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "support/TestSupport.h"
+#include "ui/AdvancedPreferencesView.h"
+#include "ui/AppearancePreferencesView.h"
+#include "ui/CustomThemeEditor.h"
 #include "ui/GeneralPreferencesView.h"
+#include "ui/SoundsPreferencesView.h"
+#include "ui/ThemePreview.h"
 #include "ui/PreferencesController.h"
 #include "ui/ShortcutRecorder.h"
 #include "ui/ShortcutsPreferencesView.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QImage>
 #include <QMainWindow>
 #include <QScreen>
@@ -105,6 +117,108 @@ TEST_F(PreferencesOnScreenTest, ShortcutsWithAnOverrideAndThreeNotes)
     auto* scroll = view->findChild<QScrollArea*>();
     scroll->ensureWidgetVisible(view->bindingRows()[2].second.note, 0, 40);
     EXPECT_GT(colours(shot(window, QStringLiteral("shortcuts-bindings"))), 20);
+}
+
+TEST_F(PreferencesOnScreenTest, AdvancedWithTheAPIOnAndTheKeyShown)
+{
+    APIKeyStore keys(keychain);
+    APIServer server(keys, [](quint16) { return qbtest::fakeServices(); }, nullptr);
+    MemoryPasteboard pasteboard;
+    controller->setPane(PreferencesTab::advanced, [&](AppState& s) -> QWidget* {
+        return new AdvancedPreferencesView(s, {.keys = &keys, .server = &server, .pasteboard = &pasteboard});
+    });
+    // A port of its own, so that another run on the machine does not take it.
+    Settings settings = state->settings();
+    settings.api.port = quint16(30000 + QCoreApplication::applicationPid() % 15000);
+    state->setSettings(settings);
+    server.start(*state);
+
+    controller->show(PreferencesTab::advanced);
+    QMainWindow* window = controller->window();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    auto* view = qobject_cast<AdvancedPreferencesView*>(controller->pane());
+    ASSERT_TRUE(view);
+    view->model().setEnabled(true);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return server.isRunning(); }));
+    view->model().toggleReveal();
+    ASSERT_TRUE(view->model().isRevealed());
+    // The port row shown on switching on is laid out on a later pass.
+    auto* port = view->findChild<QLineEdit*>();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return port->isVisible() && port->height() >= port->sizeHint().height(); }));
+    EXPECT_TRUE(view->model().showsTryIt());
+    EXPECT_GT(colours(shot(window, QStringLiteral("advanced"))), 20);
+    // The pane holds the key store and the server: the window goes first.
+    controller.reset();
+}
+
+TEST_F(PreferencesOnScreenTest, AppearanceEditingACustomThemeAndGraphiteDark)
+{
+    MemoryDesktopAppearance desktop;
+    controller->setPane(PreferencesTab::appearance,
+                        [&](AppState& s) -> QWidget* { return new AppearancePreferencesView(s, &desktop); });
+    controller->show(PreferencesTab::appearance);
+    QMainWindow* window = controller->window();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    auto* view = qobject_cast<AppearancePreferencesView*>(controller->pane());
+    ASSERT_TRUE(view);
+
+    view->model().setBrowsing(ThemeSelection::shipped(ShippedTheme::graphite));
+    EXPECT_EQ(view->model().previewScheme(), ThemeAppearance::dark);
+    // The preview draws on its own pass: its middle turns dark, whatever the window's look.
+    ASSERT_TRUE(qbtest::spinUntil([&] {
+        const QImage drawn = view->preview()->grabFramebuffer();
+        return !drawn.isNull() && drawn.pixelColor(drawn.width() / 2, drawn.height() / 2).lightness() < 80;
+    }));
+    // Graphite's rows are smaller: the form is laid out again to the preview's new height.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return view->preview()->height() == view->preview()->minimumHeight(); }));
+    EXPECT_GT(colours(shot(window, QStringLiteral("appearance-graphite"))), 20);
+
+    view->model().duplicate(ThemeSelection::shipped(ShippedTheme::paper));
+    CustomThemeEditor* editor = view->editor();
+    ASSERT_TRUE(editor);
+    editor->nameField()->setText(QStringLiteral("Sea Glass"));
+    Q_EMIT editor->nameField()->textEdited(QStringLiteral("Sea Glass"));
+    editor->accentRow()->row()->choose(QColor(0x1E, 0x8C, 0x7A));
+    editor->tintRow()->row()->choose(QColor(0xD8, 0xF0, 0xEA));
+    EXPECT_EQ(state->themes().front().accent->hex(), "#1E8C7A");
+    // Sections added to a shown form are shown on a later pass of the event loop.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return editor->nameField()->isVisible(); }));
+    // … and laid out on the pass after that.
+    ASSERT_TRUE(qbtest::spinUntil([&] {
+        return editor->accentRow()->geometry().top() > editor->tintRow()->geometry().bottom() &&
+               editor->tintRow()->height() >= editor->tintRow()->minimumSizeHint().height();
+    }));
+    EXPECT_GT(colours(shot(window, QStringLiteral("appearance-custom"))), 20);
+    view->findChild<QScrollArea*>()->ensureWidgetVisible(editor->accentRow(), 0, 80);
+    EXPECT_GT(colours(shot(window, QStringLiteral("appearance-custom-colours"))), 20);
+    controller.reset();
+}
+
+TEST_F(PreferencesOnScreenTest, SoundsWithTwoCuesOn)
+{
+    QStringList played;
+    controller->setPane(PreferencesTab::sounds, [&](AppState& s) -> QWidget* {
+        return new SoundsPreferencesView(s, {.available = [] { return QStringList{"bell", "Blow", "Glass", "Pop", "Purr", "Tink"}; },
+                                             .play = [&](const QString& name) { played.append(name); }});
+    });
+    Settings settings = state->settings();
+    settings.sounds.enabled = true;
+    settings.sounds.paste.enabled = false;
+    settings.sounds.action.enabled = false;
+    settings.sounds.abbreviation.enabled = false;
+    settings.sounds.trigger.sound = QStringLiteral("bell");
+    state->setSettings(settings);
+
+    controller->show(PreferencesTab::sounds);
+    QMainWindow* window = controller->window();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->isVisible() && window->windowHandle()->isExposed(); }));
+    auto* view = qobject_cast<SoundsPreferencesView*>(controller->pane());
+    ASSERT_TRUE(view);
+    const QList<QComboBox*> pickers = view->findChildren<QComboBox*>();
+    ASSERT_EQ(pickers.size(), 5);
+    EXPECT_EQ(pickers[3]->currentText(), "bell");
+    EXPECT_GT(colours(shot(window, QStringLiteral("sounds"))), 20);
+    controller.reset();
 }
 
 } // namespace

@@ -1,0 +1,53 @@
+#include "models/OverlayRow.h"
+
+namespace qb {
+
+QUuid OverlayRow::id() const
+{
+    return m_case == Case::action ? action()->id : entry()->id;
+}
+
+QString OverlayRow::title() const
+{
+    switch (m_case) {
+    case Case::item: return entry()->preview();
+    case Case::variable: return entry()->name;
+    case Case::action: return action()->description.isEmpty() ? action()->name : action()->description;
+    }
+    return {};
+}
+
+OverlayRow::Pinning OverlayRow::pinning() const
+{
+    switch (m_case) {
+    case Case::item: return EntryTarget{entry()->id};
+    case Case::variable:
+        // Said with "$" for a list too.
+        return Refused{QStringLiteral("$%1 is a variable \u2014 it is already kept until you delete it.").arg(entry()->name)};
+    case Case::action:
+        return Refused{QStringLiteral("\u201c%1\u201d is an action, not something the history keeps.").arg(title())};
+    }
+    return Refused{};
+}
+
+OverlayRow::Deletion OverlayRow::deletion() const
+{
+    switch (m_case) {
+    case Case::item: return EntryTarget{entry()->id};
+    case Case::variable: return VariableTarget{entry()->id};
+    case Case::action:
+        return Refused{QStringLiteral("\u201c%1\u201d is an action \u2014 the Actions pane is where one is deleted.").arg(title())};
+    }
+    return Refused{};
+}
+
+OverlayRow::Editing OverlayRow::editing() const
+{
+    if (m_case == Case::action)
+        return Refused{QStringLiteral("\u201c%1\u201d is an action \u2014 the Actions pane is where one is changed.").arg(title())};
+    if (entry()->isImage())
+        return Refused{QStringLiteral("An image is not text \u2014 there is nothing to edit.")};
+    return EntryTarget{entry()->id};
+}
+
+} // namespace qb
