@@ -212,6 +212,8 @@ struct Services {
     // Let go in order while the application object still exists.
     ~Services()
     {
+        // The notices' window goes with the last holder; the import window's controller lives on.
+        ImportController::shared().setNotices(nullptr);
         onboarding.reset();
         historyImport.reset();
         statusItem.reset();
