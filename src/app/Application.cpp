@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/Console.h"
 #include "app/QuitSignals.h"
+#include "hotkey/HotKeyRegistry.h"
 #include "import/ImportSources.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "platform/linux/AutostartLoginItem.h"
@@ -18,6 +19,7 @@
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
@@ -35,6 +37,7 @@
 #include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
+#include "ui/ShortcutRecorder.h"
 #include "ui/ShortcutsPreferencesView.h"
 #include "ui/Toast.h"
 #include "ui/TutorialController.h"
@@ -84,6 +87,8 @@ struct Services {
     std::shared_ptr<Keychain> keychain = std::make_shared<SecretServiceKeychain>();
     std::shared_ptr<SessionEvents> sessionEvents = std::make_shared<LinuxSessionEvents>();
     LinuxDesktopAppearance appearance;
+    X11HotKeys hotKeys;
+    HotKeyRegistry chords{hotKeys};
     std::shared_ptr<Notices> notices;
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
@@ -207,6 +212,8 @@ struct Services {
     // Let go in order while the application object still exists.
     ~Services()
     {
+        // The notices' window goes with the last holder; the import window's controller lives on.
+        ImportController::shared().setNotices(nullptr);
         onboarding.reset();
         historyImport.reset();
         statusItem.reset();
@@ -273,6 +280,8 @@ int run(int& argc, char** argv, const QStringList& paths)
     AppDelegate delegate(state, {
                                     .instances = &instances,
                                     .statusItem = services.statusItem.get(),
+                                    // Without X there is nothing to grab chords from.
+                                    .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .updates = UpdateChecker::shared(),
@@ -288,10 +297,14 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
+    // A chord being recorded must reach the recorder, not fire.
+    if (QGuiApplication::platformName() == u"xcb")
+        ShortcutRecorder::setSuspension(&services.chords);
     delegate.launch();
     // A first launch opens its own files as a later launch's are opened.
     delegate.openFiles(paths);
     const int status = QApplication::exec();
+    ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();
     return status;
 }

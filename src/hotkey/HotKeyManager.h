@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hotkey/HotKeySuspension.h"
 #include "models/Shortcut.h"
 
 #include <QUuid>
@@ -11,7 +12,7 @@ namespace qb {
 
 /// The registry of global chords: the chords that answer in every application. Implemented on
 /// the desktop's key grabs; main thread only.
-class HotKeyManager {
+class HotKeyManager : public HotKeySuspension {
 public:
     /// What a global chord does.
     struct Target {
@@ -37,6 +38,10 @@ public:
     virtual void apply(const Table& table) = 0;
     /// Unregisters every chord and forgets the registrations.
     virtual void unregisterAll() = 0;
+
+    /// While a chord is being recorded (`suspend` to `resume`) nothing is registered: tables
+    /// applied meanwhile are kept and registered when the suspension ends.
+    [[nodiscard]] virtual bool isSuspended() const = 0;
 
     /// Called on the main thread with the target of a registered chord the user pressed.
     std::function<void(const Target&)> onHotKey;

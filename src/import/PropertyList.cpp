@@ -51,13 +51,13 @@ std::optional<QString> PropertyList::Node::string() const
 {
     if (!m_node || plist_get_node_type(m_node) != PLIST_STRING)
         return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(m_node, &value);
-    if (!value)
+    // By pointer and length: the copying reader asserts, ending the program, on a string that
+    // holds a NUL, which a damaged or hostile file can.
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(m_node, &length);
+    if (!value || length > std::uint64_t(std::numeric_limits<qsizetype>::max()))
         return std::nullopt;
-    QString text = QString::fromUtf8(value);
-    free(value);
-    return text;
+    return QString::fromUtf8(value, qsizetype(length));
 }
 
 std::optional<std::int64_t> PropertyList::Node::integer() const

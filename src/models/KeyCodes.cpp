@@ -47,7 +47,82 @@ const QSet<std::uint32_t>& nonTyping()
     return set;
 }
 
+// Stored key → X keysym. Letters and digits by their character; the keypad keys too, since
+// the stored numbering gives them their own codes.
+const QHash<std::uint32_t, std::uint32_t>& keysyms()
+{
+    static const QHash<std::uint32_t, std::uint32_t> table = [] {
+        QHash<std::uint32_t, std::uint32_t> out;
+        const char* letters = "asdfhgzxc"; // 0–8
+        for (std::uint32_t code = 0; letters[code]; ++code)
+            out.insert(code, std::uint32_t(letters[code]));
+        const std::pair<std::uint32_t, std::uint32_t> entries[] = {
+            {9, 'v'}, {11, 'b'}, {12, 'q'}, {13, 'w'}, {14, 'e'}, {15, 'r'}, {16, 'y'}, {17, 't'},
+            {31, 'o'}, {32, 'u'}, {34, 'i'}, {35, 'p'}, {37, 'l'}, {38, 'j'}, {40, 'k'}, {45, 'n'},
+            {46, 'm'},
+            {18, '1'}, {19, '2'}, {20, '3'}, {21, '4'}, {22, '6'}, {23, '5'}, {25, '9'}, {26, '7'},
+            {28, '8'}, {29, '0'},
+            {24, '='}, {27, '-'}, {30, ']'}, {33, '['}, {39, '\''}, {41, ';'}, {42, '\\'}, {43, ','},
+            {44, '/'}, {47, '.'}, {50, '`'}, {49, ' '},
+            // Return, Tab, BackSpace, Escape, Home, Prior, Delete, End, Next, the arrows
+            {36, 0xff0d}, {48, 0xff09}, {51, 0xff08}, {53, 0xff1b}, {115, 0xff50}, {116, 0xff55},
+            {117, 0xffff}, {119, 0xff57}, {121, 0xff56}, {123, 0xff51}, {124, 0xff53}, {125, 0xff54},
+            {126, 0xff52},
+            // F1–F12
+            {122, 0xffbe}, {120, 0xffbf}, {99, 0xffc0}, {118, 0xffc1}, {96, 0xffc2}, {97, 0xffc3},
+            {98, 0xffc4}, {100, 0xffc5}, {101, 0xffc6}, {109, 0xffc7}, {103, 0xffc8}, {111, 0xffc9},
+            // the keypad: Enter, 0–9, decimal point, ×, +, ÷, −, =
+            {76, 0xff8d}, {82, 0xffb0}, {83, 0xffb1}, {84, 0xffb2}, {85, 0xffb3}, {86, 0xffb4},
+            {87, 0xffb5}, {88, 0xffb6}, {89, 0xffb7}, {91, 0xffb8}, {92, 0xffb9}, {65, 0xffae},
+            {67, 0xffaa}, {69, 0xffab}, {75, 0xffaf}, {78, 0xffad}, {81, 0xffbd},
+        };
+        for (const auto& [code, sym] : entries)
+            out.insert(code, sym);
+        return out;
+    }();
+    return table;
+}
+
 } // namespace
+
+std::optional<std::uint32_t> keysym(std::uint32_t keyCode)
+{
+    const auto found = keysyms().constFind(keyCode);
+    if (found == keysyms().cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<std::uint32_t> keyCode(std::uint32_t keysym)
+{
+    // Capital letters are the shifted level of the same key.
+    if (keysym >= 'A' && keysym <= 'Z')
+        keysym += 'a' - 'A';
+    static const QHash<std::uint32_t, std::uint32_t> reverse = [] {
+        QHash<std::uint32_t, std::uint32_t> out;
+        for (auto it = keysyms().cbegin(); it != keysyms().cend(); ++it)
+            out.insert(it.value(), it.key());
+        return out;
+    }();
+    const auto found = reverse.constFind(keysym);
+    if (found == reverse.cend())
+        return std::nullopt;
+    return *found;
+}
+
+std::uint32_t carbonModifiers(Qt::KeyboardModifiers modifiers)
+{
+    std::uint32_t mask = 0;
+    if (modifiers & Qt::ControlModifier)
+        mask |= std::uint32_t(Shortcut::Modifier::command);
+    if (modifiers & Qt::ShiftModifier)
+        mask |= std::uint32_t(Shortcut::Modifier::shift);
+    if (modifiers & Qt::AltModifier)
+        mask |= std::uint32_t(Shortcut::Modifier::option);
+    if (modifiers & Qt::MetaModifier)
+        mask |= std::uint32_t(Shortcut::Modifier::control);
+    return mask;
+}
 
 QString name(std::uint32_t keyCode)
 {

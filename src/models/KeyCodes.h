@@ -3,8 +3,10 @@
 #include "models/Shortcut.h"
 
 #include <QString>
+#include <Qt>
 
 #include <cstdint>
+#include <optional>
 
 /// Names of keys and chords as a Linux desktop shows them, over the stored key numbering.
 namespace qb::keyCodes {
@@ -39,5 +41,15 @@ inline constexpr std::uint32_t f1 = 122, f2 = 120, f3 = 99, f4 = 118, f5 = 96, f
 
 /// The chord as "Super+Ctrl+Alt+Shift+Key", naming only the modifiers held, in that order.
 [[nodiscard]] QString displayString(const Shortcut& shortcut);
+
+/// The X keysym of the key (the unshifted one: "a" for A, "1" for 1), or nothing for a key
+/// this desktop has no counterpart for.
+[[nodiscard]] std::optional<std::uint32_t> keysym(std::uint32_t keyCode);
+/// The key that types or is the keysym (either case of a letter), or nothing.
+[[nodiscard]] std::optional<std::uint32_t> keyCode(std::uint32_t keysym);
+
+/// The chord modifier mask of Qt's modifiers: Ctrl, Shift, Alt and Super (Meta); the keypad
+/// and group flags are dropped.
+[[nodiscard]] std::uint32_t carbonModifiers(Qt::KeyboardModifiers modifiers);
 
 } // namespace qb::keyCodes

@@ -46,6 +46,14 @@ public:
     /// an application's desktop file.
     [[nodiscard]] virtual std::optional<Application> desktopFile(const QString& path) const = 0;
 
+    /// Brings a window of the application to the front and gives it the keyboard; false when
+    /// no window of it is found or the desktop takes no such request.
+    virtual bool activate(const Application& application)
+    {
+        Q_UNUSED(application);
+        return false;
+    }
+
     /// The active application as copies are credited to it; nothing without an identifier.
     [[nodiscard]] std::optional<SourceApp> sourceApp() const
     {

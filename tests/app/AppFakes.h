@@ -23,6 +23,9 @@ public:
         registered.clear();
         ++unregistrations;
     }
+    void suspend() override { suspended = true; }
+    void resume() override { suspended = false; }
+    bool isSuspended() const override { return suspended; }
     /// Plays the user pressing the registered chord.
     void press(const qb::Shortcut& chord)
     {
@@ -31,6 +34,7 @@ public:
     }
 
     Table registered;
+    bool suspended = false;
     int applied = 0;
     int registrations = 0;
     int unregistrations = 0;

@@ -1,6 +1,7 @@
 #include "ImportFixture.h"
 #include "import/ImportSources.h"
 #include "import/MacSources.h"
+#include "import/PropertyList.h"
 
 using namespace qb;
 using namespace qbtest;
@@ -158,4 +159,30 @@ TEST_F(ImportTest, InstalledSourcesKeepTheirOrder)
     for (const auto& source : ImportSources::installed(environment))
         ids.append(source->id());
     EXPECT_EQ(ids, (QStringList{"alfred", "copyq"}));
+}
+
+namespace {
+
+/// Reads every text the Mac sources look for, at any depth.
+int readTexts(const PropertyList::Node& node, int depth = 0)
+{
+    if (!node || depth > 8)
+        return 0;
+    int read = node.string() ? 1 : 0;
+    for (std::uint32_t i = 0; i < node.size(); ++i)
+        read += readTexts(node.at(i), depth + 1);
+    for (const char* key : {"store", "jcList", "Contents", "AppBundleURL", "AppLocalizedName", "syncfolder"})
+        read += readTexts(node[key], depth + 1);
+    return read;
+}
+
+} // namespace
+
+TEST(PropertyLists, AStringHoldingANulIsReadNotFatal)
+{
+    // Found by fuzzing: the library's copying string reader aborts the program on such a string.
+    const auto list = PropertyList::dictionary(
+        qbtest::readFile(QStringLiteral(QB_SOURCE_DIR "/fuzz/corpus/PropertyList/string-with-nul.plist")));
+    ASSERT_TRUE(list.has_value());
+    EXPECT_GT(readTexts(list->root()), 0);
 }

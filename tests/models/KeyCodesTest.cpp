@@ -70,3 +70,26 @@ TEST(KeyCodes, ChordsReadSuperCtrlAltShiftThenTheKey)
         EXPECT_EQ(chord.displayString(), QString::fromUtf8(text));
     }
 }
+
+TEST(KeyCodes, KeysymsAndQtModifiers)
+{
+    EXPECT_EQ(keyCodes::keysym(8), 0x63u);        // c
+    EXPECT_EQ(keyCodes::keysym(36), 0xff0du);     // Return
+    EXPECT_EQ(keyCodes::keysym(111), 0xffc9u);    // F12
+    EXPECT_EQ(keyCodes::keysym(76), 0xff8du);     // keypad Enter
+    EXPECT_EQ(keyCodes::keysym(10), std::nullopt);
+    EXPECT_EQ(keyCodes::keyCode('C'), 8u);
+    EXPECT_EQ(keyCodes::keyCode('c'), 8u);
+    EXPECT_EQ(keyCodes::keyCode(0xff1b), 53u);    // Escape
+    EXPECT_EQ(keyCodes::keyCode(0x20ac), std::nullopt);
+    // Every key with a keysym comes back from it.
+    for (std::uint32_t code = 0; code < 128; ++code) {
+        if (const auto sym = keyCodes::keysym(code)) {
+            EXPECT_EQ(keyCodes::keyCode(*sym), code) << code;
+        }
+    }
+
+    EXPECT_EQ(keyCodes::carbonModifiers(Qt::ControlModifier | Qt::AltModifier), 0x900u);
+    EXPECT_EQ(keyCodes::carbonModifiers(Qt::ShiftModifier | Qt::MetaModifier), 0x1200u);
+    EXPECT_EQ(keyCodes::carbonModifiers(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
+}

@@ -55,9 +55,10 @@ LoopbackHttps::LoopbackHttps()
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
-    for (const char* const* extension : {std::array{"subjectAltName", "IP:127.0.0.1"}.data(),
-                                         std::array{"basicConstraints", "critical,CA:TRUE"}.data()}) {
-        X509_EXTENSION* made = X509V3_EXT_conf(nullptr, &context, extension[0], extension[1]);
+    const std::pair<const char*, const char*> extensions[] = {{"subjectAltName", "IP:127.0.0.1"},
+                                                               {"basicConstraints", "critical,CA:TRUE"}};
+    for (const auto& [extensionName, extensionValue] : extensions) {
+        X509_EXTENSION* made = X509V3_EXT_conf(nullptr, &context, extensionName, extensionValue);
         X509_add_ext(certificate, made, -1);
         X509_EXTENSION_free(made);
     }

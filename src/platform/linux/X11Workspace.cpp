@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace qb {
 
@@ -96,16 +97,16 @@ bool X11Workspace::nativeEventFilter(const QByteArray& eventType, void* message,
     return false;
 }
 
+bool X11Workspace::activeWindowKept() const
+{
+    const std::vector<quint32> supported =
+        values(windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096).get());
+    return std::find(supported.begin(), supported.end(), m_activeAtom) != supported.end();
+}
+
 quint32 X11Workspace::activeWindow() const
 {
-    const auto supported = windowProperty(m_connection, m_root, m_supportedAtom, XCB_ATOM_ATOM, 4096);
-    bool keepsActive = false;
-    if (supported && supported->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
-        const int count = xcb_get_property_value_length(supported.get()) / 4;
-        keepsActive = std::find(atoms, atoms + count, m_activeAtom) != atoms + count;
-    }
-    if (keepsActive)
+    if (activeWindowKept())
         return firstValue(windowProperty(m_connection, m_root, m_activeAtom, XCB_ATOM_WINDOW).get());
 
     // No window manager that keeps it: the window with the input focus, up to the nearest
@@ -148,6 +149,37 @@ std::optional<Workspace::Application> X11Workspace::applicationOf(quint32 window
     if (const quint32 pid = firstValue(windowProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL).get()))
         application.pid = pid;
     return application;
+}
+
+bool X11Workspace::activate(const Application& application)
+{
+    if (!m_connection)
+        return false;
+    const std::vector<quint32> windows = topLevelWindows();
+    // The newest window of the application is the one the user left last.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        const std::optional<Application> owner = applicationOf(*it);
+        if (!owner || owner->identifier != application.identifier
+            || (application.pid && owner->pid && *owner->pid != *application.pid))
+            continue;
+        if (activeWindowKept()) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = *it;
+            message.type = m_activeAtom;
+            message.data.data32[0] = 2; // from a pager: window managers honour it
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(m_connection, 0, m_root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        } else {
+            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, *it, XCB_CURRENT_TIME);
+        }
+        xcb_flush(m_connection);
+        return true;
+    }
+    return false;
 }
 
 std::optional<Workspace::Application> X11Workspace::activeApplication() const

@@ -31,9 +31,15 @@ public:
     [[nodiscard]] QIcon icon(const QString& identifier) const override;
     [[nodiscard]] std::optional<Application> desktopFile(const QString& path) const override;
 
+    /// Asks the window manager through `_NET_ACTIVE_WINDOW`, as a pager would; without one,
+    /// gives the window the input focus directly.
+    bool activate(const Application& application) override;
+
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     [[nodiscard]] quint32 activeWindow() const;
+    /// Whether the window manager keeps `_NET_ACTIVE_WINDOW`.
+    [[nodiscard]] bool activeWindowKept() const;
     [[nodiscard]] std::optional<Application> applicationOf(quint32 window) const;
     [[nodiscard]] quint32 atom(const char* name) const;
     [[nodiscard]] std::vector<quint32> topLevelWindows() const;

@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 
+#include <QList>
 #include <QColor>
 #include <QHash>
 #include <QPixmap>
@@ -38,6 +39,17 @@ public:
             return std::nullopt;
         return *found;
     }
+
+    /// Makes the application active, as a desktop does when asked.
+    bool activate(const Application& application) override
+    {
+        activated.push_back(application);
+        setActive(application);
+        return true;
+    }
+
+    /// Every application `activate` was asked for, in order.
+    QList<Application> activated;
 
     /// Makes the application the active one; announces only a real change, as a desktop does.
     void setActive(std::optional<Application> application)

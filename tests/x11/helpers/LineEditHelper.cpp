@@ -3,12 +3,19 @@
 //   focused WINDOW   once the line edit has the focus (WINDOW: the X window id, decimal)
 //   lost             whenever the window loses the focus
 //   press X Y        for a press of a mouse button, at the pointer's place on the screen
+//   key CHORD        for each key the line edit takes, e.g. "key Ctrl+Shift+V"
+//   text TEXT        whenever the line edit's text changes (UTF-8)
+//   qb_x11_line_edit [--class INSTANCE CLASS]   (the window's WM_CLASS)
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <xcb/xcb.h>
 
 #include <cstdio>
 
@@ -33,6 +40,13 @@ protected:
         QLineEdit::focusOutEvent(event);
         say("lost");
     }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+        if (event->key() != Qt::Key_Shift && event->key() != Qt::Key_Control && event->key() != Qt::Key_Alt)
+            say("key " + QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key()))).toString().toUtf8());
+        QLineEdit::keyPressEvent(event);
+    }
 };
 
 class Window : public QWidget {
@@ -53,9 +67,18 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("line edit helper"));
     auto* layout = new QVBoxLayout(&window);
     auto* edit = new Edit;
+    QObject::connect(edit, &QLineEdit::textChanged, [](const QString& text) { say("text " + text.toUtf8()); });
     layout->addWidget(edit);
     layout->addStretch();
     window.setGeometry(QApplication::primaryScreen()->availableGeometry());
+    const QStringList args = app.arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("--class")) {
+        const QByteArray wmClass = args[2].toLocal8Bit() + '\0' + args[3].toLocal8Bit() + '\0';
+        window.winId();
+        auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), XCB_ATOM_WM_CLASS,
+                            XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
+    }
     window.show();
     window.activateWindow();
     edit->setFocus();

@@ -1,0 +1,88 @@
+#include "clipboard/Paster.h"
+
+#include "util/AppIdentity.h"
+
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <thread>
+
+namespace qb {
+
+namespace {
+
+/// Between two keys, so the receiving application takes each one.
+constexpr std::chrono::microseconds keyInterval{1500};
+
+} // namespace
+
+Paster::Paster(Services services)
+    : m_services(std::move(services)), m_typing(identity::qualified(u".typing"), QThread::HighPriority)
+{
+}
+
+bool Paster::isTerminal(const QString& identifier)
+{
+    // Window classes and desktop-file ids of the common terminal emulators, lower-cased; a
+    // reverse-domain id is known by its last part too ("org.gnome.Terminal" → "terminal").
+    static const QSet<QString> terminals{
+        QStringLiteral("xterm"),          QStringLiteral("uxterm"),        QStringLiteral("debian-xterm"),
+        QStringLiteral("debian-uxterm"),  QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("terminal"),       QStringLiteral("konsole"),       QStringLiteral("xfce4-terminal"),
+        QStringLiteral("mate-terminal"),  QStringLiteral("lxterminal"),    QStringLiteral("qterminal"),
+        QStringLiteral("terminator"),     QStringLiteral("tilix"),         QStringLiteral("alacritty"),
+        QStringLiteral("kitty"),          QStringLiteral("wezterm"),       QStringLiteral("foot"),
+        QStringLiteral("urxvt"),          QStringLiteral("rxvt"),          QStringLiteral("st"),
+        QStringLiteral("st-256color"),    QStringLiteral("terminology"),   QStringLiteral("guake"),
+        QStringLiteral("tilda"),          QStringLiteral("sakura"),        QStringLiteral("cool-retro-term"),
+        QStringLiteral("kgx"),            QStringLiteral("console"),       QStringLiteral("ptyxis"),
+        QStringLiteral("eterm"),          QStringLiteral("yakuake"),       QStringLiteral("roxterm"),
+    };
+    const QString lower = identifier.toLower();
+    return terminals.contains(lower) || terminals.contains(lower.section(QLatin1Char('.'), -1));
+}
+
+void Paster::paste(const std::optional<Workspace::Application>& into, double delay)
+{
+    if (m_services.pasteSound)
+        m_services.pasteSound();
+    if (into && m_services.workspace)
+        m_services.workspace->activate(*into);
+    QTimer::singleShot(std::chrono::milliseconds(qRound64(delay * 1000)), &m_mainThread, [this] {
+        if (!m_services.keys.available())
+            return;
+        // The keys reach whatever is in front now, so that decides the chord.
+        std::optional<Workspace::Application> front;
+        if (m_services.workspace)
+            front = m_services.workspace->activeApplication();
+        m_services.keys.pressPaste(front && isTerminal(front->identifier));
+    });
+}
+
+void Paster::replace(int count, const QString& text, std::function<void()> completion)
+{
+    auto finish = [this, completion = std::move(completion)] {
+        if (completion)
+            QMetaObject::invokeMethod(&m_mainThread, completion, Qt::QueuedConnection);
+    };
+    if (!m_services.keys.available() || (count <= 0 && text.isEmpty())) {
+        finish();
+        return;
+    }
+    m_typing.post([this, count, text, finish = std::move(finish)] {
+        KeySynthesizer& keys = m_services.keys;
+        for (int i = 0; i < count; ++i) {
+            keys.pressBackspace();
+            std::this_thread::sleep_for(keyInterval);
+        }
+        for (const char32_t character : text.toUcs4()) {
+            keys.typeCharacter(character);
+            std::this_thread::sleep_for(keyInterval);
+        }
+        keys.finishTyping();
+        finish();
+    });
+}
+
+} // namespace qb

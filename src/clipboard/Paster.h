@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/KeySynthesizer.h"
+#include "platform/Workspace.h"
+#include "util/SerialQueue.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+/// The keystrokes the program sends to other applications: the paste after the user picked
+/// something, and the erasing and typing that replace an abbreviation by its expansion.
+/// Called on the main thread.
+class Paster {
+public:
+    struct Services {
+        KeySynthesizer& keys;
+        /// Where pastes go; may be missing, then the application in front takes them.
+        Workspace* workspace = nullptr;
+        /// Plays the paste sound.
+        std::function<void()> pasteSound = nullptr;
+    };
+
+    explicit Paster(Services services);
+
+    /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
+    /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal.
+    void paste(const std::optional<Workspace::Application>& into, double delay = 0.12);
+    /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
+    /// every 1.5 ms; two replaces never mix their keys. `completion` runs on the main thread
+    /// afterwards, also when nothing could be typed.
+    void replace(int count, const QString& text, std::function<void()> completion = nullptr);
+
+    /// Whether the application is a terminal emulator, where Ctrl+V does not paste.
+    [[nodiscard]] static bool isTerminal(const QString& identifier);
+
+    /// Waits until every replace handed over so far has sent its keys. Not from the queue.
+    void drain() { m_typing.drain(); }
+
+private:
+    Services m_services;
+    /// Delayed pastes and completions wait here; gone with the paster, after the queue.
+    QObject m_mainThread;
+    SerialQueue m_typing;
+};
+
+} // namespace qb

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/Shortcut.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace qb {
+
+/// The desktop's service of global chords: a chord taken here reaches this program whichever
+/// application is in front. Main thread only.
+class HotKeys {
+public:
+    /// The desktop's answer when another client already holds the chord.
+    static constexpr int statusTaken = 10;
+
+    virtual ~HotKeys() = default;
+
+    /// Takes the chord under `id`; 0 when it is taken, else the desktop's status (`statusTaken`
+    /// when another application holds it). A chord the keyboard cannot type is refused too.
+    [[nodiscard]] virtual int registerChord(const Shortcut& chord, std::uint32_t id) = 0;
+    /// Lets the chord registered under `id` go; an unknown id is ignored.
+    virtual void unregisterChord(std::uint32_t id) = 0;
+
+    /// Called on the main thread with the id of a registered chord the user pressed.
+    std::function<void(std::uint32_t id)> onPressed;
+};
+
+} // namespace qb

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace qb {
+
+/// Keys this program sends to the application in front, as if typed. Safe to call from any
+/// thread; each call sends its keys whole.
+class KeySynthesizer {
+public:
+    virtual ~KeySynthesizer() = default;
+
+    /// Whether keys can be sent at all on this desktop.
+    [[nodiscard]] virtual bool available() const = 0;
+    /// The paste chord: Ctrl+V, or Ctrl+Shift+V for a terminal. Modifiers the user still holds
+    /// are let go first, so the application sees exactly this chord.
+    virtual void pressPaste(bool withShift) = 0;
+    /// One BackSpace, pressed and let go.
+    virtual void pressBackspace() = 0;
+    /// Types one character (a code point), whatever the keyboard layout has keys for.
+    virtual void typeCharacter(char32_t character) = 0;
+    /// After a run of typing: the keyboard as it was before.
+    virtual void finishTyping() = 0;
+};
+
+} // namespace qb

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <map>
+#include <set>
+
+struct xcb_connection_t;
+
+namespace qb {
+
+/// Global chords on X11: each is a key grab on the root window, taken also with Caps Lock,
+/// Num Lock and both held, so either lock leaves the chord working; presses are matched with
+/// the locks ignored. A grab another client holds is refused with BadAccess (status 10).
+/// Without an X display every chord is refused.
+class X11HotKeys : public HotKeys, private QAbstractNativeEventFilter {
+public:
+    X11HotKeys();
+    ~X11HotKeys() override;
+
+    int registerChord(const Shortcut& chord, std::uint32_t id) override;
+    void unregisterChord(std::uint32_t id) override;
+
+private:
+    struct Grab {
+        quint8 keycode = 0;
+        quint16 modifiers = 0;
+    };
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    /// The keycode that gives the keysym on this keyboard, or 0.
+    [[nodiscard]] quint8 keycodeFor(quint32 keysym) const;
+    /// The modifier bit Num Lock sets on this keyboard.
+    [[nodiscard]] quint16 numLockMask() const;
+    void ungrab(const Grab& grab, quint16 locks) const;
+
+    xcb_connection_t* m_connection = nullptr;
+    quint32 m_root = 0;
+    std::map<std::uint32_t, Grab> m_grabs;
+    /// Grabbed keys down now, so a held chord's repeats are known.
+    std::set<quint8> m_held;
+};
+
+} // namespace qb

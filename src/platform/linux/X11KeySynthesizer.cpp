@@ -1,0 +1,178 @@
+#include "platform/linux/X11KeySynthesizer.h"
+
+#include <QDebug>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
+
+namespace qb {
+
+namespace {
+
+/// The keysym of a code point: Latin-1 is its own, the rest of Unicode is offset.
+unsigned long keysymOf(char32_t character)
+{
+    if (character == U'\n' || character == U'\r')
+        return XK_Return;
+    if (character == U'\t')
+        return XK_Tab;
+    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff))
+        return character;
+    return 0x01000000 | character;
+}
+
+} // namespace
+
+X11KeySynthesizer::X11KeySynthesizer()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        qWarning().noquote() << QStringLiteral("Quillbarrow: no X display, so nothing can be pasted or typed");
+        return;
+    }
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        qWarning().noquote() << QStringLiteral(
+            "Quillbarrow: the X server has no XTEST extension, so nothing can be pasted or typed");
+        XCloseDisplay(display);
+        return;
+    }
+    m_display = display;
+
+    int first = 0, last = 0;
+    XDisplayKeycodes(m_display, &first, &last);
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(m_display, KeyCode(first), last - first + 1, &perCode);
+    if (map) {
+        for (int code = first; code <= last; ++code) {
+            bool empty = true;
+            for (int level = 0; level < perCode; ++level)
+                empty = empty && map[(code - first) * perCode + level] == NoSymbol;
+            if (empty)
+                m_spares.push_back(unsigned(code));
+        }
+        XFree(map);
+    }
+}
+
+X11KeySynthesizer::~X11KeySynthesizer()
+{
+    if (!m_display)
+        return;
+    restoreSpares();
+    XCloseDisplay(m_display);
+}
+
+std::uint32_t X11KeySynthesizer::clientBase() const
+{
+    return m_display ? xcb_get_setup(XGetXCBConnection(m_display))->resource_id_base : 0;
+}
+
+void X11KeySynthesizer::press(unsigned keycode, bool withShift)
+{
+    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+    if (withShift)
+        XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11KeySynthesizer::releaseHeldModifiers()
+{
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    XModifierKeymap* modifiers = XGetModifierMapping(m_display);
+    if (!modifiers)
+        return;
+    for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
+        const KeyCode code = modifiers->modifiermap[i];
+        if (code && (keys[code / 8] & (1 << (code % 8))))
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+    XFreeModifiermap(modifiers);
+}
+
+void X11KeySynthesizer::pressPaste(bool withShift)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_display)
+        return;
+    releaseHeldModifiers();
+    const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+    XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+    press(XKeysymToKeycode(m_display, XK_v), withShift);
+    XTestFakeKeyEvent(m_display, control, False, CurrentTime);
+    XSync(m_display, False);
+}
+
+void X11KeySynthesizer::pressBackspace()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_display)
+        press(XKeysymToKeycode(m_display, XK_BackSpace), false);
+}
+
+std::pair<unsigned, bool> X11KeySynthesizer::keyFor(unsigned long keysym)
+{
+    if (const KeyCode code = XKeysymToKeycode(m_display, keysym)) {
+        // Only the two plain levels of the first group: AltGr and other groups would need a
+        // state this program cannot set reliably.
+        if (XkbKeycodeToKeysym(m_display, code, 0, 0) == keysym)
+            return {code, false};
+        if (XkbKeycodeToKeysym(m_display, code, 0, 1) == keysym)
+            return {code, true};
+    }
+    if (const auto lent = m_lent.find(keysym); lent != m_lent.end())
+        return {lent->second, false};
+    if (m_spares.empty())
+        return {0, false};
+    // Spares go round, so a key just typed keeps its symbol while the application reads it.
+    const unsigned spare = m_spares[m_nextSpare++ % m_spares.size()];
+    std::erase_if(m_lent, [&](const auto& entry) { return entry.second == spare; });
+    KeySym both[2] = {KeySym(keysym), KeySym(keysym)};
+    XChangeKeyboardMapping(m_display, int(spare), 2, both, 1);
+    XSync(m_display, False);
+    m_lent[keysym] = spare;
+    return {spare, false};
+}
+
+void X11KeySynthesizer::typeCharacter(char32_t character)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_display)
+        return;
+    const auto [code, shift] = keyFor(keysymOf(character));
+    if (code)
+        press(code, shift);
+}
+
+void X11KeySynthesizer::finishTyping()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_display || m_lent.empty())
+        return;
+    // Applications look a key's symbol up when they read the event; give them that time first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    restoreSpares();
+}
+
+void X11KeySynthesizer::restoreSpares()
+{
+    for (const auto& [keysym, code] : m_lent) {
+        KeySym none[2] = {NoSymbol, NoSymbol};
+        XChangeKeyboardMapping(m_display, int(code), 2, none, 1);
+    }
+    m_lent.clear();
+    XSync(m_display, False);
+}
+
+} // namespace qb

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/HotKeys.h"
+
+#include <QSet>
+
+#include <map>
+
+namespace qb {
+
+/// Global chords in memory: tests see what is registered, refuse chords and press them.
+class MemoryHotKeys : public HotKeys {
+public:
+    int registerChord(const Shortcut& chord, std::uint32_t id) override
+    {
+        if (refused.contains(chord))
+            return statusTaken;
+        registered[id] = chord;
+        return 0;
+    }
+    void unregisterChord(std::uint32_t id) override { registered.erase(id); }
+
+    /// Plays the user pressing the chord: answers whether it was registered.
+    bool press(const Shortcut& chord)
+    {
+        for (const auto& [id, held] : registered)
+            if (held == chord) {
+                if (onPressed)
+                    onPressed(id);
+                return true;
+            }
+        return false;
+    }
+
+    /// What is registered now, by id.
+    std::map<std::uint32_t, Shortcut> registered;
+    /// Chords that another application holds.
+    QSet<Shortcut> refused;
+};
+
+} // namespace qb

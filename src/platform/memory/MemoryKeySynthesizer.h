@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/KeySynthesizer.h"
+
+#include <QMutex>
+#include <QStringList>
+
+namespace qb {
+
+/// Keys written down instead of sent: "paste", "paste+shift", "backspace", "type X", "finish".
+class MemoryKeySynthesizer : public KeySynthesizer {
+public:
+    bool available() const override { return isAvailable; }
+    void pressPaste(bool withShift) override { note(withShift ? QStringLiteral("paste+shift") : QStringLiteral("paste")); }
+    void pressBackspace() override { note(QStringLiteral("backspace")); }
+    void typeCharacter(char32_t character) override
+    {
+        note(QStringLiteral("type ") + QString::fromUcs4(&character, 1));
+    }
+    void finishTyping() override { note(QStringLiteral("finish")); }
+
+    [[nodiscard]] QStringList sent() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_sent;
+    }
+
+    bool isAvailable = true;
+
+private:
+    void note(const QString& key)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_sent.push_back(key);
+    }
+
+    mutable QMutex m_mutex;
+    QStringList m_sent;
+};
+
+} // namespace qb

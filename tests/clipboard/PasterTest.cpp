@@ -1,0 +1,84 @@
+#include "clipboard/Paster.h"
+#include "platform/memory/MemoryKeySynthesizer.h"
+#include "platform/memory/MemoryWorkspace.h"
+#include "support/TestSupport.h"
+
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+Workspace::Application app(const QString& identifier)
+{
+    return {identifier, identifier, 42};
+}
+
+} // namespace
+
+TEST(Paster, ReplaceErasesThenTypesEachCharacterAndCompletesOnTheMainThread)
+{
+    MemoryKeySynthesizer keys;
+    Paster paster({keys});
+    QThread* completedOn = nullptr;
+    paster.replace(3, QStringLiteral("a😀é"), [&] { completedOn = QThread::currentThread(); });
+    ASSERT_TRUE(qbtest::spinUntil([&] { return completedOn != nullptr; }));
+    EXPECT_EQ(completedOn, QThread::currentThread());
+    EXPECT_EQ(keys.sent(), (QStringList{"backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
+}
+
+TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
+{
+    for (const bool available : {true, false}) {
+        MemoryKeySynthesizer keys;
+        keys.isAvailable = available;
+        Paster paster({keys});
+        int completions = 0;
+        paster.replace(0, QString(), [&] { ++completions; });
+        paster.replace(-2, QString(), [&] { ++completions; });
+        paster.replace(2, QStringLiteral("x"), [&] { ++completions; });
+        ASSERT_TRUE(qbtest::spinUntil([&] { return completions == 3; })) << available;
+        paster.drain();
+        const QStringList expected = available ? QStringList{"backspace", "backspace", "type x", "finish"} : QStringList{};
+        EXPECT_EQ(keys.sent(), expected);
+    }
+}
+
+TEST(Paster, PastePlaysTheSoundActivatesAndPressesTheChordOfTheApplicationInFront)
+{
+    struct Case {
+        QString identifier;
+        QString chord;
+    };
+    for (const Case& c : {Case{"org.gnome.TextEditor", "paste"}, Case{"xterm", "paste+shift"},
+                          Case{"org.gnome.Terminal", "paste+shift"}, Case{"XTerm", "paste+shift"},
+                          Case{"org.kde.konsole", "paste+shift"}, Case{"firefox-esr", "paste"}}) {
+        MemoryKeySynthesizer keys;
+        MemoryWorkspace workspace;
+        int sounds = 0;
+        Paster paster({keys, &workspace, [&] { ++sounds; }});
+        paster.paste(app(c.identifier), 0.05);
+        EXPECT_EQ(sounds, 1);
+        ASSERT_EQ(workspace.activated.size(), 1);
+        EXPECT_EQ(workspace.activated.front().identifier, c.identifier);
+        // Not at once: the application needs the delay to come to the front.
+        EXPECT_TRUE(keys.sent().isEmpty());
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 2000)) << c.identifier.toStdString();
+        EXPECT_EQ(keys.sent(), QStringList{c.chord}) << c.identifier.toStdString();
+    }
+}
+
+TEST(Paster, PasteWithoutKeysOnlyPlaysTheSound)
+{
+    MemoryKeySynthesizer keys;
+    keys.isAvailable = false;
+    MemoryWorkspace workspace;
+    int sounds = 0;
+    Paster paster({keys, &workspace, [&] { ++sounds; }});
+    paster.paste(std::nullopt, 0.01);
+    qbtest::spinFor(100);
+    EXPECT_EQ(sounds, 1);
+    EXPECT_TRUE(workspace.activated.isEmpty());
+    EXPECT_TRUE(keys.sent().isEmpty());
+}

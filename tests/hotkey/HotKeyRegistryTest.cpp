@@ -1,0 +1,121 @@
+#include "hotkey/HotKeyRegistry.h"
+#include "platform/memory/MemoryHotKeys.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace qb;
+using M = Shortcut::Modifier;
+using Target = HotKeyManager::Target;
+
+namespace {
+
+QStringList logged;
+
+void keepWarnings(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    logged.push_back(message);
+}
+
+std::set<std::uint32_t> ids(const MemoryHotKeys& hotKeys)
+{
+    std::set<std::uint32_t> out;
+    for (const auto& [id, chord] : hotKeys.registered)
+        out.insert(id);
+    return out;
+}
+
+const Shortcut ctrlAltC = Shortcut::make(8, {M::command, M::option});
+const Shortcut ctrlAltA = Shortcut::make(0, {M::command, M::option});
+const Shortcut ctrlAltV = Shortcut::make(9, {M::command, M::option});
+const Shortcut ctrlAltB = Shortcut::make(11, {M::command, M::option});
+
+const HotKeyManager::Table three{{ctrlAltC, Target::overlay()},
+                                 {ctrlAltA, Target::collect()},
+                                 {ctrlAltV, Target::bindingWith(QUuid::createUuid())}};
+
+} // namespace
+
+TEST(HotKeyRegistry, RegistersATableOnceAndAChangedOneWithFreshIds)
+{
+    MemoryHotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+
+    registry.apply(three);
+    registry.apply(three);
+    EXPECT_EQ(ids(hotKeys), (std::set<std::uint32_t>{1, 2, 3}));
+
+    HotKeyManager::Table changed = three;
+    changed.erase(ctrlAltV);
+    changed.emplace(ctrlAltB, Target::bindingWith(QUuid::createUuid()));
+    registry.apply(changed);
+    EXPECT_EQ(ids(hotKeys), (std::set<std::uint32_t>{4, 5, 6}));
+    EXPECT_EQ(registry.applied(), changed);
+
+    registry.apply({});
+    EXPECT_TRUE(hotKeys.registered.empty());
+    EXPECT_TRUE(registry.registrations().empty());
+}
+
+TEST(HotKeyRegistry, ATableAppliedWhileSuspendedWaitsForTheSuspensionToEnd)
+{
+    MemoryHotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+    registry.apply(three);
+
+    registry.suspend();
+    registry.suspend();
+    EXPECT_TRUE(registry.isSuspended());
+    EXPECT_TRUE(hotKeys.registered.empty());
+    EXPECT_FALSE(hotKeys.press(ctrlAltC));
+
+    const HotKeyManager::Table one{{ctrlAltB, Target::overlay()}};
+    registry.apply(one);
+    EXPECT_TRUE(hotKeys.registered.empty());
+
+    registry.resume();
+    EXPECT_FALSE(registry.isSuspended());
+    ASSERT_EQ(hotKeys.registered.size(), 1u);
+    EXPECT_EQ(hotKeys.registered.begin()->second, ctrlAltB);
+
+    // Recording without any change brings the same chords back, under new ids.
+    registry.suspend();
+    registry.resume();
+    EXPECT_EQ(ids(hotKeys), (std::set<std::uint32_t>{5}));
+}
+
+TEST(HotKeyRegistry, ARefusedChordIsLoggedAndTheOthersStillWork)
+{
+    MemoryHotKeys hotKeys;
+    hotKeys.refused.insert(ctrlAltC);
+    HotKeyRegistry registry(hotKeys);
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    registry.apply(three);
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Quillbarrow: could not register Ctrl+Alt+C (status 10)")});
+    EXPECT_EQ(hotKeys.registered.size(), 2u);
+    EXPECT_EQ(registry.registrations().size(), 2u);
+}
+
+TEST(HotKeyRegistry, APressReachesTheTargetOnALaterTurnUnlessTheChordWentMeanwhile)
+{
+    MemoryHotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+    std::vector<Target> fired;
+    registry.onHotKey = [&](const Target& target) { fired.push_back(target); };
+    registry.apply(three);
+
+    ASSERT_TRUE(hotKeys.press(ctrlAltA));
+    EXPECT_TRUE(fired.empty());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !fired.empty(); }, 1000));
+    EXPECT_EQ(fired, std::vector<Target>{Target::collect()});
+
+    ASSERT_TRUE(hotKeys.press(ctrlAltC));
+    registry.unregisterAll();
+    qbtest::spinFor(50);
+    EXPECT_EQ(fired.size(), 1u);
+}

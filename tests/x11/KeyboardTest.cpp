@@ -1,0 +1,295 @@
+#include "X11Processes.h"
+
+#include "clipboard/PasteWatcher.h"
+#include "clipboard/Paster.h"
+#include "hotkey/HotKeyRegistry.h"
+#include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11KeySynthesizer.h"
+#include "platform/linux/X11KeyWatcher.h"
+#include "platform/linux/X11Workspace.h"
+#include "ui/ShortcutRecorder.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+using namespace qb;
+using namespace qbtest;
+using M = Shortcut::Modifier;
+using Target = HotKeyManager::Target;
+
+namespace {
+
+QStringList logged;
+
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    logged.push_back(message);
+}
+
+/// The line-edit helper: another application's text field that logs its keys and text.
+class LineEdit {
+public:
+    explicit LineEdit(const QStringList& arguments = {})
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(QB_LINE_EDIT_HELPER), arguments);
+    }
+    ~LineEdit()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    /// Waits for a line that is `line`, or starts with it when `prefix`.
+    bool waitFor(const QString& line, bool prefix = false)
+    {
+        return spinUntil(
+            [&] {
+                read();
+                return std::any_of(lines.begin(), lines.end(), [&](const QString& seen) {
+                    return prefix ? seen.startsWith(line) : seen == line;
+                });
+            },
+            10000);
+    }
+    /// The field's text as it last reported it.
+    QString text()
+    {
+        read();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->startsWith(QStringLiteral("text ")) || *it == QStringLiteral("text"))
+                return it->mid(5);
+        return {};
+    }
+    void read()
+    {
+        while (process.canReadLine()) {
+            QString line = QString::fromUtf8(process.readLine());
+            line.chop(1);
+            lines.append(line);
+        }
+    }
+
+    QProcess process;
+    QStringList lines;
+};
+
+void xdotool(const QStringList& arguments)
+{
+    X11Processes processes;
+    processes.run(QStringLiteral("xdotool"), arguments);
+}
+
+const Shortcut ctrlAltC = Shortcut::make(8, {M::command, M::option});
+
+} // namespace
+
+TEST(HotKeysX11, ChordsFireWithEitherLockAndAChordHeldElsewhereIsLogged)
+{
+    // Another client takes Ctrl+Alt+B first.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XGrabKey(other, XKeysymToKeycode(other, XK_b), ControlMask | Mod1Mask, DefaultRootWindow(other), True,
+             GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    X11HotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+    std::vector<Target> fired;
+    registry.onHotKey = [&](const Target& target) { fired.push_back(target); };
+    const QUuid binding = QUuid::createUuid();
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    registry.apply({{ctrlAltC, Target::overlay()},
+                    {Shortcut::make(11, {M::command, M::option}), Target::collect()},
+                    {Shortcut::make(9, {M::command, M::option}), Target::bindingWith(binding)}});
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Quillbarrow: could not register Ctrl+Alt+B (status 10)")});
+    EXPECT_EQ(registry.registrations().size(), 2u);
+
+    const auto press = [&](const QString& keys, std::size_t expected) {
+        xdotool({"key", keys});
+        return spinUntil([&] { return fired.size() >= expected; }, 3000);
+    };
+    ASSERT_TRUE(press("ctrl+alt+c", 1));
+    for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
+        xdotool({"key", lock});
+        EXPECT_TRUE(press("ctrl+alt+c", fired.size() + 1)) << lock;
+        xdotool({"key", lock});
+    }
+    EXPECT_EQ(fired, std::vector<Target>(3, Target::overlay()));
+
+    // Neither a chord with a modifier less nor one with a modifier more: the binding's chord,
+    // pressed after them, is the next to fire.
+    xdotool({"key", "ctrl+c"});
+    xdotool({"key", "ctrl+alt+shift+c"});
+    ASSERT_TRUE(press("ctrl+alt+v", 4));
+    EXPECT_EQ(fired.back(), Target::bindingWith(binding));
+    EXPECT_EQ(fired.size(), 4u);
+
+    // Suspended while a chord is recorded: the chord reaches whatever is in front instead.
+    registry.suspend();
+    xdotool({"key", "ctrl+alt+c"});
+    registry.resume();
+    ASSERT_TRUE(press("ctrl+alt+v", 5));
+    EXPECT_EQ(fired.back(), Target::bindingWith(binding));
+
+    registry.unregisterAll();
+    XCloseDisplay(other);
+}
+
+TEST(TypingX11, ReplaceTypesAnyUnicodeAndTheWatcherTellsOurKeysFromOthers)
+{
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true)) << edit.lines.join('\n').toStdString();
+
+    X11KeySynthesizer keys;
+    ASSERT_TRUE(keys.available());
+    X11KeyWatcher watcher([&] { return keys.clientBase(); });
+    ASSERT_TRUE(watcher.watch());
+    std::vector<KeyWatcher::Event> presses;
+    QObject::connect(&watcher, &KeyWatcher::keyEvent, [&](const KeyWatcher::Event& event) {
+        if (event.kind == KeyWatcher::Event::Kind::keyPress)
+            presses.push_back(event);
+    });
+    Paster paster({keys});
+
+    int completions = 0;
+    paster.replace(0, QStringLiteral("abc"), [&] { ++completions; });
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text abc")));
+    const QString replaced = QStringLiteral("héllo ✓ 日本");
+    paster.replace(3, replaced, [&] { ++completions; });
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + replaced)) << edit.lines.join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return completions == 2; }));
+    EXPECT_EQ(edit.text(), replaced);
+
+    // Every key typed so far was ours, and each typing key named its character.
+    ASSERT_TRUE(spinUntil([&] { return presses.size() >= 3 + 3 + std::size_t(replaced.toUcs4().size()); })) << presses.size();
+    QString typed;
+    for (const KeyWatcher::Event& event : presses) {
+        EXPECT_EQ(event.origin, KeyWatcher::Origin::own) << event.keycode;
+        typed += event.text;
+    }
+    EXPECT_EQ(typed, QStringLiteral("abc") + replaced);
+
+    // Nothing to erase or type: no key at all, and the completion still comes.
+    const std::size_t before = presses.size();
+    paster.replace(0, QString(), [&] { ++completions; });
+    ASSERT_TRUE(spinUntil([&] { return completions == 3; }));
+
+    xdotool({"type", "xy"});
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + replaced + QStringLiteral("xy")));
+    ASSERT_TRUE(spinUntil([&] { return presses.size() >= before + 2; }));
+    ASSERT_EQ(presses.size(), before + 2);
+    for (std::size_t i = before; i < presses.size(); ++i)
+        EXPECT_EQ(presses[i].origin, KeyWatcher::Origin::synthetic);
+    EXPECT_EQ(presses[before].text + presses[before + 1].text, QStringLiteral("xy"));
+    watcher.unwatch();
+}
+
+TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)
+{
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true));
+    X11KeySynthesizer keys;
+    X11KeyWatcher watcher([&] { return keys.clientBase(); });
+    PasteWatcher pastes(watcher);
+    int seen = 0;
+    ASSERT_TRUE(pastes.arm([&] { ++seen; }));
+
+    xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(spinUntil([&] { return seen == 1; }));
+    // Super held is no paste; Shift is; so the next paste is the second.
+    xdotool({"key", "ctrl+super+v"});
+    xdotool({"key", "ctrl+shift+v"});
+    ASSERT_TRUE(spinUntil([&] { return seen == 2; }));
+    keys.pressPaste(false);
+    ASSERT_TRUE(spinUntil([&] { return seen == 3; }));
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("key Ctrl+V")));
+
+    // In one of our own windows Ctrl+V is no paste into another application.
+    QLineEdit ours;
+    ours.show();
+    ours.activateWindow();
+    ASSERT_TRUE(spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    ours.setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("ours"));
+    xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(spinUntil([&] { return ours.text() == QStringLiteral("ours"); }));
+    spinFor(100);
+    EXPECT_EQ(seen, 3);
+
+    pastes.disarm();
+    EXPECT_FALSE(pastes.isArmed());
+    // No later program waits on this one for the clipboard.
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteChord)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
+    X11Workspace workspace;
+    X11KeySynthesizer keys;
+    int sounds = 0;
+    Paster paster({keys, &workspace, [&] { ++sounds; }});
+
+    LineEdit editor({"--class", "quillbarrow-test-editor", "QuillbarrowTestEditor"});
+    ASSERT_TRUE(editor.waitFor(QStringLiteral("focused "), true));
+    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().has_value(); }));
+    const Workspace::Application editorApp = *workspace.activeApplication();
+
+    // A terminal comes to the front; the paste goes back to the editor, with Ctrl+V.
+    LineEdit terminal({"--class", "xterm", "XTerm"});
+    ASSERT_TRUE(terminal.waitFor(QStringLiteral("focused "), true));
+    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication() && workspace.activeApplication()->identifier == "XTerm"; }));
+    const Workspace::Application terminalApp = *workspace.activeApplication();
+
+    paster.paste(editorApp);
+    EXPECT_EQ(sounds, 1);
+    ASSERT_TRUE(editor.waitFor(QStringLiteral("text hello"))) << editor.lines.join('\n').toStdString();
+    EXPECT_TRUE(editor.waitFor(QStringLiteral("key Ctrl+V")));
+
+    paster.paste(terminalApp);
+    EXPECT_TRUE(terminal.waitFor(QStringLiteral("key Ctrl+Shift+V"))) << terminal.lines.join('\n').toStdString();
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFiresNothing)
+{
+    X11HotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+    int fired = 0;
+    registry.onHotKey = [&](const Target&) { ++fired; };
+    registry.apply({{ctrlAltC, Target::overlay()}});
+    ShortcutRecorder::setSuspension(&registry);
+
+    ShortcutRecorder recorder(std::nullopt, nullptr);
+    std::optional<Shortcut> recorded;
+    QObject::connect(&recorder, &ShortcutRecorder::recorded, [&](const Shortcut& chord) { recorded = chord; });
+    recorder.show();
+    recorder.activateWindow();
+    ASSERT_TRUE(spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    // With one of our own windows in front the chord fires all the same.
+    xdotool({"key", "ctrl+alt+c"});
+    ASSERT_TRUE(spinUntil([&] { return fired == 1; }));
+    recorder.startRecording();
+    EXPECT_TRUE(registry.isSuspended());
+
+    xdotool({"key", "ctrl+alt+c"});
+    ASSERT_TRUE(spinUntil([&] { return recorded.has_value(); }));
+    EXPECT_EQ(*recorded, ctrlAltC);
+    EXPECT_FALSE(registry.isSuspended());
+    spinFor(100);
+    EXPECT_EQ(fired, 1);
+
+    // Recording over, the chord fires again.
+    recorder.hide();
+    xdotool({"key", "ctrl+alt+c"});
+    EXPECT_TRUE(spinUntil([&] { return fired == 2; }));
+    ShortcutRecorder::setSuspension(nullptr);
+}
