@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 
 namespace qb {
 
@@ -45,16 +46,30 @@ History HistoryMerging::merging(const History& existing, const std::vector<Entry
     seen.reserve(qsizetype(existing.size() + imported.size()));
     for (const Entry& entry : existing)
         seen.insert(text::canonical(entry.value()));
-    History merged = existing;
+    // Existing entries first, then each imported text the first time it is seen.
+    std::vector<const Entry*> kept;
+    kept.reserve(existing.size() + imported.size());
+    for (const Entry& entry : existing)
+        kept.push_back(&entry);
     for (const Entry& entry : imported) {
-        const QString key = text::canonical(entry.value());
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        merged.push_back(entry);
+        const qsizetype before = seen.size();
+        seen.insert(text::canonical(entry.value()));
+        if (seen.size() != before)
+            kept.push_back(&entry);
     }
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const Entry& a, const Entry& b) { return a.current().date > b.current().date; });
+    // Sorted by each entry's moment read once, later first; an invalid date sorts as the
+    // earliest, as QDateTime orders it. Stable, so an existing entry stays ahead of an imported
+    // one of the same moment.
+    std::vector<std::pair<qint64, std::size_t>> order;
+    order.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const QDateTime& date = kept[i]->current().date;
+        order.emplace_back(date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(), i);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    History merged;
+    for (const auto& [moment, i] : order)
+        merged.push_back(*kept[i]);
     return merged;
 }
 
