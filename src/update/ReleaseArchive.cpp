@@ -98,6 +98,23 @@ std::optional<QByteArray> readSmall(struct archive* reader, QString* error)
     }
 }
 
+/// The next entry and its name, checked as safe; a null entry at the end of the archive.
+std::optional<UpdateError> nextEntry(struct archive* reader, struct archive_entry** entry, QString* name)
+{
+    *entry = nullptr;
+    struct archive_entry* read = nullptr;
+    const int status = archive_read_next_header(reader, &read);
+    if (status == ARCHIVE_EOF)
+        return std::nullopt;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
+        return UpdateError::unpackFailed(QString::fromUtf8(archive_error_string(reader)));
+    *name = entryName(read);
+    if (std::optional<UpdateError> unsafe = refuseUnsafe(read, *name))
+        return unsafe;
+    *entry = read;
+    return std::nullopt;
+}
+
 } // namespace
 
 Result<Heads, UpdateError> readHeads(const QString& path)
@@ -109,14 +126,11 @@ Result<Heads, UpdateError> readHeads(const QString& path)
     std::optional<QByteArray> manifest, signature;
     for (;;) {
         struct archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF)
+        QString name;
+        if (std::optional<UpdateError> failure = nextEntry(reader.get(), &entry, &name))
+            return *failure;
+        if (!entry)
             break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            return UpdateError::unpackFailed(QString::fromUtf8(archive_error_string(reader.get())));
-        const QString name = entryName(entry);
-        if (std::optional<UpdateError> unsafe = refuseUnsafe(entry, name))
-            return *unsafe;
         const std::optional<QString> inside = insideTop(name);
         std::optional<QByteArray>* head = !inside || archive_entry_filetype(entry) != AE_IFREG ? nullptr
                                           : *inside == ReleaseManifest::fileName             ? &manifest
@@ -161,14 +175,11 @@ std::optional<UpdateError> unpack(const QString& path, const ReleaseManifest& ma
     std::set<QString> written;
     for (;;) {
         struct archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(reader.get(), &entry);
-        if (status == ARCHIVE_EOF)
+        QString name;
+        if (std::optional<UpdateError> failure = nextEntry(reader.get(), &entry, &name))
+            return *failure;
+        if (!entry)
             break;
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN)
-            return UpdateError::unpackFailed(QString::fromUtf8(archive_error_string(reader.get())));
-        const QString name = entryName(entry);
-        if (std::optional<UpdateError> unsafe = refuseUnsafe(entry, name))
-            return unsafe;
         const std::optional<QString> inside = insideTop(name);
         const bool isFolder = archive_entry_filetype(entry) == AE_IFDIR;
         if (inside && (inside->isEmpty() || (isFolder && manifest.holds(*inside) && !manifest.find(*inside))))
