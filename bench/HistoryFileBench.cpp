@@ -63,11 +63,4 @@ BENCHMARK(BM_EncodeAndWriteHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // The state's timers and the history-write queue need an application object.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}
+#include "ApplicationMain.h"

@@ -283,11 +283,4 @@ BENCHMARK(BM_SearchPreparedState)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // The state's timers and queues need an application object.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}
+#include "ApplicationMain.h"

@@ -83,12 +83,4 @@ BENCHMARK(MergeIntoHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    // The state's saves run on timers, which need an application object.
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "ApplicationMain.h"

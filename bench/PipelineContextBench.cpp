@@ -42,11 +42,4 @@ void buildContext(benchmark::State& run)
 
 BENCHMARK(buildContext)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "ApplicationMain.h"
