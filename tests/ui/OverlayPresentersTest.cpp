@@ -256,7 +256,7 @@ TEST(MarkdownRichText, EscapesEverythingAndStylesInlineRuns)
     EXPECT_EQ(markdownRichText::inlineHtml(QStringLiteral("<b>x</b> & \"y\""), fill),
               QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;"));
     EXPECT_EQ(markdownRichText::inlineHtml(QStringLiteral("**bold** and *it*"), fill),
-              QStringLiteral("<b>bold</b> and <i>it</i>"));
+              QStringLiteral("<strong>bold</strong> and <em>it</em>"));
     const QString code = markdownRichText::inlineHtml(QStringLiteral("run `a<b`"), fill);
     EXPECT_TRUE(code.contains(QStringLiteral("font-family:monospace"))) << code.toStdString();
     EXPECT_TRUE(code.contains(QStringLiteral(">a&lt;b</span>"))) << code.toStdString();
