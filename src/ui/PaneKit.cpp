@@ -45,6 +45,10 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("minus.circle.fill"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
         {QStringLiteral("folder"), {{"folder"}, QStyle::SP_DirIcon}},
         {QStringLiteral("tray"), {{"user-home", "go-home"}, QStyle::SP_DirHomeIcon}},
+        {QStringLiteral("chevron.up.chevron.down"), {{"pan-down-symbolic", "go-down"}, QStyle::SP_ArrowDown}},
+        {QStringLiteral("chevron.left"), {{"go-previous", "pan-start-symbolic"}, QStyle::SP_ArrowLeft}},
+        {QStringLiteral("chevron.right"), {{"go-next", "pan-end-symbolic"}, QStyle::SP_ArrowRight}},
+        {QStringLiteral("magnifyingglass"), {{"edit-find", "system-search"}, QStyle::SP_FileDialogContentsView}},
     };
     return table;
 }
