@@ -49,6 +49,19 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("chevron.left"), {{"go-previous", "pan-start-symbolic"}, QStyle::SP_ArrowLeft}},
         {QStringLiteral("chevron.right"), {{"go-next", "pan-end-symbolic"}, QStyle::SP_ArrowRight}},
         {QStringLiteral("magnifyingglass"), {{"edit-find", "system-search"}, QStyle::SP_FileDialogContentsView}},
+        {QStringLiteral("books.vertical"), {{"accessories-dictionary", "x-office-address-book"}, QStyle::SP_DirIcon}},
+        {QStringLiteral("wand.and.rays"), {{"system-run", "system-run-symbolic"}, QStyle::SP_CommandLink}},
+        {QStringLiteral("text.book.closed"), {{"help-contents", "help-browser"}, QStyle::SP_DialogHelpButton}},
+        {QStringLiteral("play.circle"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
+        {QStringLiteral("exclamationmark.circle"), {{"dialog-information", "dialog-information-symbolic"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("arrow.right.to.line"), {{"go-last", "go-last-symbolic"}, QStyle::SP_MediaSkipForward}},
+        {QStringLiteral("list.bullet"), {{"view-list-text", "format-list-unordered", "view-list-symbolic"}, QStyle::SP_FileDialogListView}},
+        {QStringLiteral("doc.on.clipboard"), {{"edit-paste", "edit-paste-symbolic"}, QStyle::SP_FileIcon}},
+        {QStringLiteral("command"), {{"input-keyboard", "preferences-desktop-keyboard"}, QStyle::SP_ComputerIcon}},
+        {QStringLiteral("bolt.fill"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
+        {QStringLiteral("bolt.slash"), {{"media-playback-pause", "media-playback-pause-symbolic"}, QStyle::SP_MediaPause}},
+        {QStringLiteral("textformat"), {{"format-text-bold", "format-text-bold-symbolic"}, QStyle::SP_FileDialogDetailedView}},
+        {QStringLiteral("clock"), {{"appointment-new", "alarm-symbolic"}, QStyle::SP_BrowserReload}},
     };
     return table;
 }
