@@ -93,7 +93,7 @@ public:
         m_text->setWordWrap(wraps);
         m_text->setFont(scaled(font(), scale));
         m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+        m_text->setSizePolicy(wraps ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Minimum);
         row->addWidget(m_text, 1);
     }
     void setLine(const QString& symbolName, const QString& text, const QColor& color)
@@ -120,6 +120,15 @@ QLabel* plainCaption(const QString& text, QWidget* parent, qreal scale = caption
     label->setFont(scaled(label->font(), scale));
     setTextColor(label, secondaryColor(label));
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+/// A caption with inline Markdown (`code`, **bold**), wrapping to the width it is given.
+QLabel* richCaption(const QString& markdown, QWidget* parent)
+{
+    QLabel* label = plainCaption(QString(), parent);
+    label->setTextFormat(Qt::RichText);
+    label->setText(richText(markdown));
     return label;
 }
 
@@ -229,6 +238,7 @@ void ActionEditor::build()
     // The library banner.
     m_banner = new QFrame(m_content);
     m_banner->setObjectName(QStringLiteral("libraryBanner"));
+    m_banner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     {
         const QColor ink = palette().color(QPalette::WindowText);
         m_banner->setStyleSheet(QStringLiteral("#libraryBanner { background: rgba(%1, %2, %3, 13); border-radius: 8px; }")
@@ -410,7 +420,7 @@ QGroupBox* ActionEditor::buildHelp(QWidget* parent)
                                 140, writing);
     connect(m_helpField, &CodeField::edited, m_model, &ActionEditorModel::setHelp);
     writing->layout()->addWidget(m_helpField);
-    QLabel* syntax = caption(QStringLiteral("Headings, lists, `code`, **bold**, links and ``` fenced blocks."), writing);
+    QLabel* syntax = richCaption(QStringLiteral("Headings, lists, `code`, **bold**, links and ``` fenced blocks."), writing);
     syntax->setFont(scaled(font(), caption2Scale));
     setTextColor(syntax, tertiary(syntax));
     writing->layout()->addWidget(syntax);
@@ -661,7 +671,7 @@ void ActionEditor::rebuildBody(const Action& action)
             add(m_rows->formatPreview);
             break;
         case Row::explanation:
-            m_rows->explanation = caption(actionKindFields::explanation(action), m_body);
+            m_rows->explanation = richCaption(actionKindFields::explanation(action), m_body);
             add(m_rows->explanation);
             break;
         case Row::zoneExplanation:
@@ -801,9 +811,9 @@ void ActionEditor::refreshUsedBy()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        auto* line = new AdviceLine(row);
+        auto* line = new AdviceLine(row, captionScale, false);
         line->setLine(QStringLiteral("command"), *used->shortcut, palette().color(QPalette::WindowText));
-        layout->addWidget(line);
+        layout->addWidget(line, 0);
         QPushButton* shortcuts = linkButton(QStringLiteral("Shortcuts…"), row);
         shortcuts->setFont(scaled(shortcuts->font(), captionScale));
         connect(shortcuts, &QPushButton::clicked, m_model, &ActionEditorModel::showShortcuts);
@@ -824,8 +834,9 @@ void ActionEditor::refreshTest()
     m_resultBlock->setVisible(!m_model->testResult().isEmpty());
     if (m_result->toPlainText() != m_model->testResult()) {
         m_result->setPlainText(m_model->testResult());
-        const int lines = int(m_result->document()->size().height());
-        m_result->setFixedHeight(std::min(120, lines * m_result->fontMetrics().lineSpacing() + 16));
+        // As tall as the text up to 120 pixels: the lines, the padding and the document's margins.
+        const int lines = std::max(1, int(m_result->document()->size().height()));
+        m_result->setFixedHeight(std::min(120, lines * m_result->fontMetrics().lineSpacing() + 12 + 8 + 4));
     }
 
     clearLayout(m_testLines);
