@@ -111,10 +111,13 @@ void OverlayRowActions::activate(const OverlayRow& row)
 
 void OverlayRowActions::togglePin(int index)
 {
-    const std::optional<OverlayRow> row = m_services.model.row(index);
-    if (!row)
-        return;
-    const OverlayRow::Pinning pinning = row->pinning();
+    if (const std::optional<OverlayRow> row = m_services.model.row(index))
+        togglePin(*row);
+}
+
+void OverlayRowActions::togglePin(const OverlayRow& row)
+{
+    const OverlayRow::Pinning pinning = row.pinning();
     if (const auto* refused = std::get_if<OverlayRow::Refused>(&pinning)) {
         notify(refused->notice, Notices::Tone::warning);
         return;
@@ -125,8 +128,8 @@ void OverlayRowActions::togglePin(int index)
     if (!m_services.state.recording().entry(id))
         return;
     switch (m_services.state.pins().pin(id)) {
-    case PinResult::pinned: notify(QStringLiteral("Pinned ") + name(*row), Notices::Tone::plain); break;
-    case PinResult::unpinned: notify(QStringLiteral("Unpinned ") + name(*row), Notices::Tone::plain); break;
+    case PinResult::pinned: notify(QStringLiteral("Pinned ") + name(row), Notices::Tone::plain); break;
+    case PinResult::unpinned: notify(QStringLiteral("Unpinned ") + name(row), Notices::Tone::plain); break;
     case PinResult::full:
         notify(QStringLiteral("%1 pins is as many as the overlay holds \u2014 unpin one first.").arg(HistoryPins::maxPins),
                Notices::Tone::warning);

@@ -72,6 +72,7 @@ public:
 
     void activate(const OverlayRow& row);
     void togglePin(int index);
+    void togglePin(const OverlayRow& row);
     void remove(int index);
     void beginEditing(int index);
     /// Saves the editor's text; only on the editing page.
