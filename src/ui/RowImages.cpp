@@ -69,7 +69,22 @@ public:
 
     QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requestedSize) override
     {
-        const QString name = decoded(id);
+        // Without a desktop that names an icon theme, the icons come from the common one; the
+        // theme is asked while it is set, since icons are looked up when they are drawn.
+        const QString desktopTheme = QIcon::themeName();
+        if (desktopTheme.isEmpty())
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        QPixmap pixmap = draw(decoded(id), wanted(requestedSize, m_kind == Kind::app ? appIconSize : fileIconSize));
+        if (desktopTheme.isEmpty())
+            QIcon::setThemeName(desktopTheme);
+        if (size)
+            *size = pixmap.size();
+        return pixmap;
+    }
+
+private:
+    QPixmap draw(const QString& name, const QSize& side) const
+    {
         QIcon icon;
         if (m_kind == Kind::app) {
             icon = AppIcons::shared().icon(name).value_or(QIcon());
@@ -82,14 +97,9 @@ public:
             if (icon.isNull())
                 icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
         }
-        const QSize side = wanted(requestedSize, m_kind == Kind::app ? appIconSize : fileIconSize);
-        const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(side);
-        if (size)
-            *size = pixmap.size();
-        return pixmap;
+        return icon.isNull() ? QPixmap() : icon.pixmap(side);
     }
 
-private:
     Kind m_kind;
 };
 
