@@ -15,6 +15,7 @@
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <memory>
@@ -72,10 +73,11 @@ public:
         // Without a desktop that names an icon theme, the icons come from the common one; the
         // theme is asked while it is set, since icons are looked up when they are drawn.
         const QString desktopTheme = QIcon::themeName();
-        if (desktopTheme.isEmpty())
+        const bool borrowed = desktopTheme.isEmpty() || desktopTheme == QLatin1String("hicolor");
+        if (borrowed)
             QIcon::setThemeName(QStringLiteral("Adwaita"));
         QPixmap pixmap = draw(decoded(id), wanted(requestedSize, m_kind == Kind::app ? appIconSize : fileIconSize));
-        if (desktopTheme.isEmpty())
+        if (borrowed)
             QIcon::setThemeName(desktopTheme);
         if (size)
             *size = pixmap.size();
@@ -109,6 +111,13 @@ void install(QQmlEngine& engine, ImageStore* images)
 {
     RowDragHandle::registerType();
     WrappingHStack::registerType();
+    // Some platforms look for icon themes only in the program's resources; the system's icon
+    // folders hold the file kinds' and the applications' icons.
+    QStringList searched = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (const QString icons = data + QStringLiteral("/icons"); !searched.contains(icons) && QFileInfo(icons).isDir())
+            searched.append(icons);
+    QIcon::setThemeSearchPaths(searched);
     if (!engine.imageProvider(QStringLiteral("thumbnail")))
         engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailProvider(images));
     if (!engine.imageProvider(QStringLiteral("appicon")))
@@ -141,6 +150,16 @@ QImage picture(QQmlEngine& engine, const QVariantMap& row, int index, qreal widt
     QImage image = window.grabWindow();
     item->setParentItem(nullptr);
     return image;
+}
+
+RowDragHandle::Services dragServices(QQmlEngine& engine, const ImageStore& images, std::shared_ptr<Notices> notices)
+{
+    return {.images = &images,
+            .notices = std::move(notices),
+            .startDrag = nullptr,
+            .picture = [&engine](const RowDragHandle& handle) {
+                return picture(engine, handle.row(), handle.index(), handle.width());
+            }};
 }
 
 } // namespace qb::rowImages

@@ -112,8 +112,6 @@ TEST(RowViews, EveryKindDrawsInPaperAndGraphiteAndAsADragPicture)
     sample.fill(QColor(70, 130, 180));
     QPainter(&sample).fillRect(0, 0, 160, 80, QColor(240, 200, 60));
     ASSERT_TRUE(sample.save(folder.filePath(QStringLiteral("sample.png"))));
-    // The offscreen platform knows no icon folders of the system.
-    QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
     QQmlEngine engine;
     rowImages::install(engine, &images);
     const struct {
