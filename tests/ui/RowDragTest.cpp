@@ -282,7 +282,10 @@ TEST(RowValues, WhatEachKindOfRowShows)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Settings settings;
     rowValues::Context context{.now = now, .pinChord = rowValues::pinChord(settings)};
-    EXPECT_TRUE(context.pinChord.endsWith("P"));
+    EXPECT_EQ(context.pinChord, "Ctrl+P");
+    Settings changed;
+    changed.shortcuts[QStringLiteral("pin")] = Shortcut::make(35, {Shortcut::Modifier::command, Shortcut::Modifier::shift});
+    EXPECT_EQ(rowValues::pinTooltip(rowValues::pinChord(changed)), "Pinned — kept until you unpin it with Ctrl+Shift+P");
 
     Entry text = entry("<b>x</b>\tline\nnext");
     text.pinnedAt = now;
