@@ -369,3 +369,39 @@ TEST(AppIcons, AnIdThatIsNotInstalledIsLookedUpOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WrappingHStack, TheItemPlacesItsChildrenInLines)
+{
+    WrappingHStack stack;
+    stack.setSpacing(10);
+    stack.setLineSpacing(4);
+    std::vector<std::unique_ptr<QQuickItem>> children;
+    for (const QSizeF size : {QSizeF(40, 10), QSizeF(30, 20), QSizeF(50, 10)}) {
+        auto child = std::make_unique<QQuickItem>();
+        child->setImplicitWidth(size.width());
+        child->setImplicitHeight(size.height());
+        child->setParentItem(&stack);
+        children.push_back(std::move(child));
+    }
+    QQuickWindow window;
+    stack.setParentItem(window.contentItem());
+    // The stack lays out when the window is next drawn.
+    window.resize(200, 100);
+    window.show();
+    // Without a width of its own: one line as wide as the items.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return stack.implicitWidth() == 140; }));
+    EXPECT_EQ(stack.implicitHeight(), 20);
+    stack.setWidth(80);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return stack.implicitHeight() == 34; }));
+    EXPECT_EQ(children[0]->position(), QPointF(0, 5));
+    EXPECT_EQ(children[1]->position(), QPointF(50, 0));
+    EXPECT_EQ(children[2]->position(), QPointF(0, 24));
+    children[2]->setVisible(false);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return stack.implicitHeight() == 20; }));
+    stack.setParentItem(nullptr);
+    children.clear();
+}
+
+} // namespace
