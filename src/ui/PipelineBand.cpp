@@ -2,6 +2,7 @@
 
 #include "engine/PipelineEditing.h"
 #include "engine/PipelineParser.h"
+#include "ui/RowValues.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -38,6 +39,7 @@ QVariantMap labelValues(const Label& label)
 {
     return {{QStringLiteral("title"), label.title},
             {QStringLiteral("symbol"), label.symbol},
+            {QStringLiteral("glyph"), glyphs::of(label.symbol)},
             {QStringLiteral("tone"), toneName(label.tone)},
             {QStringLiteral("size"), label.size == Size::body ? QStringLiteral("body") : QStringLiteral("rowMeta")}};
 }

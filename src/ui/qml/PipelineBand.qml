@@ -28,7 +28,7 @@ Rectangle {
         spacing: 4
         visible: pipelineBand.band.kind !== "empty"
 
-        SymbolLabel {
+        BandLabel {
             objectName: "bandLabel"
             visible: pipelineBand.band.kind === "label"
             theme: pipelineBand.theme
@@ -73,7 +73,7 @@ Rectangle {
             }
         }
 
-        SymbolLabel {
+        BandLabel {
             objectName: "bandError"
             visible: pipelineBand.band.kind === "outcome" && pipelineBand.band.error !== undefined
             theme: pipelineBand.theme
@@ -83,7 +83,7 @@ Rectangle {
 
         Repeater {
             model: pipelineBand.band.kind === "outcome" ? (pipelineBand.band.warnings || []) : []
-            SymbolLabel {
+            BandLabel {
                 theme: pipelineBand.theme
                 label: modelData
                 availableWidth: content.width
@@ -97,7 +97,7 @@ Rectangle {
             spacing: 6
             Repeater {
                 model: pipelineBand.band.meta || []
-                SymbolLabel {
+                BandLabel {
                     theme: pipelineBand.theme
                     label: modelData
                     availableWidth: content.width

@@ -1,71 +1,26 @@
 import QtQuick
 
-// A label of the overlay's bands: a symbol, then the title, in one tone. The symbol names are
-// the band presenter's; each is drawn as a glyph of the text's own font and colour.
+// A symbol and a text side by side, as the meta lines label their counts and sources.
 Row {
-    id: symbolLabel
+    id: label
 
     property var theme: ({})
-    // {title, symbol, tone ("primary", "secondary", "warning", "error"), size ("body", "rowMeta")}
-    property var label: ({})
-    // Wrap the title over as many lines as it needs instead of cutting it at one.
-    property bool wraps: false
-    property real availableWidth: 400
+    property string symbol: ""
+    property string text: ""
+    property color color: theme.secondary || "gray"
 
-    readonly property var metrics: theme.metrics || ({})
-    readonly property real pixelSize: label.size === "rowMeta" ? (metrics.rowMeta || 11) : (metrics.body || 13)
-    readonly property color ink: label.tone === "warning" ? (theme.warningInk || "orange")
-                               : label.tone === "error" ? (theme.errorInk || "red")
-                               : label.tone === "primary" ? (theme.primary || "black")
-                               : (theme.secondary || "gray")
-    readonly property var glyphs: ({
-        "exclamationmark.triangle.fill": "\u26A0",
-        "exclamationmark.circle": "!",
-        "arrow.turn.down.right": "\u21B3",
-        "questionmark.circle": "?",
-        "line.3.horizontal.decrease": "\u2261",
-        "list.bullet": "\u2630",
-        "curlybraces": "{}",
-        "play.circle": "\u25B6"
-    })
-    readonly property bool circled: (label.symbol || "").endsWith(".circle")
+    spacing: 2
 
-    spacing: 5
-
-    Item {
-        width: Math.max(glyph.implicitWidth, symbolLabel.circled ? symbolLabel.pixelSize : 0)
-        height: title.lineCount > 0 ? Math.min(title.implicitHeight, symbolLabel.pixelSize * 1.4) : symbolLabel.pixelSize
-        Rectangle {
-            visible: symbolLabel.circled
-            anchors.centerIn: parent
-            width: symbolLabel.pixelSize * 0.95
-            height: width
-            radius: width / 2
-            color: "transparent"
-            border.width: 1.2
-            border.color: symbolLabel.ink
-        }
-        Text {
-            id: glyph
-            anchors.centerIn: parent
-            text: symbolLabel.glyphs[symbolLabel.label.symbol] || ""
-            textFormat: Text.PlainText
-            font.pixelSize: symbolLabel.circled ? symbolLabel.pixelSize * 0.7 : symbolLabel.pixelSize
-            font.bold: symbolLabel.circled
-            color: symbolLabel.ink
-        }
+    Symbol {
+        anchors.verticalCenter: parent.verticalCenter
+        theme: label.theme
+        text: label.symbol
+        color: label.color
     }
-
-    Text {
-        id: title
-        objectName: "labelTitle"
-        width: symbolLabel.wraps ? symbolLabel.availableWidth - x : Math.min(implicitWidth, symbolLabel.availableWidth - x)
-        text: symbolLabel.label.title || ""
-        textFormat: Text.PlainText
-        wrapMode: symbolLabel.wraps ? Text.Wrap : Text.NoWrap
-        elide: symbolLabel.wraps ? Text.ElideNone : Text.ElideRight
-        maximumLineCount: symbolLabel.wraps ? 1000 : 1
-        font.pixelSize: symbolLabel.pixelSize
-        color: symbolLabel.ink
+    MetaText {
+        anchors.verticalCenter: parent.verticalCenter
+        theme: label.theme
+        text: label.text
+        color: label.color
     }
 }
