@@ -45,6 +45,20 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("minus.circle.fill"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
         {QStringLiteral("folder"), {{"folder"}, QStyle::SP_DirIcon}},
         {QStringLiteral("tray"), {{"user-home", "go-home"}, QStyle::SP_DirHomeIcon}},
+        {QStringLiteral("folder.badge.plus"), {{"folder-new"}, QStyle::SP_FileDialogNewFolder}},
+        {QStringLiteral("books.vertical"), {{"accessories-dictionary", "folder-documents"}, QStyle::SP_DirIcon}},
+        {QStringLiteral("plus.square.on.square"), {{"edit-copy"}, QStyle::SP_FileDialogDetailedView}},
+        {QStringLiteral("arrow.up"), {{"go-up"}, QStyle::SP_ArrowUp}},
+        {QStringLiteral("arrow.down"), {{"go-down"}, QStyle::SP_ArrowDown}},
+        {QStringLiteral("magnifyingglass"), {{"edit-find", "system-search"}, QStyle::SP_FileDialogContentsView}},
+        {QStringLiteral("xmark.circle.fill"), {{"edit-clear"}, QStyle::SP_LineEditClearButton}},
+        {QStringLiteral("xmark.circle"), {{"dialog-cancel", "process-stop"}, QStyle::SP_DialogCancelButton}},
+        {QStringLiteral("wand.and.rays"), {{"system-run"}, QStyle::SP_CommandLink}},
+        {QStringLiteral("text.cursor"), {{"insert-text"}, QStyle::SP_FileDialogContentsView}},
+        {QStringLiteral("play.circle"), {{"media-playback-start"}, QStyle::SP_MediaPlay}},
+        {QStringLiteral("exclamationmark.circle"), {{"dialog-information"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("arrow.right.to.line"), {{"go-last"}, QStyle::SP_ArrowRight}},
+        {QStringLiteral("list.bullet"), {{"view-list-text", "format-list-unordered"}, QStyle::SP_FileDialogListView}},
     };
     return table;
 }
