@@ -34,6 +34,7 @@
 #include "ui/GeneralPreferencesView.h"
 #include "ui/Sounds.h"
 #include "ui/SoundsPreferencesView.h"
+#include "ui/TriggersPreferencesView.h"
 #include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
@@ -186,6 +187,9 @@ struct Services {
                             return names;
                         },
                     .showImport = [](AppState& st) { ImportController::shared().show(st); }});
+        });
+        preferences->setPane(PreferencesTab::triggers, [this](AppState& s) -> QWidget* {
+            return new TriggersPreferencesView(s, &pasteboard);
         });
         preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
