@@ -44,6 +44,7 @@ struct OutlineRowInfo {
 
     [[nodiscard]] bool isFolder() const { return selection.isFolder(); }
     [[nodiscard]] QString path() const { return selection.folderPath(); }
+    bool operator==(const OutlineRowInfo&) const = default;
 };
 
 /// The view state and commands shared by the outline panes (triggers, actions): the selection,

@@ -58,8 +58,13 @@ OutlineItemModel::OutlineItemModel(OutlinePaneModel& pane, QObject* parent)
 
 void OutlineItemModel::refresh()
 {
+    std::vector<OutlineRowInfo> rows = m_pane.rows();
+    // Unchanged rows keep their indexes, so a click that only selects leaves a drag it may
+    // start intact.
+    if (rows == m_rows)
+        return;
     beginResetModel();
-    m_rows = m_pane.rows();
+    m_rows = std::move(rows);
     endResetModel();
 }
 

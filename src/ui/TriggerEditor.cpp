@@ -160,7 +160,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     connect(addAction, &QToolButton::clicked, m_model, &TriggerEditorModel::addAction);
     addRow->addWidget(addAction);
     m_noActionsAtAll = caption(QStringLiteral("Define an action first in the Actions pane."), actions);
-    addRow->addWidget(m_noActionsAtAll, 1);
+    addRow->addWidget(m_noActionsAtAll);
+    addRow->addStretch();
     actionColumn->addLayout(addRow);
     column->addWidget(actions);
     connect(m_model, &TriggerEditorModel::changed, addAction, [this, addAction] {
@@ -328,6 +329,7 @@ QWidget* TriggerEditor::actionBox(int position, const QString& keyword, ActionRo
     number->setWordWrap(false);
     top->addWidget(number);
     row.picker = new ActionPicker(m_model->state(), keyword, box);
+    row.picker->setMinimumWidth(220);
     row.picker->setMaximumWidth(280);
     connect(row.picker, &ActionPicker::chosen, m_model,
             [this, position](const QString& chosen) { m_model->setActionName(position, chosen); });
