@@ -35,6 +35,7 @@
 #include "ui/Sounds.h"
 #include "ui/SoundsPreferencesView.h"
 #include "ui/AbbreviationsPreferencesView.h"
+#include "ui/ActionsPreferencesView.h"
 #include "ui/TriggersPreferencesView.h"
 #include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
@@ -188,6 +189,9 @@ struct Services {
                             return names;
                         },
                     .showImport = [](AppState& st) { ImportController::shared().show(st); }});
+        });
+        preferences->setPane(PreferencesTab::actions, [this](AppState& s) -> QWidget* {
+            return new ActionsPreferencesView(s, &pasteboard);
         });
         preferences->setPane(PreferencesTab::triggers, [this](AppState& s) -> QWidget* {
             return new TriggersPreferencesView(s, &pasteboard);
