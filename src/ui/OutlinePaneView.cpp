@@ -132,6 +132,7 @@ void OutlineFolderEditor::refresh()
         QLabel* text = secondaryText(line, this);
         text->setWordWrap(true);
         m_lines->addWidget(text);
+        text->show();
     }
 }
 
@@ -334,6 +335,7 @@ void OutlinePaneView::refresh()
     }
     m_detail = detail;
     m_detailHolder->addWidget(detail);
+    detail->show();
 }
 
 void OutlinePaneView::followRename()
