@@ -3,6 +3,7 @@
 #include "util/MarkdownInline.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -37,6 +38,9 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("plus"), {{"list-add", "list-add-symbolic"}, QStyle::SP_FileDialogNewFolder}},
         {QStringLiteral("minus"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogDiscardButton}},
         {QStringLiteral("lock"), {{"changes-prevent", "system-lock-screen", "changes-prevent-symbolic"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("lock.fill"), {{"changes-prevent", "system-lock-screen", "changes-prevent-symbolic"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("chevron.down"), {{"pan-down-symbolic", "go-down", "go-down-symbolic"}, QStyle::SP_ArrowDown}},
+        {QStringLiteral("minus.circle"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
         {QStringLiteral("lock.open"), {{"changes-allow", "changes-allow-symbolic"}, QStyle::SP_MessageBoxInformation}},
         {QStringLiteral("clock.badge.exclamationmark"), {{"appointment-soon", "alarm-symbolic"}, QStyle::SP_MessageBoxWarning}},
         {QStringLiteral("application"), {{"application-x-executable", "application-x-executable-symbolic"}, QStyle::SP_DesktopIcon}},
@@ -166,6 +170,31 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     palette.setColor(QPalette::WindowText, secondaryColor(label));
     label->setPalette(palette);
     return label;
+}
+
+QFont monospaced(const QWidget* like, qreal pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(pointSize > 0 ? pointSize : like->font().pointSizeF());
+    return font;
+}
+
+QLabel* smallLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
 }
 
 QPushButton* linkButton(const QString& text, QWidget* parent)
