@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -416,6 +417,37 @@ QMenu* OutlineListView::folderMenu(const QString& path, QWidget* parent)
     connect(menu->addAction(QStringLiteral("Delete Folder")), &QAction::triggered, pane,
             [pane, path] { pane->deleteFolder(path); });
     return menu;
+}
+
+void OutlineListView::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex index = currentIndex();
+    if (!index.isValid() || !m_model->info(index.row()).draggable)
+        return;
+    QMimeData* data = m_model->mimeData({index});
+    if (!data)
+        return;
+    const OutlineRowInfo& info = m_model->info(index.row());
+    QPixmap image;
+    if (info.isFolder()) {
+        const QFontMetrics metrics(font());
+        const QSize logical(22 + metrics.horizontalAdvance(info.title) + 8, std::max(18, metrics.height() + 4));
+        image = QPixmap(logical * devicePixelRatioF());
+        image.setDevicePixelRatio(devicePixelRatioF());
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paneKit::symbol(QStringLiteral("folder")).paint(&painter, QRect(0, 1, 16, 16));
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(QRect(22, 0, logical.width() - 22, logical.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, info.title);
+    } else {
+        image = viewport()->grab(visualRect(index));
+    }
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(8, 8));
+    drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
 }
 
 void OutlineListView::contextMenuEvent(QContextMenuEvent* event)

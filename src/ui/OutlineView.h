@@ -88,6 +88,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    /// A folder travels as its name beside a folder; an item as its row.
+    void startDrag(Qt::DropActions supportedActions) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

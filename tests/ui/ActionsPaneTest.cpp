@@ -334,8 +334,13 @@ TEST_F(ActionsPaneTest, LibraryFolderMenuOnlySaysWhy)
 TEST_F(ActionsPaneTest, EditsThroughThePaneReachTheConfiguration)
 {
     // Order and folders; an empty folder; switched off from the results; a shipped copy at the top.
-    pane->setSelection(OutlineSelection::item(idOf("top-one")));
+    EXPECT_TRUE(pane->dropOnTopLevel({drag(idOf("home"))}));
+    pane->setSelection(OutlineSelection::item(idOf("home")));
+    pane->setQuery(" ");
+    EXPECT_TRUE(pane->canMove(-1));
     pane->moveBy(-1);
+    EXPECT_EQ(pane->selection(), OutlineSelection::item(idOf("home")));
+    EXPECT_EQ(pane->query(), " ");
     EXPECT_TRUE(pane->take({drag(idOf("report"))}, "Home"));
     pane->setSelection(OutlineSelection::folder("Home"));
     pane->addFolder();
@@ -355,7 +360,7 @@ TEST_F(ActionsPaneTest, EditsThroughThePaneReachTheConfiguration)
     for (const Action& action : reloaded->actions())
         if (!action.isBuiltIn)
             saved.append(action.name + "@" + action.folder + (action.enabled ? "" : " off"));
-    EXPECT_EQ(saved, QStringList({"mail-sig@Work/Mail off", "top-one@", "home@Home", "report@Home", copyName + "@"}));
+    EXPECT_EQ(saved, QStringList({"mail-sig@Work/Mail off", "home@", "top-one@", "report@Home", copyName + "@"}));
     EXPECT_TRUE(copyName.startsWith(shippedName)) << shippedName.toStdString();
     EXPECT_TRUE(reloaded->actionFolders().contains("Empty"));
     EXPECT_TRUE(reloaded->actionFolders().contains("Drafts"));
