@@ -85,6 +85,24 @@ private:
 
 namespace {
 
+/// Selects a row when one of its cells' widgets takes the focus, as a click on the row would.
+class FocusSelects : public QObject {
+public:
+    FocusSelects(QWidget* cell, std::function<void()> select) : QObject(cell), m_select(std::move(select))
+    {
+        cell->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_select();
+        return false;
+    }
+
+private:
+    std::function<void()> m_select;
+};
+
 QLabel* smallNote(const QString& text, const QColor& colour, QWidget* parent, bool markdown = false)
 {
     auto* label = new QLabel(parent);
@@ -315,8 +333,8 @@ void AbbreviationsPreferencesView::refreshTable()
             cells.typed->setFont(CodeField::fieldFont(true));
             connect(cells.typed, &QLineEdit::textEdited, this,
                     [this, id](const QString& text) { edit(id, [&](Abbreviation& a) { a.typed = text; }); });
-            // Typing in a cell selects its row, as a click on the row would.
-            connect(cells.typed, &QLineEdit::selectionChanged, this, [this, id] { m_model->setSelection(id); });
+            for (QWidget* cell : std::initializer_list<QWidget*>{cells.on, cells.typed, cells.kind})
+                new FocusSelects(cell, [this, id] { m_model->setSelection(id); });
             cells.kind->addItem(QStringLiteral("Text"));
             cells.kind->addItem(QStringLiteral("Pipeline"));
             connect(cells.kind, &QComboBox::activated, this, [this, id](int index) {
