@@ -252,6 +252,12 @@ OutlinePaneView::OutlinePaneView(OutlinePaneModel& pane, ItemEditor itemEditor, 
     refresh();
 }
 
+OutlinePaneView::~OutlinePaneView()
+{
+    // The pane model outlives the widgets torn down after this, which must not call back here.
+    disconnect(&m_pane, nullptr, this, nullptr);
+}
+
 QToolButton* OutlinePaneView::command(Command which) const
 {
     return m_commands.at(which);

@@ -59,6 +59,7 @@ public:
     enum class Command { add, addFolder, duplicate, remove, up, down };
 
     OutlinePaneView(OutlinePaneModel& pane, ItemEditor itemEditor, QWidget* parent = nullptr);
+    ~OutlinePaneView() override;
 
     [[nodiscard]] OutlinePaneModel& pane() const { return m_pane; }
     [[nodiscard]] OutlineListView* list() const { return m_list; }
