@@ -132,11 +132,21 @@ QLabel* richCaption(const QString& markdown, QWidget* parent)
     return label;
 }
 
+/// Takes a widget off the screen now and deletes it once the event being handled is over: it
+/// may be the very control whose signal led here.
+void retire(QWidget* widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
 /// Clears a column of its lines.
 void clearLayout(QWidget* column)
 {
     while (QLayoutItem* item = column->layout()->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget())
+            retire(widget);
         delete item;
     }
 }
@@ -542,7 +552,10 @@ void ActionEditor::refreshHeader(const Action& action)
 
 void ActionEditor::rebuildBody(const Action& action)
 {
-    delete m_body;
+    // A change of kind or of the output switch rebuilds the section from inside one of its
+    // controls' signals.
+    if (m_body)
+        retire(m_body);
     m_rows = std::make_unique<BodyRows>();
     m_rows->kind = action.kind;
     m_rows->rows = actionKindFields::rows(action);
@@ -571,14 +584,14 @@ void ActionEditor::rebuildBody(const Action& action)
     };
 
     if (actionKindFields::isOffered(action.kind)) {
-        m_rows->kindPicker = new QComboBox(m_body);
+        auto* picker = new QComboBox(m_body);
         for (ActionKind kind : actionKindFields::offered)
-            m_rows->kindPicker->addItem(label(kind), int(kind));
-        m_rows->kindPicker->setFixedWidth(250);
-        connect(m_rows->kindPicker, &QComboBox::activated, m_model, [this](int index) {
-            m_model->setKind(ActionKind(m_rows->kindPicker->itemData(index).toInt()));
-        });
-        form->addRow(QStringLiteral("Kind"), m_rows->kindPicker);
+            picker->addItem(label(kind), int(kind));
+        picker->setFixedWidth(250);
+        connect(picker, &QComboBox::activated, m_model,
+                [this, picker](int index) { m_model->setKind(ActionKind(picker->itemData(index).toInt())); });
+        m_rows->kindPicker = picker;
+        form->addRow(QStringLiteral("Kind"), picker);
     } else {
         form->addRow(QStringLiteral("Kind"), new QLabel(label(action.kind), m_body));
     }
@@ -637,13 +650,13 @@ void ActionEditor::rebuildBody(const Action& action)
             add(m_rows->discardExplanation);
             break;
         case Row::writes: {
-            m_rows->writes = new QComboBox(m_body);
+            auto* writes = new QComboBox(m_body);
             for (const auto& [output, title] : actionKindFields::outputChoices())
-                m_rows->writes->addItem(title, int(output));
-            m_rows->writes->setFixedWidth(250);
-            connect(m_rows->writes, &QComboBox::activated, m_model, [this](int index) {
-                m_model->setScriptOutput(ScriptOutput(m_rows->writes->itemData(index).toInt()));
-            });
+                writes->addItem(title, int(output));
+            writes->setFixedWidth(250);
+            connect(writes, &QComboBox::activated, m_model,
+                    [this, writes](int index) { m_model->setScriptOutput(ScriptOutput(writes->itemData(index).toInt())); });
+            m_rows->writes = writes;
             flushForm();
             form->addRow(QStringLiteral("Writes"), m_rows->writes);
             flushForm();

@@ -156,6 +156,38 @@ TEST_F(ActionEditorTest, TheScriptsWritesPickerComesAndGoesWithDiscarding)
     EXPECT_TRUE(orange);
 }
 
+TEST_F(ActionEditorTest, ControlsThatRebuildTheirOwnSectionSurviveIt)
+{
+    ActionEditor editor(*state, idOf("slow"), services);
+    editor.show();
+    const auto visible = [&](const QString& text) -> QCheckBox* {
+        QCoreApplication::processEvents();
+        for (QCheckBox* box : editor.findChildren<QCheckBox*>())
+            if (box->isVisibleTo(&editor) && box->text() == text)
+                return box;
+        return nullptr;
+    };
+    // The box's own click removes the Writes rows, rebuilding the section it sits in.
+    QCheckBox* discard = visible("Run for what it does — discard the output");
+    ASSERT_NE(discard, nullptr);
+    QTest::mouseClick(discard, Qt::LeftButton, {}, QPoint(6, discard->height() / 2));
+    EXPECT_TRUE(state->library().action(idOf("slow"))->discardsOutput);
+    discard = visible("Run for what it does — discard the output");
+    ASSERT_NE(discard, nullptr);
+    EXPECT_TRUE(discard->isChecked());
+
+    QComboBox* kind = nullptr;
+    for (QComboBox* box : editor.findChildren<QComboBox*>())
+        if (box->isVisibleTo(&editor) && box->itemText(0) == "Substitute regex")
+            kind = box;
+    ASSERT_NE(kind, nullptr);
+    kind->setCurrentIndex(0);
+    Q_EMIT kind->activated(0);
+    EXPECT_EQ(state->library().action(idOf("slow"))->kind, ActionKind::substitute);
+    EXPECT_NE(visible("Replace all matches"), nullptr);
+    EXPECT_EQ(state->library().action(idOf("slow"))->script, "sleep 0.3; echo late");
+}
+
 TEST_F(ActionEditorTest, TheFolderMenuOffersTheTopLevelAndANewFolder)
 {
     ActionEditor editor(*state, idOf("mine"), services);

@@ -261,7 +261,21 @@ TEST_F(ActionPickerTest, ThePopupTakesItsKeysOnTheSearchField)
     picker.click();
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(picker.model().folder(), "");
-    popup->hide();
+
+    // A click on a folder row opens it (the list is rebuilt under the click); one on an action
+    // row chooses it.
+    QListView* list = popup->list();
+    const auto clickRow = [&](int row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    clickRow(0);
+    EXPECT_EQ(picker.model().folder(), "Work");
+    EXPECT_TRUE(popup->isVisible());
+    clickRow(1);
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen[1][0].toString(), "trim");
+    EXPECT_FALSE(popup->isVisible());
     EXPECT_FALSE(picker.model().isOpen());
 }
 
