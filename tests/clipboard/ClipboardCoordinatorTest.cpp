@@ -7,6 +7,8 @@
 #include "support/RecordingNotices.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 
 using namespace qb;
@@ -358,6 +360,154 @@ TEST_F(ClipboardCoordinatorTest, ImageCopiesAreStoredReadOnceAndRefusedOverTheLi
     EXPECT_EQ(state->history().size(), size);
     EXPECT_EQ(lastNotice(), (Shown{"That image is too large to keep (32 MB).", Tone::warning, 2.5}));
     settle();
+}
+
+// --- using entries and running actions ---------------------------------------------------------
+
+class UsingEntriesTest : public ClipboardCoordinatorTest {
+protected:
+    Entry put(EntryVersion version)
+    {
+        Entry entry{.versions = {std::move(version)}};
+        History history = state->history();
+        history.push_front(entry);
+        state->setHistory(std::move(history));
+        return entry;
+    }
+    /// Runs the action and waits for its outcome.
+    RulesEngine::Outcome runAndWait(const Action& action, const QString& text)
+    {
+        std::optional<RulesEngine::Outcome> outcome;
+        coordinator.run(action, text, std::nullopt, [&](const RulesEngine::Outcome& o) { outcome = o; });
+        EXPECT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(RulesEngine::Outcome{});
+    }
+    QTemporaryDir files;
+    [[nodiscard]] QString file(const QString& name, bool exists = true) const
+    {
+        const QString path = files.filePath(name);
+        if (exists) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return path;
+    }
+};
+
+TEST_F(UsingEntriesTest, UsesEachKindOfEntryAndPastesWhenAutomaticPastingIsOn)
+{
+    const Entry top = put(EntryVersion{.value = "top"});
+    const Entry rich = put(EntryVersion{.value = "rich", .formatting = Formatting{{{"public.html", "<i>rich</i>"}}}});
+    coordinator.use(rich);
+    EXPECT_EQ(pasteboard.contents().text, std::optional<QString>("rich"));
+    EXPECT_EQ(pasteboard.data("public.html"), "<i>rich</i>");
+    EXPECT_EQ(state->history().front().id, rich.id) << "a used entry moves to the top";
+    EXPECT_EQ(pastes.size(), 1u);
+    EXPECT_TRUE(notices->shown.empty());
+
+    const QStringList paths{file("a"), file("gone", false), file("c")};
+    const Entry three = put(EntryVersion{.value = paths.join('\n'), .files = FileList{paths}});
+    coordinator.use(three);
+    EXPECT_EQ(pasteboard.fileURLs().size(), 2);
+    EXPECT_EQ(lastNotice(), (Shown{"1 of those files are no longer there.", Tone::warning, 2.5}));
+
+    coordinator.use(three, true);
+    EXPECT_EQ(clipboardText(), paths.join('\n'));
+    EXPECT_TRUE(pasteboard.fileURLs().isEmpty());
+    EXPECT_EQ(lastNotice(), (Shown{"On the clipboard as plain text", Tone::plain, 2.5}));
+
+    const Entry emptyList = put(EntryVersion{.value = "text of it", .list = ListValue{}});
+    coordinator.use(emptyList);
+    EXPECT_EQ(clipboardText(), "text of it");
+
+    const Entry list = put(EntryVersion{.value = "1\n2\n3", .list = ListValue{{"1", "2", "3"}}});
+    canWatch = false;
+    coordinator.use(list);
+    EXPECT_EQ(clipboardText(), "1");
+    EXPECT_EQ(lastNotice(),
+              (Shown{"3 items — the first is on the clipboard. The rest cannot follow as you paste here — reach for "
+                     "the list again.",
+                     Tone::warning, 6.0}));
+
+    Settings settings = state->settings();
+    settings.automaticallyPaste = false;
+    state->setSettings(settings);
+    const auto pasted = pastes.size();
+    coordinator.use(top);
+    EXPECT_EQ(clipboardText(), "top");
+    EXPECT_EQ(pastes.size(), pasted) << "no paste with automatic pasting off";
+}
+
+TEST_F(UsingEntriesTest, AnImageWithNoTextOrNoFileChangesNothing)
+{
+    copyImage(pngBytes());
+    const Entry image = state->history().front();
+    put(EntryVersion{.value = "other"});
+    coordinator.use(image, true);
+    EXPECT_EQ(lastNotice(), (Shown{"There is no text in that row to paste on its own.", Tone::warning, 2.5}));
+
+    coordinator.use(image);
+    EXPECT_EQ(state->history().front().id, image.id);
+    EXPECT_TRUE(pasteboard.types().contains("public.png"));
+
+    put(EntryVersion{.value = "newer"});
+    QFile::remove(state->imageStore().path(*image.current().image));
+    pasteboard.writeText("before");
+    const auto pasted = pastes.size();
+    coordinator.use(image);
+    EXPECT_EQ(lastNotice(), (Shown{"That image is no longer stored.", Tone::failure, 2.5}));
+    EXPECT_NE(state->history().front().id, image.id);
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(pastes.size(), pasted);
+}
+
+TEST_F(UsingEntriesTest, ARunAddsAVersionToTheNewestEntryOrRecordsItsResult)
+{
+    Action upper = substitution("upper", "o", "0");
+    upper.description = "Zeros";
+    const Entry newest = put(EntryVersion{.value = "foo"});
+    runAndWait(upper, "foo");
+    ASSERT_EQ(state->history().size(), 1u);
+    EXPECT_EQ(state->history().front().id, newest.id);
+    EXPECT_EQ(state->history().front().value(), "f00");
+    EXPECT_EQ(state->history().front().current().source, std::optional<QString>("Zeros"));
+    EXPECT_EQ(clipboardText(), "f00");
+    EXPECT_EQ(lastNotice(), (Shown{"Zeros applied", Tone::plain, 2.5}));
+    EXPECT_EQ(pastes.size(), 1u);
+
+    runAndWait(upper, "boo");
+    EXPECT_EQ((QStringList{state->history()[0].value(), state->history()[1].value()}), (QStringList{"b00", "f00"}));
+
+    Action saver = action("save", ActionKind::pipeline);
+    saver.pipeline = " > $saved";
+    runAndWait(saver, "kept");
+    EXPECT_EQ(lastNotice(), (Shown{"save → $saved", Tone::plain, 2.5}));
+
+    // The same text as the newest entry, no shape asked: that entry's formatting goes back with it.
+    const Entry rich = put(EntryVersion{.value = "same", .formatting = Formatting{{{"public.html", "<b>same</b>"}}}});
+    state->recording().promote(rich);
+    runAndWait(substitution("noop", "zzz", "y"), "same");
+    EXPECT_EQ(pasteboard.data("public.html"), "<b>same</b>");
+
+    Action split = action("lines", ActionKind::split);
+    split.listDelimiter = ",";
+    runAndWait(split, "one");
+    EXPECT_EQ(lastNotice(), (Shown{"lines → 1 item, the first on the clipboard", Tone::plain, 3.0}));
+}
+
+TEST_F(UsingEntriesTest, AFailedRunLeavesTheClipboardAndTheHistoryAlone)
+{
+    const Entry rich = put(EntryVersion{.value = "input", .formatting = Formatting{{{"public.html", "<b>input</b>"}}}});
+    coordinator.use(rich);
+    const History before = state->history();
+    const auto pasted = pastes.size();
+    notices->shown.clear();
+    const RulesEngine::Outcome outcome = runAndWait(scriptAction("broken", "exit 3"), "input");
+    EXPECT_FALSE(outcome.errors.isEmpty()) << "the completion runs with the outcome";
+    EXPECT_EQ(state->history(), before);
+    EXPECT_EQ(pasteboard.data("public.html"), "<b>input</b>");
+    EXPECT_EQ(pastes.size(), pasted);
+    EXPECT_EQ(notices->shown, (std::vector<Shown>{{"broken: Script exited with code 3.", Tone::failure, 2.5}}));
 }
 
 } // namespace
