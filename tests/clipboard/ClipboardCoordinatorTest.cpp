@@ -214,6 +214,12 @@ TEST_F(ClipboardCoordinatorTest, EveryCopyWalksInOrderAndALateResultLeavesANewer
 {
     state->setActions({scriptAction("slow", "sleep 0.5; printf '%s!' \"$(cat)\"")});
     state->setTriggers({trigger("Slow", ".", {"slow"})});
+    QStringList applied;
+    QObject::connect(state.get(), &AppState::historyChanged, [&] {
+        for (const Entry& entry : state->history())
+            if (entry.versions.size() == 2 && !applied.contains(entry.versions.back().value))
+                applied.append(entry.versions.back().value);
+    });
     copy(QStringLiteral("A"));
     ASSERT_TRUE(coordinator.isProcessing());
     copy(QStringLiteral("B"));
@@ -225,8 +231,7 @@ TEST_F(ClipboardCoordinatorTest, EveryCopyWalksInOrderAndALateResultLeavesANewer
         EXPECT_EQ(entry.versions.size(), 2u);
         EXPECT_EQ(entry.current().source, std::optional<QString>("Slow"));
     }
-    EXPECT_LT(state->history().back().current().date, state->history().front().current().date.addMSecs(1))
-        << "A's walk is applied first";
+    EXPECT_EQ(applied, (QStringList{"A", "B"})) << "A's walk is applied first";
 }
 
 TEST_F(ClipboardCoordinatorTest, AWaitingCopyWhoseEntryIsGoneIsNotWalked)
