@@ -199,6 +199,28 @@ TEST_F(ClipboardCoordinatorTest, TriggerOutcomesDecideWhatTheEntryKeepsAndWhatIs
         EXPECT_EQ(lastNotice(), c.notice);
     }
 
+    // Only assignments: the trigger sound, the variable stored, nothing said.
+    Action saver = action("save", ActionKind::pipeline);
+    saver.pipeline = " > $saved";
+    state->setActions({saver, scriptAction("warn", "echo careful >&2; printf changed")});
+    state->setTriggers({trigger("T", "^x", {"save"})});
+    notices->shown.clear();
+    sounds.clear();
+    copy(QStringLiteral("x saved"));
+    settle();
+    ASSERT_TRUE(variable("saved"));
+    EXPECT_EQ(variable("saved")->value(), "x saved");
+    EXPECT_EQ(sounds, (std::vector<SoundEvent>{SoundEvent::copy, SoundEvent::trigger}));
+    EXPECT_TRUE(notices->shown.empty());
+
+    // A warning holds back the notice naming the trigger, whatever the trigger changed.
+    state->setTriggers({trigger("T", "^x", {"warn"})});
+    copy(QStringLiteral("x warned"));
+    settle();
+    EXPECT_EQ(state->history().front().value(), "changed");
+    ASSERT_EQ(notices->shown.size(), 1u);
+    EXPECT_EQ(notices->shown[0].tone, Tone::warning);
+
     // An error shows first; the notice naming the trigger follows it.
     state->setActions({scriptAction("fail", "exit 3"), substitution("up", "x", "X")});
     state->setTriggers({trigger("T", "^x", {"fail", "up"})});
