@@ -265,6 +265,12 @@ TEST_F(ClipboardCoordinatorTest, AWaitingCopyWhoseEntryIsGoneIsNotWalked)
     state->clearing().forget(state->history().front().id);
     settle();
     EXPECT_EQ(historyValues(), QStringList{"A!"});
+
+    // Nor does an entry removed while its walk runs come back with the result.
+    copy(QStringLiteral("C"));
+    state->clearing().forget(state->history().front().id);
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"A!"});
 }
 
 TEST_F(ClipboardCoordinatorTest, ADoubleCopyJoinsTheCopyBeforeItWithinItsWindowOnly)
