@@ -431,6 +431,35 @@ TEST_F(OverlayControllerTest, BannersShowAboveThePagePausedFirst)
     EXPECT_GE(page->mapToScene({0, 0}).y(), gathering->y() + gathering->height());
 }
 
+TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)
+{
+    showAndSettle();
+    controller->setDraggingOut(true);
+    controller->draggingOutEnded(false);
+    EXPECT_FALSE(controller->isDraggingOut());
+    qbtest::spinFor(20);
+    EXPECT_TRUE(controller->isVisible());
+
+    controller->setDraggingOut(true);
+    controller->draggingOutEnded(true);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }));
+    EXPECT_EQ(workspace.activated, QList<Workspace::Application>{editor});
+}
+
+TEST_F(OverlayControllerTest, TheAutomaticThemeFollowsTheDesktopWhileShown)
+{
+    showAndSettle();
+    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+    appearance.setScheme(ThemeAppearance::dark);
+    EXPECT_TRUE(controller->frame().theme().value("dark").toBool());
+    // A forced theme keeps its own scheme.
+    Settings settings = state->settings();
+    settings.theme = ThemeSelection::shipped(ShippedTheme::paper);
+    state->setSettings(settings);
+    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+}
+
 TEST_F(OverlayControllerTest, TheGroundIsOpaqueWithoutACompositor)
 {
     Settings settings = state->settings();

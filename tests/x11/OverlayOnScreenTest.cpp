@@ -137,6 +137,8 @@ protected:
         } else {
             EXPECT_EQ(stacking().back(), panel);
         }
+        // Showing it placed it; nothing was remembered.
+        EXPECT_FALSE(state->settings().overlayPosition);
         run({"xdotool", "type", "--delay", "20", "log"});
         EXPECT_TRUE(spinUntil([&] { return overlay->model().query() == "log"; })) << overlay->model().query().toStdString();
 
@@ -171,6 +173,33 @@ TEST_F(OverlayX11, WithoutAWindowManagerTheChordShowsAndHidesItReturningFocus)
 TEST_F(OverlayX11WithWindowManager, TheChordShowsItOnTopAndHidingReactivatesTheClient)
 {
     chordRoundTrip(true);
+}
+
+TEST_F(OverlayX11WithWindowManager, ACtrlDragCarriesThePanelAndIsRememberedOnce)
+{
+    Client client;
+    ASSERT_NE(client.window(), 0u);
+    overlay->show();
+    ASSERT_TRUE(spinUntil([&] { return focusedName() == "searchField"; }));
+    int writes = 0;
+    QObject::connect(state.get(), &AppState::settingsChanged, [&] { ++writes; });
+    const QPoint start = overlay->panel()->position();
+    const QPoint grab = start + QPoint(400, 300);
+    run({"xdotool", "mousemove", QString::number(grab.x()), QString::number(grab.y()), "keydown", "ctrl",
+         "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        run({"xdotool", "mousemove", QString::number(grab.x() - 20 * step), QString::number(grab.y() - 10 * step)});
+    EXPECT_TRUE(spinUntil([&] { return overlay->panel()->position() == start - QPoint(80, 40); }))
+        << overlay->panel()->position().x() << "," << overlay->panel()->position().y();
+    EXPECT_EQ(writes, 0);
+    run({"xdotool", "mouseup", "1", "keyup", "ctrl"});
+    ASSERT_TRUE(spinUntil([&] { return writes == 1; }));
+    spinFor(200);
+    EXPECT_EQ(writes, 1);
+    const QRectF primary = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(*state->settings().overlayPosition,
+              overlayPlacement::stored(QRectF(QPointF(start - QPoint(80, 40)), QSizeF(overlay->panel()->size())), primary));
+    overlay->hide(false);
 }
 
 TEST_F(OverlayX11WithWindowManager, BannersInBothShippedThemes)
