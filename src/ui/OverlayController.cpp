@@ -231,6 +231,7 @@ void OverlayController::position()
     if (!frame)
         return;
     m_placedFrame = frame->toRect();
+    m_carriedThrough.clear();
     m_panel->setGeometry(*m_placedFrame);
 }
 
@@ -239,7 +240,7 @@ void OverlayController::panelMoved()
     if (!isVisible() || m_carry)
         return;
     const QRect now = m_panel->geometry();
-    if (m_placedFrame && now.topLeft() == m_placedFrame->topLeft())
+    if ((m_placedFrame && now.topLeft() == m_placedFrame->topLeft()) || m_carriedThrough.contains(now.topLeft()))
         return;
     remember(now);
 }
@@ -338,20 +339,26 @@ bool OverlayController::carry(QEvent* event)
         if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ControlModifier))
             return false;
         m_carry = Carry{mouse->position(), m_panel->position()};
+        m_carriedThrough = {m_carry->startedAt};
         return true;
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
         if (!m_carry)
             return false;
-        m_panel->setPosition((mouse->globalPosition() - m_carry->grabbed).toPoint());
+        const QPoint to = (mouse->globalPosition() - m_carry->grabbed).toPoint();
+        m_carriedThrough.append(to);
+        m_panel->setPosition(to);
         return true;
+    }
     case QEvent::MouseButtonRelease: {
         if (!m_carry || mouse->button() != Qt::LeftButton)
             return false;
         const QPoint startedAt = m_carry->startedAt;
         m_carry.reset();
-        if (m_panel->position() != startedAt) {
-            // Written once, at the end of the carry; the move notices that follow match it.
-            m_placedFrame = m_panel->geometry();
+        // Where the carry last asked the panel to go; the window system may confirm it later.
+        const QPoint endedAt = m_carriedThrough.last();
+        if (endedAt != startedAt) {
+            // Written once, at the end of the carry.
+            m_placedFrame = QRect(endedAt, m_panel->size());
             remember(*m_placedFrame);
         }
         return true;
