@@ -42,6 +42,8 @@ OverlayController::OverlayController(AppState& state, Services services, QObject
         return !m_services.workspace || m_services.workspace->isCompositing();
     });
     connect(m_model.get(), &OverlayModel::queryChanged, this, &Overlay::queryChanged);
+    // A theme with other corners needs another outline.
+    connect(m_frame.get(), &OverlayFrame::themeChanged, this, &OverlayController::fitMask);
 }
 
 OverlayController::~OverlayController()

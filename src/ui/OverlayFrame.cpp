@@ -57,10 +57,7 @@ const Settings& OverlayFrame::settings() const { return m_state.settings(); }
 
 ThemeAppearance OverlayFrame::scheme() const
 {
-    const std::optional<ThemeAppearance> forced = settings().theme.appearance(m_state.themes());
-    if (forced)
-        return *forced;
-    return m_appearance ? m_appearance->scheme() : ThemeAppearance::light;
+    return drawnScheme(settings().theme, m_state.themes(), m_appearance);
 }
 
 Theme OverlayFrame::resolvedTheme() const { return settings().theme.resolved(scheme(), m_state.themes()); }
