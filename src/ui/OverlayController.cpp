@@ -22,6 +22,16 @@ namespace qb {
 
 namespace {
 
+// The digit row by its X key codes (evdev: 10 is the key left of 2, …, 19 the key before
+// minus), so Ctrl+1–9 find their row on layouts whose digit row types other characters.
+std::optional<std::uint32_t> digitRowKey(quint32 scanCode)
+{
+    static constexpr std::uint32_t byPlace[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
+    if (scanCode < 10 || scanCode > 19)
+        return std::nullopt;
+    return byPlace[scanCode - 10];
+}
+
 qint64 steadyMs()
 {
     static QElapsedTimer started = [] {
@@ -326,7 +336,13 @@ bool OverlayController::handleKey(QEvent* event)
     if (!keyHandler || !isVisible() || !m_panel->isActive())
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    const std::optional<Shortcut> chord = ShortcutRecorder::chordFor(key->key(), key->modifiers());
+    std::optional<Shortcut> chord = ShortcutRecorder::chordFor(key->key(), key->modifiers());
+    if (const std::optional<std::uint32_t> digit = digitRowKey(key->nativeScanCode());
+        digit && !(key->modifiers() & Qt::KeypadModifier)) {
+        if (!chord)
+            chord = ShortcutRecorder::chordFor(Qt::Key_0, key->modifiers());
+        chord->keyCode = *digit;
+    }
     if (!chord)
         return false;
     return keyHandler(OverlayKeyPress{*chord, key->text()});
