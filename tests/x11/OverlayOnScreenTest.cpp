@@ -126,9 +126,13 @@ protected:
         const quint64 panel = overlay->panel()->winId();
         EXPECT_EQ(overlay->previousApp()->window, window);
         if (windowManager) {
-            EXPECT_EQ(run({"xdotool", "getactivewindow"}), QString::number(panel));
-            const QString stack = run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
-            EXPECT_TRUE(stack.endsWith(QStringLiteral("0x%1").arg(panel, 0, 16))) << stack.toStdString();
+            // The window manager says so after the panel has the keyboard.
+            EXPECT_TRUE(spinUntil([&] { return run({"xdotool", "getactivewindow"}) == QString::number(panel); }, 3000));
+            QString stack;
+            EXPECT_TRUE(spinUntil([&] {
+                stack = run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+                return stack.endsWith(QStringLiteral("0x%1").arg(panel, 0, 16));
+            }, 3000)) << stack.toStdString();
             const QString properties = run({"xprop", "-id", QString::number(panel), "_NET_WM_STATE", "_NET_WM_DESKTOP"});
             // Openbox keeps "every desktop" in _NET_WM_DESKTOP alone, without the sticky state.
             for (const char* expected : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
@@ -147,10 +151,8 @@ protected:
         EXPECT_TRUE(spinUntil([&] {
             return workspace.activeApplication() && workspace.activeApplication()->window == window;
         })) << workspace.activeApplication().value_or(Workspace::Application{}).identifier.toStdString();
-        if (windowManager)
-            EXPECT_EQ(run({"xdotool", "getactivewindow"}), QString::number(window));
-        else
-            EXPECT_EQ(run({"xdotool", "getwindowfocus"}), QString::number(window));
+        const QStringList asked = {"xdotool", windowManager ? "getactivewindow" : "getwindowfocus"};
+        EXPECT_TRUE(spinUntil([&] { return run(asked) == QString::number(window); }, 3000)) << run(asked).toStdString();
         EXPECT_EQ(overlay->model().query(), "");
     }
 
