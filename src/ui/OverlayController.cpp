@@ -3,6 +3,7 @@
 #include "store/AppState.h"
 #include "ui/OverlayFrame.h"
 #include "ui/OverlayModel.h"
+#include "ui/RowImages.h"
 #include "ui/ShortcutRecorder.h"
 #include "ui/WindowShape.h"
 
@@ -89,6 +90,8 @@ bool OverlayController::makePanel()
     view->setFormat(format);
     view->setColor(Qt::transparent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // The rows' thumbnails, application and file icons, and their types.
+    rowImages::install(*view->engine(), &m_state.imageStore());
     QQmlContext* context = view->rootContext();
     context->setContextProperty(QStringLiteral("overlayModel"), m_model.get());
     context->setContextProperty(QStringLiteral("overlayFrame"), m_frame.get());

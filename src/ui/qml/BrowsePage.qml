@@ -47,7 +47,7 @@ Item {
         delegate: RowContent {
             width: ListView.view.width
             theme: page.theme
-            row: overlayFrame.rowValues(model.index)
+            row: model.values
             index: model.index
             selected: model.index === overlayModel.selection
         }
