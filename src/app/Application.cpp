@@ -10,6 +10,7 @@
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
+#include "hotkey/ShortcutRunner.h"
 #include "import/ImportSources.h"
 #include "clipboard/ClipboardCoordinator.h"
 #include "clipboard/ClipboardMonitor.h"
@@ -33,6 +34,7 @@
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "ui/Onboarding.h"
+#include "ui/OverlayController.h"
 #include "ui/StatusItemController.h"
 #include "ui/ItemTransferController.h"
 #include "ui/ItemTransferPanels.h"
@@ -78,6 +80,28 @@ private:
     AppState& m_state;
 };
 
+/// The overlay as the overlay chord reaches it.
+class ChordOverlay : public GlobalChords::Overlay {
+public:
+    explicit ChordOverlay(OverlayController& controller) : m_controller(controller) {}
+    [[nodiscard]] bool isVisible() const override { return m_controller.isVisible(); }
+    void show() override { m_controller.show(); }
+    void hide(bool returningFocus) override { m_controller.hide(returningFocus); }
+
+private:
+    OverlayController& m_controller;
+};
+
+/// The shortcut bindings as their chords reach them.
+class ChordShortcuts : public GlobalChords::ShortcutRunner {
+public:
+    explicit ChordShortcuts(const qb::ShortcutRunner& runner) : m_runner(runner) {}
+    void run(const ShortcutBinding& binding) override { m_runner.run(binding); }
+
+private:
+    const qb::ShortcutRunner& m_runner;
+};
+
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
@@ -101,6 +125,10 @@ struct Services {
     X11HotKeys hotKeys;
     HotKeyRegistry chords{hotKeys};
     std::shared_ptr<Notices> notices;
+    std::unique_ptr<OverlayController> overlay;
+    std::unique_ptr<ChordOverlay> chordOverlay;
+    std::unique_ptr<ShortcutRunner> shortcutRunner;
+    std::unique_ptr<ChordShortcuts> chordShortcuts;
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
     X11Pasteboard pasteboard;
@@ -155,10 +183,25 @@ struct Services {
         UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
             state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
         startPreferences(state);
-        // The overlay is not part of this build yet: its menu item is greyed out.
-        tutorial = std::make_unique<TutorialController>(state, TutorialController::Services{.appearance = &appearance});
+        overlay = std::make_unique<OverlayController>(
+            state, OverlayController::Services{.workspace = &workspace, .appearance = &appearance});
+        chordOverlay = std::make_unique<ChordOverlay>(*overlay);
+        shortcutRunner = std::make_unique<ShortcutRunner>(
+            state, ShortcutRunner::Services{
+                       .showCommand = [this](const QString& command) { overlay->showCommand(command); },
+                       .dismissForHotKey = [this] { return overlay->dismissForHotKey(); },
+                       .runAction =
+                           [this](const Action& action, const QString& text,
+                                  const std::optional<Workspace::Application>& into) { coordinator->run(action, text, into); },
+                       .clipboardText = [this] { return clipboard->keptText(); },
+                       .playActionSound = [this] { sounds->play(SoundEvent::action); },
+                       .notices = notices.get()});
+        chordShortcuts = std::make_unique<ChordShortcuts>(*shortcutRunner);
+        tutorial = std::make_unique<TutorialController>(
+            state, TutorialController::Services{.overlay = overlay.get(), .appearance = &appearance});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
+                       .overlay = overlay.get(),
                        .clipboard = clipboardCommands.get(),
                        .tutorial = tutorial.get(),
                        .showPreferences = [] { PreferencesController::shared().show(); },
@@ -258,6 +301,10 @@ struct Services {
         historyImport.reset();
         statusItem.reset();
         tutorial.reset();
+        chordShortcuts.reset();
+        shortcutRunner.reset();
+        chordOverlay.reset();
+        overlay.reset();
         clipboardCommands.reset();
         coordinator.reset();
         pasteQueue.reset();
@@ -328,7 +375,9 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .statusItem = services.statusItem.get(),
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
-                                    .chordTargets = {.collector = services.clipboardCommands.get()},
+                                    .chordTargets = {.overlay = services.chordOverlay.get(),
+                                                     .collector = services.clipboardCommands.get(),
+                                                     .shortcuts = services.chordShortcuts.get()},
                                     .clipboard = services.coordinator.get(),
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,

@@ -251,7 +251,8 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
     // A terminal comes to the front; the paste goes back to the editor, with Ctrl+V.
     LineEdit terminal({"--class", "xterm", "XTerm"});
     ASSERT_TRUE(terminal.waitFor(QStringLiteral("focused "), true));
-    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication() && workspace.activeApplication()->identifier == "XTerm"; }));
+    // Asked once: the active window may change between two questions.
+    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().value_or(Workspace::Application{}).identifier == "XTerm"; }));
     const Workspace::Application terminalApp = *workspace.activeApplication();
 
     paster.paste(editorApp);
