@@ -2,6 +2,8 @@
 
 #include "api/APIServer.h"
 #include "app/Console.h"
+#include "clipboard/AbbreviationWatcher.h"
+#include "clipboard/KeyboardDoubleCopyWatcher.h"
 #include "store/AppState.h"
 #include "ui/Onboarding.h"
 #include "ui/StatusItemController.h"
@@ -29,6 +31,7 @@ void AppDelegate::launch()
     // launch notices; the first-run sequence last, when everything else runs.
     showStatusItem(m_state.settings().showMenuBarIcon);
     wireHotKeys();
+    startKeyboardWatchers();
     if (m_services.api)
         m_services.api->start(m_state);
     observeSettings();
@@ -56,6 +59,14 @@ void AppDelegate::wireHotKeys()
         chords->perform(target);
     };
     m_chords->apply(m_state.settings());
+}
+
+void AppDelegate::startKeyboardWatchers()
+{
+    if (m_services.doubleCopy)
+        m_services.doubleCopy->start(m_state);
+    if (m_services.abbreviations)
+        m_services.abbreviations->start();
 }
 
 void AppDelegate::observeSettings()

@@ -15,7 +15,9 @@
 namespace qb {
 
 class APIServer;
+class AbbreviationWatcher;
 class AppState;
+class KeyboardDoubleCopyWatcher;
 class OnboardingController;
 class StatusItemController;
 class UpdateChecker;
@@ -45,6 +47,10 @@ public:
         std::function<void(const QString& path)> importItems = nullptr;
         /// The first-run sequence.
         OnboardingController* onboarding = nullptr;
+        /// Ctrl+C Ctrl+C, following its setting.
+        KeyboardDoubleCopyWatcher* doubleCopy = nullptr;
+        /// Abbreviations typed in any application.
+        AbbreviationWatcher* abbreviations = nullptr;
     };
 
     AppDelegate(AppState& state, Services services, QObject* parent = nullptr);
@@ -67,6 +73,7 @@ public:
 private:
     void showStatusItem(bool visible);
     void wireHotKeys();
+    void startKeyboardWatchers();
     void observeSettings();
     void observeExternalRequests();
     void showLaunchNotices();

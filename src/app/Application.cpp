@@ -10,7 +10,10 @@
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "import/ImportSources.h"
+#include "clipboard/AbbreviationWatcher.h"
 #include "clipboard/ClipboardMonitor.h"
+#include "clipboard/KeyboardDoubleCopyWatcher.h"
+#include "clipboard/Paster.h"
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusInstanceBus.h"
@@ -20,6 +23,8 @@
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11KeySynthesizer.h"
+#include "platform/linux/X11KeyWatcher.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
@@ -103,6 +108,11 @@ struct Services {
     FreedesktopFileManager fileManager;
     DialogAlerts alerts;
     std::unique_ptr<Sounds> sounds;
+    X11KeySynthesizer keySynthesizer;
+    X11KeyWatcher keyWatcher{[this] { return keySynthesizer.clientBase(); }};
+    std::unique_ptr<Paster> paster;
+    std::unique_ptr<KeyboardDoubleCopyWatcher> doubleCopy;
+    std::unique_ptr<AbbreviationWatcher> abbreviations;
 
     Services()
     {
@@ -117,6 +127,7 @@ struct Services {
         notices = std::make_shared<Toast>(state, &appearance);
         sounds = std::make_unique<Sounds>(state, std::make_shared<CanberraSoundPlayer>());
         startClipboard(state);
+        startKeyboard(state);
         items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
@@ -162,14 +173,27 @@ struct Services {
         clipboard->isPaused = [&state] { return !state.isRecording(); };
     }
 
-    // The double-copy watcher is not part of this build yet: the General pane leaves its
-    // controls off.
+    // What watches the keyboard and types into other applications. Without an X display the
+    // watchers report that the keyboard cannot be watched when asked to watch it.
+    void startKeyboard(AppState& state)
+    {
+        paster = std::make_unique<Paster>(Paster::Services{
+            keySynthesizer, &workspace, [this] { sounds->play(SoundEvent::paste); }});
+        // A double copy marks the next copy to be appended once the copy road is part of this
+        // build; until then it is noticed and nothing follows.
+        doubleCopy = std::make_unique<KeyboardDoubleCopyWatcher>(keyWatcher);
+        abbreviations = std::make_unique<AbbreviationWatcher>(
+            state, AbbreviationWatcher::Services{keyWatcher, *paster, &workspace, notices,
+                                                 [this] { sounds->play(SoundEvent::abbreviation); }});
+    }
+
     void startPreferences(AppState& state)
     {
         auto preferences = std::make_unique<PreferencesController>(state);
         preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(
                 s, {.loginItem = &loginItem,
+                    .doubleCopy = doubleCopy.get(),
                     .updates = UpdateChecker::shared(),
                     .secrets = &SecretStore::shared(),
                     .fileManager = &fileManager,
@@ -219,6 +243,9 @@ struct Services {
         statusItem.reset();
         tutorial.reset();
         PreferencesController::setShared(nullptr);
+        abbreviations.reset();
+        doubleCopy.reset();
+        paster.reset();
         sounds.reset();
         UpdateChecker::setShared(nullptr);
         UpdateInstaller::setShared(nullptr);
@@ -295,6 +322,8 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                 Qt::QueuedConnection);
                                         },
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
+                                    .doubleCopy = services.doubleCopy.get(),
+                                    .abbreviations = services.abbreviations.get(),
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     // A chord being recorded must reach the recorder, not fire.

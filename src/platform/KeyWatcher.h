@@ -37,6 +37,8 @@ public:
         std::uint32_t modifiers = 0;
         /// The character the key types, empty for keys that type none.
         QString text;
+        /// A press the keyboard repeats while the key is held, not one the user made.
+        bool repeat = false;
     };
 
     using QObject::QObject;

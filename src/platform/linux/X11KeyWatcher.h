@@ -9,6 +9,7 @@
 #include <thread>
 
 struct _XDisplay;
+struct _XkbDesc;
 
 namespace qb {
 
@@ -53,6 +54,15 @@ private:
     std::deque<Fake> m_fakes;
     /// The chord modifier each keycode held down now stands for (0 for other keys).
     std::uint32_t m_held[256] = {};
+    /// The keys down now.
+    bool m_down[256] = {};
+    /// The release just seen, when the last event was one: a press of its key at its moment repeats.
+    struct LastRelease {
+        int keycode = -1;
+        std::uint32_t time = 0;
+    } m_lastRelease;
+    /// The keyboard's key types and symbols, for the characters keys type.
+    _XkbDesc* m_xkb = nullptr;
 };
 
 } // namespace qb
