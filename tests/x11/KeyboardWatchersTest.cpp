@@ -128,6 +128,22 @@ protected:
         xdotool({"key", "ctrl+a", "BackSpace"});
         ASSERT_TRUE(reads(edit, QString()));
     }
+    /// One step as the user, waiting until the watcher has seen its presses and any expansion
+    /// they started has ended.
+    void step(const QStringList& arguments)
+    {
+        int presses = 0;
+        if (arguments.front() == u"type")
+            presses = int(arguments[1].size());
+        else if (arguments.front() == u"key")
+            presses = int(arguments[1].count(u'+')) + 1;
+        else
+            presses = 1;
+        const int before = userPresses;
+        xdotool(arguments);
+        ASSERT_TRUE(spinUntil([&] { return userPresses >= before + presses; })) << arguments.join(' ').toStdString();
+        ASSERT_TRUE(spinUntil([&] { return !watcher.isExpanding(); }, 15000));
+    }
     /// Types as the user, then waits for the field to read `expected` and any expansion to end.
     bool typeAndRead(LineEdit& edit, const QStringList& arguments, const QString& expected)
     {
@@ -142,6 +158,12 @@ protected:
     Paster paster{{keys, &workspace}};
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
     AbbreviationWatcher watcher{*state, {keyWatcher, paster, &workspace, notices}};
+    /// The key and button presses not of ours the watcher has been shown.
+    int userPresses = 0;
+    QMetaObject::Connection counting = QObject::connect(&keyWatcher, &KeyWatcher::keyEvent, [this](const KeyWatcher::Event& e) {
+        if (e.origin != KeyWatcher::Origin::own && e.kind != KeyWatcher::Event::Kind::keyRelease)
+            ++userPresses;
+    });
 };
 
 } // namespace
@@ -157,30 +179,33 @@ TEST_F(AbbreviationsX11WithWindowManager, TypedAbbreviationsExpandInAnotherAppli
 
     // Each case ends with " btw" where it makes a difference: a run that was not emptied, or an
     // expansion that came late, would leave another text.
+    // "xdotool type" takes every word after it as text: one call per step.
     struct Case {
         const char* what;
-        QStringList arguments;
+        std::vector<QStringList> steps;
         QString expected;
     };
+    const QStringList w{"type", "w btw"};
     const std::vector<Case> cases{
-        {"inside a word", {"type", "xbtw"}, "xby the way"},
-        {"the longest wins", {"type", "esig"}, "[esig]"},
-        {"BackSpace takes one back", {"type", "bt", "key", "BackSpace", "type", "tw"}, "by the way"},
-        {"an arrow breaks the run", {"type", "bt", "key", "Left", "type", "w btw"}, "bw by the wayt"},
-        {"Return breaks the run", {"type", "bt", "key", "Return", "type", "w btw"}, "btw by the way"},
-        {"a click breaks the run",
-         {"type", "bt", "mousemove", "400", "400", "click", "1", "type", "w btw"}, "btw by the way"},
-        {"Ctrl+A empties the run", {"type", "bt", "key", "ctrl+a", "type", "w btw"}, "w by the way"},
+        {"inside a word", {{"type", "xbtw"}}, "xby the way"},
+        {"the longest wins", {{"type", "esig"}}, "[esig]"},
+        {"BackSpace takes one back", {{"type", "bt"}, {"key", "BackSpace"}, {"type", "tw"}}, "by the way"},
+        {"an arrow breaks the run", {{"type", "bt"}, {"key", "Left"}, w}, "bw by the wayt"},
+        {"Return breaks the run", {{"type", "bt"}, {"key", "Return"}, w}, "btw by the way"},
+        {"a click breaks the run", {{"type", "bt"}, {"mousemove", "400", "400", "click", "1"}, w}, "btw by the way"},
+        {"Ctrl+A empties the run", {{"type", "bt"}, {"key", "ctrl+a"}, w}, "w by the way"},
         // Erased and typed: the four BackSpaces and fourteen characters of ours never reach the
         // run, or "reet" would fire inside "Street".
-        {"a text with spaces", {"type", "addr"}, "12 Main Street"},
-        {"a pipeline", {"type", ";up"}, "NEWEST ENTRY"},
-        {"a failing pipeline", {"type", ";bad btw"}, ";bad by the way"},
-        {"a pipeline waiting on a locked secret", {"type", ";sec btw"}, ";sec by the way"},
+        {"a text with spaces", {{"type", "addr"}}, "12 Main Street"},
+        {"a pipeline", {{"type", ";up"}}, "NEWEST ENTRY"},
+        {"a failing pipeline", {{"type", ";bad"}, {"type", " btw"}}, ";bad by the way"},
+        {"a pipeline waiting on a locked secret", {{"type", ";sec"}, {"type", " btw"}}, ";sec by the way"},
     };
     for (const Case& c : cases) {
         clear(edit);
-        EXPECT_TRUE(typeAndRead(edit, c.arguments, c.expected)) << c.what << ": " << edit.text().toStdString();
+        for (std::size_t i = 0; i + 1 < c.steps.size(); ++i)
+            step(c.steps[i]);
+        EXPECT_TRUE(typeAndRead(edit, c.steps.back(), c.expected)) << c.what << ": " << edit.text().toStdString();
     }
     EXPECT_EQ(watcher.runLength(), 0);
     ASSERT_FALSE(notices->shown.empty());
