@@ -34,6 +34,16 @@ TEST(DoubleCopyX11WithWindowManager, TwoCopiesWithinHalfASecondCtrlHeldAreOneDou
 {
     LineEdit edit;
     ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true));
+    // Qt keeps the program active when its active window went away without losing the focus
+    // (a window of an earlier test): one of ours hands the focus to the helper properly.
+    {
+        QLineEdit ours;
+        ours.show();
+        ours.activateWindow();
+        ASSERT_TRUE(spinUntil([&] { return ours.isActiveWindow(); }));
+        xdotool({"windowactivate", "--sync", edit.lines.filter(QStringLiteral("focused ")).front().mid(8)});
+        ASSERT_TRUE(spinUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+    }
     X11KeySynthesizer keys;
     X11KeyWatcher watcher([&] { return keys.clientBase(); });
     KeyboardDoubleCopyWatcher doubles(watcher);
