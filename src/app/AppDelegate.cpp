@@ -3,12 +3,14 @@
 #include "api/APIServer.h"
 #include "app/Console.h"
 #include "clipboard/AbbreviationWatcher.h"
-#include "clipboard/KeyboardDoubleCopyWatcher.h"
+#include "clipboard/ClipboardCoordinator.h"
 #include "store/AppState.h"
 #include "ui/Onboarding.h"
 #include "ui/StatusItemController.h"
 #include "update/UpdateChecker.h"
 #include "util/Subscribe.h"
+
+#include <QPointer>
 
 namespace qb {
 
@@ -31,7 +33,8 @@ void AppDelegate::launch()
     // launch notices; the first-run sequence last, when everything else runs.
     showStatusItem(m_state.settings().showMenuBarIcon);
     wireHotKeys();
-    startKeyboardWatchers();
+    startClipboard();
+    startAbbreviations();
     if (m_services.api)
         m_services.api->start(m_state);
     observeSettings();
@@ -61,10 +64,20 @@ void AppDelegate::wireHotKeys()
     m_chords->apply(m_state.settings());
 }
 
-void AppDelegate::startKeyboardWatchers()
+void AppDelegate::startClipboard()
 {
-    if (m_services.doubleCopy)
-        m_services.doubleCopy->start(m_state);
+    if (!m_services.clipboard)
+        return;
+    m_services.clipboard->start();
+    if (m_services.watchDoubleCopies)
+        m_services.watchDoubleCopies([clipboard = QPointer<ClipboardCoordinator>(m_services.clipboard)] {
+            if (clipboard)
+                clipboard->appendNextCopy();
+        });
+}
+
+void AppDelegate::startAbbreviations()
+{
     if (m_services.abbreviations)
         m_services.abbreviations->start();
 }

@@ -17,7 +17,7 @@ namespace qb {
 class APIServer;
 class AbbreviationWatcher;
 class AppState;
-class KeyboardDoubleCopyWatcher;
+class ClipboardCoordinator;
 class OnboardingController;
 class StatusItemController;
 class UpdateChecker;
@@ -37,6 +37,10 @@ public:
         /// The global chords and what they reach.
         HotKeyManager* hotKeys = nullptr;
         GlobalChords::Targets chordTargets = {};
+        /// Turns copies into entries; started once the chords are registered.
+        ClipboardCoordinator* clipboard = nullptr;
+        /// Starts the double-copy watcher with what a double copy does.
+        std::function<void(std::function<void()> onDoubleCopy)> watchDoubleCopies = nullptr;
         /// The local API.
         APIServer* api = nullptr;
         /// The notices on screen.
@@ -47,8 +51,6 @@ public:
         std::function<void(const QString& path)> importItems = nullptr;
         /// The first-run sequence.
         OnboardingController* onboarding = nullptr;
-        /// Ctrl+C Ctrl+C, following its setting.
-        KeyboardDoubleCopyWatcher* doubleCopy = nullptr;
         /// Abbreviations typed in any application.
         AbbreviationWatcher* abbreviations = nullptr;
     };
@@ -73,7 +75,8 @@ public:
 private:
     void showStatusItem(bool visible);
     void wireHotKeys();
-    void startKeyboardWatchers();
+    void startClipboard();
+    void startAbbreviations();
     void observeSettings();
     void observeExternalRequests();
     void showLaunchNotices();

@@ -179,8 +179,7 @@ struct Services {
     {
         paster = std::make_unique<Paster>(Paster::Services{
             keySynthesizer, &workspace, [this] { sounds->play(SoundEvent::paste); }});
-        // A double copy marks the next copy to be appended once the copy road is part of this
-        // build; until then it is noticed and nothing follows.
+        // Started by the launch with what a double copy does, once the copy road runs.
         doubleCopy = std::make_unique<KeyboardDoubleCopyWatcher>(keyWatcher);
         abbreviations = std::make_unique<AbbreviationWatcher>(
             state, AbbreviationWatcher::Services{keyWatcher, *paster, &workspace, notices,
@@ -309,6 +308,11 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .statusItem = services.statusItem.get(),
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
+                                    .watchDoubleCopies =
+                                        [&services, &state](std::function<void()> onDoubleCopy) {
+                                            services.doubleCopy->onDoubleCopy = std::move(onDoubleCopy);
+                                            services.doubleCopy->start(state);
+                                        },
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .updates = UpdateChecker::shared(),
@@ -322,7 +326,6 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                 Qt::QueuedConnection);
                                         },
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
-                                    .doubleCopy = services.doubleCopy.get(),
                                     .abbreviations = services.abbreviations.get(),
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
