@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace qb {
 
@@ -50,6 +51,9 @@ AbbreviationWatcher::AbbreviationWatcher(AppState& state, Services services, QOb
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
     m_typed.limit = runLimit;
+    m_releaseWait.setSingleShot(true);
+    m_releaseWait.setInterval(releaseWaitMilliseconds);
+    connect(&m_releaseWait, &QTimer::timeout, this, &AbbreviationWatcher::released);
 }
 
 AbbreviationWatcher::~AbbreviationWatcher()
@@ -142,6 +146,11 @@ void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
         interrupt();
         return;
     }
+    if (event.kind == KeyWatcher::Event::Kind::keyRelease) {
+        if (m_completingKey == event.keycode)
+            released();
+        return;
+    }
     if (event.kind != KeyWatcher::Event::Kind::keyPress)
         return;
     if (m_isExpanding) {
@@ -165,8 +174,10 @@ void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
         return;
     }
     m_typed.append(event.text);
-    if (const std::optional<Abbreviation> match = Abbreviation::match(m_abbreviations, m_typed.text))
+    if (const std::optional<Abbreviation> match = Abbreviation::match(m_abbreviations, m_typed.text)) {
+        m_completingKey = event.keycode;
         expand(*match);
+    }
 }
 
 void AbbreviationWatcher::interrupt()
@@ -219,21 +230,39 @@ void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, Rules
                          && (!m_services.workspace || m_services.workspace->activeApplication() == m_typedIn);
     m_typedIn.reset();
     m_interrupted = false;
-    if (finished && stillThere)
+    if (finished && stillThere) {
         type(outcome.text, abbreviation);
-    else
+    } else {
+        m_completingKey.reset();
         m_isExpanding = false;
+    }
 }
 
 void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbreviation)
 {
     m_isExpanding = true;
-    m_services.paster.replace(int(text::characterCount(abbreviation.typed)), text, [watcher = QPointer(this)] {
-        if (!watcher)
-            return;
-        watcher->m_isExpanding = false;
-        watcher->m_typed.text.clear();
-    });
+    auto replace = [this, count = int(text::characterCount(abbreviation.typed)), text] {
+        m_services.paster.replace(count, text, [watcher = QPointer(this)] {
+            if (!watcher)
+                return;
+            watcher->m_isExpanding = false;
+            watcher->m_typed.text.clear();
+        });
+    };
+    if (!m_completingKey) {
+        replace();
+        return;
+    }
+    m_typeOnRelease = std::move(replace);
+    m_releaseWait.start();
+}
+
+void AbbreviationWatcher::released()
+{
+    m_completingKey.reset();
+    m_releaseWait.stop();
+    if (std::function<void()> replace = std::exchange(m_typeOnRelease, nullptr))
+        replace();
 }
 
 void AbbreviationWatcher::startPolling()

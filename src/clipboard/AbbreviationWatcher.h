@@ -67,6 +67,8 @@ public:
     static constexpr int pollMilliseconds = 10'000;
     /// The least number of characters the run keeps.
     static constexpr qsizetype runLimit = 64;
+    /// How long typing waits at most for the key that completed an abbreviation to be let go.
+    static constexpr int releaseWaitMilliseconds = 500;
 
     AbbreviationWatcher(AppState& state, Services services, QObject* parent = nullptr);
     ~AbbreviationWatcher() override;
@@ -103,6 +105,8 @@ private:
     void expand(const Abbreviation& abbreviation);
     void finishPipeline(const Abbreviation& abbreviation, RulesEngine::PipelineRun run);
     void type(const QString& text, const Abbreviation& abbreviation);
+    /// The completing key was let go, or waited for long enough: typing may begin.
+    void released();
     /// The user did something while a pipeline ran: its result must not be typed.
     void interrupt();
     void setTrouble(std::optional<Trouble> trouble);
@@ -120,6 +124,11 @@ private:
     std::optional<Workspace::Application> m_typedIn;
     bool m_interrupted = false;
     bool m_pipelineRunning = false;
+    /// The key that completed the abbreviation being expanded, while it is held down: typing
+    /// waits for it, as a key the server holds down for the user would not take our press.
+    std::optional<std::uint32_t> m_completingKey;
+    std::function<void()> m_typeOnRelease;
+    QTimer m_releaseWait;
     std::vector<ExcludedApp> m_followedExclusions;
     SecureInputWatch m_secureInput;
     std::unique_ptr<QTimer> m_secureInputPoll;

@@ -31,7 +31,16 @@ Event key(std::uint32_t keysym, const QString& text = {}, std::uint32_t modifier
 
 Event character(QChar c, KeyWatcher::Origin origin = KeyWatcher::Origin::device)
 {
-    return key(c.unicode(), QString(c), c.isUpper() ? shift : 0, origin);
+    Event event = key(c.unicode(), QString(c), c.isUpper() ? shift : 0, origin);
+    event.keycode = c.unicode();
+    return event;
+}
+
+Event released(Event event)
+{
+    event.kind = Event::Kind::keyRelease;
+    event.text.clear();
+    return event;
 }
 
 Event click()
@@ -88,8 +97,10 @@ protected:
     }
     void typeText(const QString& text)
     {
-        for (const QChar c : text)
+        for (const QChar c : text) {
             keys.play(character(c));
+            keys.play(released(character(c)));
+        }
     }
     /// What the keyboard was sent once every expansion under way has finished.
     QStringList sent()
@@ -132,8 +143,10 @@ TEST_F(AbbreviationWatcherTest, TheRunFiresOnTheKeyThatCompletesAnAbbreviation)
     };
     const auto typed = [](const QString& text) {
         std::vector<Event> events;
-        for (const QChar c : text)
+        for (const QChar c : text) {
             events.push_back(character(c));
+            events.push_back(released(character(c)));
+        }
         return events;
     };
     const auto join = [](std::initializer_list<std::vector<Event>> parts) {
@@ -156,7 +169,8 @@ TEST_F(AbbreviationWatcherTest, TheRunFiresOnTheKeyThatCompletesAnAbbreviation)
         {"Super held empties the run", join({typed(u"bt"_qs), {key('x', u"x"_qs, super)}, typed(u"w"_qs)}), {}},
         {"a format character empties the run", join({typed(u"bt"_qs), {key(0x100200d, u"\u200d"_qs)}, typed(u"w"_qs)}), {}},
         {"our own keys never extend it",
-         {character('b'), character('t', KeyWatcher::Origin::own), character('t'), character('w')}, u"btw"_qs},
+         {character('b'), character('t', KeyWatcher::Origin::own), character('t'), character('w'), released(character('w'))},
+         u"btw"_qs},
         {"our own keys never fire it", {character('b', KeyWatcher::Origin::own), character('t', KeyWatcher::Origin::own),
                                         character('w', KeyWatcher::Origin::own)}, {}},
     };
@@ -194,6 +208,26 @@ TEST_F(AbbreviationWatcherTest, ATextExpansionErasesTheAbbreviationAndTypesItsTe
     EXPECT_EQ(watcher.runLength(), 0);
     typeText(u"addr"_qs);
     EXPECT_EQ(sent(), replacing(4, u"12 Main Street"_qs) + replacing(4, u"12 Main Street"_qs));
+}
+
+TEST_F(AbbreviationWatcherTest, TypingWaitsForTheCompletingKeyToBeLetGo)
+{
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    typeText(u"bt"_qs);
+    keys.play(character('w'));
+    paster.drain();
+    EXPECT_TRUE(synthesizer.sent().isEmpty());
+    // Our own release of that key is not the user's.
+    keys.play(released(character('w', KeyWatcher::Origin::own)));
+    paster.drain();
+    EXPECT_TRUE(synthesizer.sent().isEmpty());
+    keys.play(released(character('w')));
+    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs));
+
+    // A release that never comes holds typing back only for a while.
+    typeText(u"bt"_qs);
+    keys.play(character('w'));
+    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs) + replacing(3, u"by the way"_qs));
 }
 
 TEST_F(AbbreviationWatcherTest, WatchesOnlyWhileSomethingIsArmedAndOutsideExcludedApplications)

@@ -198,6 +198,7 @@ TEST_F(AbbreviationsX11WithWindowManager, TypedAbbreviationsExpandInAnotherAppli
     const QStringList w{"type", "w btw"};
     const std::vector<Case> cases{
         {"inside a word", {{"type", "xbtw"}}, "xby the way"},
+        {"at a person's pace, each key held for 45 ms", {{"type", "--delay", "90", "xbtw"}}, "xby the way"},
         {"the longest wins", {{"type", "esig"}}, "[esig]"},
         {"BackSpace takes one back", {{"type", "bt"}, {"key", "BackSpace"}, {"type", "tw"}}, "by the way"},
         {"an arrow breaks the run", {{"type", "bt"}, {"key", "Left"}, w}, "bw by the wayt"},
@@ -218,6 +219,15 @@ TEST_F(AbbreviationsX11WithWindowManager, TypedAbbreviationsExpandInAnotherAppli
         EXPECT_TRUE(typeAndRead(edit, c.steps.back(), c.expected)) << c.what << ": " << edit.text().toStdString();
     }
     EXPECT_EQ(watcher.runLength(), 0);
+
+    // The key that completes an abbreviation is still down when the expansion could be typed:
+    // a press of a key held down is lost, so typing waits for it to be let go.
+    clear(edit);
+    step({"type", "bt"});
+    xdotool({"keydown", "w"});
+    ASSERT_TRUE(spinUntil([&] { return watcher.isExpanding(); }));
+    EXPECT_TRUE(typeAndRead(edit, {"keyup", "w"}, "by the way")) << edit.text().toStdString();
+
     ASSERT_FALSE(notices->shown.empty());
     EXPECT_TRUE(notices->shown.front().text.contains(QStringLiteral("no-such-action"))) << notices->shown.front().text.toStdString();
 
