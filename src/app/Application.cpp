@@ -6,13 +6,17 @@
 #include "api/APIStateResources.h"
 #include "api/MCPStateEndpoint.h"
 #include "app/AppDelegate.h"
+#include "app/ClipboardCommands.h"
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "import/ImportSources.h"
 #include "clipboard/AbbreviationWatcher.h"
+#include "clipboard/ClipboardCoordinator.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/KeyboardDoubleCopyWatcher.h"
+#include "clipboard/PasteQueue.h"
+#include "clipboard/PasteWatcher.h"
 #include "clipboard/Paster.h"
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/CanberraSoundPlayer.h"
@@ -22,6 +26,7 @@
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/TesseractTextRecognizer.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
@@ -100,6 +105,14 @@ struct Services {
     X11Pasteboard pasteboard;
     X11Workspace workspace;
     std::unique_ptr<ClipboardMonitor> clipboard;
+    X11KeySynthesizer keySynthesizer;
+    X11KeyWatcher keyWatcher{[this] { return keySynthesizer.clientBase(); }};
+    std::unique_ptr<Paster> paster;
+    std::unique_ptr<PasteWatcher> pasteWatcher;
+    std::unique_ptr<PasteQueue> pasteQueue;
+    TesseractTextRecognizer recognizer;
+    std::unique_ptr<ClipboardCoordinator> coordinator;
+    std::unique_ptr<ClipboardCommands> clipboardCommands;
     std::unique_ptr<WindowHistoryImport> historyImport;
     std::unique_ptr<OnboardingController> onboarding;
     AutostartLoginItem loginItem;
@@ -108,9 +121,6 @@ struct Services {
     FreedesktopFileManager fileManager;
     DialogAlerts alerts;
     std::unique_ptr<Sounds> sounds;
-    X11KeySynthesizer keySynthesizer;
-    X11KeyWatcher keyWatcher{[this] { return keySynthesizer.clientBase(); }};
-    std::unique_ptr<Paster> paster;
     std::unique_ptr<KeyboardDoubleCopyWatcher> doubleCopy;
     std::unique_ptr<AbbreviationWatcher> abbreviations;
 
@@ -131,10 +141,11 @@ struct Services {
         items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
-            [&state, notices = notices, monitor = clipboard.get()](quint16 port) {
-                // No paste queue is part of this build yet: the API refuses to deal lists out.
+            [&state, notices = notices, monitor = clipboard.get(), queue = pasteQueue.get(),
+             coordinator = coordinator.get()](quint16 port) {
                 auto resources = std::make_shared<APIStateResources>(APIStateResources::Services{
-                    state, monitor, nullptr, notices, UpdateChecker::currentVersion(), port});
+                    state, monitor, queue, notices, UpdateChecker::currentVersion(), port,
+                    [coordinator] { coordinator->toggleRecording(); }});
                 return APIRouter::Services{resources, std::make_shared<APIDocsPage>(UpdateChecker::currentVersion()),
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
@@ -146,11 +157,11 @@ struct Services {
         UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
             state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
         startPreferences(state);
-        // The overlay and the copy coordinator are not part of this build yet: their menu
-        // items are greyed out and their steps passed over.
+        // The overlay is not part of this build yet: its menu item is greyed out.
         tutorial = std::make_unique<TutorialController>(state, TutorialController::Services{.appearance = &appearance});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
+                       .clipboard = clipboardCommands.get(),
                        .tutorial = tutorial.get(),
                        .showPreferences = [] { PreferencesController::shared().show(); },
                        .showActions = [] { PreferencesController::shared().show(PreferencesTab::actions); },
@@ -161,25 +172,33 @@ struct Services {
     }
 
     // The clipboard, watched for copies and written through one monitor so that its poll never
-    // takes the program's own writes for copies. Copies become entries once the copy road is
-    // part of this build; until then the monitor serves the program's writes (the API's).
+    // takes the program's own writes for copies; the coordinator turns copies into entries
+    // once the launch starts it.
     void startClipboard(AppState& state)
     {
         clipboard = std::make_unique<ClipboardMonitor>(pasteboard, state.imageStore());
         clipboard->creditCopiesTo(workspace);
-        clipboard->isSourceExcluded = [&state](const std::optional<SourceApp>& app) {
-            return state.settings().excludes(app ? std::optional(app->bundleIdentifier) : std::nullopt);
-        };
-        clipboard->isPaused = [&state] { return !state.isRecording(); };
+        paster = std::make_unique<Paster>(Paster::Services{
+            .keys = keySynthesizer, .workspace = &workspace, .pasteSound = [this] { sounds->play(SoundEvent::paste); }});
+        pasteWatcher = std::make_unique<PasteWatcher>(keyWatcher);
+        pasteQueue = std::make_unique<PasteQueue>(*clipboard, *pasteWatcher, notices);
+        state.setListProgress(pasteQueue.get());
+        coordinator = std::make_unique<ClipboardCoordinator>(
+            state, ClipboardCoordinator::Services{
+                       .monitor = *clipboard,
+                       .notices = notices,
+                       .pasteQueue = pasteQueue.get(),
+                       .recognizer = &recognizer,
+                       .playSound = [this](SoundEvent event) { sounds->play(event); },
+                       .paste = [this](const std::optional<Workspace::Application>& into) { paster->paste(into); }});
+        clipboardCommands = std::make_unique<ClipboardCommands>(*coordinator, &workspace);
     }
 
-    // What watches the keyboard and types into other applications. Without an X display the
-    // watchers report that the keyboard cannot be watched when asked to watch it.
+    // The watchers of typing, over the key watcher and the paster of the copy road. Without an
+    // X display they report that the keyboard cannot be watched when asked to watch it.
     void startKeyboard(AppState& state)
     {
-        paster = std::make_unique<Paster>(Paster::Services{
-            keySynthesizer, &workspace, [this] { sounds->play(SoundEvent::paste); }});
-        // Started by the launch with what a double copy does, once the copy road runs.
+        // Started by the launch with what a double copy does.
         doubleCopy = std::make_unique<KeyboardDoubleCopyWatcher>(keyWatcher);
         abbreviations = std::make_unique<AbbreviationWatcher>(
             state, AbbreviationWatcher::Services{keyWatcher, *paster, &workspace, notices,
@@ -241,10 +260,15 @@ struct Services {
         historyImport.reset();
         statusItem.reset();
         tutorial.reset();
-        PreferencesController::setShared(nullptr);
         abbreviations.reset();
         doubleCopy.reset();
+        clipboardCommands.reset();
+        coordinator.reset();
+        pasteQueue.reset();
+        AppState::shared().setListProgress(nullptr);
+        pasteWatcher.reset();
         paster.reset();
+        PreferencesController::setShared(nullptr);
         sounds.reset();
         UpdateChecker::setShared(nullptr);
         UpdateInstaller::setShared(nullptr);
@@ -308,6 +332,8 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .statusItem = services.statusItem.get(),
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
+                                    .chordTargets = {.collector = services.clipboardCommands.get()},
+                                    .clipboard = services.coordinator.get(),
                                     .watchDoubleCopies =
                                         [&services, &state](std::function<void()> onDoubleCopy) {
                                             services.doubleCopy->onDoubleCopy = std::move(onDoubleCopy);
