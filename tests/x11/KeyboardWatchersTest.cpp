@@ -123,7 +123,7 @@ protected:
                                 .expansion = QString::fromUtf8(expansion)};
         };
         state->setAbbreviations({text("btw", "by the way"), text("sig", "[sig]"), text("esig", "[esig]"),
-                                 text("addr", "12 Main Street"), text("reet", "!!"), piped(";up", "$1 | upper"),
+                                 text("addr", "12 Main Street"), text("reet", "!!"), text("CAPS", "123"), piped(";up", "$1 | upper"),
                                  piped(";bad", "$1 | no-such-action"), piped(";sec", "$!token"),
                                  piped(";slow", "'done' | slow > $kept"), piped(";last", "$1 | upper > $last")});
         EXPECT_TRUE(state->runs()
@@ -219,6 +219,13 @@ TEST_F(AbbreviationsX11WithWindowManager, TypedAbbreviationsExpandInAnotherAppli
         EXPECT_TRUE(typeAndRead(edit, c.steps.back(), c.expected)) << c.what << ": " << edit.text().toStdString();
     }
     EXPECT_EQ(watcher.runLength(), 0);
+
+    // Characters come from the whole keyboard state: with Caps Lock on, "caps" types "CAPS".
+    clear(edit);
+    step({"key", "Caps_Lock"});
+    const bool capsRead = typeAndRead(edit, {"key", "c", "a", "p", "s"}, "123");
+    step({"key", "Caps_Lock"});
+    EXPECT_TRUE(capsRead) << edit.text().toStdString();
 
     // The key that completes an abbreviation is still down when the expansion could be typed:
     // a press of a key held down is lost, so typing waits for it to be let go.
