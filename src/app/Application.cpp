@@ -5,6 +5,7 @@
 #include "api/APIServer.h"
 #include "api/APIStateResources.h"
 #include "api/MCPStateEndpoint.h"
+#include "app/AbbreviationPaneControl.h"
 #include "app/AppDelegate.h"
 #include "app/ClipboardCommands.h"
 #include "app/Console.h"
@@ -126,6 +127,7 @@ struct Services {
     std::unique_ptr<Sounds> sounds;
     std::unique_ptr<KeyboardDoubleCopyWatcher> doubleCopy;
     std::unique_ptr<AbbreviationWatcher> abbreviations;
+    std::unique_ptr<AbbreviationPaneControl> abbreviationControl;
 
     Services()
     {
@@ -206,6 +208,7 @@ struct Services {
         abbreviations = std::make_unique<AbbreviationWatcher>(
             state, AbbreviationWatcher::Services{keyWatcher, *paster, &workspace, notices,
                                                  [this] { sounds->play(SoundEvent::abbreviation); }});
+        abbreviationControl = std::make_unique<AbbreviationPaneControl>(*abbreviations);
     }
 
     void startPreferences(AppState& state)
@@ -238,9 +241,8 @@ struct Services {
         preferences->setPane(PreferencesTab::triggers, [this](AppState& s) -> QWidget* {
             return new TriggersPreferencesView(s, &pasteboard);
         });
-        // The keyboard watcher of abbreviations is not part of this build yet: no banner.
-        preferences->setPane(PreferencesTab::abbreviations, [](AppState& s) -> QWidget* {
-            return new AbbreviationsPreferencesView(s, nullptr);
+        preferences->setPane(PreferencesTab::abbreviations, [this](AppState& s) -> QWidget* {
+            return new AbbreviationsPreferencesView(s, abbreviationControl.get());
         });
         preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
@@ -273,6 +275,7 @@ struct Services {
         historyImport.reset();
         statusItem.reset();
         tutorial.reset();
+        abbreviationControl.reset();
         abbreviations.reset();
         doubleCopy.reset();
         clipboardCommands.reset();
