@@ -129,8 +129,10 @@ void KeyboardDoubleCopyWatcher::handle(const KeyWatcher::Event& event)
         m_firstTap.reset();
         return;
     }
-    const qint64 now = m_clock();
-    if (m_firstTap && m_firstTap->chord == *chord && now - m_firstTap->at <= gestureMilliseconds) {
+    // The server's time of the press when it is known: the gesture is judged by when the keys
+    // were pressed, not by when a busy main thread got to them.
+    const std::uint32_t now = event.time != 0 ? event.time : std::uint32_t(m_clock());
+    if (m_firstTap && m_firstTap->chord == *chord && std::uint32_t(now - m_firstTap->at) <= gestureMilliseconds) {
         m_firstTap.reset();
         if (onDoubleCopy)
             onDoubleCopy();

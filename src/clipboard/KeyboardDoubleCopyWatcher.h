@@ -23,7 +23,8 @@ public:
     static constexpr qint64 gestureMilliseconds = 500;
 
     /// `ownApplicationActive` answers whether one of this program's windows is active (by
-    /// default Qt's application state); `clock` answers milliseconds on a steady clock.
+    /// default Qt's application state); `clock` answers milliseconds on a steady clock, for
+    /// events that do not say when the server took them.
     explicit KeyboardDoubleCopyWatcher(KeyWatcher& keys, std::function<bool()> ownApplicationActive = nullptr,
                                        std::function<qint64()> clock = nullptr, QObject* parent = nullptr);
     ~KeyboardDoubleCopyWatcher() override;
@@ -56,7 +57,8 @@ private:
     QMetaObject::Connection m_connection;
     /// The first press of a possible double copy: when, and which chord.
     struct FirstTap {
-        qint64 at = 0;
+        /// Milliseconds, wrapping around like the server's clock.
+        std::uint32_t at = 0;
         Chord chord = Chord::ctrlC;
     };
     std::optional<FirstTap> m_firstTap;

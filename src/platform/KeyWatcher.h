@@ -39,6 +39,9 @@ public:
         QString text;
         /// A press the keyboard repeats while the key is held, not one the user made.
         bool repeat = false;
+        /// When the server took the event, in milliseconds of its own clock (wrapping around
+        /// after 49 days); 0 when not known.
+        std::uint32_t time = 0;
     };
 
     using QObject::QObject;

@@ -108,6 +108,17 @@ TEST_F(DoubleCopyWatcherTest, TwoPressesOfOneCopyChordWithinHalfASecondCallOnce)
         EXPECT_EQ(calls, c.calls) << c.what;
     }
 
+    // The server's time of each press decides when it is known, not when it was handled.
+    keys.play(release(controlL, ctrl));
+    calls = 0;
+    for (const std::uint32_t at : {4'294'967'000u, 200u, 10'000u, 10'600u}) {
+        Event event = ctrlC;
+        event.time = at;
+        keys.play(event);
+    }
+    // 0xFFFFFD18 and 200 are 496 ms apart across the wrap; 10,000 and 10,600 are 600 ms apart.
+    EXPECT_EQ(calls, 1);
+
     // While one of our windows is active, nothing counts.
     keys.play(release(controlL, ctrl));
     calls = 0;
