@@ -1,0 +1,41 @@
+import QtQuick
+
+// A label of the pipeline band: its symbol, then the title, in one tone and size. Wraps over as
+// many lines as it needs when asked, else stays on one line cut at the end.
+Row {
+    id: bandLabel
+
+    property var theme: ({})
+    // {title, symbol, glyph, tone ("primary", "secondary", "warning", "error"), size ("body", "rowMeta")}
+    property var label: ({})
+    property bool wraps: false
+    property real availableWidth: 400
+
+    readonly property var metrics: theme.metrics || ({})
+    readonly property real pixelSize: label.size === "rowMeta" ? (metrics.rowMeta || 11) : (metrics.body || 13)
+    readonly property color ink: label.tone === "warning" ? (theme.warningInk || "orange")
+                               : label.tone === "error" ? (theme.errorInk || "red")
+                               : label.tone === "primary" ? (theme.primary || "black")
+                               : (theme.secondary || "gray")
+
+    spacing: 4
+
+    Symbol {
+        theme: bandLabel.theme
+        text: bandLabel.label.glyph || ""
+        color: bandLabel.ink
+        font.pixelSize: bandLabel.pixelSize + 1
+    }
+
+    Text {
+        objectName: "labelTitle"
+        width: bandLabel.wraps ? bandLabel.availableWidth - x : Math.min(implicitWidth, bandLabel.availableWidth - x)
+        text: bandLabel.label.title || ""
+        textFormat: Text.PlainText
+        wrapMode: bandLabel.wraps ? Text.Wrap : Text.NoWrap
+        elide: bandLabel.wraps ? Text.ElideNone : Text.ElideRight
+        maximumLineCount: bandLabel.wraps ? 1000 : 1
+        font.pixelSize: bandLabel.pixelSize
+        color: bandLabel.ink
+    }
+}

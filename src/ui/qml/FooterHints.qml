@@ -1,0 +1,67 @@
+import QtQuick
+import Quillbarrow.Rows 1.0
+
+// The footer of key hints: a chip with the key, then what it does, wrapping onto further lines
+// (14 apart within a line, 4 between lines). Nothing at all when hints are off.
+Item {
+    id: footer
+
+    property var theme: ({})
+    // [{key, label}] from OverlayBands.hints or previewHints.
+    property var hints: []
+    property bool shown: true
+
+    readonly property var metrics: theme.metrics || ({})
+    readonly property color primaryInk: theme.primary || "black"
+
+    visible: shown
+    implicitWidth: 460
+    implicitHeight: shown ? flow.implicitHeight + 16 : 0
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(footer.primaryInk.r, footer.primaryInk.g, footer.primaryInk.b, 0.04)
+    }
+
+    WrappingHStack {
+        id: flow
+        x: 14
+        y: 8
+        width: footer.width - 28
+        spacing: 14
+        lineSpacing: 4
+
+        Repeater {
+            model: footer.shown ? footer.hints : []
+
+            Row {
+                objectName: "hint"
+                spacing: 4
+                Rectangle {
+                    width: keyText.implicitWidth + 10
+                    height: keyText.implicitHeight + 4
+                    radius: 4
+                    color: Qt.rgba(footer.primaryInk.r, footer.primaryInk.g, footer.primaryInk.b, 0.08)
+                    Text {
+                        id: keyText
+                        objectName: "hintKey"
+                        anchors.centerIn: parent
+                        text: modelData.key
+                        textFormat: Text.PlainText
+                        font.pixelSize: footer.metrics.key || 10
+                        font.weight: Font.DemiBold
+                        color: footer.primaryInk
+                    }
+                }
+                Text {
+                    objectName: "hintLabel"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.label
+                    textFormat: Text.PlainText
+                    font.pixelSize: footer.metrics.key || 10
+                    color: footer.theme.secondary || "gray"
+                }
+            }
+        }
+    }
+}
