@@ -13,7 +13,7 @@ struct _XkbDesc;
 
 namespace qb {
 
-/// Keys watched through the X RECORD extension on a thread and two connections of its own:
+/// Keys watched through the X RECORD extension on a thread and three connections of its own:
 /// the server's key and button events, and the XTEST FakeInput requests of every client. A
 /// device event that a FakeInput request just made is synthetic, and ours when the request
 /// came from our own synthesizer's connection (told by its client id base).
@@ -46,6 +46,8 @@ private:
     int m_users = 0;
     _XDisplay* m_control = nullptr;
     _XDisplay* m_data = nullptr;
+    /// Watching thread only: where the keymap is read.
+    _XDisplay* m_keymap = nullptr;
     unsigned long m_context = 0;
     std::thread m_thread;
     std::promise<void>* m_started = nullptr;
