@@ -28,38 +28,24 @@ QStringList itemsOf(const Entry& variable)
 } // namespace
 
 ListValueEditor::ListValueEditor(VariableHandle variable, QWidget* parent)
-    : QWidget(parent), m_variable(std::move(variable))
+    : ValueCellEditor(std::move(variable),
+                      {QStringLiteral("chevron.down"), QStringLiteral("Show and edit what is in this list"), 380, 12}, parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cell = new ValueCellButton(QStringLiteral("chevron.down"), QStringLiteral("Show and edit what is in this list"), this);
-    layout->addWidget(m_cell);
-    m_popup = new ValuePopup(380, this);
     buildPopup();
-    connect(m_cell, &QPushButton::clicked, this, [this] { setShowing(!isShowing()); });
-    connect(&m_variable.model(), &VariablesPaneModel::changed, this, &ListValueEditor::refresh);
     refresh();
 }
 
 void ListValueEditor::buildPopup()
 {
-    auto* column = new QVBoxLayout(m_popup);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
+    QVBoxLayout* column = this->column();
+    QWidget* frame = popup();
 
-    m_title = new QLabel(m_popup);
-    m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = monospaced(m_popup);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    column->addWidget(m_title);
-
-    m_empty = smallLabel(m_popup);
+    m_empty = smallLabel(frame);
     m_empty->setText(QStringLiteral("This list has nothing in it yet."));
     setColour(m_empty, secondaryColor(m_empty));
     column->addWidget(m_empty);
 
-    m_scroll = new QScrollArea(m_popup);
+    m_scroll = new QScrollArea(frame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -73,7 +59,7 @@ void ListValueEditor::buildPopup()
 
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(8);
-    m_add = new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Add Item"), m_popup);
+    m_add = new QPushButton(symbol(QStringLiteral("plus")), QStringLiteral("Add Item"), frame);
     m_add->setFlat(true);
     m_add->setAutoDefault(false);
     QFont small = m_add->font();
@@ -82,26 +68,10 @@ void ListValueEditor::buildPopup()
     connect(m_add, &QPushButton::clicked, this, &ListValueEditor::addItem);
     bottom->addWidget(m_add);
     bottom->addStretch(1);
-    m_count = smallLabel(m_popup);
+    m_count = smallLabel(frame);
     setColour(m_count, secondaryColor(m_count));
     bottom->addWidget(m_count);
     column->addLayout(bottom);
-}
-
-bool ListValueEditor::isShowing() const { return m_popup->isVisible(); }
-
-void ListValueEditor::setShowing(bool showing)
-{
-    if (showing == isShowing())
-        return;
-    if (!showing) {
-        m_popup->hide();
-        return;
-    }
-    if (!m_variable.read())
-        return;
-    refresh();
-    m_popup->openUnder(m_cell);
 }
 
 QStringList ListValueEditor::items() const
@@ -178,15 +148,12 @@ ListValueEditor::Row ListValueEditor::makeRow(int position)
 
 void ListValueEditor::refresh()
 {
-    const std::optional<Entry> variable = m_variable.read();
-    if (!variable) {
-        setShowing(false);
+    const std::optional<Entry> variable = refreshTitle();
+    if (!variable)
         return;
-    }
     const QStringList current = itemsOf(*variable);
     const ListValue list{current};
-    m_cell->setSummary(current.isEmpty() ? QStringLiteral("(empty list)") : list.label());
-    m_title->setText(variable->token());
+    cell()->setSummary(current.isEmpty() ? QStringLiteral("(empty list)") : list.label());
     m_count->setText(list.countLabel());
     m_empty->setVisible(current.isEmpty());
     m_scroll->setVisible(!current.isEmpty());
@@ -209,7 +176,7 @@ void ListValueEditor::refresh()
     m_scroll->setFixedHeight(std::min(rowsHeight, maxRowsHeight));
     m_scroll->setVerticalScrollBarPolicy(rowsHeight > maxRowsHeight ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     if (isShowing())
-        m_popup->adjustSize();
+        popup()->adjustSize();
 }
 
 } // namespace qb

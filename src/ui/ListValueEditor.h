@@ -2,7 +2,6 @@
 
 #include "ui/ValuePopup.h"
 
-#include <QWidget>
 
 #include <vector>
 
@@ -19,13 +18,10 @@ namespace qb {
 /// at once through `Entry::edit`; nothing is held back, so there is nothing to save or cancel.
 /// The items are read afresh from the variable on every change, and the rows are updated in
 /// place, so typing keeps its focus and cursor. Main thread only.
-class ListValueEditor : public QWidget {
+class ListValueEditor : public ValueCellEditor {
     Q_OBJECT
 public:
     ListValueEditor(VariableHandle variable, QWidget* parent = nullptr);
-
-    [[nodiscard]] bool isShowing() const;
-    void setShowing(bool showing);
 
     /// The item at the position, or the empty text out of range.
     [[nodiscard]] QString item(int position) const;
@@ -36,9 +32,6 @@ public:
     void removeItem(int position);
 
     // What the cell and the popup show, for tests and the screenshots.
-    [[nodiscard]] ValueCellButton* cell() const { return m_cell; }
-    [[nodiscard]] ValuePopup* popup() const { return m_popup; }
-    [[nodiscard]] QLabel* titleLabel() const { return m_title; }
     [[nodiscard]] QLabel* emptyLabel() const { return m_empty; }
     [[nodiscard]] QLabel* countLabel() const { return m_count; }
     [[nodiscard]] QPushButton* addButton() const { return m_add; }
@@ -58,13 +51,9 @@ private:
     void buildPopup();
     [[nodiscard]] QStringList items() const;
     void change(const std::function<void(QStringList&)>& edit);
-    void refresh();
+    void refresh() override;
     Row makeRow(int position);
 
-    VariableHandle m_variable;
-    ValueCellButton* m_cell;
-    ValuePopup* m_popup;
-    QLabel* m_title = nullptr;
     QLabel* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;

@@ -23,18 +23,12 @@ const QString masked = QStringLiteral("••••••••");
 } // namespace
 
 SecretValueEditor::SecretValueEditor(VariableHandle variable, QWidget* parent)
-    : QWidget(parent), m_variable(std::move(variable))
+    : ValueCellEditor(std::move(variable), {QStringLiteral("lock.fill"), QStringLiteral("Set or reveal this secret"), 300, 10},
+                      parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_cell = new ValueCellButton(QStringLiteral("lock.fill"), QStringLiteral("Set or reveal this secret"), this);
-    m_cell->setSummary(masked);
-    layout->addWidget(m_cell);
-    m_popup = new ValuePopup(300, this);
+    cell()->setSummary(masked);
     buildPopup();
-    connect(m_cell, &QPushButton::clicked, this, [this] { setShowing(!isShowing()); });
-    connect(m_popup, &ValuePopup::closed, this, &SecretValueEditor::forget);
-    connect(&m_variable.model(), &VariablesPaneModel::changed, this, &SecretValueEditor::refresh);
+    connect(popup(), &ValuePopup::closed, this, &SecretValueEditor::forget);
     refresh();
 }
 
@@ -42,26 +36,18 @@ SecretValueEditor::~SecretValueEditor() { forget(); }
 
 void SecretValueEditor::buildPopup()
 {
-    auto* column = new QVBoxLayout(m_popup);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(8);
+    QVBoxLayout* column = this->column();
+    QWidget* frame = popup();
 
-    m_title = new QLabel(m_popup);
-    m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = monospaced(m_popup);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    column->addWidget(m_title);
-
-    m_reveal = new QPushButton(QStringLiteral("Reveal"), m_popup);
+    m_reveal = new QPushButton(QStringLiteral("Reveal"), frame);
     m_reveal->setToolTip(revealHelp);
     m_reveal->setAutoDefault(false);
     connect(m_reveal, &QPushButton::clicked, this, &SecretValueEditor::reveal);
     column->addWidget(m_reveal, 0, Qt::AlignLeft);
 
-    m_revealed = new QLabel(m_popup);
+    m_revealed = new QLabel(frame);
     m_revealed->setTextFormat(Qt::PlainText);
-    m_revealed->setFont(monospaced(m_popup));
+    m_revealed->setFont(monospaced(frame));
     m_revealed->setWordWrap(true);
     m_revealed->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_revealed->setContentsMargins(6, 6, 6, 6);
@@ -70,57 +56,42 @@ void SecretValueEditor::buildPopup()
     m_revealed->hide();
     column->addWidget(m_revealed);
 
-    auto* divider = new QFrame(m_popup);
+    auto* divider = new QFrame(frame);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
     column->addWidget(divider);
 
-    QLabel* newValue = smallLabel(m_popup);
+    QLabel* newValue = smallLabel(frame);
     newValue->setText(QStringLiteral("New value"));
     setColour(newValue, secondaryColor(newValue));
     column->addWidget(newValue);
 
-    m_draft = new QLineEdit(m_popup);
+    m_draft = new QLineEdit(frame);
     m_draft->setEchoMode(QLineEdit::Password);
     m_draft->setPlaceholderText(QStringLiteral("value"));
-    m_draft->setFont(monospaced(m_popup));
+    m_draft->setFont(monospaced(frame));
     // Return seals through the field, not as the dialog default, so an empty field does nothing.
     connect(m_draft, &QLineEdit::returnPressed, this, &SecretValueEditor::save);
     connect(m_draft, &QLineEdit::textChanged, this, [this](const QString& text) { m_save->setEnabled(!text.isEmpty()); });
     column->addWidget(m_draft);
+    // The popup opens ready for a new value.
+    frame->setFocusProxy(m_draft);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_save = new QPushButton(QStringLiteral("Save"), m_popup);
+    m_save = new QPushButton(QStringLiteral("Save"), frame);
     m_save->setDefault(true);
     m_save->setEnabled(false);
     connect(m_save, &QPushButton::clicked, this, &SecretValueEditor::save);
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
-    m_problem = smallLabel(m_popup);
+    m_problem = smallLabel(frame);
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
     setColour(m_problem, warningColor());
     m_problem->hide();
     column->addWidget(m_problem);
-}
-
-bool SecretValueEditor::isShowing() const { return m_popup->isVisible(); }
-
-void SecretValueEditor::setShowing(bool showing)
-{
-    if (showing == isShowing())
-        return;
-    if (!showing) {
-        m_popup->hide();
-        return;
-    }
-    if (!m_variable.read())
-        return;
-    refresh();
-    m_popup->openUnder(m_cell);
-    m_draft->setFocus();
 }
 
 void SecretValueEditor::reveal()
@@ -197,7 +168,7 @@ void SecretValueEditor::setRevealed(const std::optional<QString>& plaintext)
         m_revealed->show();
         m_reveal->hide();
     }
-    m_popup->adjustSize();
+    popup()->adjustSize();
 }
 
 void SecretValueEditor::setProblem(const std::optional<QString>& problem)
@@ -207,16 +178,12 @@ void SecretValueEditor::setProblem(const std::optional<QString>& problem)
 
 void SecretValueEditor::refresh()
 {
-    const std::optional<Entry> variable = m_variable.read();
-    if (!variable) {
-        setShowing(false);
+    if (!refreshTitle())
         return;
-    }
-    m_title->setText(variable->token());
     const std::optional<QString>& problem = m_variable.model().vaultProblem();
     m_problem->setText(problem.value_or(QString()));
     m_problem->setVisible(problem.has_value());
-    m_popup->adjustSize();
+    popup()->adjustSize();
 }
 
 void SecretValueEditor::forget()

@@ -2,7 +2,6 @@
 
 #include "ui/ValuePopup.h"
 
-#include <QWidget>
 
 class QLabel;
 class QLineEdit;
@@ -15,7 +14,7 @@ namespace qb {
 /// plaintext lives only in the revealed label and the masked field while the popup is open;
 /// both are emptied whenever it closes. Failures go to the pane's problem text, which stays
 /// until the next reveal or save. Main thread only.
-class SecretValueEditor : public QWidget {
+class SecretValueEditor : public ValueCellEditor {
     Q_OBJECT
 public:
     static inline const QString revealHelp = QStringLiteral("Read this secret. Needs your login password.");
@@ -23,17 +22,12 @@ public:
     SecretValueEditor(VariableHandle variable, QWidget* parent = nullptr);
     ~SecretValueEditor() override;
 
-    [[nodiscard]] bool isShowing() const;
-    void setShowing(bool showing);
     /// Unlocks (asking the owner unless the store is still open), then shows the current value.
     void reveal();
     /// Seals the new value typed as the variable's current version, then closes the popup.
     void save();
 
     // What the popup shows, for tests and the screenshots.
-    [[nodiscard]] QPushButton* cell() const { return m_cell; }
-    [[nodiscard]] ValuePopup* popup() const { return m_popup; }
-    [[nodiscard]] QLabel* titleLabel() const { return m_title; }
     [[nodiscard]] QPushButton* revealButton() const { return m_reveal; }
     [[nodiscard]] QLabel* revealedLabel() const { return m_revealed; }
     [[nodiscard]] QLineEdit* draftField() const { return m_draft; }
@@ -45,13 +39,9 @@ private:
     void unlock(const QString& reason, std::function<void()> then);
     void setRevealed(const std::optional<QString>& plaintext);
     void setProblem(const std::optional<QString>& problem);
-    void refresh();
+    void refresh() override;
     void forget();
 
-    VariableHandle m_variable;
-    ValueCellButton* m_cell;
-    ValuePopup* m_popup;
-    QLabel* m_title = nullptr;
     QPushButton* m_reveal = nullptr;
     QLabel* m_revealed = nullptr;
     QLineEdit* m_draft = nullptr;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace qb {
 
@@ -62,6 +63,7 @@ void ValuePopup::openUnder(QWidget* cell)
     move(at);
     show();
     activateWindow();
+    setFocus();
 }
 
 void ValuePopup::hideEvent(QHideEvent* event)
@@ -93,5 +95,53 @@ ValueCellButton::ValueCellButton(const QString& symbolName, const QString& help,
 void ValueCellButton::setSummary(const QString& text) { m_summary->setText(text); }
 
 QString ValueCellButton::summary() const { return m_summary->text(); }
+
+ValueCellEditor::ValueCellEditor(VariableHandle variable, const Look& look, QWidget* parent)
+    : QWidget(parent), m_variable(std::move(variable))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_cell = new ValueCellButton(look.symbolName, look.help, this);
+    layout->addWidget(m_cell);
+    m_popup = new ValuePopup(look.popupWidth, this);
+    m_column = new QVBoxLayout(m_popup);
+    m_column->setContentsMargins(look.popupInset, look.popupInset, look.popupInset, look.popupInset);
+    m_column->setSpacing(8);
+    m_title = new QLabel(m_popup);
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = paneKit::monospaced(m_popup);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_column->addWidget(m_title);
+    connect(m_cell, &QPushButton::clicked, this, [this] { setShowing(!isShowing()); });
+    connect(&m_variable.model(), &VariablesPaneModel::changed, this, [this] { refresh(); });
+}
+
+bool ValueCellEditor::isShowing() const { return m_popup->isVisible(); }
+
+void ValueCellEditor::setShowing(bool showing)
+{
+    if (showing == isShowing())
+        return;
+    if (!showing) {
+        m_popup->hide();
+        return;
+    }
+    if (!m_variable.read())
+        return;
+    refresh();
+    m_popup->openUnder(m_cell);
+}
+
+std::optional<Entry> ValueCellEditor::refreshTitle()
+{
+    std::optional<Entry> variable = m_variable.read();
+    if (!variable) {
+        setShowing(false);
+        return std::nullopt;
+    }
+    m_title->setText(variable->token());
+    return variable;
+}
 
 } // namespace qb

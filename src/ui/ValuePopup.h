@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace qb {
 
@@ -60,6 +61,45 @@ public:
 
 private:
     QLabel* m_summary;
+};
+
+/// A Value cell that opens a popup under itself: the cell button, the popup with the variable's
+/// token as its title, and the variable it edits. Subclasses fill the popup's column after the
+/// title and keep it current in `refresh`, which runs on every change of the pane's model.
+class ValueCellEditor : public QWidget {
+    Q_OBJECT
+public:
+    [[nodiscard]] bool isShowing() const;
+    /// Opens or closes the popup; it does not open for a variable that is gone.
+    void setShowing(bool showing);
+
+    [[nodiscard]] ValueCellButton* cell() const { return m_cell; }
+    [[nodiscard]] ValuePopup* popup() const { return m_popup; }
+    [[nodiscard]] QLabel* titleLabel() const { return m_title; }
+
+protected:
+    struct Look {
+        QString symbolName;
+        QString help;
+        int popupWidth;
+        int popupInset;
+    };
+    ValueCellEditor(VariableHandle variable, const Look& look, QWidget* parent);
+
+    /// The popup's column, holding the title; subclasses add their rows below it.
+    [[nodiscard]] QVBoxLayout* column() const { return m_column; }
+    /// Brings the cell and popup up to date with the variable; closes the popup when it is gone.
+    virtual void refresh() = 0;
+    /// Sets the title, or closes the popup and answers nothing when the variable is gone.
+    std::optional<Entry> refreshTitle();
+
+    VariableHandle m_variable;
+
+private:
+    ValueCellButton* m_cell;
+    ValuePopup* m_popup;
+    QVBoxLayout* m_column;
+    QLabel* m_title;
 };
 
 } // namespace qb
