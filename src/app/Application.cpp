@@ -25,6 +25,7 @@
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "ui/Onboarding.h"
+#include "ui/OverlayController.h"
 #include "ui/StatusItemController.h"
 #include "ui/ItemTransferController.h"
 #include "ui/ItemTransferPanels.h"
@@ -67,6 +68,18 @@ private:
     AppState& m_state;
 };
 
+/// The overlay as the overlay chord reaches it.
+class ChordOverlay : public GlobalChords::Overlay {
+public:
+    explicit ChordOverlay(OverlayController& controller) : m_controller(controller) {}
+    [[nodiscard]] bool isVisible() const override { return m_controller.isVisible(); }
+    void show() override { m_controller.show(); }
+    void hide(bool returningFocus) override { m_controller.hide(returningFocus); }
+
+private:
+    OverlayController& m_controller;
+};
+
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
@@ -90,6 +103,8 @@ struct Services {
     X11HotKeys hotKeys;
     HotKeyRegistry chords{hotKeys};
     std::shared_ptr<Notices> notices;
+    std::unique_ptr<OverlayController> overlay;
+    std::unique_ptr<ChordOverlay> chordOverlay;
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
     X11Pasteboard pasteboard;
@@ -135,11 +150,16 @@ struct Services {
         UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
             state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
         startPreferences(state);
-        // The overlay and the copy coordinator are not part of this build yet: their menu
-        // items are greyed out and their steps passed over.
-        tutorial = std::make_unique<TutorialController>(state, TutorialController::Services{.appearance = &appearance});
+        overlay = std::make_unique<OverlayController>(
+            state, OverlayController::Services{.workspace = &workspace, .appearance = &appearance});
+        chordOverlay = std::make_unique<ChordOverlay>(*overlay);
+        // The copy coordinator is not part of this build yet: its menu items are greyed out
+        // and its steps passed over.
+        tutorial = std::make_unique<TutorialController>(
+            state, TutorialController::Services{.overlay = overlay.get(), .appearance = &appearance});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
+                       .overlay = overlay.get(),
                        .tutorial = tutorial.get(),
                        .showPreferences = [] { PreferencesController::shared().show(); },
                        .showActions = [] { PreferencesController::shared().show(PreferencesTab::actions); },
@@ -218,6 +238,8 @@ struct Services {
         historyImport.reset();
         statusItem.reset();
         tutorial.reset();
+        chordOverlay.reset();
+        overlay.reset();
         PreferencesController::setShared(nullptr);
         sounds.reset();
         UpdateChecker::setShared(nullptr);
@@ -282,6 +304,7 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .statusItem = services.statusItem.get(),
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
+                                    .chordTargets = {.overlay = services.chordOverlay.get()},
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .updates = UpdateChecker::shared(),

@@ -26,6 +26,9 @@ public:
         QString name;
         /// Its process, when the window says which one.
         std::optional<qint64> pid;
+        /// The window it was seen in, when it was seen in one: activating it brings that
+        /// window back; 0 for none.
+        quint64 window = 0;
 
         bool operator==(const Application&) const = default;
     };
@@ -53,6 +56,20 @@ public:
         Q_UNUSED(application);
         return false;
     }
+
+    /// Whether the application is still there: its window when one is known.
+    [[nodiscard]] virtual bool isRunning(const Application& application) const
+    {
+        Q_UNUSED(application);
+        return true;
+    }
+
+    /// Whether a compositor draws windows, so a translucent one shows what lies behind it.
+    [[nodiscard]] virtual bool isCompositing() const { return true; }
+
+    /// Asks the desktop to keep a panel of ours on every desktop, above other windows and off
+    /// the task bar; made before the window is first shown.
+    virtual void dressPanel(quintptr window) { Q_UNUSED(window); }
 
     /// The active application as copies are credited to it; nothing without an identifier.
     [[nodiscard]] std::optional<SourceApp> sourceApp() const

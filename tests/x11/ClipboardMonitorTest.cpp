@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-        workspace.setActive(Workspace::Application{"org.example.Editor", "Example Editor", 4242});
+        workspace.setActive(Workspace::Application{"org.example.Editor", "Example Editor", 4242, 0});
         monitor = makeMonitor(pasteboard);
     }
     void TearDown() override

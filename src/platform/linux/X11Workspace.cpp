@@ -68,6 +68,8 @@ X11Workspace::X11Workspace(std::unique_ptr<DesktopEntries> entries, QObject* par
 
 X11Workspace::~X11Workspace()
 {
+    if (m_clock)
+        xcb_disconnect(m_clock);
     if (m_connection && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -148,6 +150,7 @@ std::optional<Workspace::Application> X11Workspace::applicationOf(quint32 window
         application.name = application.identifier;
     if (const quint32 pid = firstValue(windowProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL).get()))
         application.pid = pid;
+    application.window = window;
     return application;
 }
 
@@ -155,6 +158,11 @@ bool X11Workspace::activate(const Application& application)
 {
     if (!m_connection)
         return false;
+    // The very window the user left, while it is there.
+    if (application.window != 0 && application.window <= 0xFFFFFFFFu && exists(quint32(application.window))) {
+        activateWindow(quint32(application.window));
+        return true;
+    }
     const std::vector<quint32> windows = topLevelWindows();
     // The newest window of the application is the one the user left last.
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
@@ -162,24 +170,96 @@ bool X11Workspace::activate(const Application& application)
         if (!owner || owner->identifier != application.identifier
             || (application.pid && owner->pid && *owner->pid != *application.pid))
             continue;
-        if (activeWindowKept()) {
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = *it;
-            message.type = m_activeAtom;
-            message.data.data32[0] = 2; // from a pager: window managers honour it
-            message.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(m_connection, 0, m_root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&message));
-        } else {
-            xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, *it, XCB_CURRENT_TIME);
-        }
-        xcb_flush(m_connection);
+        activateWindow(*it);
         return true;
     }
     return false;
+}
+
+void X11Workspace::activateWindow(quint32 window)
+{
+    if (activeWindowKept()) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = m_activeAtom;
+        message.data.data32[0] = 2; // from a pager: window managers honour it
+        message.data.data32[1] = serverTime();
+        xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    }
+    xcb_flush(m_connection);
+}
+
+quint32 X11Workspace::serverTime()
+{
+    if (!m_clock) {
+        xcb_connection_t* clock = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+        if (xcb_connection_has_error(clock)) {
+            xcb_disconnect(clock);
+            return XCB_CURRENT_TIME;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(clock)).data;
+        m_clockWindow = xcb_generate_id(clock);
+        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(clock, XCB_COPY_FROM_PARENT, m_clockWindow, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        m_clock = clock;
+    }
+    // Appending nothing to a property still tells of the change, stamped with the server's time.
+    xcb_change_property(m_clock, XCB_PROP_MODE_APPEND, m_clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_clock);
+    while (xcb_generic_event_t* event = xcb_wait_for_event(m_clock)) {
+        const auto owner = owned(event);
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+            return reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
+    }
+    return XCB_CURRENT_TIME;
+}
+
+bool X11Workspace::exists(quint32 window) const
+{
+    return bool(owned(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr)));
+}
+
+bool X11Workspace::isRunning(const Application& application) const
+{
+    if (!m_connection || application.window == 0)
+        return true;
+    return application.window <= 0xFFFFFFFFu && exists(quint32(application.window));
+}
+
+bool X11Workspace::isCompositing() const
+{
+    if (!m_connection)
+        return false;
+    const auto owner = owned(
+        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom("_NET_WM_CM_S0")), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void X11Workspace::dressPanel(quintptr window)
+{
+    if (!m_connection || window == 0)
+        return;
+    const auto id = xcb_window_t(window);
+    const quint32 everyDesktop = 0xFFFFFFFF;
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &everyDesktop);
+    const xcb_atom_t stateAtom = atom("_NET_WM_STATE");
+    std::vector<quint32> states = values(windowProperty(m_connection, id, stateAtom, XCB_ATOM_ATOM).get());
+    for (const char* name :
+         {"_NET_WM_STATE_STICKY", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        const xcb_atom_t state = atom(name);
+        if (std::find(states.begin(), states.end(), state) == states.end())
+            states.push_back(state);
+    }
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, id, stateAtom, XCB_ATOM_ATOM, 32, quint32(states.size()),
+                        states.data());
+    xcb_flush(m_connection);
 }
 
 std::optional<Workspace::Application> X11Workspace::activeApplication() const
@@ -252,7 +332,7 @@ std::optional<Workspace::Application> X11Workspace::desktopFile(const QString& p
     const std::optional<DesktopEntries::Application> found = m_entries->read(path);
     if (!found)
         return std::nullopt;
-    return Application{found->identifier, found->name, std::nullopt};
+    return Application{found->identifier, found->name, std::nullopt, 0};
 }
 
 } // namespace qb

@@ -34,6 +34,13 @@ public:
     /// Asks the window manager through `_NET_ACTIVE_WINDOW`, as a pager would; without one,
     /// gives the window the input focus directly.
     bool activate(const Application& application) override;
+    /// Whether the application's window still exists.
+    [[nodiscard]] bool isRunning(const Application& application) const override;
+    /// Whether a compositor owns `_NET_WM_CM_S0`.
+    [[nodiscard]] bool isCompositing() const override;
+    /// `_NET_WM_DESKTOP` all desktops and `_NET_WM_STATE` sticky, above, skipping the task bar
+    /// and pager, written on the unmapped window as the window manager reads them at mapping.
+    void dressPanel(quintptr window) override;
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -44,6 +51,13 @@ private:
     [[nodiscard]] quint32 atom(const char* name) const;
     [[nodiscard]] std::vector<quint32> topLevelWindows() const;
     [[nodiscard]] bool isApplicationWindow(quint32 window) const;
+    [[nodiscard]] bool exists(quint32 window) const;
+    /// Brings the window to the front and gives it the keyboard.
+    void activateWindow(quint32 window);
+    /// The server's time now, read by touching a property on a connection of our own (the
+    /// window manager refuses activations stamped older than the user's last action); 0
+    /// (current time) when it cannot be read.
+    [[nodiscard]] quint32 serverTime();
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
@@ -53,6 +67,9 @@ private:
     std::unique_ptr<DesktopEntries> m_entries;
     /// What was last announced, so only a real change is.
     std::optional<Application> m_last;
+    /// The connection and window `serverTime` uses, made at its first call.
+    xcb_connection_t* m_clock = nullptr;
+    quint32 m_clockWindow = 0;
 };
 
 } // namespace qb

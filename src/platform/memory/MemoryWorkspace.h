@@ -51,6 +51,21 @@ public:
     /// Every application `activate` was asked for, in order.
     QList<Application> activated;
 
+    /// Applications that have quit, by identifier.
+    QStringList terminated;
+    [[nodiscard]] bool isRunning(const Application& application) const override
+    {
+        return !terminated.contains(application.identifier);
+    }
+
+    /// What `isCompositing` answers.
+    bool compositing = true;
+    [[nodiscard]] bool isCompositing() const override { return compositing; }
+
+    /// The windows `dressPanel` was asked for.
+    QList<quintptr> dressed;
+    void dressPanel(quintptr window) override { dressed.append(window); }
+
     /// Makes the application the active one; announces only a real change, as a desktop does.
     void setActive(std::optional<Application> application)
     {
