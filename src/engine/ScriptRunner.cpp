@@ -2,6 +2,7 @@
 
 #include "engine/EngineError.h"
 #include "engine/RegexEngine.h"
+#include "util/RuntimeFiles.h"
 #include "util/Text.h"
 
 #include <QCoreApplication>
@@ -24,9 +25,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#ifndef QB_TOOLS_BUILD_DIR
-#define QB_TOOLS_BUILD_DIR ""
-#endif
 
 namespace qb::ScriptRunner {
 
@@ -405,17 +403,9 @@ private:
 
 QString toolsFolder()
 {
-    const auto holdsTools = [](const QString& dir) {
-        return !dir.isEmpty() && QFileInfo(dir + QStringLiteral("/osascript")).isExecutable();
-    };
-    if (QCoreApplication::instance()) {
-        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                                  + QStringLiteral("/../libexec/quillbarrow"));
-        if (holdsTools(installed))
-            return installed;
-    }
-    const QString built = QString::fromUtf8(QB_TOOLS_BUILD_DIR);
-    return holdsTools(built) ? built : QString();
+    return runtimeFiles::folder(QStringLiteral("libexec/quillbarrow"), [](const QString& path) {
+        return QFileInfo(path + QStringLiteral("/osascript")).isExecutable();
+    });
 }
 
 ScriptResult run(const QString& script, const QString& input, const QStringList& arguments,

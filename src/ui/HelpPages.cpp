@@ -1,5 +1,7 @@
 #include "ui/HelpPages.h"
 
+#include "util/RuntimeFiles.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -48,21 +50,9 @@ const QUrl& website()
 
 QString folder()
 {
-    const auto holdsPages = [](const QString& path) {
-        return !path.isEmpty() && QFileInfo::exists(path + QStringLiteral("/index.html"));
-    };
-    if (QCoreApplication::instance()) {
-        const QString installed =
-            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillbarrow/docs"));
-        if (holdsPages(installed))
-            return installed;
-    }
-#ifdef QB_DOCS_BUILD_DIR
-    const QString built = QStringLiteral(QB_DOCS_BUILD_DIR);
-    return holdsPages(built) ? built : QString();
-#else
-    return {};
-#endif
+    return runtimeFiles::folder(QStringLiteral("share/quillbarrow/docs"), [](const QString& path) {
+        return QFileInfo::exists(path + QStringLiteral("/index.html"));
+    });
 }
 
 std::optional<QUrl> url(Page page, const QString& folder)

@@ -70,6 +70,7 @@ OverlayModel::OverlayModel(AppState& state, QObject* parent)
     : QObject(parent), m_state(state),
       m_rows(new OverlayRowList([this](const RowPlace& place) { return rowAt(place); }, this))
 {
+    m_rows->setContext([this] { return rowValues::Context::of(m_state.settings()); });
     m_helpTimer.setSingleShot(true);
     m_helpTimer.setInterval(helpSettleMs);
     connect(&m_helpTimer, &QTimer::timeout, this, [this] { setSettledHelp(helpOfHighlightedAction()); });

@@ -1,5 +1,8 @@
 #include "ui/OverlayRowList.h"
 
+#include "models/OverlayDrag.h"
+#include "ui/RowDragHandle.h"
+
 namespace qb {
 
 OverlayRowList::OverlayRowList(std::function<std::optional<OverlayRow>(const RowPlace&)> make, QObject* parent)
@@ -46,13 +49,18 @@ QVariant OverlayRowList::data(const QModelIndex& index, int role) const
                : row->rowCase() == OverlayRow::Case::action ? QStringLiteral("action")
                                                             : QStringLiteral("variable");
     case IdRole: return row->id().toString(QUuid::WithoutBraces).toUpper();
+    case ValuesRole: return rowValues::of(*row, m_context());
+    case PayloadRole:
+        if (const std::optional<DragPayload> payload = DragPayload::of(*row))
+            return QVariant::fromValue(*payload);
+        return {};
     default: return {};
     }
 }
 
 QHash<int, QByteArray> OverlayRowList::roleNames() const
 {
-    return {{TitleRole, "title"}, {KindRole, "kind"}, {IdRole, "rowId"}};
+    return {{TitleRole, "title"}, {KindRole, "kind"}, {IdRole, "rowId"}, {ValuesRole, "values"}, {PayloadRole, "payload"}};
 }
 
 } // namespace qb

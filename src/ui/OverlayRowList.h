@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/OverlayRow.h"
+#include "ui/RowValues.h"
 
 #include <QAbstractListModel>
 
@@ -25,7 +26,15 @@ class OverlayRowList : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Role { TitleRole = Qt::UserRole + 1, KindRole, IdRole };
+    enum Role {
+        TitleRole = Qt::UserRole + 1,
+        KindRole,
+        IdRole,
+        /// Everything the row's QML binds to (RowValues).
+        ValuesRole,
+        /// What dragging the row out carries (a DragPayload), or nothing.
+        PayloadRole,
+    };
 
     /// `make` turns a place into its row, or nothing when the place no longer exists.
     explicit OverlayRowList(std::function<std::optional<OverlayRow>(const RowPlace&)> make, QObject* parent = nullptr);
@@ -37,6 +46,9 @@ public:
     /// Every row, made now.
     [[nodiscard]] std::vector<OverlayRow> all() const;
 
+    /// Where the rows' values take the time, the pin chord and the icons from.
+    void setContext(std::function<rowValues::Context()> context) { m_context = std::move(context); }
+
     /// Replaces every row.
     void reset(std::vector<RowPlace> places);
 
@@ -47,6 +59,7 @@ public:
 private:
     std::function<std::optional<OverlayRow>(const RowPlace&)> m_make;
     std::vector<RowPlace> m_places;
+    std::function<rowValues::Context()> m_context = [] { return rowValues::Context::of(Settings{}); };
 };
 
 } // namespace qb

@@ -2,6 +2,7 @@
 
 #include "platform/SoundPlayer.h"
 #include "store/AppState.h"
+#include "util/RuntimeFiles.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -138,21 +139,9 @@ const QStringList& Sounds::audioExtensions()
 
 QString Sounds::programFolder()
 {
-    const auto holdsCues = [](const QString& folder) {
-        return !folder.isEmpty() && QFileInfo::exists(folder + QStringLiteral("/Pop.wav"));
-    };
-    if (QCoreApplication::instance()) {
-        const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath()
-                                                  + QStringLiteral("/../share/quillbarrow/sounds"));
-        if (holdsCues(installed))
-            return installed;
-    }
-#ifdef QB_SOUNDS_BUILD_DIR
-    const QString built = QStringLiteral(QB_SOUNDS_BUILD_DIR);
-    return holdsCues(built) ? built : QString();
-#else
-    return {};
-#endif
+    return runtimeFiles::folder(QStringLiteral("share/quillbarrow/sounds"), [](const QString& path) {
+        return QFileInfo::exists(path + QStringLiteral("/Pop.wav"));
+    });
 }
 
 } // namespace qb

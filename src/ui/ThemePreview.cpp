@@ -1,5 +1,7 @@
 #include "ui/ThemePreview.h"
 
+#include "models/OverlayRow.h"
+#include "ui/RowValues.h"
 #include "ui/ThemeValues.h"
 
 #include <QQuickItem>
@@ -61,12 +63,12 @@ void ThemePreview::setTheme(const Theme& theme, ThemeAppearance scheme)
     QQuickItem* root = rootObject();
     if (!root)
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const rowValues::Context context{.pinChord = rowValues::pinChord(Settings{})};
     QVariantList rows;
     for (const Entry& entry : samples().items)
-        rows.append(themeValues::row(entry, now));
+        rows.append(rowValues::of(OverlayRow::item(entry), context));
     if (samples().action)
-        rows.append(themeValues::row(*samples().action));
+        rows.append(rowValues::of(OverlayRow::action(*samples().action), context));
     root->setProperty("theme", themeValues::of(theme, scheme, themeValues::desktopAccent()));
     root->setProperty("rows", rows);
     fitHeight();

@@ -1,8 +1,5 @@
 #include "ui/ThemeValues.h"
 
-#include "models/Action.h"
-#include "models/Entry.h"
-#include "util/Text.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -66,43 +63,6 @@ QVariantMap of(const Theme& theme, ThemeAppearance scheme, const QColor& desktop
         {QStringLiteral("editing"), m.editing},   {QStringLiteral("rowPadding"), m.rowPadding},
     };
     return values;
-}
-
-QString age(const QDateTime& date, const QDateTime& now)
-{
-    const qint64 seconds = date.secsTo(now);
-    if (seconds < 60)
-        return QStringLiteral("just now");
-    if (seconds < 3600)
-        return QStringLiteral("%1 min. ago").arg(seconds / 60);
-    if (seconds < 86400)
-        return QStringLiteral("%1 hr. ago").arg(seconds / 3600);
-    const qint64 days = seconds / 86400;
-    return days == 1 ? QStringLiteral("1 day ago") : QStringLiteral("%1 days ago").arg(days);
-}
-
-QVariantMap row(const Entry& entry, const QDateTime& now)
-{
-    const std::optional<SourceApp> app = entry.app();
-    return {
-        {QStringLiteral("kind"), QStringLiteral("item")},
-        {QStringLiteral("title"), entry.preview()},
-        {QStringLiteral("age"), age(entry.current().date, now)},
-        {QStringLiteral("app"), app ? app->name : QString()},
-        {QStringLiteral("length"), qlonglong(text::characterCount(entry.current().value))},
-        {QStringLiteral("versions"), qlonglong(entry.versions.size())},
-        {QStringLiteral("pinned"), entry.isPinned()},
-    };
-}
-
-QVariantMap row(const Action& action)
-{
-    return {
-        {QStringLiteral("kind"), QStringLiteral("action")},
-        {QStringLiteral("title"), action.name},
-        {QStringLiteral("detail"), action.description.isEmpty() ? action.summary() : action.description},
-        {QStringLiteral("badge"), QStringLiteral("ACTION")},
-    };
 }
 
 } // namespace qb::themeValues

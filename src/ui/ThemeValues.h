@@ -8,11 +8,8 @@
 
 namespace qb {
 
-struct Action;
-struct Entry;
-
 /// What the overlay's QML pieces (ThemeBackground.qml, SelectionBackground.qml, RowContent.qml)
-/// are drawn from: a theme's colours settled for one scheme, and a row's texts.
+/// are drawn from: a theme's colours settled for one scheme.
 namespace themeValues {
 
 /// The theme's colours in `scheme` and its sizes; `desktopAccent` stands in for a theme that
@@ -20,15 +17,6 @@ namespace themeValues {
 [[nodiscard]] QVariantMap of(const Theme& theme, ThemeAppearance scheme, const QColor& desktopAccent);
 /// The desktop's accent colour as the palette has it.
 [[nodiscard]] QColor desktopAccent();
-
-/// A history entry's row as of `now`.
-[[nodiscard]] QVariantMap row(const Entry& entry, const QDateTime& now);
-/// An action's row.
-[[nodiscard]] QVariantMap row(const Action& action);
-
-/// How long ago `date` was, short: "just now" under a minute, then "5 min. ago", "3 hr. ago",
-/// "2 days ago".
-[[nodiscard]] QString age(const QDateTime& date, const QDateTime& now);
 
 } // namespace themeValues
 

@@ -269,8 +269,15 @@ TEST_F(AppearanceViewTest, ThePreviewDrawsTheThemesSizesAndSelectsTheFirstRow)
     ASSERT_EQ(titles.size(), 3);
     EXPECT_EQ(titles[0]->property("text").toString(), "git log --oneline --since='1 week ago' | wc -l");
     EXPECT_EQ(titles[2]->property("text").toString(), "jira-link");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(titles[i]->parentItem()->parentItem()->property("selected").toBool(), i == 0) << i;
+    const auto rowOf = [](QQuickItem* item) {
+        while (item && item->objectName() != QLatin1String("rowContent"))
+            item = item->parentItem();
+        return item;
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(rowOf(titles[i]), nullptr) << i;
+        EXPECT_EQ(rowOf(titles[i])->property("selected").toBool(), i == 0) << i;
+    }
     // The samples are built once, so their dates stay for the run.
     EXPECT_EQ(&ThemePreview::samples(), &ThemePreview::samples());
 }

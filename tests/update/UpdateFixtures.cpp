@@ -163,6 +163,17 @@ QByteArray SigningKey::sign(const QByteArray& message) const
     return signature;
 }
 
+QByteArray SigningKey::privatePem() const
+{
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, m_key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    QByteArray pem(data, int(size));
+    BIO_free(bio);
+    return pem;
+}
+
 QByteArray zipArchive(const std::vector<Entry>& entries)
 {
     struct archive* writer = archive_write_new();

@@ -64,6 +64,8 @@ public:
     ~SigningKey();
     [[nodiscard]] QByteArray publicKey() const;
     [[nodiscard]] QByteArray sign(const QByteArray& message) const;
+    /// The private key in PEM form, as the packaging script takes it.
+    [[nodiscard]] QByteArray privatePem() const;
 
 private:
     EVP_PKEY* m_key = nullptr;

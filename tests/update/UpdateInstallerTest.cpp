@@ -1,9 +1,11 @@
 #include "support/TestSupport.h"
 #include "update/BundleVerifier.h"
+#include "update/UpdateChecker.h"
 #include "update/UpdateFixtures.h"
 #include "update/UpdateInstaller.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -135,6 +137,53 @@ struct Refusal {
     std::function<std::vector<Entry>(InstallFixture&)> entries;
     const char* message;
 };
+
+// What the packaging script does with an installed tree, and the installer takes it: this build
+// installed into a staging folder, packed and signed by the release tool.
+TEST_F(InstallFixture, InstallsTheReleaseThatPackingAnInstalledTreeMakes)
+{
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString stage = work.filePath(QStringLiteral("stage/Quillbarrow"));
+    QProcess installing;
+    installing.start(QStringLiteral(QB_CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(QB_BUILD_DIR),
+                                                        QStringLiteral("--prefix"), stage, QStringLiteral("--strip")});
+    ASSERT_TRUE(installing.waitForFinished(120'000));
+    ASSERT_EQ(installing.exitCode(), 0) << installing.readAllStandardError().toStdString();
+
+    const QString keyPath = work.filePath(QStringLiteral("maker.pem"));
+    ASSERT_TRUE(writeFile(keyPath, key.privatePem()));
+    const QString archivePath = work.filePath(QStringLiteral("Quillbarrow-2.0.0.zip"));
+    QProcess packing;
+    packing.start(QStringLiteral(QB_RELEASE_TOOL),
+                  {QStringLiteral("pack"), stage, QStringLiteral("2.0.0"), keyPath, archivePath,
+                   server.url(QStringLiteral("/release.zip")).toString()});
+    ASSERT_TRUE(packing.waitForFinished(120'000));
+    ASSERT_EQ(packing.exitCode(), 0) << packing.readAllStandardError().toStdString();
+
+    // The feed entry reads as the updater reads a feed, and names the archive as written.
+    const std::optional<UpdateChecker::Feed> feed = UpdateChecker::Feed::read(packing.readAllStandardOutput());
+    ASSERT_TRUE(feed);
+    const QByteArray archive = readFile(archivePath);
+    EXPECT_EQ(feed->version, QStringLiteral("2.0.0"));
+    EXPECT_EQ(feed->url, server.url(QStringLiteral("/release.zip")).toString());
+    EXPECT_EQ(feed->sha256, sha256Hex(archive));
+
+    // The relauncher would start the real program: a shell that does nothing stands in.
+    UpdateInstaller::Options with = options();
+    with.shell = QStringLiteral("/bin/true");
+    server.replies[QStringLiteral("/release.zip")] = {Reply::Kind::whole, 200, archive, 0};
+    EXPECT_EQ(installFrom(*feed->url, *feed->sha256, feed->version, with), std::nullopt);
+    EXPECT_TRUE(quitCalled);
+    EXPECT_EQ(BundleVerifier::version(root), QStringLiteral("2.0.0"));
+    for (const QString& path : {QStringLiteral("bin/quillbarrow"), QStringLiteral("libexec/quillbarrow/osascript"),
+                                QStringLiteral("share/quillbarrow/docs/index.html"),
+                                QStringLiteral("share/quillbarrow/sounds/Pop.wav"),
+                                QStringLiteral("share/applications/app.quillbarrow.desktop")})
+        EXPECT_EQ(readFile(root + u'/' + path), readFile(stage + u'/' + path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(root + QStringLiteral("/bin/quillbarrow")).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/share/readme.txt")));
+}
 
 TEST_F(InstallFixture, RefusesEveryFaultyArchiveAndLeavesTheTreeAsItWas)
 {

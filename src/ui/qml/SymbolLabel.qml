@@ -1,0 +1,26 @@
+import QtQuick
+
+// A symbol and a text side by side, as the meta lines label their counts and sources.
+Row {
+    id: label
+
+    property var theme: ({})
+    property string symbol: ""
+    property string text: ""
+    property color color: theme.secondary || "gray"
+
+    spacing: 2
+
+    Symbol {
+        anchors.verticalCenter: parent.verticalCenter
+        theme: label.theme
+        text: label.symbol
+        color: label.color
+    }
+    MetaText {
+        anchors.verticalCenter: parent.verticalCenter
+        theme: label.theme
+        text: label.text
+        color: label.color
+    }
+}
