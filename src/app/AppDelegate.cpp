@@ -2,11 +2,14 @@
 
 #include "api/APIServer.h"
 #include "app/Console.h"
+#include "clipboard/ClipboardCoordinator.h"
 #include "store/AppState.h"
 #include "ui/Onboarding.h"
 #include "ui/StatusItemController.h"
 #include "update/UpdateChecker.h"
 #include "util/Subscribe.h"
+
+#include <QPointer>
 
 namespace qb {
 
@@ -29,6 +32,7 @@ void AppDelegate::launch()
     // launch notices; the first-run sequence last, when everything else runs.
     showStatusItem(m_state.settings().showMenuBarIcon);
     wireHotKeys();
+    startClipboard();
     if (m_services.api)
         m_services.api->start(m_state);
     observeSettings();
@@ -56,6 +60,18 @@ void AppDelegate::wireHotKeys()
         chords->perform(target);
     };
     m_chords->apply(m_state.settings());
+}
+
+void AppDelegate::startClipboard()
+{
+    if (!m_services.clipboard)
+        return;
+    m_services.clipboard->start();
+    if (m_services.watchDoubleCopies)
+        m_services.watchDoubleCopies([clipboard = QPointer<ClipboardCoordinator>(m_services.clipboard)] {
+            if (clipboard)
+                clipboard->appendNextCopy();
+        });
 }
 
 void AppDelegate::observeSettings()

@@ -16,6 +16,7 @@ namespace qb {
 
 class APIServer;
 class AppState;
+class ClipboardCoordinator;
 class OnboardingController;
 class StatusItemController;
 class UpdateChecker;
@@ -35,6 +36,10 @@ public:
         /// The global chords and what they reach.
         HotKeyManager* hotKeys = nullptr;
         GlobalChords::Targets chordTargets = {};
+        /// Turns copies into entries; started once the chords are registered.
+        ClipboardCoordinator* clipboard = nullptr;
+        /// Starts the double-copy watcher with what a double copy does.
+        std::function<void(std::function<void()> onDoubleCopy)> watchDoubleCopies = nullptr;
         /// The local API.
         APIServer* api = nullptr;
         /// The notices on screen.
@@ -67,6 +72,7 @@ public:
 private:
     void showStatusItem(bool visible);
     void wireHotKeys();
+    void startClipboard();
     void observeSettings();
     void observeExternalRequests();
     void showLaunchNotices();

@@ -26,45 +26,52 @@ ResultWriter::ResultWriter(ClipboardMonitor& monitor, AppState& state, std::shar
 {
 }
 
-ResultWriter::Written ResultWriter::writeHtml(const QString& text, const std::optional<Formatting>& source,
-                                              const QString& complaint)
+namespace {
+
+/// The text with the HTML of the formatting, or alone with the complaint.
+ResultWriter::Written htmlOf(const std::optional<Formatting>& source, const QString& complaint)
 {
     std::optional<Formatting> html = source ? shapes::htmlOf(*source) : std::nullopt;
-    if (!html) {
-        m_monitor.write(text);
+    if (!html)
         return {std::nullopt, complaint};
-    }
-    m_monitor.write(text, html);
     return {std::move(html), std::nullopt};
+}
+
+} // namespace
+
+ResultWriter::Written ResultWriter::shaped(const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo)
+{
+    if (!narrowedTo)
+        return {made, std::nullopt};
+    if (*narrowedTo == PasteShape::html)
+        return htmlOf(made, QStringLiteral("what that script wrote will not convert to HTML"));
+    return {};
+}
+
+ResultWriter::Written ResultWriter::shaped(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike)
+{
+    if (shape == PasteShape::plain)
+        return {};
+    // The very same text only: a formatting says nothing about any other.
+    const bool matches = dressedLike && dressedLike->current().value == text && dressedLike->current().formatting;
+    if (!matches)
+        return {std::nullopt, QStringLiteral("there is no formatting on that text to take HTML from")};
+    return htmlOf(dressedLike->current().formatting, QStringLiteral("that copy's formatting will not convert to HTML"));
 }
 
 ResultWriter::Written ResultWriter::write(const QString& text, const std::optional<Formatting>& made,
                                           std::optional<PasteShape> narrowedTo)
 {
-    if (!narrowedTo) {
-        m_monitor.write(text, made);
-        return {made, std::nullopt};
-    }
-    if (*narrowedTo == PasteShape::html)
-        return writeHtml(text, made, QStringLiteral("what that script wrote will not convert to HTML"));
-    m_monitor.write(text);
-    return {};
+    Written written = shaped(made, narrowedTo);
+    m_monitor.write(text, written.formatting);
+    return written;
 }
 
 ResultWriter::Written ResultWriter::write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike)
 {
-    if (shape == PasteShape::plain) {
-        m_monitor.write(text);
-        return {};
-    }
-    // The very same text only: a formatting says nothing about any other.
-    const bool matches = dressedLike && dressedLike->current().value == text && dressedLike->current().formatting;
-    if (!matches) {
-        m_monitor.write(text);
-        return {std::nullopt, QStringLiteral("there is no formatting on that text to take HTML from")};
-    }
-    return writeHtml(text, dressedLike->current().formatting,
-                     QStringLiteral("that copy's formatting will not convert to HTML"));
+    Written written = shaped(text, shape, dressedLike);
+    m_monitor.write(text, written.formatting);
+    return written;
 }
 
 ResultWriter::Stored ResultWriter::store(const std::vector<pipeline::Assignment>& assignments,
@@ -89,8 +96,7 @@ void ResultWriter::announce(const ListValue& list, bool steps)
     if (steps)
         m_notices->show(head + QStringLiteral(", the rest follow as you paste"), Notices::Tone::plain, 3.0);
     else
-        m_notices->show(head + QStringLiteral(". The rest cannot follow as you paste here — reach for the list again."),
-                        Notices::Tone::warning, 6.0);
+        m_notices->show(head + cannotFollow, Notices::Tone::warning, 6.0);
 }
 
 } // namespace qb

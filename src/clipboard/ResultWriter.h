@@ -48,6 +48,10 @@ public:
         bool operator==(const Stored&) const = default;
     };
 
+    /// Ends the notice of a list whose rest cannot follow the user's pastes.
+    static inline const QString cannotFollow =
+        QStringLiteral(". The rest cannot follow as you paste here — reach for the list again.");
+
     /// `notices` may be null.
     ResultWriter(ClipboardMonitor& monitor, AppState& state, std::shared_ptr<Notices> notices);
 
@@ -55,6 +59,9 @@ public:
     Written write(const QString& text, const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo);
     /// Writes the text plain, or as HTML taken from an entry that holds exactly the same text.
     Written write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
+    /// What `write` would put beside the text, without writing.
+    [[nodiscard]] static Written shaped(const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo);
+    [[nodiscard]] static Written shaped(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
     /// Stores each assignment in the variables, secret ones sealed.
     Stored store(const std::vector<pipeline::Assignment>& assignments, const std::optional<QString>& source);
     /// Tells the user that a list of two or more is being dealt out; `steps` is whether the
@@ -62,9 +69,6 @@ public:
     void announce(const ListValue& list, bool steps);
 
 private:
-    /// Writes the text with the HTML of the formatting, or alone with the complaint.
-    Written writeHtml(const QString& text, const std::optional<Formatting>& source, const QString& complaint);
-
     ClipboardMonitor& m_monitor;
     AppState& m_state;
     std::shared_ptr<Notices> m_notices;

@@ -1,0 +1,446 @@
+#include "clipboard/ClipboardCoordinator.h"
+
+#include "clipboard/content/ImageStore.h"
+#include "store/AppState.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace qb {
+
+namespace {
+
+QString shapeName(PasteShape shape)
+{
+    return shape == PasteShape::html ? QStringLiteral("as HTML") : QStringLiteral("as plain text");
+}
+
+} // namespace
+
+ClipboardCoordinator::ClipboardCoordinator(AppState& state, Services services, QObject* parent)
+    : QObject(parent), m_state(state), m_services(std::move(services)),
+      m_writer(m_services.monitor, state, m_services.notices)
+{
+}
+
+ClipboardCoordinator::~ClipboardCoordinator()
+{
+    ClipboardMonitor& monitor = m_services.monitor;
+    monitor.onCopy = nullptr;
+    monitor.onCopyImage = nullptr;
+}
+
+void ClipboardCoordinator::start(double interval)
+{
+    ClipboardMonitor& monitor = m_services.monitor;
+    QPointer<ClipboardCoordinator> self(this);
+    monitor.onCopy = [self](const QString& text, const std::optional<Formatting>& formatting,
+                            const std::optional<FileList>& files, const std::optional<SourceApp>& app) {
+        if (self)
+            self->handleCopy(text, formatting, files, app);
+    };
+    monitor.onCopyImage = [self](const QByteArray& bytes, const QString& type, const std::optional<SourceApp>& app) {
+        if (self)
+            self->handleCopy(bytes, type, app);
+    };
+    AppState* state = &m_state;
+    monitor.isSourceExcluded = [state](const std::optional<SourceApp>& app) {
+        return state->settings().excludes(app ? std::optional(app->bundleIdentifier) : std::nullopt);
+    };
+    monitor.isPaused = [state] { return !state->isRecording(); };
+    monitor.start(interval);
+}
+
+// --- the copy road --------------------------------------------------------------------------
+
+void ClipboardCoordinator::handleCopy(const QString& text, const std::optional<Formatting>& formatting,
+                                      const std::optional<FileList>& files, const std::optional<SourceApp>& app)
+{
+    if (text.isEmpty())
+        return;
+    play(SoundEvent::copy);
+    interruptList();
+    if (takeAppend() && appendToPrevious(text))
+        return;
+    const Entry entry =
+        m_state.recording().record(text, RecordOptions{.formatting = formatting, .files = files, .app = app});
+    if (m_state.gathering().collect(text))
+        notify(QStringLiteral("Gathered %1 — the most one run keeps").arg(Gathering::maxItems), Notices::Tone::warning,
+               2.5);
+    // Every copy walks the triggers, one after the other: a copy made while an earlier walk is
+    // out waits for it rather than going unwalked.
+    m_walks.push_back(Walk{entry.id, text, m_services.monitor.pasteboard().changeCount()});
+    m_processing = true;
+    walkNext();
+}
+
+void ClipboardCoordinator::walkNext()
+{
+    if (m_walking)
+        return;
+    while (!m_walks.empty()) {
+        // An entry removed while it waited has nothing left to change.
+        if (!m_state.recording().entry(m_walks.front().entry)) {
+            m_walks.pop_front();
+            continue;
+        }
+        m_walking = true;
+        const Walk walk = m_walks.front();
+        QPointer<ClipboardCoordinator> self(this);
+        // The triggers and context of now, after the walks before this one were applied.
+        RulesEngine::processCopy(walk.text, m_state.triggers(), m_state.runs().context(),
+                                 [self, walk](RulesEngine::Outcome outcome) {
+                                     if (!self)
+                                         return;
+                                     self->m_walks.pop_front();
+                                     self->m_walking = false;
+                                     self->applyWalk(walk, outcome);
+                                     self->walkNext();
+                                 });
+        return;
+    }
+    m_processing = false;
+}
+
+void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcome& outcome)
+{
+    const ResultWriter::Stored stored = m_writer.store(outcome.assignments, outcome.source);
+    report(outcome.errors + stored.errors, outcome.warnings, m_services.notices.get());
+    if (!outcome.source)
+        return;
+    const QString& source = *outcome.source;
+    play(SoundEvent::trigger);
+
+    // A later copy owns the clipboard now: the result goes into this copy's entry only.
+    const bool live = m_services.monitor.pasteboard().changeCount() == walk.changeCount;
+    const bool changed = outcome.text != walk.text;
+    ResultWriter::Written written;
+    if (outcome.formatting) {
+        written = live ? m_writer.write(outcome.text, outcome.formatting, outcome.paste)
+                       : ResultWriter::shaped(outcome.formatting, outcome.paste);
+    } else if (!outcome.paste) {
+        if (changed && live)
+            m_services.monitor.write(outcome.text);
+    } else {
+        const std::optional<Entry> entry = m_state.recording().entry(walk.entry);
+        written = live ? m_writer.write(outcome.text, *outcome.paste, entry)
+                       : ResultWriter::shaped(outcome.text, *outcome.paste, entry);
+    }
+    if (written.complaint)
+        qWarning().noquote() << QStringLiteral("Quillbarrow: %1 › %2").arg(source, *written.complaint);
+
+    HistoryRecording& recording = m_state.recording();
+    const QString fired = source + QStringLiteral(" fired");
+    QString notice;
+    if (outcome.forgets) {
+        m_state.clearing().forget(walk.entry);
+        notice = fired + QStringLiteral(" — not kept in the history");
+    } else if (!outcome.formatting && !outcome.paste) {
+        if (changed) {
+            recording.update(walk.entry, outcome.text, source, std::nullopt, outcome.list);
+            notice = fired;
+        }
+    } else {
+        // With a shape asked for and no formatting made, the formatting is the one taken from the entry.
+        if (!outcome.formatting && !written.complaint)
+            recording.reshape(walk.entry, written.formatting);
+        const std::optional<Formatting> kept = outcome.formatting ? written.formatting : std::nullopt;
+        if (changed)
+            recording.update(walk.entry, outcome.text, source, kept, outcome.list);
+        else if (outcome.formatting)
+            recording.reshape(walk.entry, kept);
+        notice = fired;
+        if (outcome.paste && !changed && !written.complaint)
+            notice += QStringLiteral(" — kept ") + shapeName(*outcome.paste);
+    }
+    if (!notice.isEmpty() && outcome.warnings.isEmpty())
+        notify(notice, Notices::Tone::plain, 2.5);
+}
+
+void ClipboardCoordinator::handleCopy(const QByteArray& image, const QString& type, const std::optional<SourceApp>& app)
+{
+    interruptList();
+    if (takeAppend())
+        notify(QStringLiteral("An image cannot be appended to the copy before it, so it was kept on its own."),
+               Notices::Tone::warning, 2.5);
+    if (image.size() > ImageStore::maxBytes) {
+        notify(QStringLiteral("That image is too large to keep (%1).")
+                   .arg(QString::asprintf("%.0f MB", double(image.size()) / 1048576.0)),
+               Notices::Tone::warning, 2.5);
+        return;
+    }
+    const std::optional<StoredImage> stored = m_state.imageStore().store(image, type);
+    if (!stored)
+        return;
+    const Entry entry = m_state.recording().record(*stored, app);
+    play(SoundEvent::copy);
+    const EntryVersion& version = entry.current();
+    if (!m_services.recognizer || (version.image && version.image->text))
+        return;
+    QPointer<ClipboardCoordinator> self(this);
+    m_services.recognizer->read(image, [self, id = entry.id](const QString& text) {
+        if (self)
+            self->m_state.recording().attachRecognizedText(text, id);
+    });
+}
+
+// --- the double copy, the gathering and the recording switch ---------------------------------
+
+void ClipboardCoordinator::appendNextCopy()
+{
+    if (!m_state.isRecording()) {
+        notify(QStringLiteral("Recording is paused — a copy would not be kept, so there is nothing to append it to"),
+               Notices::Tone::warning, 2.5);
+        return;
+    }
+    m_appendBy = m_state.now().addMSecs(appendWindowMs);
+}
+
+bool ClipboardCoordinator::takeAppend()
+{
+    if (!m_appendBy)
+        return false;
+    const QDateTime deadline = *m_appendBy;
+    m_appendBy.reset();
+    return m_state.now() <= deadline;
+}
+
+bool ClipboardCoordinator::appendToPrevious(const QString& text)
+{
+    const std::optional<Entry> entry = m_state.merging().append(text);
+    if (!entry) {
+        notify(QStringLiteral("There is nothing before this copy to append it to, so it was kept on its own."),
+               Notices::Tone::warning, 2.5);
+        return false;
+    }
+    m_services.monitor.write(entry->value());
+    notify(QStringLiteral("Appended to the copy before it — both are on the clipboard"), Notices::Tone::plain, 2.5);
+    return true;
+}
+
+void ClipboardCoordinator::toggleCollecting()
+{
+    const std::optional<QStringList> items = m_state.gathering().endCollecting();
+    if (!items) {
+        if (!m_state.isRecording()) {
+            notify(QStringLiteral("Recording is paused — nothing would be gathered"), Notices::Tone::warning, 2.5);
+            return;
+        }
+        m_state.setCollected(Gathering{});
+        notify(QStringLiteral("Gathering copies — %1 again to paste them back")
+                   .arg(m_state.settings().collectShortcut.displayString()),
+               Notices::Tone::plain, 2.5);
+        return;
+    }
+    if (items->isEmpty()) {
+        notify(QStringLiteral("Nothing was gathered"), Notices::Tone::warning, 2.5);
+        return;
+    }
+    const ListValue list{*items};
+    const pipeline::Assignment gathered{
+        pipeline::Destination{CopyGathering::listName, true, false},
+        pipeline::Value{items->join(QLatin1Char('\n')), list},
+    };
+    const ResultWriter::Stored stored = m_writer.store({gathered}, CopyGathering::gatheredSource);
+    report(stored.errors, {}, m_services.notices.get());
+    const bool steps = deal(list);
+    if (items->size() == 1) {
+        notify(QStringLiteral("Gathered 1 copy into @_ — it is on the clipboard"), Notices::Tone::plain, 3.0);
+        return;
+    }
+    const QString head = QStringLiteral("Gathered %1 into @_ — the first is on the clipboard").arg(items->size());
+    if (steps)
+        notify(head + QStringLiteral(", the rest follow as you paste"), Notices::Tone::plain, 3.0);
+    else
+        notify(head + ResultWriter::cannotFollow, Notices::Tone::warning, 6.0);
+}
+
+void ClipboardCoordinator::toggleRecording()
+{
+    m_state.setRecording(!m_state.isRecording());
+    if (m_state.isRecording())
+        notify(QStringLiteral("Recording again"), Notices::Tone::plain, 2.5);
+    else
+        notify(QStringLiteral("Recording paused — copies are not being kept"), Notices::Tone::warning, 2.5);
+}
+
+// --- using entries and running actions -------------------------------------------------------
+
+void ClipboardCoordinator::use(const Entry& entry, bool plain, const std::optional<Workspace::Application>& pasteInto)
+{
+    ClipboardMonitor& monitor = m_services.monitor;
+    const EntryVersion& version = entry.current();
+    if (plain) {
+        if (version.value.isEmpty()) {
+            notify(QStringLiteral("There is no text in that row to paste on its own."), Notices::Tone::warning, 2.5);
+            return;
+        }
+        monitor.write(version.value);
+        m_state.recording().promote(entry);
+        autoPaste(pasteInto);
+        notify(QStringLiteral("On the clipboard as plain text"), Notices::Tone::plain, 2.5);
+        return;
+    }
+    if (version.list && !version.list->elements.isEmpty()) {
+        const bool steps = deal(*version.list);
+        m_state.recording().promote(entry);
+        autoPaste(pasteInto);
+        m_writer.announce(*version.list, steps);
+        return;
+    }
+    if (version.image) {
+        if (!monitor.write(*version.image)) {
+            notify(QStringLiteral("That image is no longer stored."), Notices::Tone::failure, 2.5);
+            return;
+        }
+        m_state.recording().promote(entry);
+        autoPaste(pasteInto);
+        return;
+    }
+    if (version.files && monitor.write(*version.files)) {
+        const qsizetype missing = version.files->paths.size() - version.files->existing().size();
+        if (missing > 0)
+            notify(QStringLiteral("%1 of those files are no longer there.").arg(missing), Notices::Tone::warning, 2.5);
+        m_state.recording().promote(entry);
+        autoPaste(pasteInto);
+        return;
+    }
+    monitor.write(version.value, version.formatting);
+    m_state.recording().promote(entry);
+    autoPaste(pasteInto);
+}
+
+void ClipboardCoordinator::run(const Action& action, const QString& text,
+                               const std::optional<Workspace::Application>& pasteInto,
+                               std::function<void(const RulesEngine::Outcome&)> completion)
+{
+    QPointer<ClipboardCoordinator> self(this);
+    RulesEngine::applyAsync(action, text, m_state.runs().context(),
+                            [self, action, text, pasteInto, completion](RulesEngine::Outcome outcome) {
+                                if (!self)
+                                    return;
+                                self->applyRun(action, text, pasteInto, outcome);
+                                if (completion)
+                                    completion(outcome);
+                            });
+}
+
+void ClipboardCoordinator::applyRun(const Action& action, const QString& text,
+                                    const std::optional<Workspace::Application>& pasteInto,
+                                    const RulesEngine::Outcome& outcome)
+{
+    const QString label = action.description.isEmpty() ? action.name : action.description;
+    const ResultWriter::Stored stored = m_writer.store(outcome.assignments, label);
+    report(outcome.errors + stored.errors, outcome.warnings, m_services.notices.get());
+    // A failed action leaves the clipboard and the history as they were: what it still
+    // answered is the input at best, and writing it would drop the entry's shapes and files.
+    if (!outcome.errors.isEmpty())
+        return;
+    const bool quiet = !outcome.warnings.isEmpty();
+    const std::optional<Entry> input = newestHolding(text);
+    HistoryRecording& recording = m_state.recording();
+
+    if (outcome.list && !outcome.list->elements.isEmpty()) {
+        const ListValue& list = *outcome.list;
+        const bool steps = deal(list);
+        if (!outcome.forgets) {
+            if (input)
+                recording.update(input->id, outcome.text, label, std::nullopt, list);
+            else
+                recording.record(outcome.text, RecordOptions{.source = label, .list = list});
+        } else if (input) {
+            m_state.clearing().forget(input->id);
+        }
+        autoPaste(pasteInto);
+        if (quiet)
+            return;
+        const QString head = label + QStringLiteral(" → ") + list.countLabel() + QStringLiteral(", the first on the clipboard");
+        if (list.elements.size() == 1 || steps)
+            notify(list.elements.size() == 1 ? head : head + QStringLiteral(", the rest follow as you paste"),
+                   Notices::Tone::plain, 3.0);
+        else
+            notify(head + ResultWriter::cannotFollow, Notices::Tone::warning, 6.0);
+        return;
+    }
+
+    const std::optional<Entry> dressedLike = newestHolding(outcome.text);
+    ResultWriter::Written written;
+    if (outcome.formatting) {
+        written = m_writer.write(outcome.text, outcome.formatting, outcome.paste);
+    } else if (outcome.paste) {
+        written = m_writer.write(outcome.text, *outcome.paste, dressedLike);
+        written.formatting.reset();
+    } else {
+        const EntryVersion* newest = dressedLike ? &dressedLike->current() : nullptr;
+        if (!(newest && newest->files && m_services.monitor.write(*newest->files)))
+            m_services.monitor.write(outcome.text, newest ? std::optional<Formatting>(newest->formatting) : std::nullopt);
+    }
+    if (!outcome.forgets) {
+        if (input)
+            recording.update(input->id, outcome.text, label, written.formatting, std::nullopt);
+        else
+            recording.record(outcome.text, RecordOptions{.source = label, .formatting = written.formatting});
+    } else if (input) {
+        m_state.clearing().forget(input->id);
+    }
+    autoPaste(pasteInto);
+
+    if (written.complaint)
+        notify(action.name + QStringLiteral(": ") + *written.complaint + QStringLiteral(" — pasting as plain text."),
+               Notices::Tone::warning, 2.5);
+    else if (quiet)
+        return;
+    else if (outcome.forgets)
+        notify(label + QStringLiteral(" — not kept in the history"), Notices::Tone::plain, 2.5);
+    else if (outcome.paste)
+        notify(QStringLiteral("On the clipboard ") + shapeName(*outcome.paste), Notices::Tone::plain, 2.5);
+    else if (stored.labels.isEmpty())
+        notify(label + QStringLiteral(" applied"), Notices::Tone::plain, 2.5);
+    else
+        notify(label + QStringLiteral(" → ") + stored.labels.join(QStringLiteral(", ")), Notices::Tone::plain, 2.5);
+}
+
+// --- shared steps ----------------------------------------------------------------------------
+
+std::optional<Entry> ClipboardCoordinator::newestHolding(const QString& text) const
+{
+    const History& history = m_state.history();
+    if (history.empty() || history.front().value() != text)
+        return std::nullopt;
+    return history.front();
+}
+
+void ClipboardCoordinator::autoPaste(const std::optional<Workspace::Application>& into)
+{
+    if (m_state.settings().automaticallyPaste && m_services.paste)
+        m_services.paste(into);
+}
+
+bool ClipboardCoordinator::deal(const ListValue& list)
+{
+    if (m_services.pasteQueue)
+        return m_services.pasteQueue->begin(list);
+    if (!list.elements.isEmpty())
+        m_services.monitor.write(list.elements.front());
+    return false;
+}
+
+void ClipboardCoordinator::interruptList()
+{
+    if (m_services.pasteQueue)
+        m_services.pasteQueue->interrupt();
+}
+
+void ClipboardCoordinator::notify(const QString& text, Notices::Tone tone, double duration) const
+{
+    if (m_services.notices)
+        m_services.notices->show(text, tone, duration);
+}
+
+void ClipboardCoordinator::play(SoundEvent event) const
+{
+    if (m_services.playSound)
+        m_services.playSound(event);
+}
+
+} // namespace qb

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/ResultWriter.h"
+#include "engine/RulesEngine.h"
+#include "models/Action.h"
+#include "models/Entry.h"
+#include "models/SoundSettings.h"
+#include "platform/ListDealer.h"
+#include "platform/Notices.h"
+#include "platform/TextRecognizer.h"
+#include "platform/Workspace.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QUuid>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qb {
+
+class AppState;
+
+/// Turns what the clipboard monitor sees into history entries and runs the user's triggers on
+/// each text copy; puts entries and the results of actions back on the clipboard and pastes
+/// them; and serves the recording switch, the gathering of copies and the double-copy mark.
+/// Main thread only.
+class ClipboardCoordinator : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        ClipboardMonitor& monitor;
+        /// May be null.
+        std::shared_ptr<Notices> notices = nullptr;
+        /// Deals lists out one element per paste; without it only a list's first element goes
+        /// on the clipboard.
+        ListDealer* pasteQueue = nullptr;
+        /// Reads the words of image copies; without it images keep no text.
+        TextRecognizer* recognizer = nullptr;
+        /// Plays the cue of a moment.
+        std::function<void(SoundEvent)> playSound = nullptr;
+        /// Plays the paste sound, brings the application forward and presses the paste keys
+        /// (`Paster::paste`); without it nothing is pasted.
+        std::function<void(const std::optional<Workspace::Application>& into)> paste = nullptr;
+    };
+
+    /// How long after `appendNextCopy()` the next copy is joined to the one before it.
+    static constexpr qint64 appendWindowMs = 1500;
+
+    ClipboardCoordinator(AppState& state, Services services, QObject* parent = nullptr);
+    ~ClipboardCoordinator() override;
+
+    /// Gives the monitor its callbacks and starts polling, once at launch.
+    void start(double interval = ClipboardMonitor::defaultInterval);
+
+    /// Marks the next copy, within 1.5 s, to be joined to the copy before it.
+    void appendNextCopy();
+    /// Starts a gathering, or ends it and deals the gathered copies out.
+    void toggleCollecting();
+    /// Flips the recording switch and says so.
+    void toggleRecording();
+
+    /// Puts the entry back on the clipboard (plain: its text alone) and pastes it into the
+    /// application when automatic pasting is on.
+    void use(const Entry& entry, bool plain = false, const std::optional<Workspace::Application>& pasteInto = std::nullopt);
+    /// Runs the action on the text in the background, then puts the result on the clipboard,
+    /// records it and pastes it; `completion` then gets the outcome.
+    void run(const Action& action, const QString& text,
+             const std::optional<Workspace::Application>& pasteInto = std::nullopt,
+             std::function<void(const RulesEngine::Outcome&)> completion = nullptr);
+
+    /// Whether a copy's trigger walk is out or waiting for its turn.
+    [[nodiscard]] bool isProcessing() const { return m_processing; }
+    /// The result writing the coordinator does, for the others who write results.
+    [[nodiscard]] ResultWriter& writer() { return m_writer; }
+    [[nodiscard]] ClipboardMonitor& monitor() const { return m_services.monitor; }
+
+    // The roads of a copy, as the monitor hands them over.
+    void handleCopy(const QString& text, const std::optional<Formatting>& formatting,
+                    const std::optional<FileList>& files, const std::optional<SourceApp>& app);
+    void handleCopy(const QByteArray& image, const QString& type, const std::optional<SourceApp>& app);
+
+private:
+    /// A copy whose triggers are yet to be walked.
+    struct Walk {
+        QUuid entry;
+        QString text;
+        /// The clipboard's change count the copy came with: its result is written only while
+        /// the clipboard still holds that copy.
+        qint64 changeCount = 0;
+    };
+
+    bool takeAppend();
+    bool appendToPrevious(const QString& text);
+    /// Starts the next waiting walk when none is out.
+    void walkNext();
+    void applyWalk(const Walk& walk, const RulesEngine::Outcome& outcome);
+    void applyRun(const Action& action, const QString& text, const std::optional<Workspace::Application>& pasteInto,
+                  const RulesEngine::Outcome& outcome);
+    void autoPaste(const std::optional<Workspace::Application>& into);
+    void notify(const QString& text, Notices::Tone tone, double duration) const;
+    void play(SoundEvent event) const;
+    /// Deals the list out; the first element goes on the clipboard even without a queue.
+    bool deal(const ListValue& list);
+    void interruptList();
+    [[nodiscard]] std::optional<Entry> newestHolding(const QString& text) const;
+
+    AppState& m_state;
+    Services m_services;
+    ResultWriter m_writer;
+    bool m_processing = false;
+    bool m_walking = false;
+    std::deque<Walk> m_walks;
+    std::optional<QDateTime> m_appendBy;
+};
+
+} // namespace qb

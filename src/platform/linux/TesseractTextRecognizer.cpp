@@ -1,0 +1,102 @@
+#include "platform/linux/TesseractTextRecognizer.h"
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <QDebug>
+#include <QImage>
+#include <QPointer>
+
+#include <memory>
+
+namespace qb {
+
+namespace {
+
+void complain(const QString& why)
+{
+    qWarning().noquote() << QStringLiteral("Quillbarrow: could not read the text in an image: %1").arg(why);
+}
+
+/// The engine of this thread, made and initialised on first use; null when it cannot start.
+tesseract::TessBaseAPI* engine()
+{
+    struct Engine {
+        std::unique_ptr<tesseract::TessBaseAPI> api = std::make_unique<tesseract::TessBaseAPI>();
+        bool ready = false;
+        Engine()
+        {
+            ready = api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+            if (ready) {
+                // Its own notes ("Estimating resolution as …") are no one's business.
+                api->SetVariable("debug_file", "/dev/null");
+            }
+        }
+        ~Engine() { api->End(); }
+    };
+    thread_local Engine threadEngine;
+    return threadEngine.ready ? threadEngine.api.get() : nullptr;
+}
+
+} // namespace
+
+TesseractTextRecognizer::TesseractTextRecognizer(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TesseractTextRecognizer::~TesseractTextRecognizer()
+{
+    m_queue.drain();
+}
+
+void TesseractTextRecognizer::read(const QByteArray& bytes, std::function<void(const QString& text)> completion)
+{
+    QPointer<TesseractTextRecognizer> self(this);
+    m_queue.post([self, bytes, completion = std::move(completion)] {
+        QString text = read(bytes);
+        QMetaObject::invokeMethod(
+            self.data(), [completion, text = std::move(text)] { completion(text); }, Qt::QueuedConnection);
+    });
+}
+
+QString TesseractTextRecognizer::read(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        complain(QStringLiteral("the bytes are not an image Quillbarrow can open"));
+        return {};
+    }
+    tesseract::TessBaseAPI* api = engine();
+    if (!api) {
+        complain(QStringLiteral("the English recognition data for Tesseract is not installed"));
+        return {};
+    }
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    // Rendered images carry no resolution; screen text reads best taken as 300 dpi or so.
+    api->SetSourceResolution(300);
+    if (api->Recognize(nullptr) != 0) {
+        api->Clear();
+        complain(QStringLiteral("the recognition failed"));
+        return {};
+    }
+    QStringList lines;
+    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    if (it) {
+        do {
+            std::unique_ptr<char[]> line(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!line)
+                continue;
+            QString text = QString::fromUtf8(line.get());
+            // Each line comes with its own terminator; the lines are joined by one line feed.
+            if (text.endsWith(QLatin1Char('\n')))
+                text.chop(1);
+            lines.append(text);
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    api->Clear();
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace qb

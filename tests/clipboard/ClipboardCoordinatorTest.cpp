@@ -1,0 +1,513 @@
+#include "store/VaultStateFixture.h"
+
+#include "clipboard/ClipboardCoordinator.h"
+#include "clipboard/PasteQueue.h"
+#include "platform/memory/MemoryPasteboard.h"
+#include "platform/memory/MemoryTextRecognizer.h"
+#include "support/RecordingNotices.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QImage>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+using Tone = Notices::Tone;
+using Shown = RecordingNotices::Shown;
+
+Action action(const QString& name, ActionKind kind)
+{
+    Action made;
+    made.name = name;
+    made.kind = kind;
+    return made;
+}
+
+Action substitution(const QString& name, const QString& pattern, const QString& replacement)
+{
+    Action made = action(name, ActionKind::substitute);
+    made.pattern = pattern;
+    made.replacement = replacement;
+    return made;
+}
+
+Action scriptAction(const QString& name, const QString& script)
+{
+    Action made = action(name, ActionKind::script);
+    made.script = script;
+    return made;
+}
+
+Trigger trigger(const QString& name, const QString& pattern, QStringList actions)
+{
+    Trigger made;
+    made.name = name;
+    made.conditions = {TriggerCondition{.kind = ConditionKind::regexMatch, .source = pattern}};
+    made.actionNames = std::move(actions);
+    return made;
+}
+
+QByteArray pngBytes(int width = 4, int height = 3)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ClipboardCoordinatorTest : public VaultStateTest {
+protected:
+    ClipboardCoordinatorTest()
+    {
+        coordinator.start();
+        monitor.timer()->disconnect();
+    }
+
+    MemoryPasteboard pasteboard;
+    ClipboardMonitor monitor{pasteboard, state->imageStore()};
+    std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
+    bool canWatch = true;
+    std::function<void()> onPaste;
+    PasteQueue queue{PasteQueue::Services{
+        .write = [this](const QString& element) { monitor.write(element); },
+        .watch =
+            [this](std::function<void()> callback) {
+                onPaste = canWatch ? std::move(callback) : nullptr;
+                return canWatch;
+            },
+        .unwatch = [this] { onPaste = nullptr; },
+        .notices = notices}};
+    MemoryTextRecognizer recognizer;
+    std::vector<SoundEvent> sounds;
+    std::vector<std::optional<Workspace::Application>> pastes;
+    ClipboardCoordinator coordinator{
+        *state, ClipboardCoordinator::Services{
+                    .monitor = monitor,
+                    .notices = notices,
+                    .pasteQueue = &queue,
+                    .recognizer = &recognizer,
+                    .playSound = [this](SoundEvent event) { sounds.push_back(event); },
+                    .paste = [this](const std::optional<Workspace::Application>& into) { pastes.push_back(into); }}};
+
+    /// Another application copies the text, and the monitor's next poll sees it.
+    void copy(const QString& text, std::map<QString, QByteArray> more = {})
+    {
+        more[QStringLiteral("public.utf8-plain-text")] = text.toUtf8();
+        pasteboard.copy(more);
+        monitor.poll();
+    }
+    void copyImage(const QByteArray& bytes)
+    {
+        pasteboard.copy({{QStringLiteral("public.png"), bytes}});
+        monitor.poll();
+    }
+    void settle() { ASSERT_TRUE(spinUntil([this] { return !coordinator.isProcessing(); }, 15000)); }
+
+    [[nodiscard]] QStringList historyValues() const
+    {
+        QStringList values;
+        for (const Entry& entry : state->history())
+            values.append(entry.value());
+        return values;
+    }
+    [[nodiscard]] QString clipboardText() const { return pasteboard.text().value_or(QString()); }
+    [[nodiscard]] std::optional<Shown> lastNotice() const
+    {
+        return notices->shown.empty() ? std::nullopt : std::optional(notices->shown.back());
+    }
+};
+
+TEST_F(ClipboardCoordinatorTest, RecordsTextCopiesWithSoundAndEndsAListBeingDealt)
+{
+    queue.begin(ListValue{{"one", "two", "three"}});
+    copy(QString());
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(state->history().empty());
+    EXPECT_EQ(queue.remaining().size(), 2) << "an empty copy does nothing at all";
+
+    copy(QStringLiteral("hello"), {{QStringLiteral("public.html"), "<b>hello</b>"}});
+    settle();
+    ASSERT_EQ(historyValues(), QStringList{"hello"});
+    EXPECT_EQ(state->history().front().current().formatting,
+              (Formatting{{{QStringLiteral("public.html"), QByteArray("<b>hello</b>")}}}));
+    EXPECT_EQ(sounds, std::vector<SoundEvent>{SoundEvent::copy});
+    EXPECT_TRUE(queue.remaining().isEmpty());
+    EXPECT_FALSE(onPaste) << "the copy ended the list";
+    EXPECT_EQ(queue.progress(), (ListProgress{{"one", "two", "three"}, 1}));
+}
+
+TEST_F(ClipboardCoordinatorTest, TriggersChangeTheCopyOnTheClipboardAndInItsEntry)
+{
+    state->setActions({substitution("at", "(\\w+)@(\\w+)", "$2 at $1"), substitution("a", "$", "-a"),
+                       substitution("b", "$", "-b")});
+    Trigger mail = trigger("Mail", "@", {"at"});
+    state->setTriggers({mail, trigger("A", "^go", {"a"}), trigger("B", "^go", {"b"})});
+
+    copy(QStringLiteral("a@b c@d"));
+    settle();
+    EXPECT_EQ(clipboardText(), "b at a d at c");
+    ASSERT_EQ(state->history().size(), 1u);
+    const Entry& mailed = state->history().front();
+    EXPECT_EQ(mailed.value(), "b at a d at c");
+    EXPECT_EQ(mailed.current().source, std::optional<QString>("Mail"));
+    EXPECT_EQ(mailed.versions.back().value, "a@b c@d");
+    EXPECT_EQ(lastNotice(), (Shown{"Mail fired", Tone::plain, 2.5}));
+    EXPECT_EQ(sounds, (std::vector<SoundEvent>{SoundEvent::copy, SoundEvent::trigger}));
+
+    copy(QStringLiteral("go"));
+    settle();
+    EXPECT_EQ(clipboardText(), "go-a-b");
+    EXPECT_EQ(state->history().front().current().source, std::optional<QString>("A › B"));
+    EXPECT_EQ(lastNotice(), (Shown{"A › B fired", Tone::plain, 2.5}));
+
+    // Nothing fires: the copy stays as the user made it, with no notice and no trigger sound.
+    const auto shownBefore = notices->shown.size();
+    copy(QStringLiteral("plain"));
+    settle();
+    EXPECT_EQ(state->history().front().versions.size(), 1u);
+    EXPECT_EQ(notices->shown.size(), shownBefore);
+}
+
+TEST_F(ClipboardCoordinatorTest, TriggerOutcomesDecideWhatTheEntryKeepsAndWhatIsSaid)
+{
+    state->setActions({action("drop", ActionKind::forget), action("plain", ActionKind::plainText),
+                       scriptAction("fail", "exit 3")});
+    struct Case {
+        QString text;
+        QStringList actions;
+        bool kept;
+        std::optional<Shown> notice;
+    };
+    const std::vector<Case> cases{
+        {"x forget", {"drop"}, false, Shown{"T fired — not kept in the history", Tone::plain, 2.5}},
+        {"x plain", {"plain"}, true, Shown{"T fired — kept as plain text", Tone::plain, 2.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        state->setTriggers({trigger("T", "^x", c.actions)});
+        copy(c.text);
+        settle();
+        EXPECT_EQ(!state->history().empty() && state->history().front().value() == c.text, c.kept);
+        EXPECT_EQ(clipboardText(), c.text) << "the result is written even when the copy is forgotten";
+        EXPECT_EQ(lastNotice(), c.notice);
+    }
+
+    // An error shows first; the notice naming the trigger follows it.
+    state->setActions({scriptAction("fail", "exit 3"), substitution("up", "x", "X")});
+    state->setTriggers({trigger("T", "^x", {"fail", "up"})});
+    notices->shown.clear();
+    copy(QStringLiteral("x fail"));
+    settle();
+    EXPECT_EQ(notices->shown, (std::vector<Shown>{{"T › fail: Script exited with code 3.", Tone::failure, 2.5},
+                                                  {"T fired", Tone::plain, 2.5}}));
+    EXPECT_EQ(clipboardText(), "X fail");
+}
+
+TEST_F(ClipboardCoordinatorTest, EveryCopyWalksInOrderAndALateResultLeavesANewerCopyOnTheClipboard)
+{
+    state->setActions({scriptAction("slow", "sleep 0.5; printf '%s!' \"$(cat)\"")});
+    state->setTriggers({trigger("Slow", ".", {"slow"})});
+    copy(QStringLiteral("A"));
+    ASSERT_TRUE(coordinator.isProcessing());
+    copy(QStringLiteral("B"));
+    settle();
+
+    EXPECT_EQ(clipboardText(), "B!") << "A's result must not replace the newer copy";
+    ASSERT_EQ(historyValues(), (QStringList{"B!", "A!"}));
+    for (const Entry& entry : state->history()) {
+        EXPECT_EQ(entry.versions.size(), 2u);
+        EXPECT_EQ(entry.current().source, std::optional<QString>("Slow"));
+    }
+    EXPECT_LT(state->history().back().current().date, state->history().front().current().date.addMSecs(1))
+        << "A's walk is applied first";
+}
+
+TEST_F(ClipboardCoordinatorTest, AWaitingCopyWhoseEntryIsGoneIsNotWalked)
+{
+    state->setActions({scriptAction("slow", "sleep 0.3; printf '%s!' \"$(cat)\"")});
+    state->setTriggers({trigger("Slow", ".", {"slow"})});
+    copy(QStringLiteral("A"));
+    copy(QStringLiteral("B"));
+    state->clearing().forget(state->history().front().id);
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"A!"});
+}
+
+TEST_F(ClipboardCoordinatorTest, ADoubleCopyJoinsTheCopyBeforeItWithinItsWindowOnly)
+{
+    copy(QStringLiteral("first"));
+    coordinator.appendNextCopy();
+    advance(1);
+    copy(QStringLiteral("second"));
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"first\nsecond"});
+    EXPECT_EQ(clipboardText(), "first\nsecond");
+    EXPECT_EQ(lastNotice(), (Shown{"Appended to the copy before it — both are on the clipboard", Tone::plain, 2.5}));
+
+    coordinator.appendNextCopy();
+    clock = clock.addMSecs(1600);
+    copy(QStringLiteral("late"));
+    copy(QStringLiteral("later"));
+    settle();
+    EXPECT_EQ(historyValues(), (QStringList{"later", "late", "first\nsecond"})) << "the late mark is gone";
+
+    coordinator.appendNextCopy();
+    copyImage(pngBytes());
+    EXPECT_EQ(notices->shown.at(notices->shown.size() - 1).text,
+              "An image cannot be appended to the copy before it, so it was kept on its own.");
+    copy(QStringLiteral("after the image"));
+    settle();
+    EXPECT_EQ(state->history().front().value(), "after the image");
+
+    state->setRecording(false);
+    coordinator.appendNextCopy();
+    EXPECT_EQ(lastNotice(),
+              (Shown{"Recording is paused — a copy would not be kept, so there is nothing to append it to",
+                     Tone::warning, 2.5}));
+}
+
+TEST_F(ClipboardCoordinatorTest, AGatheringKeepsFiftyAndDealsThemOut)
+{
+    coordinator.toggleCollecting();
+    EXPECT_EQ(lastNotice(), (Shown{"Gathering copies — Ctrl+Alt+A again to paste them back", Tone::plain, 2.5}));
+    for (int i = 1; i <= 51; ++i) {
+        copy(QStringLiteral("copy %1").arg(i));
+        if (i == 50) {
+            EXPECT_EQ(lastNotice(), (Shown{"Gathered 50 — the most one run keeps", Tone::warning, 2.5}));
+        }
+    }
+    settle();
+    EXPECT_EQ(state->history().size(), 51u);
+    coordinator.toggleCollecting();
+    const Entry* gathered = variable(QStringLiteral("_"));
+    ASSERT_TRUE(gathered);
+    ASSERT_TRUE(gathered->current().list);
+    EXPECT_EQ(gathered->current().list->elements.size(), 50);
+    EXPECT_EQ(gathered->current().source, std::optional<QString>("Gathered"));
+    EXPECT_EQ(clipboardText(), "copy 1");
+    EXPECT_EQ(lastNotice(), (Shown{"Gathered 50 into @_ — the first is on the clipboard, the rest follow as you paste",
+                                   Tone::plain, 3.0}));
+
+    canWatch = false;
+    coordinator.toggleCollecting();
+    copy(QStringLiteral("x"));
+    copy(QStringLiteral("y"));
+    coordinator.toggleCollecting();
+    EXPECT_EQ(lastNotice(),
+              (Shown{"Gathered 2 into @_ — the first is on the clipboard. The rest cannot follow as you paste here — "
+                     "reach for the list again.",
+                     Tone::warning, 6.0}));
+
+    coordinator.toggleCollecting();
+    copy(QStringLiteral("only"));
+    coordinator.toggleCollecting();
+    EXPECT_EQ(lastNotice(), (Shown{"Gathered 1 copy into @_ — it is on the clipboard", Tone::plain, 3.0}));
+
+    coordinator.toggleCollecting();
+    coordinator.toggleCollecting();
+    EXPECT_EQ(lastNotice(), (Shown{"Nothing was gathered", Tone::warning, 2.5}));
+
+    coordinator.toggleRecording();
+    coordinator.toggleCollecting();
+    EXPECT_EQ(lastNotice(), (Shown{"Recording is paused — nothing would be gathered", Tone::warning, 2.5}));
+    EXPECT_FALSE(state->collected());
+    settle();
+}
+
+TEST_F(ClipboardCoordinatorTest, TheRecordingSwitchSaysSoAndAPausedMonitorKeepsNothing)
+{
+    coordinator.toggleRecording();
+    EXPECT_FALSE(state->isRecording());
+    EXPECT_EQ(lastNotice(), (Shown{"Recording paused — copies are not being kept", Tone::warning, 2.5}));
+    copy(QStringLiteral("not kept"));
+    EXPECT_TRUE(state->history().empty());
+    coordinator.toggleRecording();
+    EXPECT_EQ(lastNotice(), (Shown{"Recording again", Tone::plain, 2.5}));
+    copy(QStringLiteral("kept"));
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"kept"});
+}
+
+TEST_F(ClipboardCoordinatorTest, ImageCopiesAreStoredReadOnceAndRefusedOverTheLimit)
+{
+    recognizer.text = QStringLiteral("QUILL");
+    const QByteArray png = pngBytes();
+    copyImage(png);
+    ASSERT_EQ(state->history().size(), 1u);
+    const Entry image = state->history().front();
+    ASSERT_TRUE(image.current().image);
+    EXPECT_EQ(image.current().image->file, ImageStore::fileName(png, QStringLiteral("public.png")));
+    EXPECT_EQ(sounds, std::vector<SoundEvent>{SoundEvent::copy});
+    ASSERT_TRUE(spinUntil([&] { return state->history().front().current().image->text.has_value(); }));
+    EXPECT_EQ(state->history().front().current().image->text, std::optional<QString>("QUILL"));
+
+    copy(QStringLiteral("between"));
+    copyImage(png);
+    EXPECT_EQ(recognizer.reads.size(), 1) << "an image whose entry has its text is not read again";
+
+    QByteArray exact(ImageStore::maxBytes, '\0');
+    copyImage(exact);
+    EXPECT_EQ(state->history().front().current().image->byteCount, ImageStore::maxBytes);
+    const auto size = state->history().size();
+    copyImage(QByteArray(ImageStore::maxBytes + 1, '\1'));
+    EXPECT_EQ(state->history().size(), size);
+    EXPECT_EQ(lastNotice(), (Shown{"That image is too large to keep (32 MB).", Tone::warning, 2.5}));
+    settle();
+}
+
+// --- using entries and running actions ---------------------------------------------------------
+
+class UsingEntriesTest : public ClipboardCoordinatorTest {
+protected:
+    Entry put(EntryVersion version)
+    {
+        Entry entry{.versions = {std::move(version)}};
+        History history = state->history();
+        history.push_front(entry);
+        state->setHistory(std::move(history));
+        return entry;
+    }
+    /// Runs the action and waits for its outcome.
+    RulesEngine::Outcome runAndWait(const Action& action, const QString& text)
+    {
+        std::optional<RulesEngine::Outcome> outcome;
+        coordinator.run(action, text, std::nullopt, [&](const RulesEngine::Outcome& o) { outcome = o; });
+        EXPECT_TRUE(spinUntil([&] { return outcome.has_value(); }));
+        return outcome.value_or(RulesEngine::Outcome{});
+    }
+    QTemporaryDir files;
+    [[nodiscard]] QString file(const QString& name, bool exists = true) const
+    {
+        const QString path = files.filePath(name);
+        if (exists) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        return path;
+    }
+};
+
+TEST_F(UsingEntriesTest, UsesEachKindOfEntryAndPastesWhenAutomaticPastingIsOn)
+{
+    const Entry top = put(EntryVersion{.value = "top"});
+    const Entry rich = put(EntryVersion{.value = "rich", .formatting = Formatting{{{"public.html", "<i>rich</i>"}}}});
+    coordinator.use(rich);
+    EXPECT_EQ(pasteboard.contents().text, std::optional<QString>("rich"));
+    EXPECT_EQ(pasteboard.data("public.html"), "<i>rich</i>");
+    EXPECT_EQ(state->history().front().id, rich.id) << "a used entry moves to the top";
+    EXPECT_EQ(pastes.size(), 1u);
+    EXPECT_TRUE(notices->shown.empty());
+
+    const QStringList paths{file("a"), file("gone", false), file("c")};
+    const Entry three = put(EntryVersion{.value = paths.join('\n'), .files = FileList{paths}});
+    coordinator.use(three);
+    EXPECT_EQ(pasteboard.fileURLs().size(), 2);
+    EXPECT_EQ(lastNotice(), (Shown{"1 of those files are no longer there.", Tone::warning, 2.5}));
+
+    coordinator.use(three, true);
+    EXPECT_EQ(clipboardText(), paths.join('\n'));
+    EXPECT_TRUE(pasteboard.fileURLs().isEmpty());
+    EXPECT_EQ(lastNotice(), (Shown{"On the clipboard as plain text", Tone::plain, 2.5}));
+
+    const Entry emptyList = put(EntryVersion{.value = "text of it", .list = ListValue{}});
+    coordinator.use(emptyList);
+    EXPECT_EQ(clipboardText(), "text of it");
+
+    const Entry list = put(EntryVersion{.value = "1\n2\n3", .list = ListValue{{"1", "2", "3"}}});
+    canWatch = false;
+    coordinator.use(list);
+    EXPECT_EQ(clipboardText(), "1");
+    EXPECT_EQ(lastNotice(),
+              (Shown{"3 items — the first is on the clipboard. The rest cannot follow as you paste here — reach for "
+                     "the list again.",
+                     Tone::warning, 6.0}));
+
+    Settings settings = state->settings();
+    settings.automaticallyPaste = false;
+    state->setSettings(settings);
+    const auto pasted = pastes.size();
+    coordinator.use(top);
+    EXPECT_EQ(clipboardText(), "top");
+    EXPECT_EQ(pastes.size(), pasted) << "no paste with automatic pasting off";
+}
+
+TEST_F(UsingEntriesTest, AnImageWithNoTextOrNoFileChangesNothing)
+{
+    copyImage(pngBytes());
+    const Entry image = state->history().front();
+    put(EntryVersion{.value = "other"});
+    coordinator.use(image, true);
+    EXPECT_EQ(lastNotice(), (Shown{"There is no text in that row to paste on its own.", Tone::warning, 2.5}));
+
+    coordinator.use(image);
+    EXPECT_EQ(state->history().front().id, image.id);
+    EXPECT_TRUE(pasteboard.types().contains("public.png"));
+
+    put(EntryVersion{.value = "newer"});
+    QFile::remove(state->imageStore().path(*image.current().image));
+    pasteboard.writeText("before");
+    const auto pasted = pastes.size();
+    coordinator.use(image);
+    EXPECT_EQ(lastNotice(), (Shown{"That image is no longer stored.", Tone::failure, 2.5}));
+    EXPECT_NE(state->history().front().id, image.id);
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(pastes.size(), pasted);
+}
+
+TEST_F(UsingEntriesTest, ARunAddsAVersionToTheNewestEntryOrRecordsItsResult)
+{
+    Action upper = substitution("upper", "o", "0");
+    upper.description = "Zeros";
+    const Entry newest = put(EntryVersion{.value = "foo"});
+    runAndWait(upper, "foo");
+    ASSERT_EQ(state->history().size(), 1u);
+    EXPECT_EQ(state->history().front().id, newest.id);
+    EXPECT_EQ(state->history().front().value(), "f00");
+    EXPECT_EQ(state->history().front().current().source, std::optional<QString>("Zeros"));
+    EXPECT_EQ(clipboardText(), "f00");
+    EXPECT_EQ(lastNotice(), (Shown{"Zeros applied", Tone::plain, 2.5}));
+    EXPECT_EQ(pastes.size(), 1u);
+
+    runAndWait(upper, "boo");
+    EXPECT_EQ((QStringList{state->history()[0].value(), state->history()[1].value()}), (QStringList{"b00", "f00"}));
+
+    Action saver = action("save", ActionKind::pipeline);
+    saver.pipeline = " > $saved";
+    runAndWait(saver, "kept");
+    EXPECT_EQ(lastNotice(), (Shown{"save → $saved", Tone::plain, 2.5}));
+
+    // The same text as the newest entry, no shape asked: that entry's formatting goes back with it.
+    const Entry rich = put(EntryVersion{.value = "same", .formatting = Formatting{{{"public.html", "<b>same</b>"}}}});
+    state->recording().promote(rich);
+    runAndWait(substitution("noop", "zzz", "y"), "same");
+    EXPECT_EQ(pasteboard.data("public.html"), "<b>same</b>");
+
+    Action split = action("lines", ActionKind::split);
+    split.listDelimiter = ",";
+    runAndWait(split, "one");
+    EXPECT_EQ(lastNotice(), (Shown{"lines → 1 item, the first on the clipboard", Tone::plain, 3.0}));
+}
+
+TEST_F(UsingEntriesTest, AFailedRunLeavesTheClipboardAndTheHistoryAlone)
+{
+    const Entry rich = put(EntryVersion{.value = "input", .formatting = Formatting{{{"public.html", "<b>input</b>"}}}});
+    coordinator.use(rich);
+    const History before = state->history();
+    const auto pasted = pastes.size();
+    notices->shown.clear();
+    const RulesEngine::Outcome outcome = runAndWait(scriptAction("broken", "exit 3"), "input");
+    EXPECT_FALSE(outcome.errors.isEmpty()) << "the completion runs with the outcome";
+    EXPECT_EQ(state->history(), before);
+    EXPECT_EQ(pasteboard.data("public.html"), "<b>input</b>");
+    EXPECT_EQ(pastes.size(), pasted);
+    EXPECT_EQ(notices->shown, (std::vector<Shown>{{"broken: Script exited with code 3.", Tone::failure, 2.5}}));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "platform/linux/TesseractTextRecognizer.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+/// The log lines written while it lives.
+class CapturedLog {
+public:
+    CapturedLog() { s_lines = &lines; m_previous = qInstallMessageHandler(&capture); }
+    ~CapturedLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+/// Black lines of text on white, as a PNG.
+QByteArray rendered(const QStringList& lines)
+{
+    QImage image(900, 120 + 110 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(64);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.size(); ++i)
+        painter.drawText(60, 130 + 110 * i, lines[i]);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(TesseractTextRecognizer, ReadsLinesJoinedByOneLineFeedAndNothingFromABlankOrBrokenImage)
+{
+    EXPECT_EQ(TesseractTextRecognizer::read(rendered({"QUILL BARROW", "second line"})), "QUILL BARROW\nsecond line");
+
+    CapturedLog log;
+    EXPECT_EQ(TesseractTextRecognizer::read(rendered({})), "");
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
+
+    EXPECT_EQ(TesseractTextRecognizer::read("not an image at all"), "");
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].startsWith("Quillbarrow: could not read the text in an image: ")) << log.lines[0].toStdString();
+}
+
+TEST(TesseractTextRecognizer, ReadsImagesOneAfterTheOtherAndAnswersOnTheMainThread)
+{
+    TesseractTextRecognizer recognizer;
+    QStringList answers;
+    bool onMainThread = true;
+    for (const QString& word : {QStringLiteral("FIRST"), QStringLiteral("SECOND"), QStringLiteral("THIRD")})
+        recognizer.read(rendered({word}), [&](const QString& text) {
+            onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
+            answers.append(text);
+        });
+    ASSERT_TRUE(spinUntil([&] { return answers.size() == 3; }, 30000));
+    EXPECT_EQ(answers, (QStringList{"FIRST", "SECOND", "THIRD"}));
+    EXPECT_TRUE(onMainThread);
+}
+
+} // namespace
