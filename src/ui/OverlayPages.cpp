@@ -5,10 +5,9 @@
 #include "models/OverlayCommand.h"
 #include "store/AppState.h"
 #include "ui/OverlayModel.h"
-#include "ui/ThemeValues.h"
+#include "ui/OverlayFrame.h"
+#include "ui/RowValues.h"
 #include "util/Text.h"
-
-#include <QLocale>
 
 #include <array>
 #include <utility>
@@ -42,16 +41,6 @@ QString symbolOf(OverlayFilter filter)
 QString symbolOf(std::optional<OverlayFilter> choice)
 {
     return choice ? symbolOf(*choice) : QStringLiteral("square.grid.2x2");
-}
-
-QString age(const QDateTime& date, const QDateTime& now)
-{
-    return themeValues::age(date, now);
-}
-
-QString byteCount(qint64 bytes)
-{
-    return QLocale::c().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 } // namespace
@@ -282,40 +271,26 @@ QString OverlayPages::facts(const OverlayRow& row, const QDateTime& now)
 
     const Entry& entry = *row.entry();
     const EntryVersion& current = entry.current();
-    QStringList parts{age(current.date, now)};
+    QStringList parts{rowValues::age(current.date, now)};
     if (const std::optional<SourceApp> app = entry.app())
         parts << app->name;
     if (current.source)
         parts << *current.source;
     if (current.image) {
-        parts << byteCount(current.image->byteCount);
+        parts << rowValues::byteCount(current.image->byteCount);
     } else if (current.files) {
         const qsizetype stored = current.files->paths.size();
         parts << (stored == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(stored));
         if (const qsizetype missing = stored - current.files->existing().size(); missing > 0)
             parts << QStringLiteral("%1 missing").arg(missing);
     } else {
-        parts << measure(current.value);
+        parts << OverlayFrame::measure(current.value);
     }
     if (current.list)
         parts << current.list->countLabel();
     if (entry.versions.size() >= 2)
         parts << QStringLiteral("%1 values").arg(entry.versions.size());
     return parts.join(QStringLiteral(" · "));
-}
-
-QString OverlayPages::measure(const QString& value)
-{
-    const qsizetype characters = text::characterCount(value);
-    QString out = characters == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(characters);
-    // A carriage return and line feed are one character that is no line feed, so they do not split.
-    qsizetype lines = 1;
-    for (qsizetype i = 0; i < value.size(); ++i)
-        if (value[i] == u'\n' && (i == 0 || value[i - 1] != u'\r'))
-            ++lines;
-    if (lines >= 2)
-        out += QStringLiteral(", %1 lines").arg(lines);
-    return out;
 }
 
 QString OverlayPages::emptyValueMessage()
@@ -335,21 +310,19 @@ QString OverlayPages::noHelpMessage(const QString& keyword)
 
 QString OverlayPages::glyph(QStringView symbol)
 {
-    // Each symbol name the pages are written with, to the Material Icons character that draws it.
-    static const std::array<std::pair<QStringView, char16_t>, 18> table{{
+    if (QString character = glyphs::of(symbol); !character.isEmpty())
+        return character;
+    // The symbols only the pages draw, to the Material Icons character that draws the same idea.
+    static const std::array<std::pair<QStringView, char16_t>, 11> table{{
         {u"doc.on.clipboard", 0xe14f},                  // content_paste
         {u"terminal", 0xeb8e},                          // terminal
         {u"textformat", 0xe262},                        // text_fields
         {u"link", 0xe157},                              // link
-        {u"photo", 0xe410},                             // photo
         {u"folder", 0xe2c7},                            // folder
-        {u"curlybraces", 0xead3},                       // data_object
         {u"square.grid.2x2", 0xe9b0},                   // grid_view
         {u"line.3.horizontal.decrease.circle", 0xe152}, // filter_list
         {u"checkmark", 0xe5ca},                         // check
         {u"square.and.pencil", 0xe3c9},                 // edit
-        {u"clock.arrow.circlepath", 0xe889},            // history
-        {u"wand.and.stars", 0xe663},                    // auto_fix_high
         {u"hand.point.up.left", 0xe913},                // touch_app
         {u"list.bullet", 0xe241},                       // format_list_bulleted
     }};
@@ -444,7 +417,7 @@ QVariantMap OverlayPages::history() const
                              : version.app    ? QString()
                                               : QStringLiteral("hand.point.up.left");
         QVariantMap row{{QStringLiteral("value"), versionValue(version)},
-                        {QStringLiteral("age"), age(version.date, now)},
+                        {QStringLiteral("age"), rowValues::age(version.date, now)},
                         {QStringLiteral("origin"), versionOrigin(version)},
                         {QStringLiteral("originSymbol"), glyph(symbol)},
                         {QStringLiteral("current"), p == 0}};

@@ -104,8 +104,6 @@ public:
     [[nodiscard]] static QString previewSymbol(const OverlayRow& row);
     [[nodiscard]] static QString previewHeading(const OverlayRow& row);
     [[nodiscard]] static QString facts(const OverlayRow& row, const QDateTime& now);
-    /// "5 characters, 2 lines".
-    [[nodiscard]] static QString measure(const QString& text);
     [[nodiscard]] static QString emptyValueMessage();
     [[nodiscard]] static QString missingImageMessage();
     [[nodiscard]] static QString noHelpMessage(const QString& keyword);

@@ -2,6 +2,7 @@
 #include "store/AppState.h"
 #include "ui/OverlayModel.h"
 #include "ui/OverlayPages.h"
+#include "ui/RowValues.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,21 +176,6 @@ TEST_F(OverlayPagesTest, TheEditorAndTheVersionHistorySayWhatTheyShow)
     EXPECT_EQ(OverlayPages::historyTitle(named), "$title");
 }
 
-TEST(OverlayPageTexts, MeasureCountsCharactersAndLines)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"", "0 characters"},
-        {"a", "1 character"},
-        {"ab\ncd", "5 characters, 2 lines"},
-        {"a\n", "2 characters, 2 lines"},
-        {"\n\n", "2 characters, 3 lines"},
-        {"a\r\nb", "3 characters"},
-        {"e\u0301", "1 character"},
-    };
-    for (const auto& [text, measured] : cases)
-        EXPECT_EQ(OverlayPages::measure(QString::fromUtf8(text)), QString::fromUtf8(measured)) << text;
-}
-
 TEST(OverlayPageTexts, PreviewFactsHeadingsAndSymbols)
 {
     Entry text = entry("a\nb", now.addSecs(-30));
@@ -225,7 +211,7 @@ TEST(OverlayPageTexts, PreviewFactsHeadingsAndSymbols)
                                         .byteCount = 1500, .pixelWidth = 20, .pixelHeight = 10};
     const QString imageFacts = OverlayPages::facts(OverlayRow::item(image), now);
     EXPECT_FALSE(imageFacts.contains("character"));
-    EXPECT_TRUE(imageFacts.contains("1.5")) << imageFacts.toStdString();
+    EXPECT_EQ(imageFacts, "just now · " + rowValues::byteCount(1500));
     EXPECT_EQ(OverlayPages::previewHeading(OverlayRow::item(image)), "PNG image · 20×10");
 
     // A list variable: "@" token, the measure and the element count, singular for one.
