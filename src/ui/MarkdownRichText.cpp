@@ -56,7 +56,7 @@ QString inlineHtml(const QString& text, const QColor& codeFill)
     for (const markdown::InlineRun& run : markdown::inlineRuns(text)) {
         QString piece = escaped(run.text);
         if (run.code)
-            piece = QStringLiteral("<span style=\"font-family:monospace; font-size:12pt; background-color:%1\">%2</span>")
+            piece = QStringLiteral("<span style=\"font-family:monospace; font-size:12px; background-color:%1\">%2</span>")
                         .arg(rgba(codeFill), piece);
         if (run.strikethrough)
             piece = QStringLiteral("<s>") + piece + QStringLiteral("</s>");

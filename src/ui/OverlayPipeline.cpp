@@ -372,6 +372,89 @@ void OverlayPipeline::unlock(const QString& name, std::function<void()> then)
                                     });
 }
 
+void OverlayPipeline::use(int index)
+{
+    if (m_model.isPipeline()) {
+        if (pipeline::isGatheringList(m_model.query())) {
+            if (m_services.gather)
+                m_services.gather(index);
+            return;
+        }
+        if (!completeDestination(index) && !completeReference(index))
+            completeFilter(index);
+        return;
+    }
+    if (m_model.row(index) && m_services.activate)
+        m_services.activate(index);
+}
+
+bool OverlayPipeline::completeDestination(int index)
+{
+    if (!m_model.isPipeline())
+        return false;
+    const std::optional<pipeline::Fragment> fragment = pipeline::trailingDestinationFragment(m_model.query());
+    const std::optional<OverlayRow> row = m_model.row(index);
+    if (!fragment || !row || row->rowCase() != OverlayRow::Case::variable || row->entry()->name.isEmpty())
+        return false;
+    return m_model.completeDestination((fragment->isList ? QStringLiteral("@") : QStringLiteral("$"))
+                                       + row->entry()->name);
+}
+
+bool OverlayPipeline::completeReference(int index)
+{
+    if (!m_model.isPipeline())
+        return false;
+    const std::optional<pipeline::Fragment> fragment = pipeline::trailingReferenceFragment(m_model.query());
+    const std::optional<OverlayRow> row = m_model.row(index);
+    if (!fragment || !row)
+        return false;
+    if (fragment->isList) {
+        if (row->rowCase() != OverlayRow::Case::variable || row->entry()->name.isEmpty())
+            return false;
+        return m_model.completeReference(QStringLiteral("@") + row->entry()->name);
+    }
+    const std::optional<pipeline::Reference> reference = m_services.reference ? m_services.reference(*row) : std::nullopt;
+    return reference && m_model.completeReference(reference->token());
+}
+
+void OverlayPipeline::completeFilter(int index)
+{
+    const std::optional<OverlayRow> row = m_model.row(index);
+    if (row && row->action())
+        m_model.complete(row->action()->name);
+}
+
+void OverlayPipeline::insertReference(int index)
+{
+    if (completeDestination(index) || completeReference(index))
+        return;
+    const std::optional<OverlayRow> row = m_model.row(index);
+    if (!row)
+        return;
+    if (const std::optional<pipeline::Reference> reference =
+            m_services.rowReference ? m_services.rowReference(*row) : std::nullopt)
+        m_model.insertReference(*reference);
+    else if (row->action())
+        m_model.complete(row->action()->name);
+}
+
+bool OverlayPipeline::startShellEntry(int index)
+{
+    const std::optional<OverlayRow> row = m_model.row(index);
+    if (!row)
+        return false;
+    if (const Action* action = row->action()) {
+        m_model.setQuery(QStringLiteral("$1 | ") + action->name + QLatin1Char(' '));
+        return true;
+    }
+    const std::optional<pipeline::Reference> reference =
+        m_services.rowReference ? m_services.rowReference(*row) : std::nullopt;
+    if (!reference)
+        return false;
+    m_model.setQuery(reference->token() + QStringLiteral(" | "));
+    return true;
+}
+
 bool OverlayPipeline::chooseFilter(int index)
 {
     if (!m_model.chooseFilter(index))

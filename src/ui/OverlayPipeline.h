@@ -5,6 +5,7 @@
 #include "engine/PipelineExpression.h"
 #include "platform/ListDealer.h"
 #include "platform/Notices.h"
+#include "models/OverlayRow.h"
 #include "platform/Workspace.h"
 
 #include <QObject>
@@ -55,11 +56,21 @@ public:
         ListDealer* dealer = nullptr;
         /// The paste keystroke into the application the user came from.
         Paster* paster = nullptr;
-        std::shared_ptr<Notices> notices;
+        std::shared_ptr<Notices> notices = nullptr;
         /// The application the overlay was called up over.
         std::function<std::optional<Workspace::Application>()> previousApp = [] { return std::nullopt; };
         /// Hides the overlay, giving the previous application its focus back.
         std::function<void()> hide = [] {};
+
+        // The row actions' side of a row, for the completions; when missing, they do not apply.
+        /// A history item's position or a named variable's name.
+        std::function<std::optional<pipeline::Reference>(const OverlayRow&)> reference = nullptr;
+        /// As `reference`, but a list variable as "@name".
+        std::function<std::optional<pipeline::Reference>(const OverlayRow&)> rowReference = nullptr;
+        /// Chooses the row of a plain query.
+        std::function<void(int index)> activate = nullptr;
+        /// Adds the row to the list being written out in the query.
+        std::function<bool(int index)> gather = nullptr;
     };
 
     /// Called on the main thread with the outcome and the query's destination.
@@ -82,6 +93,20 @@ public:
     /// Asks the owner to unlock the secrets for the named one, then calls `then`; a failure is
     /// reported instead.
     void unlock(const QString& name, std::function<void()> then);
+    /// A click on a row, or Ctrl and its digit: completes what a pipeline query is typing with
+    /// the row, or chooses the row of a plain query.
+    void use(int index);
+    /// Writes the variable row's name into the destination being typed.
+    bool completeDestination(int index);
+    /// Writes the row's reference in place of the reference being typed.
+    bool completeReference(int index);
+    /// Writes the action row's keyword in place of the filter being typed.
+    void completeFilter(int index);
+    /// Alt+Return and Alt with a digit: completes, or adds the row's reference to the query.
+    void insertReference(int index);
+    /// Tab on a plain query: starts a pipeline on the row; false when the row cannot start one.
+    bool startShellEntry(int index);
+
     /// Applies a line of the filter menu and says what the list shows now; false when the index
     /// is no line of it.
     bool chooseFilter(int index);

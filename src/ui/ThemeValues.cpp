@@ -1,5 +1,6 @@
 #include "ui/ThemeValues.h"
 
+#include "ui/Toast.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -37,6 +38,8 @@ QVariantMap of(const Theme& theme, ThemeAppearance scheme, const QColor& desktop
     values[QStringLiteral("divider")] = withAlpha(primary, 0.1);
     values[QStringLiteral("faintFill")] = withAlpha(primary, 0.08);
     values[QStringLiteral("keyFill")] = withAlpha(primary, 0.08);
+    values[QStringLiteral("warningInk")] = Toast::toneColor(Notices::Tone::warning, scheme);
+    values[QStringLiteral("errorInk")] = Toast::toneColor(Notices::Tone::failure, scheme);
     values[QStringLiteral("groundColor")] = ground.isValid() ? ground : QColor(Qt::transparent);
     values[QStringLiteral("tintColor")] = theme.tint ? theme.tint->in(scheme) : QColor(Qt::transparent);
     values[QStringLiteral("borderColor")] = ThemeBackground{theme, std::nullopt}.border(scheme);

@@ -370,3 +370,129 @@ TEST_F(OverlayPipelineTest, ChoosingAKindSaysWhatTheListShows)
 }
 
 } // namespace
+
+namespace {
+
+class OverlayCompletionsTest : public OverlayPipelineTest {
+protected:
+    OverlayCompletionsTest()
+    {
+        state->setHistory({textEntry(QStringLiteral("one"), clock), textEntry(QStringLiteral("two"), clock),
+                           textEntry(QStringLiteral("three"), clock)});
+        state->setVariables({Entry{.name = QStringLiteral("title"), .versions = {EntryVersion{.value = QStringLiteral("T")}}},
+                             Entry{.name = QStringLiteral("names"),
+                                   .versions = {EntryVersion{.value = QStringLiteral("a\nb"), .list = ListValue({"a", "b"})}}}});
+        // The row actions' row texts, as the overlay's row actions give them.
+        auto reference = [this](const OverlayRow& row) -> std::optional<pipeline::Reference> {
+            const Entry* entry = row.entry();
+            if (!entry)
+                return std::nullopt;
+            if (row.rowCase() == OverlayRow::Case::variable)
+                return pipeline::Reference::name(entry->name);
+            for (std::size_t i = 0; i < state->history().size(); ++i)
+                if (state->history()[i].id == entry->id)
+                    return pipeline::Reference::index(std::int64_t(i) + 1);
+            return std::nullopt;
+        };
+        pipeline = std::make_unique<OverlayPipeline>(
+            *model, *state,
+            OverlayPipeline::Services{.reference = reference,
+                                      .rowReference =
+                                          [reference](const OverlayRow& row) -> std::optional<pipeline::Reference> {
+                                              const Entry* entry = row.entry();
+                                              if (row.rowCase() == OverlayRow::Case::variable && entry->current().list)
+                                                  return pipeline::Reference::list(entry->name);
+                                              return reference(row);
+                                          },
+                                      .activate = [this](int index) { activated.push_back(index); },
+                                      .gather = [this](int index) {
+                                          gathered.push_back(index);
+                                          return true;
+                                      }});
+    }
+
+    /// The index of the first row that passes.
+    int rowWhere(const std::function<bool(const OverlayRow&)>& test) const
+    {
+        for (int i = 0; i < model->rows()->count(); ++i)
+            if (test(*model->row(i)))
+                return i;
+        return -1;
+    }
+    int variableRow(const QString& name) const
+    {
+        return rowWhere([&](const OverlayRow& r) { return r.entry() && r.entry()->name == name; });
+    }
+    int itemRow(const QString& text) const
+    {
+        return rowWhere([&](const OverlayRow& r) {
+            return r.rowCase() == OverlayRow::Case::item && r.entry()->value() == text;
+        });
+    }
+    int actionRow(const QString& keyword) const
+    {
+        return rowWhere([&](const OverlayRow& r) { return r.action() && r.action()->name == keyword; });
+    }
+
+    std::vector<int> activated;
+    std::vector<int> gathered;
+};
+
+TEST_F(OverlayCompletionsTest, UsingARowCompletesWhatThePipelineIsTyping)
+{
+    model->setQuery(QStringLiteral("$1 > $ti"));
+    pipeline->use(variableRow("title"));
+    EXPECT_EQ(model->query(), QStringLiteral("$1 > $title"));
+
+    model->setQuery(QStringLiteral("$ti"));
+    pipeline->use(variableRow("title"));
+    EXPECT_EQ(model->query(), QStringLiteral("$title"));
+
+    model->setQuery(QStringLiteral("@na"));
+    pipeline->use(variableRow("names"));
+    EXPECT_EQ(model->query(), QStringLiteral("@names"));
+
+    model->setQuery(QStringLiteral("$1 | upp"));
+    pipeline->use(actionRow("upper"));
+    EXPECT_TRUE(model->query().startsWith(QStringLiteral("$1 | upper"))) << model->query().toStdString();
+
+    model->setQuery(QStringLiteral("@<a, b>"));
+    pipeline->use(0);
+    EXPECT_EQ(gathered, std::vector<int>{0});
+
+    model->setQuery(QString());
+    pipeline->use(itemRow("two"));
+    EXPECT_EQ(activated, std::vector<int>{itemRow("two")});
+    pipeline->use(999);
+    EXPECT_EQ(activated.size(), 1u);
+}
+
+TEST_F(OverlayCompletionsTest, TabStartsAPipelineOnTheRow)
+{
+    model->setQuery(QString());
+    EXPECT_TRUE(pipeline->startShellEntry(itemRow("three")));
+    EXPECT_EQ(model->query(), QStringLiteral("$3 | "));
+
+    model->setQuery(QStringLiteral("upper"));
+    EXPECT_TRUE(pipeline->startShellEntry(actionRow("upper")));
+    EXPECT_EQ(model->query(), QStringLiteral("$1 | upper "));
+
+    model->setQuery(QString());
+    EXPECT_FALSE(pipeline->startShellEntry(999));
+}
+
+TEST_F(OverlayCompletionsTest, InsertingAReferenceCompletesFirstThenAppends)
+{
+    model->setQuery(QStringLiteral("$ti"));
+    pipeline->insertReference(variableRow("title"));
+    EXPECT_EQ(model->query(), QStringLiteral("$title"));
+
+    model->setQuery(QStringLiteral("names"));
+    pipeline->insertReference(variableRow("names"));
+    EXPECT_EQ(model->query(), QStringLiteral("@names"));
+    model->setQuery(QStringLiteral("two"));
+    pipeline->insertReference(itemRow("two"));
+    EXPECT_EQ(model->query(), QStringLiteral("$2"));
+}
+
+} // namespace

@@ -1,0 +1,114 @@
+import QtQuick
+import QtQuick.Controls
+
+// The band under the search bar while the query is a pipeline: what is wrong or being typed,
+// or the result with its errors, warnings and where it goes. Draws OverlayBands.band.
+Rectangle {
+    id: pipelineBand
+
+    property var theme: ({})
+    // OverlayBands.band: {kind, label, value, error, warnings, meta, spinner}.
+    property var band: ({})
+    // Cuts the main line in C++ (OverlayBands.cutLines); without one the line is not cut.
+    property var cutter: null
+
+    readonly property var metrics: theme.metrics || ({})
+    readonly property real innerWidth: width - 32
+
+    implicitWidth: 460
+    implicitHeight: band.kind === "empty" || !band.kind ? 20 : content.implicitHeight + 20
+    color: Qt.rgba(primaryInk.r, primaryInk.g, primaryInk.b, 0.05)
+    readonly property color primaryInk: theme.primary || "black"
+
+    Column {
+        id: content
+        x: 16
+        y: 10
+        width: pipelineBand.innerWidth
+        spacing: 4
+        visible: pipelineBand.band.kind !== "empty"
+
+        BandLabel {
+            objectName: "bandLabel"
+            visible: pipelineBand.band.kind === "label"
+            theme: pipelineBand.theme
+            label: pipelineBand.band.label || ({})
+            availableWidth: content.width
+            wraps: true
+        }
+
+        Row {
+            visible: pipelineBand.band.kind === "working"
+            spacing: 6
+            BusyIndicator {
+                width: 16
+                height: 16
+                running: parent.visible
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: "Working\u2026"
+                font.pixelSize: pipelineBand.metrics.body || 13
+                color: pipelineBand.theme.secondary || "gray"
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        TextEdit {
+            id: valueLine
+            objectName: "bandValue"
+            visible: pipelineBand.band.kind === "outcome" && pipelineBand.band.value !== undefined
+            width: content.width
+            readOnly: true
+            selectByMouse: true
+            textFormat: TextEdit.PlainText
+            wrapMode: TextEdit.Wrap
+            font.family: "monospace"
+            font.pixelSize: pipelineBand.metrics.reading || 13
+            color: pipelineBand.primaryInk
+            selectionColor: pipelineBand.theme.accent || "steelblue"
+            text: {
+                const value = pipelineBand.band.value || ""
+                return pipelineBand.cutter ? pipelineBand.cutter.cutLines(value, font, width, 3) : value
+            }
+        }
+
+        BandLabel {
+            objectName: "bandError"
+            visible: pipelineBand.band.kind === "outcome" && pipelineBand.band.error !== undefined
+            theme: pipelineBand.theme
+            label: pipelineBand.band.error || ({})
+            availableWidth: content.width
+        }
+
+        Repeater {
+            model: pipelineBand.band.kind === "outcome" ? (pipelineBand.band.warnings || []) : []
+            BandLabel {
+                theme: pipelineBand.theme
+                label: modelData
+                availableWidth: content.width
+                wraps: true
+            }
+        }
+
+        Row {
+            objectName: "bandMeta"
+            visible: pipelineBand.band.kind === "outcome"
+            spacing: 6
+            Repeater {
+                model: pipelineBand.band.meta || []
+                BandLabel {
+                    theme: pipelineBand.theme
+                    label: modelData
+                    availableWidth: content.width
+                }
+            }
+            BusyIndicator {
+                visible: pipelineBand.band.spinner === true
+                running: visible
+                width: 14
+                height: 14
+            }
+        }
+    }
+}
