@@ -9,6 +9,7 @@
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
+#include "hotkey/ShortcutRunner.h"
 #include "import/ImportSources.h"
 #include "clipboard/ClipboardMonitor.h"
 #include "platform/linux/AutostartLoginItem.h"
@@ -80,6 +81,16 @@ private:
     OverlayController& m_controller;
 };
 
+/// The shortcut bindings as their chords reach them.
+class ChordShortcuts : public GlobalChords::ShortcutRunner {
+public:
+    explicit ChordShortcuts(const qb::ShortcutRunner& runner) : m_runner(runner) {}
+    void run(const ShortcutBinding& binding) override { m_runner.run(binding); }
+
+private:
+    const qb::ShortcutRunner& m_runner;
+};
+
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
@@ -105,6 +116,8 @@ struct Services {
     std::shared_ptr<Notices> notices;
     std::unique_ptr<OverlayController> overlay;
     std::unique_ptr<ChordOverlay> chordOverlay;
+    std::unique_ptr<ShortcutRunner> shortcutRunner;
+    std::unique_ptr<ChordShortcuts> chordShortcuts;
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
     X11Pasteboard pasteboard;
@@ -153,6 +166,17 @@ struct Services {
         overlay = std::make_unique<OverlayController>(
             state, OverlayController::Services{.workspace = &workspace, .appearance = &appearance});
         chordOverlay = std::make_unique<ChordOverlay>(*overlay);
+        // Action bindings run through the copy coordinator, which joins here once it is part
+        // of this build; until then they play their sound and run nothing.
+        shortcutRunner = std::make_unique<ShortcutRunner>(
+            state, ShortcutRunner::Services{
+                       .showCommand = [this](const QString& command) { overlay->showCommand(command); },
+                       .dismissForHotKey = [this] { return overlay->dismissForHotKey(); },
+                       .runAction = nullptr,
+                       .clipboardText = [this] { return clipboard->keptText(); },
+                       .playActionSound = [this] { sounds->play(SoundEvent::action); },
+                       .notices = notices.get()});
+        chordShortcuts = std::make_unique<ChordShortcuts>(*shortcutRunner);
         // The copy coordinator is not part of this build yet: its menu items are greyed out
         // and its steps passed over.
         tutorial = std::make_unique<TutorialController>(
@@ -238,6 +262,8 @@ struct Services {
         historyImport.reset();
         statusItem.reset();
         tutorial.reset();
+        chordShortcuts.reset();
+        shortcutRunner.reset();
         chordOverlay.reset();
         overlay.reset();
         PreferencesController::setShared(nullptr);
@@ -304,7 +330,8 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .statusItem = services.statusItem.get(),
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
-                                    .chordTargets = {.overlay = services.chordOverlay.get()},
+                                    .chordTargets = {.overlay = services.chordOverlay.get(),
+                                                     .shortcuts = services.chordShortcuts.get()},
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .updates = UpdateChecker::shared(),

@@ -52,6 +52,22 @@ void ClipboardMonitor::start(double interval)
     m_timer->start();
 }
 
+bool ClipboardMonitor::wouldKeep(const std::optional<SourceApp>& source) const
+{
+    if (isPaused && isPaused())
+        return false;
+    if (isSourceExcluded && isSourceExcluded(source))
+        return false;
+    return !m_pasteboard.types().contains(Pasteboard::concealedType);
+}
+
+std::optional<QString> ClipboardMonitor::keptText() const
+{
+    if (!wouldKeep(sourceApp ? sourceApp() : std::nullopt))
+        return std::nullopt;
+    return m_pasteboard.text();
+}
+
 void ClipboardMonitor::poll()
 {
     const qint64 count = m_pasteboard.changeCount();
@@ -63,11 +79,7 @@ void ClipboardMonitor::poll()
     if (m_pasteboard.holdsOwnWrite())
         return;
     const std::optional<SourceApp> source = sourceApp ? sourceApp() : std::nullopt;
-    if (isPaused && isPaused())
-        return;
-    if (isSourceExcluded && isSourceExcluded(source))
-        return;
-    if (m_pasteboard.types().contains(Pasteboard::concealedType))
+    if (!wouldKeep(source))
         return;
 
     if (const std::optional<FileList> files = currentFiles()) {

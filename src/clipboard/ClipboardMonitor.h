@@ -68,9 +68,15 @@ public:
     bool write(const FileList& files);
 
     [[nodiscard]] Pasteboard& pasteboard() const { return m_pasteboard; }
+    /// The clipboard's plain text, only when a copy of it now would be kept: recording on, its
+    /// application not excluded, not marked concealed. A password copied from a password
+    /// manager is never handed on for an action to read.
+    [[nodiscard]] std::optional<QString> keptText() const;
     [[nodiscard]] qint64 lastChangeCount() const { return m_lastChangeCount; }
 
 private:
+    /// Whether a copy from `source` of what the clipboard holds now would be kept.
+    [[nodiscard]] bool wouldKeep(const std::optional<SourceApp>& source) const;
     [[nodiscard]] std::optional<FileList> currentFiles() const;
     [[nodiscard]] std::optional<Formatting> currentFormatting() const;
     [[nodiscard]] std::optional<std::pair<QByteArray, QString>> currentImage() const;

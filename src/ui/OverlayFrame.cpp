@@ -130,6 +130,20 @@ QUrl OverlayFrame::pageSource(const QString& page)
     return QUrl(QStringLiteral("qrc:/qml/") + file);
 }
 
+QVariantMap OverlayFrame::rowValues(int index) const
+{
+    const std::optional<OverlayRow> row = m_model.row(index);
+    if (!row)
+        return {};
+    if (const Action* action = row->action())
+        return themeValues::row(*action);
+    QVariantMap values = themeValues::row(*row->entry(), QDateTime::currentDateTimeUtc());
+    if (row->rowCase() == OverlayRow::Case::variable)
+        values[QStringLiteral("kind")] = QStringLiteral("variable");
+    values[QStringLiteral("title")] = row->title();
+    return values;
+}
+
 QString OverlayFrame::measure(const QString& text)
 {
     const qsizetype characters = text::characterCount(text);

@@ -154,4 +154,36 @@ TEST_F(ClipboardMonitorTest, CopiesAreCreditedToTheActiveApplication)
     EXPECT_EQ(credited, (SourceApp{"org.example.Notes", "org.example.Notes"}));
 }
 
+TEST_F(ClipboardMonitorTest, ClipboardTextIsHandedOnOnlyWhenItWouldBeKept)
+{
+    MemoryWorkspace workspace;
+    monitor.creditCopiesTo(workspace);
+    workspace.setActive(Workspace::Application{"org.example.Vault", "Vault", 9});
+    bool paused = false;
+    monitor.isPaused = [&] { return paused; };
+    monitor.isSourceExcluded = [](const std::optional<SourceApp>& app) {
+        return app && app->bundleIdentifier == "org.example.Vault";
+    };
+    struct Case {
+        const char* what;
+        bool paused;
+        const char* active;
+        std::map<QString, QByteArray> contents;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"kept", false, "org.example.Notes", {{Pasteboard::plainTextType, "hello"}}, QStringLiteral("hello")},
+        {"recording paused", true, "org.example.Notes", {{Pasteboard::plainTextType, "hello"}}, std::nullopt},
+        {"excluded application", false, "org.example.Vault", {{Pasteboard::plainTextType, "hunter2"}}, std::nullopt},
+        {"concealed", false, "org.example.Notes",
+         {{Pasteboard::plainTextType, "hunter2"}, {Pasteboard::concealedType, ""}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        paused = c.paused;
+        workspace.setActive(Workspace::Application{c.active, c.active, 9});
+        pasteboard.copy(c.contents);
+        EXPECT_EQ(monitor.keptText(), c.expected) << c.what;
+    }
+}
+
 } // namespace

@@ -32,7 +32,8 @@ protected:
     {
         QProcess& helper = processes.helper({"--window", instance, className}, "window");
         app.pid = helper.processId();
-        return processes.lastOutput().trimmed().split(' ').value(1).toULongLong();
+        app.window = processes.lastOutput().trimmed().split(' ').value(1).toULongLong();
+        return app.window;
     }
 };
 

@@ -44,11 +44,10 @@ Item {
         clip: true
         spacing: 2
         model: overlayModel.rows
-        currentIndex: overlayModel.selection
         delegate: RowContent {
             width: ListView.view.width
             theme: page.theme
-            row: ({kind: model.kind, title: model.title})
+            row: overlayFrame.rowValues(model.index)
             index: model.index
             selected: model.index === overlayModel.selection
         }
