@@ -4,6 +4,7 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/OverlayModel.h"
+#include "ui/RowValues.h"
 #include "ui/ThemeValues.h"
 #include "util/Subscribe.h"
 #include "util/Text.h"
@@ -133,15 +134,7 @@ QUrl OverlayFrame::pageSource(const QString& page)
 QVariantMap OverlayFrame::rowValues(int index) const
 {
     const std::optional<OverlayRow> row = m_model.row(index);
-    if (!row)
-        return {};
-    if (const Action* action = row->action())
-        return themeValues::row(*action);
-    QVariantMap values = themeValues::row(*row->entry(), QDateTime::currentDateTimeUtc());
-    if (row->rowCase() == OverlayRow::Case::variable)
-        values[QStringLiteral("kind")] = QStringLiteral("variable");
-    values[QStringLiteral("title")] = row->title();
-    return values;
+    return row ? rowValues::of(*row, rowValues::Context::of(settings())) : QVariantMap();
 }
 
 QString OverlayFrame::measure(const QString& text)

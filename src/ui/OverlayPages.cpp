@@ -52,7 +52,8 @@ OverlayPages::OverlayPages(AppState& state, OverlayModel& model, ImageStore* ima
     , m_images(images)
 {
     for (auto signal : {&OverlayModel::queryChanged, &OverlayModel::filterChanged, &OverlayModel::modeChanged,
-                        &OverlayModel::filterCountsChanged, &OverlayModel::rowsChanged})
+                        &OverlayModel::filterCountsChanged, &OverlayModel::rowsChanged,
+                        &OverlayModel::suggestionChanged})
         connect(&m_model, signal, this, &OverlayPages::changed);
     connect(&m_state, &AppState::historyChanged, this, &OverlayPages::changed);
     connect(&m_state, &AppState::settingsChanged, this, &OverlayPages::changed);
@@ -332,15 +333,29 @@ QString OverlayPages::glyph(QStringView symbol)
     return {};
 }
 
-QVariantList OverlayPages::hintValues(const std::vector<Hint>& hints)
+// --- what the pages bind to ------------------------------------------------------------------
+
+bool OverlayPages::pipeline() const
 {
-    QVariantList out;
-    for (const Hint& hint : hints)
-        out << QVariantMap{{QStringLiteral("key"), hint.key}, {QStringLiteral("label"), hint.label}};
-    return out;
+    return m_model.isPipeline();
 }
 
-// --- what the pages bind to ------------------------------------------------------------------
+int OverlayPages::rowCount() const
+{
+    return m_model.rows()->count();
+}
+
+QString OverlayPages::firstRowId() const
+{
+    const std::optional<OverlayRow> first = m_model.row(0);
+    return first ? first->id().toString() : QString();
+}
+
+QString OverlayPages::ghost() const
+{
+    const auto& suggestion = m_model.shellSuggestion();
+    return suggestion ? suggestion->ghost : QString();
+}
 
 QString OverlayPages::prompt() const
 {
@@ -401,7 +416,7 @@ QVariantMap OverlayPages::editor() const
             {QStringLiteral("title"), editorTitle(*entry)},
             {QStringLiteral("monospaced"), entry->isVariable()},
             {QStringLiteral("subtitle"), editorSubtitle(*entry)},
-            {QStringLiteral("hints"), hintValues(editorHints())}};
+            {QStringLiteral("hints"), overlayHints::values(editorHints())}};
 }
 
 QVariantMap OverlayPages::history() const
@@ -430,7 +445,7 @@ QVariantMap OverlayPages::history() const
             {QStringLiteral("monospaced"), entry->isVariable()},
             {QStringLiteral("subtitle"), historySubtitle(*entry)},
             {QStringLiteral("versions"), versions},
-            {QStringLiteral("hints"), hintValues(historyHints(*entry))}};
+            {QStringLiteral("hints"), overlayHints::values(historyHints(*entry))}};
 }
 
 QVariantMap OverlayPages::preview() const
@@ -439,6 +454,7 @@ QVariantMap OverlayPages::preview() const
     if (m_model.mode().page != Page::previewing || !row)
         return {};
     QVariantMap values{{QStringLiteral("symbol"), glyph(previewSymbol(*row))},
+                       {QStringLiteral("hints"), overlayHints::values(overlayHints::preview(*row))},
                        {QStringLiteral("heading"), previewHeading(*row)},
                        {QStringLiteral("monospaced"), row->rowCase() != OverlayRow::Case::item},
                        {QStringLiteral("facts"), facts(*row, QDateTime::currentDateTimeUtc())}};
@@ -463,9 +479,9 @@ QVariantMap OverlayPages::preview() const
             message(missingImageMessage());
         } else {
             values[QStringLiteral("body")] = QStringLiteral("picture");
-            values[QStringLiteral("image")] = image.file;
-            values[QStringLiteral("imageWidth")] = thumbnail ? thumbnail->width() : 0;
-            values[QStringLiteral("imageHeight")] = thumbnail ? thumbnail->height() : 0;
+            values[QStringLiteral("image")] = rowValues::thumbnailUrl(image.file);
+            values[QStringLiteral("imageWidth")] = thumbnail ? thumbnail->width() : pictureBounds.width();
+            values[QStringLiteral("imageHeight")] = thumbnail ? thumbnail->height() : pictureBounds.height();
         }
         return values;
     }

@@ -4,6 +4,7 @@
 #include "models/OverlayFilter.h"
 #include "models/OverlayRow.h"
 #include "models/Settings.h"
+#include "ui/OverlayHints.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -27,29 +28,35 @@ class OverlayModel;
 /// the texts themselves are pure functions, so they are tested without a view. Main thread only.
 class OverlayPages : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool pipeline READ pipeline NOTIFY changed)
+    Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
+    /// Changes when the first row becomes another row (or none), as the list recentres then.
+    Q_PROPERTY(QString firstRowId READ firstRowId NOTIFY changed)
+    Q_PROPERTY(QString ghost READ ghost NOTIFY changed)
     Q_PROPERTY(QString prompt READ prompt NOTIFY changed)
     Q_PROPERTY(QString searchSymbol READ searchSymbol NOTIFY changed)
     Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY changed)
     Q_PROPERTY(QString filterSubtitle READ filterSubtitle NOTIFY changed)
     Q_PROPERTY(QVariantList filterLines READ filterLines NOTIFY changed)
+    Q_PROPERTY(QVariantList filterHints READ filterHintValues CONSTANT)
     Q_PROPERTY(QVariantMap editor READ editor NOTIFY changed)
     Q_PROPERTY(QVariantMap history READ history NOTIFY changed)
     Q_PROPERTY(QVariantMap preview READ preview NOTIFY changed)
 
 public:
-    /// One key hint of a footer.
-    struct Hint {
-        QString key;
-        QString label;
-        bool operator==(const Hint&) const = default;
-    };
+    using Hint = overlayHints::Hint;
 
     /// `images` answers whether a stored image can still be drawn; none draws every image.
     OverlayPages(AppState& state, OverlayModel& model, ImageStore* images = nullptr, QObject* parent = nullptr);
 
     // --- what the pages bind to ------------------------------------------------------------
 
+    [[nodiscard]] bool pipeline() const;
+    [[nodiscard]] int rowCount() const;
+    [[nodiscard]] QString firstRowId() const;
+    /// The greyed rest of an earlier command after the typed text; empty for none.
+    [[nodiscard]] QString ghost() const;
     [[nodiscard]] QString prompt() const;
     [[nodiscard]] QString searchSymbol() const;
     /// The filter chip: symbol, title, tooltip; empty while no chip shows.
@@ -59,13 +66,14 @@ public:
     /// One map per line of the filter menu: symbol, title, description, countText (absent
     /// without a count), none (the count is 0), inForce.
     [[nodiscard]] QVariantList filterLines() const;
+    [[nodiscard]] static QVariantList filterHintValues() { return overlayHints::values(filterHints()); }
     /// The editor of the entry being edited: title, monospaced, subtitle, hints.
     [[nodiscard]] QVariantMap editor() const;
     /// The version history shown: title, monospaced, subtitle, versions (value, age, origin,
     /// originSymbol, app, current), hints.
     [[nodiscard]] QVariantMap history() const;
     /// The row previewed: symbol, heading, monospaced, facts, body ("picture", "help", "text"
-    /// or "message"), text, message, image, help.
+    /// or "message"), text, message, image (address, width, height), help, hints.
     [[nodiscard]] QVariantMap preview() const;
 
     // --- the texts -------------------------------------------------------------------------
@@ -110,8 +118,6 @@ public:
 
     /// The character of the pages' symbol font for a symbol name; empty for an unknown name.
     [[nodiscard]] static QString glyph(QStringView symbol);
-    /// Hints as the footer takes them: maps of key and label.
-    [[nodiscard]] static QVariantList hintValues(const std::vector<Hint>& hints);
 
 Q_SIGNALS:
     /// Anything the pages show may have changed.

@@ -123,7 +123,7 @@ TEST_F(OverlayPagesTest, TheFilterMenuCountsMarksAndSubtitles)
     EXPECT_EQ(read, (QStringList{"All 3", "Text 2", "Links 1 ✓", "Images none (faint)", "File lists none (faint)",
                                  "Variables none (faint)"}));
     EXPECT_EQ(lines[4].toMap()["description"], "Files copied in a file manager, by their paths");
-    EXPECT_EQ(OverlayPages::hintValues(OverlayPages::filterHints()).size(), 2);
+    EXPECT_EQ(overlayHints::values(OverlayPages::filterHints()).size(), 2);
 }
 
 TEST_F(OverlayPagesTest, TheEditorAndTheVersionHistorySayWhatTheyShow)
