@@ -84,11 +84,10 @@ HTTPResponse APIStateResources::putRecording(const HTTPRequest& request)
         throw APIFault{422, QStringLiteral("unprocessable"),
                        QStringLiteral("Send “enabled”: true to keep copies, false to pause.")};
     if (m_state.isRecording() != *input.enabled) {
-        m_state.setRecording(*input.enabled);
-        if (*input.enabled)
-            notify(QStringLiteral("Recording again"), Notices::Tone::plain, 2.5);
+        if (m_services.toggleRecording)
+            m_services.toggleRecording();
         else
-            notify(QStringLiteral("Recording paused — copies are not being kept"), Notices::Tone::warning, 2.5);
+            m_state.setRecording(*input.enabled);
     }
     return HTTPResponse::json(RecordingPayload{m_state.isRecording()});
 }

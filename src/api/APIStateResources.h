@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,9 @@ public:
         QString version;
         /// The port the server listens on, for the documentation address.
         quint16 port = 0;
+        /// Flips the recording switch and says so (the copy coordinator's); when null the
+        /// switch is flipped without a word.
+        std::function<void()> toggleRecording = nullptr;
     };
 
     explicit APIStateResources(Services services);

@@ -6,12 +6,17 @@
 #include "api/APIStateResources.h"
 #include "api/MCPStateEndpoint.h"
 #include "app/AppDelegate.h"
+#include "app/ClipboardCommands.h"
 #include "app/Console.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "hotkey/ShortcutRunner.h"
 #include "import/ImportSources.h"
+#include "clipboard/ClipboardCoordinator.h"
 #include "clipboard/ClipboardMonitor.h"
+#include "clipboard/PasteQueue.h"
+#include "clipboard/PasteWatcher.h"
+#include "clipboard/Paster.h"
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusInstanceBus.h"
@@ -20,7 +25,10 @@
 #include "platform/linux/LinuxSessionEvents.h"
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
+#include "platform/linux/TesseractTextRecognizer.h"
 #include "platform/linux/X11HotKeys.h"
+#include "platform/linux/X11KeySynthesizer.h"
+#include "platform/linux/X11KeyWatcher.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
@@ -123,6 +131,14 @@ struct Services {
     X11Pasteboard pasteboard;
     X11Workspace workspace;
     std::unique_ptr<ClipboardMonitor> clipboard;
+    X11KeySynthesizer keySynthesizer;
+    X11KeyWatcher keyWatcher{[this] { return keySynthesizer.clientBase(); }};
+    std::unique_ptr<Paster> paster;
+    std::unique_ptr<PasteWatcher> pasteWatcher;
+    std::unique_ptr<PasteQueue> pasteQueue;
+    TesseractTextRecognizer recognizer;
+    std::unique_ptr<ClipboardCoordinator> coordinator;
+    std::unique_ptr<ClipboardCommands> clipboardCommands;
     std::unique_ptr<WindowHistoryImport> historyImport;
     std::unique_ptr<OnboardingController> onboarding;
     AutostartLoginItem loginItem;
@@ -148,10 +164,11 @@ struct Services {
         items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
-            [&state, notices = notices, monitor = clipboard.get()](quint16 port) {
-                // No paste queue is part of this build yet: the API refuses to deal lists out.
+            [&state, notices = notices, monitor = clipboard.get(), queue = pasteQueue.get(),
+             coordinator = coordinator.get()](quint16 port) {
                 auto resources = std::make_shared<APIStateResources>(APIStateResources::Services{
-                    state, monitor, nullptr, notices, UpdateChecker::currentVersion(), port});
+                    state, monitor, queue, notices, UpdateChecker::currentVersion(), port,
+                    [coordinator] { coordinator->toggleRecording(); }});
                 return APIRouter::Services{resources, std::make_shared<APIDocsPage>(UpdateChecker::currentVersion()),
                                            std::make_shared<MCPStateEndpoint>(resources)};
             },
@@ -166,24 +183,24 @@ struct Services {
         overlay = std::make_unique<OverlayController>(
             state, OverlayController::Services{.workspace = &workspace, .appearance = &appearance});
         chordOverlay = std::make_unique<ChordOverlay>(*overlay);
-        // Action bindings run through the copy coordinator, which joins here once it is part
-        // of this build; until then they play their sound and run nothing.
         shortcutRunner = std::make_unique<ShortcutRunner>(
             state, ShortcutRunner::Services{
                        .showCommand = [this](const QString& command) { overlay->showCommand(command); },
                        .dismissForHotKey = [this] { return overlay->dismissForHotKey(); },
-                       .runAction = nullptr,
+                       .runAction = [this](const Action& action, const QString& text,
+                                           const std::optional<Workspace::Application>& into) {
+                           coordinator->run(action, text, into);
+                       },
                        .clipboardText = [this] { return clipboard->keptText(); },
                        .playActionSound = [this] { sounds->play(SoundEvent::action); },
                        .notices = notices.get()});
         chordShortcuts = std::make_unique<ChordShortcuts>(*shortcutRunner);
-        // The copy coordinator is not part of this build yet: its menu items are greyed out
-        // and its steps passed over.
         tutorial = std::make_unique<TutorialController>(
             state, TutorialController::Services{.overlay = overlay.get(), .appearance = &appearance});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
                        .overlay = overlay.get(),
+                       .clipboard = clipboardCommands.get(),
                        .tutorial = tutorial.get(),
                        .showPreferences = [] { PreferencesController::shared().show(); },
                        .showActions = [] { PreferencesController::shared().show(PreferencesTab::actions); },
@@ -194,16 +211,26 @@ struct Services {
     }
 
     // The clipboard, watched for copies and written through one monitor so that its poll never
-    // takes the program's own writes for copies. Copies become entries once the copy road is
-    // part of this build; until then the monitor serves the program's writes (the API's).
+    // takes the program's own writes for copies; the coordinator turns copies into entries
+    // once the launch starts it.
     void startClipboard(AppState& state)
     {
         clipboard = std::make_unique<ClipboardMonitor>(pasteboard, state.imageStore());
         clipboard->creditCopiesTo(workspace);
-        clipboard->isSourceExcluded = [&state](const std::optional<SourceApp>& app) {
-            return state.settings().excludes(app ? std::optional(app->bundleIdentifier) : std::nullopt);
-        };
-        clipboard->isPaused = [&state] { return !state.isRecording(); };
+        paster = std::make_unique<Paster>(Paster::Services{
+            .keys = keySynthesizer, .workspace = &workspace, .pasteSound = [this] { sounds->play(SoundEvent::paste); }});
+        pasteWatcher = std::make_unique<PasteWatcher>(keyWatcher);
+        pasteQueue = std::make_unique<PasteQueue>(*clipboard, *pasteWatcher, notices);
+        state.setListProgress(pasteQueue.get());
+        coordinator = std::make_unique<ClipboardCoordinator>(
+            state, ClipboardCoordinator::Services{
+                       .monitor = *clipboard,
+                       .notices = notices,
+                       .pasteQueue = pasteQueue.get(),
+                       .recognizer = &recognizer,
+                       .playSound = [this](SoundEvent event) { sounds->play(event); },
+                       .paste = [this](const std::optional<Workspace::Application>& into) { paster->paste(into); }});
+        clipboardCommands = std::make_unique<ClipboardCommands>(*coordinator, &workspace);
     }
 
     // The double-copy watcher is not part of this build yet: the General pane leaves its
@@ -266,6 +293,12 @@ struct Services {
         shortcutRunner.reset();
         chordOverlay.reset();
         overlay.reset();
+        clipboardCommands.reset();
+        coordinator.reset();
+        pasteQueue.reset();
+        AppState::shared().setListProgress(nullptr);
+        pasteWatcher.reset();
+        paster.reset();
         PreferencesController::setShared(nullptr);
         sounds.reset();
         UpdateChecker::setShared(nullptr);
@@ -331,7 +364,9 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     // Without X there is nothing to grab chords from.
                                     .hotKeys = QGuiApplication::platformName() == u"xcb" ? &services.chords : nullptr,
                                     .chordTargets = {.overlay = services.chordOverlay.get(),
+                                                     .collector = services.clipboardCommands.get(),
                                                      .shortcuts = services.chordShortcuts.get()},
+                                    .clipboard = services.coordinator.get(),
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .updates = UpdateChecker::shared(),

@@ -137,6 +137,9 @@ public:
     [[nodiscard]] ImageStore& imageStore() const { return *m_images; }
     /// The vault the state seals with and reads secrets from.
     [[nodiscard]] SecretStore& secretStore() const;
+    /// Where runs read how far a list being dealt out has got, once the program's paste queue
+    /// exists; null for none. It must outlive the state's use of it.
+    void setListProgress(const ListProgressSource* source) { m_environment.listProgress = source; }
     /// The current time, by the state's clock.
     [[nodiscard]] QDateTime now() const { return m_environment.clock(); }
     [[nodiscard]] const QTimeZone& timeZone() const { return m_environment.timeZone; }

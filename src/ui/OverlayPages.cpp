@@ -436,8 +436,11 @@ QVariantMap OverlayPages::history() const
                         {QStringLiteral("origin"), versionOrigin(version)},
                         {QStringLiteral("originSymbol"), glyph(symbol)},
                         {QStringLiteral("current"), p == 0}};
-        if (!version.source && version.app)
+        if (!version.source && version.app) {
             row[QStringLiteral("app")] = version.app->bundleIdentifier;
+            if (AppIcons::shared().icon(version.app->bundleIdentifier))
+                row[QStringLiteral("appIcon")] = rowValues::appIconUrl(version.app->bundleIdentifier);
+        }
         versions << row;
     }
     return {{QStringLiteral("symbol"), glyph(u"clock.arrow.circlepath")},

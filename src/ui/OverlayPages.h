@@ -118,6 +118,7 @@ public:
 
     /// The character of the pages' symbol font for a symbol name; empty for an unknown name.
     [[nodiscard]] static QString glyph(QStringView symbol);
+    Q_INVOKABLE [[nodiscard]] QString symbol(const QString& name) const { return glyph(name); }
 
 Q_SIGNALS:
     /// Anything the pages show may have changed.

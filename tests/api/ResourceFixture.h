@@ -3,6 +3,7 @@
 #include "api/APIServer.h"
 #include "api/APIDocsPage.h"
 #include "api/APIStateResources.h"
+#include "clipboard/ClipboardCoordinator.h"
 #include "api/MCPStateEndpoint.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryListDealer.h"
@@ -60,13 +61,16 @@ protected:
     qb::ClipboardMonitor monitor{pasteboard, state.imageStore()};
     qb::MemoryListDealer pasteQueue{pasteboard};
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
+    /// The recording switch is the copy coordinator's.
+    qb::ClipboardCoordinator coordinator{state, {.monitor = monitor, .notices = notices, .pasteQueue = &pasteQueue}};
     std::shared_ptr<qb::MemoryKeychain> keychain = std::make_shared<qb::MemoryKeychain>();
     qb::APIKeyStore keys{keychain};
     std::shared_ptr<qb::APIStateResources> resources;
     qb::APIServer server{keys,
                          [this](quint16 port) {
                              resources = std::make_shared<qb::APIStateResources>(qb::APIStateResources::Services{
-                                 state, &monitor, &pasteQueue, notices, QStringLiteral("1.2.3"), port});
+                                 state, &monitor, &pasteQueue, notices, QStringLiteral("1.2.3"), port,
+                                 [this] { coordinator.toggleRecording(); }});
                              return qb::APIRouter::Services{resources, std::make_shared<qb::APIDocsPage>(QStringLiteral("1.2.3")),
                                                             std::make_shared<qb::MCPStateEndpoint>(resources)};
                          },

@@ -28,6 +28,7 @@ const QStringList headlessLines = {
     "Quillbarrow: no session bus, running as the only instance",
     "Quillbarrow: no keyring on the session bus, so secret variables and the API key cannot be kept",
     "Quillbarrow: no X display, so the clipboard is this program's own and copies made elsewhere are not seen",
+    "Quillbarrow: no X display, so nothing can be pasted or typed",
 };
 
 // A user of its own: a home, a data folder and a runtime folder, and no display.
