@@ -184,6 +184,8 @@ Item {
                         index: rowItem.index
                         onPressed: overlayModel.selection = rowItem.index
                         onClicked: overlayOperations.use(rowItem.index)
+                        onDragStarted: overlayOperations.dragStarted()
+                        onDragEnded: function (delivered) { overlayOperations.dragEnded(delivered) }
                     }
                 }
             }
