@@ -34,6 +34,11 @@ QStringList tidied(const QStringList& paths)
     return kept;
 }
 
+QString displayed(QStringView path)
+{
+    return components(path).join(QStringLiteral(" \u25B8 "));
+}
+
 QString name(QStringView path)
 {
     const QStringList parts = components(path);

@@ -18,6 +18,9 @@ namespace qb::folderPath {
 /// Each path tidied; the empty ones and the repeats dropped, the first occurrence kept in place.
 [[nodiscard]] QStringList tidied(const QStringList& paths);
 
+/// The path as the user reads it: its components joined by " ▸ " (empty for the top level).
+[[nodiscard]] QString displayed(QStringView path);
+
 /// The last component, or empty for the top level.
 [[nodiscard]] QString name(QStringView path);
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -54,6 +55,16 @@ struct Settings {
 
     /// How long secret variables stay open after the user authenticates.
     enum class UnlockWindow { fiveMinutes, hour, day };
+    /// How long an unlock with this window lasts.
+    [[nodiscard]] static constexpr std::chrono::milliseconds length(UnlockWindow window)
+    {
+        switch (window) {
+        case UnlockWindow::fiveMinutes: return std::chrono::minutes(5);
+        case UnlockWindow::hour: return std::chrono::hours(1);
+        case UnlockWindow::day: return std::chrono::hours(24);
+        }
+        return std::chrono::minutes(5);
+    }
 
     /// Which of the two application chords is being set.
     enum class AppChord { overlay, collect };

@@ -38,7 +38,7 @@ bool ItemChecklist::isOpen(ItemCategory category) const
     return isSearching() || !isFolded(foldKey(category));
 }
 
-QString ItemChecklist::pathText(const QString& folder) { return folderPath::components(folder).join(pathSeparator); }
+QString ItemChecklist::pathText(const QString& folder) { return folderPath::displayed(folder); }
 
 bool ItemChecklist::matches(const Row& row, const QString& query)
 {

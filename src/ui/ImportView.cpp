@@ -1,5 +1,7 @@
 #include "ui/ImportView.h"
 
+#include "util/LocalDates.h"
+
 #include "import/ImportSources.h"
 #include "platform/Notices.h"
 #include "store/AppState.h"
@@ -15,8 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
 
 namespace qb {
 
@@ -25,20 +25,7 @@ namespace {
 QString count(qint64 number) { return QLocale().toString(number); }
 
 /// A date as the user's locale writes it in its medium style ("May 1, 2024"), no time.
-QString mediumDate(const QDateTime& moment)
-{
-    const QDate day = moment.toLocalTime().date();
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(
-        icu::DateFormat::kMedium, icu::Locale(QLocale().name().toUtf8().constData())));
-    if (!format)
-        return QLocale().toString(day, QLocale::ShortFormat);
-    format->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
-    // Noon of the day in UTC lies on the same calendar day in the formatter's UTC zone.
-    const UDate at = double(QDateTime(day, QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-    icu::UnicodeString written;
-    format->format(at, written);
-    return QString(reinterpret_cast<const QChar*>(written.getBuffer()), written.length());
-}
+QString mediumDate(const QDateTime& moment) { return localDates::mediumDate(moment.toLocalTime().date()); }
 
 QFrame* divider(int leadingInset = 0)
 {

@@ -63,6 +63,19 @@ void OverlayRowActions::write(const EntryVersion& version) const
 
 // --- using a row -------------------------------------------------------------------------
 
+bool OverlayRowActions::clipboardWouldBeKept() const
+{
+    // What the clipboard holds is run on only where it would have been recorded as a copy: a
+    // password marked as such, or one copied in an excluded application, is never transformed
+    // and recorded in the clear.
+    const ClipboardMonitor& monitor = m_services.monitor;
+    if (!m_services.state.isRecording() || monitor.isPaused())
+        return false;
+    if (m_services.pasteboard.types().contains(Pasteboard::concealedType))
+        return false;
+    return !monitor.isSourceExcluded(monitor.sourceApp());
+}
+
 void OverlayRowActions::activate(const OverlayRow& row)
 {
     AppState& state = m_services.state;
@@ -77,7 +90,7 @@ void OverlayRowActions::activate(const OverlayRow& row)
         QString text;
         if (std::optional<QString> newest = state.recording().newestText())
             text = *newest;
-        else
+        else if (clipboardWouldBeKept())
             text = m_services.pasteboard.text().value_or(QString());
         const Application into = leave();
         if (m_services.copying.run)

@@ -95,6 +95,8 @@ public:
 
 private:
     void notify(const QString& text, Notices::Tone tone) const;
+    /// Whether the monitor would record what the clipboard holds now as a copy.
+    [[nodiscard]] bool clipboardWouldBeKept() const;
     void pasteSequence(const Application& into) const;
     /// Hides the overlay returning focus and answers the application to paste into.
     Application leave() const;

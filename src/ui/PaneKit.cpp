@@ -3,6 +3,7 @@
 #include "util/MarkdownInline.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -37,6 +38,9 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("plus"), {{"list-add", "list-add-symbolic"}, QStyle::SP_FileDialogNewFolder}},
         {QStringLiteral("minus"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogDiscardButton}},
         {QStringLiteral("lock"), {{"changes-prevent", "system-lock-screen", "changes-prevent-symbolic"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("lock.fill"), {{"changes-prevent", "system-lock-screen", "changes-prevent-symbolic"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("chevron.down"), {{"pan-down-symbolic", "go-down", "go-down-symbolic"}, QStyle::SP_ArrowDown}},
+        {QStringLiteral("minus.circle"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
         {QStringLiteral("lock.open"), {{"changes-allow", "changes-allow-symbolic"}, QStyle::SP_MessageBoxInformation}},
         {QStringLiteral("clock.badge.exclamationmark"), {{"appointment-soon", "alarm-symbolic"}, QStyle::SP_MessageBoxWarning}},
         {QStringLiteral("application"), {{"application-x-executable", "application-x-executable-symbolic"}, QStyle::SP_DesktopIcon}},
@@ -45,6 +49,23 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("minus.circle.fill"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
         {QStringLiteral("folder"), {{"folder"}, QStyle::SP_DirIcon}},
         {QStringLiteral("tray"), {{"user-home", "go-home"}, QStyle::SP_DirHomeIcon}},
+        {QStringLiteral("chevron.up.chevron.down"), {{"pan-down-symbolic", "go-down"}, QStyle::SP_ArrowDown}},
+        {QStringLiteral("chevron.left"), {{"go-previous", "pan-start-symbolic"}, QStyle::SP_ArrowLeft}},
+        {QStringLiteral("chevron.right"), {{"go-next", "pan-end-symbolic"}, QStyle::SP_ArrowRight}},
+        {QStringLiteral("magnifyingglass"), {{"edit-find", "system-search"}, QStyle::SP_FileDialogContentsView}},
+        {QStringLiteral("books.vertical"), {{"accessories-dictionary", "x-office-address-book"}, QStyle::SP_DirIcon}},
+        {QStringLiteral("wand.and.rays"), {{"system-run", "system-run-symbolic"}, QStyle::SP_CommandLink}},
+        {QStringLiteral("text.book.closed"), {{"help-contents", "help-browser"}, QStyle::SP_DialogHelpButton}},
+        {QStringLiteral("play.circle"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
+        {QStringLiteral("exclamationmark.circle"), {{"dialog-information", "dialog-information-symbolic"}, QStyle::SP_MessageBoxInformation}},
+        {QStringLiteral("arrow.right.to.line"), {{"go-last", "go-last-symbolic"}, QStyle::SP_MediaSkipForward}},
+        {QStringLiteral("list.bullet"), {{"view-list-text", "format-list-unordered", "view-list-symbolic"}, QStyle::SP_FileDialogListView}},
+        {QStringLiteral("doc.on.clipboard"), {{"edit-paste", "edit-paste-symbolic"}, QStyle::SP_FileIcon}},
+        {QStringLiteral("command"), {{"input-keyboard", "preferences-desktop-keyboard"}, QStyle::SP_ComputerIcon}},
+        {QStringLiteral("bolt.fill"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
+        {QStringLiteral("bolt.slash"), {{"media-playback-pause", "media-playback-pause-symbolic"}, QStyle::SP_MediaPause}},
+        {QStringLiteral("textformat"), {{"format-text-bold", "format-text-bold-symbolic"}, QStyle::SP_FileDialogDetailedView}},
+        {QStringLiteral("clock"), {{"appointment-new", "alarm-symbolic"}, QStyle::SP_BrowserReload}},
     };
     return table;
 }
@@ -142,6 +163,31 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     palette.setColor(QPalette::WindowText, secondaryColor(label));
     label->setPalette(palette);
     return label;
+}
+
+QFont monospaced(const QWidget* like, qreal pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(pointSize > 0 ? pointSize : like->font().pointSizeF());
+    return font;
+}
+
+QLabel* smallLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
 }
 
 QPushButton* linkButton(const QString& text, QWidget* parent)

@@ -34,6 +34,12 @@ namespace qb::paneKit {
 [[nodiscard]] QLabel* caption(const QString& markdown, QWidget* parent = nullptr);
 /// A plain text in the secondary colour at normal size.
 [[nodiscard]] QLabel* secondaryText(const QString& text, QWidget* parent = nullptr);
+/// The system's fixed-width font at the widget's size, or at `pointSize` when given.
+[[nodiscard]] QFont monospaced(const QWidget* like, qreal pointSize = 0);
+/// A label whose font is 85 % of the usual size (the caption size).
+[[nodiscard]] QLabel* smallLabel(QWidget* parent = nullptr);
+/// Draws the widget's text, and its buttons' text, in the colour.
+void setColour(QWidget* widget, const QColor& colour);
 /// A flat button drawn as a link.
 [[nodiscard]] QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
 

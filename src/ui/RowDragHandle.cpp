@@ -96,6 +96,8 @@ void RowDragHandle::setDragging(bool dragging)
 void RowDragHandle::mousePressEvent(QMouseEvent* event)
 {
     m_pressedAt = event->scenePosition();
+    // A list the rows lie in would take the press over as soon as it moves: the press is ours.
+    setKeepMouseGrab(true);
     event->accept();
     Q_EMIT pressed();
 }
@@ -115,6 +117,7 @@ void RowDragHandle::mouseMoveEvent(QMouseEvent* event)
 void RowDragHandle::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+    setKeepMouseGrab(false);
     const std::optional<QPointF> pressedAt = std::exchange(m_pressedAt, std::nullopt);
     if (m_dragging || !pressedAt)
         return;
@@ -124,6 +127,7 @@ void RowDragHandle::mouseReleaseEvent(QMouseEvent* event)
 
 void RowDragHandle::mouseUngrabEvent()
 {
+    setKeepMouseGrab(false);
     if (!m_dragging)
         m_pressedAt.reset();
 }
@@ -153,6 +157,8 @@ void RowDragHandle::drag(const DragPayload& payload)
         return;
     setDragging(false);
     m_pressedAt.reset();
+    // The drag took the release: the press this item holds is over.
+    ungrabMouse();
     Q_EMIT dragEnded(action != Qt::IgnoreAction);
 }
 

@@ -15,6 +15,7 @@
 #include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <memory>
@@ -69,7 +70,23 @@ public:
 
     QPixmap requestPixmap(const QString& id, QSize* size, const QSize& requestedSize) override
     {
-        const QString name = decoded(id);
+        // Without a desktop that names an icon theme, the icons come from the common one; the
+        // theme is asked while it is set, since icons are looked up when they are drawn.
+        const QString desktopTheme = QIcon::themeName();
+        const bool borrowed = desktopTheme.isEmpty() || desktopTheme == QLatin1String("hicolor");
+        if (borrowed)
+            QIcon::setThemeName(QStringLiteral("Adwaita"));
+        QPixmap pixmap = draw(decoded(id), wanted(requestedSize, m_kind == Kind::app ? appIconSize : fileIconSize));
+        if (borrowed)
+            QIcon::setThemeName(desktopTheme);
+        if (size)
+            *size = pixmap.size();
+        return pixmap;
+    }
+
+private:
+    QPixmap draw(const QString& name, const QSize& side) const
+    {
         QIcon icon;
         if (m_kind == Kind::app) {
             icon = AppIcons::shared().icon(name).value_or(QIcon());
@@ -82,14 +99,9 @@ public:
             if (icon.isNull())
                 icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
         }
-        const QSize side = wanted(requestedSize, m_kind == Kind::app ? appIconSize : fileIconSize);
-        const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(side);
-        if (size)
-            *size = pixmap.size();
-        return pixmap;
+        return icon.isNull() ? QPixmap() : icon.pixmap(side);
     }
 
-private:
     Kind m_kind;
 };
 
@@ -99,6 +111,13 @@ void install(QQmlEngine& engine, ImageStore* images)
 {
     RowDragHandle::registerType();
     WrappingHStack::registerType();
+    // Some platforms look for icon themes only in the program's resources; the system's icon
+    // folders hold the file kinds' and the applications' icons.
+    QStringList searched = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (const QString icons = data + QStringLiteral("/icons"); !searched.contains(icons) && QFileInfo(icons).isDir())
+            searched.append(icons);
+    QIcon::setThemeSearchPaths(searched);
     if (!engine.imageProvider(QStringLiteral("thumbnail")))
         engine.addImageProvider(QStringLiteral("thumbnail"), new ThumbnailProvider(images));
     if (!engine.imageProvider(QStringLiteral("appicon")))
@@ -131,6 +150,16 @@ QImage picture(QQmlEngine& engine, const QVariantMap& row, int index, qreal widt
     QImage image = window.grabWindow();
     item->setParentItem(nullptr);
     return image;
+}
+
+RowDragHandle::Services dragServices(QQmlEngine& engine, const ImageStore& images, std::shared_ptr<Notices> notices)
+{
+    return {.images = &images,
+            .notices = std::move(notices),
+            .startDrag = nullptr,
+            .picture = [&engine](const RowDragHandle& handle) {
+                return picture(engine, handle.row(), handle.index(), handle.width());
+            }};
 }
 
 } // namespace qb::rowImages

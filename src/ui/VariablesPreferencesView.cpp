@@ -1,7 +1,10 @@
 #include "ui/VariablesPreferencesView.h"
 
 #include "store/AppState.h"
+#include "ui/ListValueEditor.h"
 #include "ui/PaneKit.h"
+#include "ui/SecretValueEditor.h"
+#include "ui/VersionRow.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -97,30 +100,6 @@ private:
 
 namespace {
 
-QFont monospaced(const QWidget* like)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(like->font().pointSizeF());
-    return font;
-}
-
-QLabel* smallLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
-}
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::ButtonText, colour);
-    widget->setPalette(palette);
-}
-
 QToolButton* symbolButton(const QString& symbolName, const QString& help, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
@@ -132,8 +111,8 @@ QToolButton* symbolButton(const QString& symbolName, const QString& help, QWidge
 
 } // namespace
 
-VariablesPreferencesView::VariablesPreferencesView(AppState& state, Editors editors, QWidget* parent)
-    : QWidget(parent), m_model(new VariablesPaneModel(state, this)), m_editors(std::move(editors))
+VariablesPreferencesView::VariablesPreferencesView(AppState& state, QWidget* parent)
+    : QWidget(parent), m_model(new VariablesPaneModel(state, this))
 {
     build();
     connect(m_model, &VariablesPaneModel::changed, this, &VariablesPreferencesView::refresh);
@@ -347,24 +326,8 @@ QWidget* VariablesPreferencesView::makeValueCell(const Entry& variable)
 {
     const QUuid id = variable.id;
     switch (VariablesPaneModel::valueKind(variable)) {
-    case VariablesPaneModel::ValueKind::secret:
-        if (m_editors.secretValue)
-            return m_editors.secretValue(*m_model, id, nullptr);
-        {
-            auto* mask = new QLabel(secretBullets);
-            mask->setFont(monospaced(this));
-            mask->setContentsMargins(4, 0, 4, 0);
-            return mask;
-        }
-    case VariablesPaneModel::ValueKind::list:
-        if (m_editors.listValue)
-            return m_editors.listValue(*m_model, id, nullptr);
-        {
-            auto* items = new QLabel(variable.current().list->elements.join(QStringLiteral(", ")));
-            items->setFont(monospaced(this));
-            items->setContentsMargins(4, 0, 4, 0);
-            return items;
-        }
+    case VariablesPaneModel::ValueKind::secret: return new SecretValueEditor(VariableHandle(*m_model, id));
+    case VariablesPaneModel::ValueKind::list: return new ListValueEditor(VariableHandle(*m_model, id));
     case VariablesPaneModel::ValueKind::plain: break;
     }
     auto* field = new QLineEdit(variable.value());
@@ -388,38 +351,6 @@ void VariablesPreferencesView::refreshCells()
         if (cells.value && cells.value->text() != variable.value())
             cells.value->setText(variable.value());
     }
-}
-
-QWidget* VariablesPreferencesView::makeVersionRow(const EntryVersion& version, bool isCurrent, std::function<void()> restore)
-{
-    if (m_editors.versionRow)
-        return m_editors.versionRow(version, isCurrent, std::move(restore), nullptr);
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    QString shown = version.list ? version.list->elements.join(QStringLiteral(", ")) : version.displayValue();
-    shown.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
-    auto* value = new QLabel(shown, row);
-    value->setFont(monospaced(row));
-    value->setTextFormat(Qt::PlainText);
-    value->setMinimumWidth(40);
-    line->addWidget(value, 1);
-    QLabel* date = smallLabel(row);
-    date->setText(QLocale().toString(version.date.toLocalTime(), QLocale::ShortFormat));
-    setColour(date, secondaryColor(row));
-    line->addWidget(date);
-    if (isCurrent) {
-        QLabel* current = smallLabel(row);
-        current->setText(QStringLiteral("Current"));
-        setColour(current, secondaryColor(row));
-        line->addWidget(current);
-    } else {
-        QPushButton* button = linkButton(QStringLiteral("Restore"), row);
-        connect(button, &QPushButton::clicked, row, [restore = std::move(restore)] { restore(); });
-        line->addWidget(button);
-    }
-    return row;
 }
 
 void VariablesPreferencesView::rebuildHistory()
@@ -452,8 +383,7 @@ void VariablesPreferencesView::rebuildHistory()
     for (qsizetype i = 0; i < selected->versions.size(); ++i) {
         const EntryVersion& version = selected->versions[i];
         const QUuid versionId = version.id;
-        QWidget* row = makeVersionRow(version, i == 0, [this, variableId, versionId] { m_model->restore(variableId, versionId); });
-        row->setParent(list);
+        auto* row = new VersionRow(version, i == 0, [this, variableId, versionId] { m_model->restore(variableId, versionId); }, list);
         rows->addWidget(row);
     }
     rows->addStretch(1);

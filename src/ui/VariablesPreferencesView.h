@@ -26,20 +26,7 @@ class VariablesTableModel;
 class VariablesPreferencesView : public QWidget {
     Q_OBJECT
 public:
-    /// The editors that cells and the history box hold. Each is made afresh for its row and
-    /// reaches its variable through the model by id; left empty, a plain stand-in is used.
-    struct Editors {
-        /// The Value cell of a secret.
-        std::function<QWidget*(VariablesPaneModel& model, const QUuid& variable, QWidget* parent)> secretValue;
-        /// The Value cell of a list.
-        std::function<QWidget*(VariablesPaneModel& model, const QUuid& variable, QWidget* parent)> listValue;
-        /// One row of the history box: the version, whether it is the current one, and what
-        /// restoring it does.
-        std::function<QWidget*(const EntryVersion& version, bool isCurrent, std::function<void()> restore, QWidget* parent)>
-            versionRow;
-    };
-
-    explicit VariablesPreferencesView(AppState& state, Editors editors = {}, QWidget* parent = nullptr);
+    explicit VariablesPreferencesView(AppState& state, QWidget* parent = nullptr);
 
     [[nodiscard]] VariablesPaneModel& model() const { return *m_model; }
     [[nodiscard]] QTableView* table() const { return m_table; }
@@ -62,7 +49,6 @@ private:
     void refreshCells();
     void rebuildHistory();
     [[nodiscard]] QWidget* makeValueCell(const Entry& variable);
-    [[nodiscard]] QWidget* makeVersionRow(const EntryVersion& version, bool isCurrent, std::function<void()> restore);
 
     struct Cells {
         QUuid id;
@@ -75,7 +61,6 @@ private:
     };
 
     VariablesPaneModel* m_model;
-    Editors m_editors;
     VariablesTableModel* m_tableModel = nullptr;
     QTableView* m_table = nullptr;
     std::vector<Cells> m_cells;

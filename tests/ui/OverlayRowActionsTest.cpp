@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -174,6 +176,35 @@ TEST_F(OverlayRowActionsTest, AnActionRunsOnTheNewestTextElseOnTheClipboardElseO
     EXPECT_EQ(ran[2].text, "");
     EXPECT_EQ(ran[0].into, editor);
     EXPECT_EQ(hides.size(), 3u);
+}
+
+TEST_F(OverlayRowActionsTest, AnActionNeverRunsOnAClipboardTheMonitorWouldNotKeep)
+{
+    const OverlayRow row = OverlayRow::action(action("upper"));
+    state->setHistory({imageEntry()});
+    const struct {
+        const char* why;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"a concealed copy",
+         [&] {
+             pasteboard.copy(Pasteboard::Contents{.text = QStringLiteral("hunter2"),
+                                                  .data = {{Pasteboard::concealedType, QByteArray()}}});
+         }},
+        {"recording paused", [&] { state->setRecording(false); }},
+        {"an excluded application",
+         [&] { monitor->isSourceExcluded = [](const std::optional<SourceApp>&) { return true; }; }},
+    };
+    for (const auto& c : cases) {
+        pasteboard.copy(Pasteboard::Contents{.text = QStringLiteral("hunter2")});
+        state->setRecording(true);
+        monitor->isSourceExcluded = [](const std::optional<SourceApp>&) { return false; };
+        c.arrange();
+        ran.clear();
+        actions->activate(row);
+        ASSERT_EQ(ran.size(), 1u) << c.why;
+        EXPECT_EQ(ran[0].text, "") << c.why;
+    }
 }
 
 TEST_F(OverlayRowActionsTest, ASecretIsRefusedAndTheOverlayStays)

@@ -282,7 +282,10 @@ TEST(RowValues, WhatEachKindOfRowShows)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Settings settings;
     rowValues::Context context{.now = now, .pinChord = rowValues::pinChord(settings)};
-    EXPECT_TRUE(context.pinChord.endsWith("P"));
+    EXPECT_EQ(context.pinChord, "Ctrl+P");
+    Settings changed;
+    changed.shortcuts[QStringLiteral("pin")] = Shortcut::make(35, {Shortcut::Modifier::command, Shortcut::Modifier::shift});
+    EXPECT_EQ(rowValues::pinTooltip(rowValues::pinChord(changed)), "Pinned — kept until you unpin it with Ctrl+Shift+P");
 
     Entry text = entry("<b>x</b>\tline\nnext");
     text.pinnedAt = now;
@@ -363,6 +366,42 @@ TEST(AppIcons, AnIdThatIsNotInstalledIsLookedUpOnce)
     EXPECT_FALSE(icons.icon("org.example.Here"));
     EXPECT_FALSE(icons.icon("org.example.Here"));
     EXPECT_EQ(lookups, 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(WrappingHStack, TheItemPlacesItsChildrenInLines)
+{
+    WrappingHStack stack;
+    stack.setSpacing(10);
+    stack.setLineSpacing(4);
+    std::vector<std::unique_ptr<QQuickItem>> children;
+    for (const QSizeF size : {QSizeF(40, 10), QSizeF(30, 20), QSizeF(50, 10)}) {
+        auto child = std::make_unique<QQuickItem>();
+        child->setImplicitWidth(size.width());
+        child->setImplicitHeight(size.height());
+        child->setParentItem(&stack);
+        children.push_back(std::move(child));
+    }
+    QQuickWindow window;
+    stack.setParentItem(window.contentItem());
+    // The stack lays out when the window is next drawn.
+    window.resize(200, 100);
+    window.show();
+    // Without a width of its own: one line as wide as the items.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return stack.implicitWidth() == 140; }));
+    EXPECT_EQ(stack.implicitHeight(), 20);
+    stack.setWidth(80);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return stack.implicitHeight() == 34; }));
+    EXPECT_EQ(children[0]->position(), QPointF(0, 5));
+    EXPECT_EQ(children[1]->position(), QPointF(50, 0));
+    EXPECT_EQ(children[2]->position(), QPointF(0, 24));
+    children[2]->setVisible(false);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return stack.implicitHeight() == 20; }));
+    stack.setParentItem(nullptr);
+    children.clear();
 }
 
 } // namespace

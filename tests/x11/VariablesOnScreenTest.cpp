@@ -5,11 +5,15 @@
 #include "store/SecretStore.h"
 #include "support/TestSupport.h"
 #include "ui/GeneralPreferencesView.h"
+#include "ui/ListValueEditor.h"
+#include "ui/SecretValueEditor.h"
 #include "ui/PreferencesController.h"
 #include "ui/VariablesPreferencesView.h"
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMainWindow>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -94,6 +98,57 @@ TEST_F(PanesOnScreenTest, VariablesWithAListASecretAHistoryAndADuplicate)
     EXPECT_EQ(view->nameWarningLabel()->text(), "Two variables are named “email”. The lower one is ignored.");
     EXPECT_EQ(view->countLabel()->text(), "5 variables");
     EXPECT_GT(colours(shot(window, QStringLiteral("variables"))), 20);
+}
+
+TEST_F(PanesOnScreenTest, SecretAndListPopupsOpenUnderTheirCells)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    Entry token{.name = QStringLiteral("!token"),
+                .versions = {EntryVersion{.date = now, .sealed = vault->seal(QStringLiteral("s3cr3t-value")).value()},
+                             EntryVersion{.date = now.addDays(-3), .source = QStringLiteral("API"),
+                                          .sealed = vault->seal(QStringLiteral("older")).value()}}};
+    Entry tasks{.name = QStringLiteral("tasks"),
+                .versions = {EntryVersion{.value = "Write report\nCall Sam\nBook train\nWater plants",
+                                          .list = ListValue{{"Write report", "Call Sam", "Book train", "Water plants"}}}}};
+    Entry greeting{.name = QStringLiteral("greeting"), .versions = {EntryVersion{.value = "Hello there"}}};
+    state->setVariables({token, tasks, greeting});
+
+    QMainWindow* window = showTab(PreferencesTab::variables);
+    auto* view = qobject_cast<VariablesPreferencesView*>(controller->pane());
+    ASSERT_TRUE(view);
+    view->model().setSelection(token.id);
+    view->table()->selectRow(0);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return view->historyBox()->height() > 60; }));
+    EXPECT_GT(colours(shot(window, QStringLiteral("variables-versions"))), 20);
+
+    // Each popup is its own window right under its cell, and draws more than a blank frame.
+    const auto underItsCell = [](QWidget* popup, QWidget* cell) {
+        return qbtest::spinUntil([&] {
+            return popup->isVisible() && popup->windowHandle() && popup->windowHandle()->isExposed()
+                && popup->geometry().top() == cell->mapToGlobal(QPoint(0, cell->height())).y();
+        });
+    };
+    auto* secret = qobject_cast<SecretValueEditor*>(view->valueCell(0));
+    ASSERT_TRUE(secret);
+    secret->cell()->click();
+    ASSERT_TRUE(underItsCell(secret->popup(), secret->cell()));
+    secret->reveal();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return secret->revealedLabel()->isVisible(); }));
+    EXPECT_EQ(secret->revealedLabel()->text(), "s3cr3t-value");
+    secret->draftField()->setText(QStringLiteral("new one"));
+    EXPECT_GT(colours(shot(secret->popup(), QStringLiteral("variables-secret"))), 8);
+    secret->setShowing(false);
+    EXPECT_EQ(secret->revealedLabel()->text(), "");
+
+    auto* list = qobject_cast<ListValueEditor*>(view->valueCell(1));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->cell()->summary(), "Write report, Call Sam and 2 more");
+    list->cell()->click();
+    ASSERT_TRUE(underItsCell(list->popup(), list->cell()));
+    EXPECT_EQ(list->rowCount(), 4);
+    EXPECT_GT(colours(shot(list->popup(), QStringLiteral("variables-list"))), 8);
+    list->setShowing(false);
+    EXPECT_GT(colours(shot(window, QStringLiteral("variables-cells"))), 20);
 }
 
 TEST_F(PanesOnScreenTest, GeneralHistoryAndExcludedApps)
