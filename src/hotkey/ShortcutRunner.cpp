@@ -44,9 +44,8 @@ void ShortcutRunner::run(const ShortcutBinding& binding) const
 
 QString ShortcutRunner::input() const
 {
-    const History& history = m_state.history();
-    if (!history.empty() && !history.front().isImage())
-        return history.front().current().value;
+    if (std::optional<QString> newest = m_state.recording().newestText())
+        return *newest;
     if (m_services.clipboardText)
         return m_services.clipboardText().value_or(QString());
     return {};

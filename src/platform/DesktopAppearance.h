@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 namespace qb {
 
 /// Whether the desktop is set to a light or a dark look, and when that changes.
@@ -19,5 +21,15 @@ Q_SIGNALS:
     /// The desktop switched between light and dark.
     void schemeChanged(qb::ThemeAppearance scheme);
 };
+
+/// The scheme a theme selection is drawn in: the one it forces, else the desktop's (light
+/// without a desktop to ask).
+[[nodiscard]] inline ThemeAppearance drawnScheme(const ThemeSelection& selection, const std::vector<CustomTheme>& custom,
+                                                 const DesktopAppearance* desktop)
+{
+    if (const std::optional<ThemeAppearance> forced = selection.appearance(custom))
+        return *forced;
+    return desktop ? desktop->scheme() : ThemeAppearance::light;
+}
 
 } // namespace qb

@@ -3,6 +3,7 @@
 #include "store/AppState.h"
 #include "ui/OverlayFrame.h"
 #include "ui/OverlayModel.h"
+#include "ui/RowImages.h"
 #include "ui/ShortcutRecorder.h"
 #include "ui/WindowShape.h"
 
@@ -21,6 +22,16 @@
 namespace qb {
 
 namespace {
+
+// The digit row by its X key codes (evdev: 10 is the key left of 2, …, 19 the key before
+// minus), so Ctrl+1–9 find their row on layouts whose digit row types other characters.
+std::optional<std::uint32_t> digitRowKey(quint32 scanCode)
+{
+    static constexpr std::uint32_t byPlace[] = {18, 19, 20, 21, 23, 22, 26, 28, 25, 29};
+    if (scanCode < 10 || scanCode > 19)
+        return std::nullopt;
+    return byPlace[scanCode - 10];
+}
 
 qint64 steadyMs()
 {
@@ -42,6 +53,8 @@ OverlayController::OverlayController(AppState& state, Services services, QObject
         return !m_services.workspace || m_services.workspace->isCompositing();
     });
     connect(m_model.get(), &OverlayModel::queryChanged, this, &Overlay::queryChanged);
+    // A theme with other corners needs another outline.
+    connect(m_frame.get(), &OverlayFrame::themeChanged, this, &OverlayController::fitMask);
 }
 
 OverlayController::~OverlayController()
@@ -77,6 +90,8 @@ bool OverlayController::makePanel()
     view->setFormat(format);
     view->setColor(Qt::transparent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
+    // The rows' thumbnails, application and file icons, and their types.
+    rowImages::install(*view->engine(), &m_state.imageStore());
     QQmlContext* context = view->rootContext();
     context->setContextProperty(QStringLiteral("overlayModel"), m_model.get());
     context->setContextProperty(QStringLiteral("overlayFrame"), m_frame.get());
@@ -245,6 +260,7 @@ void OverlayController::position()
     if (!frame)
         return;
     m_placedFrame = frame->toRect();
+    m_carriedThrough.clear();
     m_panel->setGeometry(*m_placedFrame);
 }
 
@@ -253,7 +269,7 @@ void OverlayController::panelMoved()
     if (!isVisible() || m_carry)
         return;
     const QRect now = m_panel->geometry();
-    if (m_placedFrame && now.topLeft() == m_placedFrame->topLeft())
+    if ((m_placedFrame && now.topLeft() == m_placedFrame->topLeft()) || m_carriedThrough.contains(now.topLeft()))
         return;
     remember(now);
 }
@@ -337,7 +353,13 @@ bool OverlayController::handleKey(QEvent* event)
     if (!keyHandler || !isVisible() || !m_panel->isActive())
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    const std::optional<Shortcut> chord = ShortcutRecorder::chordFor(key->key(), key->modifiers());
+    std::optional<Shortcut> chord = ShortcutRecorder::chordFor(key->key(), key->modifiers());
+    if (const std::optional<std::uint32_t> digit = digitRowKey(key->nativeScanCode());
+        digit && !(key->modifiers() & Qt::KeypadModifier)) {
+        if (!chord)
+            chord = ShortcutRecorder::chordFor(Qt::Key_0, key->modifiers());
+        chord->keyCode = *digit;
+    }
     if (!chord)
         return false;
     return keyHandler(OverlayKeyPress{*chord, key->text()});
@@ -352,20 +374,26 @@ bool OverlayController::carry(QEvent* event)
         if (mouse->button() != Qt::LeftButton || !(mouse->modifiers() & Qt::ControlModifier))
             return false;
         m_carry = Carry{mouse->position(), m_panel->position()};
+        m_carriedThrough = {m_carry->startedAt};
         return true;
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
         if (!m_carry)
             return false;
-        m_panel->setPosition((mouse->globalPosition() - m_carry->grabbed).toPoint());
+        const QPoint to = (mouse->globalPosition() - m_carry->grabbed).toPoint();
+        m_carriedThrough.append(to);
+        m_panel->setPosition(to);
         return true;
+    }
     case QEvent::MouseButtonRelease: {
         if (!m_carry || mouse->button() != Qt::LeftButton)
             return false;
         const QPoint startedAt = m_carry->startedAt;
         m_carry.reset();
-        if (m_panel->position() != startedAt) {
-            // Written once, at the end of the carry; the move notices that follow match it.
-            m_placedFrame = m_panel->geometry();
+        // Where the carry last asked the panel to go; the window system may confirm it later.
+        const QPoint endedAt = m_carriedThrough.last();
+        if (endedAt != startedAt) {
+            // Written once, at the end of the carry.
+            m_placedFrame = QRect(endedAt, m_panel->size());
             remember(*m_placedFrame);
         }
         return true;

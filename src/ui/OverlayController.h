@@ -139,6 +139,9 @@ private:
         QPoint startedAt;
     };
     std::optional<Carry> m_carry;
+    /// Where the last carry put the panel on its way: the window system tells of those moves
+    /// late, and they are not moves of the user's to remember again.
+    QList<QPoint> m_carriedThrough;
 };
 
 } // namespace qb

@@ -4,7 +4,6 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/OverlayModel.h"
-#include "ui/RowValues.h"
 #include "ui/ThemeValues.h"
 #include "util/Subscribe.h"
 #include "util/Text.h"
@@ -58,10 +57,7 @@ const Settings& OverlayFrame::settings() const { return m_state.settings(); }
 
 ThemeAppearance OverlayFrame::scheme() const
 {
-    const std::optional<ThemeAppearance> forced = settings().theme.appearance(m_state.themes());
-    if (forced)
-        return *forced;
-    return m_appearance ? m_appearance->scheme() : ThemeAppearance::light;
+    return drawnScheme(settings().theme, m_state.themes(), m_appearance);
 }
 
 Theme OverlayFrame::resolvedTheme() const { return settings().theme.resolved(scheme(), m_state.themes()); }
@@ -129,12 +125,6 @@ QUrl OverlayFrame::pageSource(const QString& page)
     if (file.isEmpty() || !QFile::exists(QStringLiteral(":/qml/") + file))
         return {};
     return QUrl(QStringLiteral("qrc:/qml/") + file);
-}
-
-QVariantMap OverlayFrame::rowValues(int index) const
-{
-    const std::optional<OverlayRow> row = m_model.row(index);
-    return row ? rowValues::of(*row, rowValues::Context::of(settings())) : QVariantMap();
 }
 
 QString OverlayFrame::measure(const QString& text)

@@ -57,9 +57,6 @@ public:
     /// The page's QML file, or an empty address while that page is not part of the build.
     Q_INVOKABLE [[nodiscard]] static QUrl pageSource(const QString& page);
 
-    /// What RowContent.qml draws for the model's row at the index; empty out of range.
-    Q_INVOKABLE [[nodiscard]] QVariantMap rowValues(int index) const;
-
     /// A text's size as the preview page states it: "5 characters, 2 lines".
     Q_INVOKABLE [[nodiscard]] static QString measure(const QString& text);
 

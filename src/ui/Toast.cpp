@@ -212,8 +212,7 @@ ThemeAppearance Toast::dress(QQuickItem* root)
 {
     const ThemeSelection& selection = m_state.settings().theme;
     const std::vector<CustomTheme>& custom = m_state.themes();
-    const std::optional<ThemeAppearance> forced = selection.appearance(custom);
-    const ThemeAppearance scheme = forced ? *forced : m_appearance ? m_appearance->scheme() : ThemeAppearance::light;
+    const ThemeAppearance scheme = drawnScheme(selection, custom, m_appearance);
     const Theme theme = selection.resolved(scheme, custom);
 
     const QColor ground = theme.groundColor(scheme);

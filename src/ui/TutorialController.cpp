@@ -278,10 +278,7 @@ void TutorialController::refreshLook()
         return;
     const ThemeSelection& selection = m_state.settings().theme;
     const std::vector<CustomTheme>& custom = m_state.themes();
-    const std::optional<ThemeAppearance> forced = selection.appearance(custom);
-    const ThemeAppearance scheme = forced ? *forced
-                                   : m_services.appearance ? m_services.appearance->scheme()
-                                                           : ThemeAppearance::light;
+    const ThemeAppearance scheme = drawnScheme(selection, custom, m_services.appearance);
     const QColor desktopAccent = QGuiApplication::palette().color(QPalette::Highlight);
     m_model->setLook(selection.resolved(scheme, custom), scheme, desktopAccent);
     if (m_panel)

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 using namespace qb;
 using overlayPlacement::ScreenLayout;
@@ -347,6 +348,18 @@ TEST_F(OverlayControllerTest, KeysReachTheKeyHandlingAsStoredChords)
     EXPECT_EQ(seen[2].chord, Shortcut::make(18, {Shortcut::Modifier::shift}));
     EXPECT_EQ(seen[2].text, "!");
 
+    // The digit row is found by its place: on a French layout the key of 1 types "&", and one
+    // that types "é" has no name of its own here.
+    seen.clear();
+    for (const auto& [code, qtKey, text] : {std::tuple{10u, int(Qt::Key_Ampersand), QStringLiteral("&")},
+                                            std::tuple{11u, int(Qt::Key_Eacute), QStringLiteral("é")}}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::ControlModifier, code, 0, 0, text);
+        QCoreApplication::sendEvent(controller->panel(), &press);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].chord, Shortcut::make(18, {Shortcut::Modifier::command}));
+    EXPECT_EQ(seen[1].chord, Shortcut::make(19, {Shortcut::Modifier::command}));
+
     // What the handling passes on is typed into the search field; what it takes is not.
     key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     key(Qt::Key_B, Qt::AltModifier, QStringLiteral("b"));
@@ -355,7 +368,7 @@ TEST_F(OverlayControllerTest, KeysReachTheKeyHandlingAsStoredChords)
     // Hidden, the monitor is gone.
     controller->hide(false);
     key(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
-    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen.size(), 4u);
 }
 
 TEST_F(OverlayControllerTest, FocusFollowsThePage)
@@ -429,6 +442,35 @@ TEST_F(OverlayControllerTest, BannersShowAboveThePagePausedFirst)
     QQuickItem* page = named("browsePage");
     ASSERT_TRUE(page);
     EXPECT_GE(page->mapToScene({0, 0}).y(), gathering->y() + gathering->height());
+}
+
+TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)
+{
+    showAndSettle();
+    controller->setDraggingOut(true);
+    controller->draggingOutEnded(false);
+    EXPECT_FALSE(controller->isDraggingOut());
+    qbtest::spinFor(20);
+    EXPECT_TRUE(controller->isVisible());
+
+    controller->setDraggingOut(true);
+    controller->draggingOutEnded(true);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }));
+    EXPECT_EQ(workspace.activated, QList<Workspace::Application>{editor});
+}
+
+TEST_F(OverlayControllerTest, TheAutomaticThemeFollowsTheDesktopWhileShown)
+{
+    showAndSettle();
+    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+    appearance.setScheme(ThemeAppearance::dark);
+    EXPECT_TRUE(controller->frame().theme().value("dark").toBool());
+    // A forced theme keeps its own scheme.
+    Settings settings = state->settings();
+    settings.theme = ThemeSelection::shipped(ShippedTheme::paper);
+    state->setSettings(settings);
+    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
 }
 
 TEST_F(OverlayControllerTest, TheGroundIsOpaqueWithoutACompositor)

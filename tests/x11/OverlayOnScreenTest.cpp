@@ -126,9 +126,13 @@ protected:
         const quint64 panel = overlay->panel()->winId();
         EXPECT_EQ(overlay->previousApp()->window, window);
         if (windowManager) {
-            EXPECT_EQ(run({"xdotool", "getactivewindow"}), QString::number(panel));
-            const QString stack = run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
-            EXPECT_TRUE(stack.endsWith(QStringLiteral("0x%1").arg(panel, 0, 16))) << stack.toStdString();
+            // The window manager says so after the panel has the keyboard.
+            EXPECT_TRUE(spinUntil([&] { return run({"xdotool", "getactivewindow"}) == QString::number(panel); }, 3000));
+            QString stack;
+            EXPECT_TRUE(spinUntil([&] {
+                stack = run({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+                return stack.endsWith(QStringLiteral("0x%1").arg(panel, 0, 16));
+            }, 3000)) << stack.toStdString();
             const QString properties = run({"xprop", "-id", QString::number(panel), "_NET_WM_STATE", "_NET_WM_DESKTOP"});
             // Openbox keeps "every desktop" in _NET_WM_DESKTOP alone, without the sticky state.
             for (const char* expected : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
@@ -137,6 +141,8 @@ protected:
         } else {
             EXPECT_EQ(stacking().back(), panel);
         }
+        // Showing it placed it; nothing was remembered.
+        EXPECT_FALSE(state->settings().overlayPosition);
         run({"xdotool", "type", "--delay", "20", "log"});
         EXPECT_TRUE(spinUntil([&] { return overlay->model().query() == "log"; })) << overlay->model().query().toStdString();
 
@@ -145,10 +151,8 @@ protected:
         EXPECT_TRUE(spinUntil([&] {
             return workspace.activeApplication() && workspace.activeApplication()->window == window;
         })) << workspace.activeApplication().value_or(Workspace::Application{}).identifier.toStdString();
-        if (windowManager)
-            EXPECT_EQ(run({"xdotool", "getactivewindow"}), QString::number(window));
-        else
-            EXPECT_EQ(run({"xdotool", "getwindowfocus"}), QString::number(window));
+        const QStringList asked = {"xdotool", windowManager ? "getactivewindow" : "getwindowfocus"};
+        EXPECT_TRUE(spinUntil([&] { return run(asked) == QString::number(window); }, 3000)) << run(asked).toStdString();
         EXPECT_EQ(overlay->model().query(), "");
     }
 
@@ -171,6 +175,33 @@ TEST_F(OverlayX11, WithoutAWindowManagerTheChordShowsAndHidesItReturningFocus)
 TEST_F(OverlayX11WithWindowManager, TheChordShowsItOnTopAndHidingReactivatesTheClient)
 {
     chordRoundTrip(true);
+}
+
+TEST_F(OverlayX11WithWindowManager, ACtrlDragCarriesThePanelAndIsRememberedOnce)
+{
+    Client client;
+    ASSERT_NE(client.window(), 0u);
+    overlay->show();
+    ASSERT_TRUE(spinUntil([&] { return focusedName() == "searchField"; }));
+    int writes = 0;
+    QObject::connect(state.get(), &AppState::settingsChanged, [&] { ++writes; });
+    const QPoint start = overlay->panel()->position();
+    const QPoint grab = start + QPoint(400, 300);
+    run({"xdotool", "mousemove", QString::number(grab.x()), QString::number(grab.y()), "keydown", "ctrl",
+         "mousedown", "1"});
+    for (int step = 1; step <= 4; ++step)
+        run({"xdotool", "mousemove", QString::number(grab.x() - 20 * step), QString::number(grab.y() - 10 * step)});
+    EXPECT_TRUE(spinUntil([&] { return overlay->panel()->position() == start - QPoint(80, 40); }))
+        << overlay->panel()->position().x() << "," << overlay->panel()->position().y();
+    EXPECT_EQ(writes, 0);
+    run({"xdotool", "mouseup", "1", "keyup", "ctrl"});
+    ASSERT_TRUE(spinUntil([&] { return writes == 1; }));
+    spinFor(200);
+    EXPECT_EQ(writes, 1);
+    const QRectF primary = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(*state->settings().overlayPosition,
+              overlayPlacement::stored(QRectF(QPointF(start - QPoint(80, 40)), QSizeF(overlay->panel()->size())), primary));
+    overlay->hide(false);
 }
 
 TEST_F(OverlayX11WithWindowManager, BannersInBothShippedThemes)
