@@ -45,6 +45,9 @@
 #include "ui/GeneralPreferencesView.h"
 #include "ui/Sounds.h"
 #include "ui/SoundsPreferencesView.h"
+#include "ui/AbbreviationsPreferencesView.h"
+#include "ui/ActionsPreferencesView.h"
+#include "ui/TriggersPreferencesView.h"
 #include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
@@ -271,6 +274,16 @@ struct Services {
                             return names;
                         },
                     .showImport = [](AppState& st) { ImportController::shared().show(st); }});
+        });
+        preferences->setPane(PreferencesTab::actions, [this](AppState& s) -> QWidget* {
+            return new ActionsPreferencesView(s, &pasteboard);
+        });
+        preferences->setPane(PreferencesTab::triggers, [this](AppState& s) -> QWidget* {
+            return new TriggersPreferencesView(s, &pasteboard);
+        });
+        // The keyboard watcher of abbreviations is not part of this build yet: no banner.
+        preferences->setPane(PreferencesTab::abbreviations, [](AppState& s) -> QWidget* {
+            return new AbbreviationsPreferencesView(s, nullptr);
         });
         preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {

@@ -1,35 +1,12 @@
 #include "ui/MarkdownRichText.h"
 
 #include "util/Markdown.h"
-#include "util/MarkdownInline.h"
 
 #include <QVariantMap>
 
 namespace qb::markdownRichText {
 
 namespace {
-
-/// Escapes every character rich text would read as markup; line feeds become breaks and runs
-/// of spaces keep their width.
-QString escaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    bool lastWasSpace = false;
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        case '\n': out += QStringLiteral("<br/>"); break;
-        case ' ': out += lastWasSpace ? QStringLiteral("&nbsp;") : QStringLiteral(" "); break;
-        default: out += c;
-        }
-        lastWasSpace = c == u' ';
-    }
-    return out;
-}
 
 QString rgba(const QColor& color)
 {
@@ -52,23 +29,15 @@ QVariantMap block(const char* kind, std::initializer_list<std::pair<QString, QVa
 
 QString inlineHtml(const QString& text, const QColor& codeFill)
 {
-    QString html;
-    for (const markdown::InlineRun& run : markdown::inlineRuns(text)) {
-        QString piece = escaped(run.text);
-        if (run.code)
-            piece = QStringLiteral("<span style=\"font-family:monospace; font-size:12px; background-color:%1\">%2</span>")
-                        .arg(rgba(codeFill), piece);
-        if (run.strikethrough)
-            piece = QStringLiteral("<s>") + piece + QStringLiteral("</s>");
-        if (run.emphasis)
-            piece = QStringLiteral("<i>") + piece + QStringLiteral("</i>");
-        if (run.strong)
-            piece = QStringLiteral("<b>") + piece + QStringLiteral("</b>");
-        if (run.link)
-            piece = QStringLiteral("<a href=\"") + escaped(*run.link) + QStringLiteral("\">") + piece
-                + QStringLiteral("</a>");
-        html += piece;
-    }
+    // Every character of the text comes out escaped, so the tags below are only ever ours.
+    QString html = markdown::inlineHtml(text);
+    html.replace(QStringLiteral("<code>"),
+                 QStringLiteral("<span style=\"font-family:monospace; font-size:12px; background-color:%1\">")
+                     .arg(rgba(codeFill)));
+    html.replace(QStringLiteral("</code>"), QStringLiteral("</span>"));
+    // Rich text folds white space; the text's own line breaks and runs of spaces stay.
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
+    html.replace(QStringLiteral("  "), QStringLiteral(" &nbsp;"));
     return html;
 }
 

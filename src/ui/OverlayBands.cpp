@@ -6,6 +6,7 @@
 #include "ui/OverlayModel.h"
 #include "ui/OverlayPipeline.h"
 #include "ui/PipelineBand.h"
+#include "ui/TextCut.h"
 
 namespace qb {
 
@@ -69,7 +70,7 @@ void OverlayBands::refresh()
 
 QString OverlayBands::cutLines(const QString& text, const QFont& font, qreal width, int maxLines) const
 {
-    return pipelineBand::cutToLines(text, font, width, maxLines);
+    return textCut::toLines(text, font, width, maxLines);
 }
 
 QVariantList OverlayBands::previewHints(int index) const

@@ -66,6 +66,13 @@ const QHash<QString, SymbolIcon>& symbols()
         {QStringLiteral("bolt.slash"), {{"media-playback-pause", "media-playback-pause-symbolic"}, QStyle::SP_MediaPause}},
         {QStringLiteral("textformat"), {{"format-text-bold", "format-text-bold-symbolic"}, QStyle::SP_FileDialogDetailedView}},
         {QStringLiteral("clock"), {{"appointment-new", "alarm-symbolic"}, QStyle::SP_BrowserReload}},
+        {QStringLiteral("folder.badge.plus"), {{"folder-new"}, QStyle::SP_FileDialogNewFolder}},
+        {QStringLiteral("plus.square.on.square"), {{"edit-copy"}, QStyle::SP_FileDialogDetailedView}},
+        {QStringLiteral("arrow.up"), {{"go-up"}, QStyle::SP_ArrowUp}},
+        {QStringLiteral("arrow.down"), {{"go-down"}, QStyle::SP_ArrowDown}},
+        {QStringLiteral("xmark.circle.fill"), {{"edit-clear"}, QStyle::SP_LineEditClearButton}},
+        {QStringLiteral("xmark.circle"), {{"dialog-cancel", "process-stop"}, QStyle::SP_DialogCancelButton}},
+        {QStringLiteral("text.cursor"), {{"insert-text"}, QStyle::SP_FileDialogContentsView}},
     };
     return table;
 }

@@ -2,9 +2,8 @@
 
 #include "engine/PipelineEditing.h"
 #include "engine/PipelineParser.h"
+#include "ui/RowValues.h"
 
-#include <QFontMetricsF>
-#include <QTextLayout>
 
 namespace qb::pipelineBand {
 
@@ -38,6 +37,7 @@ QVariantMap labelValues(const Label& label)
 {
     return {{QStringLiteral("title"), label.title},
             {QStringLiteral("symbol"), label.symbol},
+            {QStringLiteral("glyph"), glyphs::of(label.symbol)},
             {QStringLiteral("tone"), toneName(label.tone)},
             {QStringLiteral("size"), label.size == Size::body ? QStringLiteral("body") : QStringLiteral("rowMeta")}};
 }
@@ -128,42 +128,6 @@ QString emptyMessage(const QString& query, bool historyIsEmpty)
                                     : QStringLiteral("A `$` names a variable; `$1`–`$9` read the clipboard history.");
     }
     return QStringLiteral("Type a filter name after “|”.");
-}
-
-QString cutToLines(const QString& text, const QFont& font, qreal width, int maxLines)
-{
-    if (text.isEmpty() || width <= 0 || maxLines <= 0)
-        return text;
-    // Line feeds become line separators of the same length, so positions stay those of `text`.
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int lines = 0;
-    qsizetype lastStart = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (++lines == maxLines)
-            lastStart = line.textStart();
-    }
-    layout.endLayout();
-    if (lines <= maxLines)
-        return text;
-
-    // The last line shown runs on to the end of its paragraph, cut at the tail to fit.
-    qsizetype paragraphEnd = text.indexOf(QLatin1Char('\n'), lastStart);
-    if (paragraphEnd < 0)
-        paragraphEnd = text.size();
-    const QString last = text.mid(lastStart, paragraphEnd - lastStart);
-    const QString ellipsis = QStringLiteral("…");
-    const QFontMetricsF metrics(font);
-    QString cut = metrics.elidedText(last + ellipsis, Qt::ElideRight, width);
-    if (!cut.endsWith(ellipsis))
-        cut += ellipsis;
-    return text.left(lastStart) + cut;
 }
 
 QVariantMap values(const Band& band)

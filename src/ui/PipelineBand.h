@@ -2,7 +2,6 @@
 
 #include "ui/OverlayPipeline.h"
 
-#include <QFont>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -49,10 +48,6 @@ struct Band {
 [[nodiscard]] Band band(const PipelineState& state, const QString& query, bool hasRows);
 /// The message shown in place of the rows of a pipeline query that offers none.
 [[nodiscard]] QString emptyMessage(const QString& query, bool historyIsEmpty);
-
-/// The text as drawn in `font` within `width`, cut after `maxLines` lines with "…" at the end
-/// of the last one; unchanged when it fits.
-[[nodiscard]] QString cutToLines(const QString& text, const QFont& font, qreal width, int maxLines);
 
 /// The band as QML reads it.
 [[nodiscard]] QVariantMap values(const Band& band);

@@ -18,7 +18,7 @@ QString of(QStringView name)
 {
     // The symbol names the rows are written with, to the Material Icons character that draws
     // the same idea.
-    static const std::array<std::pair<QStringView, char16_t>, 8> table{{
+    static const std::array<std::pair<QStringView, char16_t>, 15> table{{
         {u"curlybraces", 0xead3},            // data_object
         {u"wand.and.stars", 0xe663},         // auto_fix_high
         {u"clock.arrow.circlepath", 0xe889}, // history
@@ -27,6 +27,14 @@ QString of(QStringView name)
         {u"photo", 0xe410},                  // photo
         {u"questionmark.folder", 0xeb83},    // folder_off
         {u"doc", 0xe24d},                    // insert_drive_file
+        // The pipeline band's.
+        {u"exclamationmark.triangle.fill", 0xe002}, // warning
+        {u"exclamationmark.circle", 0xe001},        // error_outline
+        {u"arrow.turn.down.right", 0xe5da},         // subdirectory_arrow_right
+        {u"questionmark.circle", 0xe8fd},           // help_outline
+        {u"line.3.horizontal.decrease", 0xe152},    // filter_list
+        {u"list.bullet", 0xe241},                   // format_list_bulleted
+        {u"play.circle", 0xe039},                   // play_circle_outline
     }};
     for (const auto& [symbol, character] : table)
         if (symbol == name)

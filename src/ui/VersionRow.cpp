@@ -1,6 +1,7 @@
 #include "ui/VersionRow.h"
 
 #include "ui/PaneKit.h"
+#include "ui/TextCut.h"
 #include "util/LocalDates.h"
 
 #include <QGraphicsOpacityEffect>
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -20,36 +20,6 @@ namespace {
 
 constexpr qreal restingOpacity = 0.55;
 constexpr int valueLines = 2;
-
-/// The text laid out in `width`, cut after `lines` lines with "…" at the end of the last.
-QString elided(const QString& text, const QFont& font, int width, int lines)
-{
-    if (width <= 0)
-        return text;
-    // A line feed breaks the line here too, as it does in the label.
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QString kept;
-    int shown = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        const QString piece = laid.mid(line.textStart(), line.textLength());
-        if (++shown == lines) {
-            const bool more = line.textStart() + line.textLength() < laid.size();
-            const QFontMetrics metrics(font);
-            kept += more ? metrics.elidedText(piece + QStringLiteral("…"), Qt::ElideRight, width) : piece;
-            break;
-        }
-        kept += piece;
-    }
-    layout.endLayout();
-    return kept;
-}
 
 } // namespace
 
@@ -157,7 +127,7 @@ void VersionRow::resizeEvent(QResizeEvent* event)
 
 void VersionRow::elideValue()
 {
-    const QString shown = elided(m_fullValue, m_value->font(), m_value->width(), valueLines);
+    const QString shown = textCut::toLines(m_fullValue, m_value->font(), m_value->width(), valueLines);
     if (m_value->text() != shown)
         m_value->setText(shown);
 }

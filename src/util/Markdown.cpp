@@ -121,25 +121,6 @@ QString escaped(QStringView text)
     return out;
 }
 
-QString inlineHtml(const QString& text)
-{
-    QString html;
-    for (const InlineRun& run : inlineRuns(text)) {
-        QString piece = escaped(run.text);
-        if (run.code)
-            piece = QLatin1String("<code>") + piece + QLatin1String("</code>");
-        if (run.strong)
-            piece = QLatin1String("<strong>") + piece + QLatin1String("</strong>");
-        if (run.emphasis)
-            piece = QLatin1String("<em>") + piece + QLatin1String("</em>");
-        if (run.strikethrough)
-            piece = QLatin1String("<s>") + piece + QLatin1String("</s>");
-        if (run.link)
-            piece = QLatin1String("<a href=\"") + escaped(*run.link) + QLatin1String("\">") + piece + QLatin1String("</a>");
-        html += piece;
-    }
-    return html;
-}
 
 QString itemHtml(const QString& item)
 {
@@ -186,6 +167,25 @@ QString blockHtml(const Block& block)
 
 } // namespace
 
+QString inlineHtml(const QString& text)
+{
+    QString html;
+    for (const InlineRun& run : inlineRuns(text)) {
+        QString piece = escaped(run.text);
+        if (run.code)
+            piece = QLatin1String("<code>") + piece + QLatin1String("</code>");
+        if (run.strong)
+            piece = QLatin1String("<strong>") + piece + QLatin1String("</strong>");
+        if (run.emphasis)
+            piece = QLatin1String("<em>") + piece + QLatin1String("</em>");
+        if (run.strikethrough)
+            piece = QLatin1String("<s>") + piece + QLatin1String("</s>");
+        if (run.link)
+            piece = QLatin1String("<a href=\"") + escaped(*run.link) + QLatin1String("\">") + piece + QLatin1String("</a>");
+        html += piece;
+    }
+    return html;
+}
 
 std::vector<Block> blocks(const QString& text)
 {

@@ -55,6 +55,10 @@ using Block = std::variant<Heading, Paragraph, List, Code, Quote, Rule>;
 /// The blocks of the text, in text order.
 [[nodiscard]] std::vector<Block> blocks(const QString& text);
 
+/// The HTML of one block's inline text: every character of the text escaped, the markup as
+/// `code`, `strong`, `em`, `s` and `a` elements.
+[[nodiscard]] QString inlineHtml(const QString& text);
+
 /// The HTML of each block, joined with line feeds; empty for a text of blank lines.
 [[nodiscard]] QString html(const QString& text);
 

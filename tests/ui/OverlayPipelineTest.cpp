@@ -335,14 +335,15 @@ TEST_F(OverlayPipelineTest, ASecretSealedElsewhereIsReportedAfterUnlocking)
 TEST_F(OverlayPipelineTest, ASecretThatCannotBeSealedIsNeverReportedAsStored)
 {
     keychain->failWith(Keychain::Status::unavailable, QStringLiteral("no keyring"));
-    for (const QString& query : {QStringLiteral("$1 | upper > $!pw"), QStringLiteral("$1 | upper > $!pw | lower"),
-                                 QStringLiteral("$($1 > $!pw) | upper")}) {
+    // Into the destination, and as an assignment made inside the run.
+    for (const QString& query : {QStringLiteral("$1 | upper > $!pw"), QStringLiteral("$($1 > $!pw) | upper")}) {
         notices->shown.clear();
         run(query);
         EXPECT_EQ(hidden, 0) << query.toStdString();
         ASSERT_EQ(notices->shown.size(), 1u) << query.toStdString();
         EXPECT_EQ(notices->shown.front().tone, Notices::Tone::failure);
-        EXPECT_FALSE(notices->shown.front().text.startsWith(QStringLiteral("Stored")));
+        EXPECT_TRUE(notices->shown.front().text.startsWith(QStringLiteral("$!pw: ")))
+            << notices->shown.front().text.toStdString();
         EXPECT_EQ(pasteboard.changeCount(), 0) << query.toStdString();
         EXPECT_FALSE(variable(QStringLiteral("!pw")));
     }

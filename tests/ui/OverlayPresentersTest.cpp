@@ -2,6 +2,7 @@
 #include "ui/MarkdownRichText.h"
 #include "ui/OverlayHints.h"
 #include "ui/PipelineBand.h"
+#include "ui/TextCut.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -225,26 +226,26 @@ TEST(PipelineBand, EmptyMessages)
     EXPECT_EQ(pipelineBand::emptyMessage("$1 | zz", false), QStringLiteral("Type a filter name after “|”."));
 }
 
-TEST(PipelineBand, TheMainLineIsCutAfterThreeLines)
+TEST(TextCut, TheMainLineIsCutAfterThreeLines)
 {
     QFont font(QStringLiteral("DejaVu Sans Mono"));
     font.setPixelSize(13);
     const QFontMetricsF metrics(font);
     const qreal width = metrics.horizontalAdvance(QStringLiteral("x")) * 20;
 
-    EXPECT_EQ(pipelineBand::cutToLines("one\ntwo\nthree", font, width, 3), QStringLiteral("one\ntwo\nthree"));
-    EXPECT_EQ(pipelineBand::cutToLines("one\ntwo\nthree\nfour\nfive", font, width, 3), QStringLiteral("one\ntwo\nthree…"));
+    EXPECT_EQ(textCut::toLines("one\ntwo\nthree", font, width, 3), QStringLiteral("one\ntwo\nthree"));
+    EXPECT_EQ(textCut::toLines("one\ntwo\nthree\nfour\nfive", font, width, 3), QStringLiteral("one\ntwo\nthree…"));
 
     // A long third line is cut at the tail, within the width.
     const QString long3 = QStringLiteral("one\ntwo\n") + QString(60, u'z') + QStringLiteral("\nfour");
-    const QString cut = pipelineBand::cutToLines(long3, font, width, 3);
+    const QString cut = textCut::toLines(long3, font, width, 3);
     EXPECT_TRUE(cut.startsWith(QStringLiteral("one\ntwo\nzzz"))) << cut.toStdString();
     EXPECT_TRUE(cut.endsWith(QStringLiteral("…")));
     EXPECT_LE(metrics.horizontalAdvance(cut.section(u'\n', 2)), width);
 
     // One long line wraps: its first two drawn lines stay whole.
     const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi");
-    const QString wrapped = pipelineBand::cutToLines(words, font, width, 3);
+    const QString wrapped = textCut::toLines(words, font, width, 3);
     EXPECT_TRUE(wrapped.endsWith(QStringLiteral("…")));
     EXPECT_TRUE(words.startsWith(wrapped.chopped(1).section(u' ', 0, 4)));
     EXPECT_LT(wrapped.size(), words.size());
@@ -256,7 +257,7 @@ TEST(MarkdownRichText, EscapesEverythingAndStylesInlineRuns)
     EXPECT_EQ(markdownRichText::inlineHtml(QStringLiteral("<b>x</b> & \"y\""), fill),
               QStringLiteral("&lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;"));
     EXPECT_EQ(markdownRichText::inlineHtml(QStringLiteral("**bold** and *it*"), fill),
-              QStringLiteral("<b>bold</b> and <i>it</i>"));
+              QStringLiteral("<strong>bold</strong> and <em>it</em>"));
     const QString code = markdownRichText::inlineHtml(QStringLiteral("run `a<b`"), fill);
     EXPECT_TRUE(code.contains(QStringLiteral("font-family:monospace"))) << code.toStdString();
     EXPECT_TRUE(code.contains(QStringLiteral(">a&lt;b</span>"))) << code.toStdString();

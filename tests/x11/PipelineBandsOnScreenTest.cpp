@@ -11,6 +11,7 @@
 #include "ui/OverlayPipeline.h"
 #include "ui/PipelineBand.h"
 #include "ui/ThemeValues.h"
+#include "ui/WrappingHStack.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -124,6 +125,7 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
         themedHelp[QStringLiteral("blocks")] =
             markdownRichText::blocks(helpSource, QColor(primary.red(), primary.green(), primary.blue(), 18));
 
+        WrappingHStack::registerType();
         QQuickView view;
         view.setColor(scheme == ThemeAppearance::dark ? QColor(30, 30, 30) : QColor(235, 235, 235));
         view.setInitialProperties({{QStringLiteral("theme"), values},

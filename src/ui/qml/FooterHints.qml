@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow.Rows 1.0
 
 // The footer of key hints: a chip with the key, then what it does, wrapping onto further lines
 // (14 apart within a line, 4 between lines). Nothing at all when hints are off.
@@ -12,29 +13,26 @@ Item {
 
     readonly property var metrics: theme.metrics || ({})
     readonly property color primaryInk: theme.primary || "black"
-    property real flowHeight: 0
 
     visible: shown
     implicitWidth: 460
-    implicitHeight: shown ? flowHeight + 16 : 0
+    implicitHeight: shown ? flow.implicitHeight + 16 : 0
 
     Rectangle {
         anchors.fill: parent
         color: Qt.rgba(footer.primaryInk.r, footer.primaryInk.g, footer.primaryInk.b, 0.04)
     }
 
-    Item {
+    WrappingHStack {
         id: flow
         x: 14
         y: 8
         width: footer.width - 28
-        height: footer.flowHeight
+        spacing: 14
+        lineSpacing: 4
 
         Repeater {
-            id: chips
             model: footer.shown ? footer.hints : []
-            onItemAdded: Qt.callLater(footer.relayout)
-            onItemRemoved: Qt.callLater(footer.relayout)
 
             Row {
                 objectName: "hint"
@@ -65,27 +63,5 @@ Item {
                 }
             }
         }
-    }
-
-    onWidthChanged: relayout()
-    onHintsChanged: Qt.callLater(relayout)
-
-    function relayout() {
-        let x = 0, y = 0, lineHeight = 0
-        for (let i = 0; i < chips.count; ++i) {
-            const chip = chips.itemAt(i)
-            if (!chip)
-                continue
-            if (x > 0 && x + chip.implicitWidth > flow.width) {
-                x = 0
-                y += lineHeight + 4
-                lineHeight = 0
-            }
-            chip.x = x
-            chip.y = y
-            x += chip.implicitWidth + 14
-            lineHeight = Math.max(lineHeight, chip.implicitHeight)
-        }
-        flowHeight = y + lineHeight
     }
 }
