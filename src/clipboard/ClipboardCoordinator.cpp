@@ -132,7 +132,10 @@ void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcom
     HistoryRecording& recording = m_state.recording();
     const QString fired = source + QStringLiteral(" fired");
     QString notice;
-    if (outcome.forgets) {
+    if (!recording.entry(walk.entry)) {
+        // Removed while its walk ran: the result must not bring it back.
+        notice = fired;
+    } else if (outcome.forgets) {
         m_state.clearing().forget(walk.entry);
         notice = fired + QStringLiteral(" — not kept in the history");
     } else if (!outcome.formatting && !outcome.paste) {

@@ -10,8 +10,12 @@ namespace qb {
 PasteWatcher::PasteWatcher(KeyWatcher& keys, std::function<bool()> ownApplicationActive)
     : m_keys(keys), m_ownApplicationActive(std::move(ownApplicationActive))
 {
+    // On X11 the application stays "active" after its focused window closes while another
+    // application takes the focus; a window of ours holding the focus is what counts.
     if (!m_ownApplicationActive)
-        m_ownApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+        m_ownApplicationActive = [] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow();
+        };
 }
 
 PasteWatcher::~PasteWatcher()

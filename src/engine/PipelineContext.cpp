@@ -71,12 +71,33 @@ std::optional<QString> Context::lockedSecret(const Reference& reference) const
     return found->name;
 }
 
+namespace {
+
+bool isWordCharacter(QChar c)
+{
+    return c == u'_' || (c.unicode() < 128 && c.isLetterOrNumber());
+}
+
+/// Whether the name stands in the text as a whole word, as a script reads the variable.
+bool namesEnvironmentVariable(QStringView text, const QString& name)
+{
+    for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1)) {
+        const qsizetype end = at + name.size();
+        if ((at == 0 || !isWordCharacter(text[at - 1])) && (end == text.size() || !isWordCharacter(text[end])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 std::optional<QString> Context::lockedSecretNamedIn(QStringView text) const
 {
     if (text.isEmpty() || std::holds_alternative<SecretAccess::Masked>(secrets.value))
         return std::nullopt;
     for (const Entry& entry : variables)
-        if (Entry::isSecretName(entry.name) && !textOfSecret(entry) && text.contains(entry.name))
+        if (Entry::isSecretName(entry.name) && !textOfSecret(entry)
+            && (text.contains(entry.name) || namesEnvironmentVariable(text, QStringLiteral("QB_SECRET_") + entry.name.mid(1))))
             return entry.name;
     return std::nullopt;
 }

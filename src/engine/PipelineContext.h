@@ -80,7 +80,8 @@ struct Context {
     [[nodiscard]] std::optional<QString> textOfSecret(const Entry& entry) const;
     /// The secret name a variable reference needs and cannot read.
     [[nodiscard]] std::optional<QString> lockedSecret(const Reference& reference) const;
-    /// The first unreadable secret whose name, "!" included, occurs in the text.
+    /// The first unreadable secret whose name, "!" included, occurs in the text, or whose
+    /// script variable ("QB_SECRET_" and the name) stands there as a whole word.
     [[nodiscard]] std::optional<QString> lockedSecretNamedIn(QStringView text) const;
     /// The history entry or variable a reference denotes, or null.
     [[nodiscard]] const Entry* entry(const Reference& reference) const;

@@ -21,6 +21,22 @@ namespace {
 
 const QString chevron = QStringLiteral(" \u203A ");
 
+/// Why a run stopped at a secret the locked vault keeps.
+QString waitsOn(const QString& secret)
+{
+    return QStringLiteral("waits on \u201C%1\u201D, which is locked — open the vault in Preferences → Variables.")
+        .arg(secret);
+}
+
+/// The first locked secret the trigger's conditions name.
+std::optional<QString> lockedSecretInConditions(const Trigger& trigger, const pipeline::Context& context)
+{
+    for (const TriggerCondition& condition : trigger.conditions)
+        if (auto secret = context.lockedSecretNamedIn(condition.source))
+            return secret;
+    return std::nullopt;
+}
+
 template <class T> void appendAll(std::vector<T>& to, std::vector<T>& from)
 {
     std::move(from.begin(), from.end(), std::back_inserter(to));
@@ -105,9 +121,21 @@ RulesEngine::Outcome RulesEngine::applyTriggers(const QString& text, const std::
             continue;
         // Values assigned earlier in this walk are not among the variables: the caller stores
         // them only once the walk is over.
+        // A condition naming a secret that cannot be read is not tested: a script would run
+        // without it and a pattern would match without it.
+        if (const std::optional<QString> secret = lockedSecretInConditions(trigger, context)) {
+            walk.warnings.append(trigger.name + QStringLiteral(": ") + waitsOn(*secret));
+            continue;
+        }
         if (!evaluateConditions(trigger, walk.text, context.variableMap()))
             continue;
         Outcome outcome = apply(trigger, walk.text, walk.list, context);
+        if (!outcome.source) {
+            // The trigger waited on a locked secret: it did not fire and leaves nothing behind.
+            walk.errors += outcome.errors;
+            walk.warnings += outcome.warnings;
+            continue;
+        }
         if (outcome.formatting)
             walk.formatting = std::move(outcome.formatting);
         else if (outcome.text != walk.text)
@@ -183,6 +211,15 @@ RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& t
             outcome.errors.append(prefix + EngineError::messageOf(error));
             continue;
         }
+        if (application.pendingSecret) {
+            Outcome waiting;
+            waiting.text = text;
+            waiting.list = list;
+            waiting.errors = outcome.errors;
+            waiting.warnings.append(trigger.name + chevron + action->name + QStringLiteral(": ")
+                                    + waitsOn(*application.pendingSecret));
+            return waiting;
+        }
         takeValue(outcome, application);
         appendAll(outcome.assignments, application.assignments);
         for (const QString& warning : application.warnings)
@@ -201,6 +238,11 @@ RulesEngine::Outcome RulesEngine::apply(const Action& action, const QString& tex
     const QString prefix = action.name + QStringLiteral(": ");
     try {
         pipeline::Application application = pipeline::apply(action, text, std::nullopt, {}, context, true);
+        if (application.pendingSecret) {
+            outcome.text = text;
+            outcome.errors.append(prefix + waitsOn(*application.pendingSecret));
+            return outcome;
+        }
         outcome.text = std::move(application.text);
         outcome.list = std::move(application.list);
         outcome.assignments = std::move(application.assignments);

@@ -199,6 +199,28 @@ TEST_F(ClipboardCoordinatorTest, TriggerOutcomesDecideWhatTheEntryKeepsAndWhatIs
         EXPECT_EQ(lastNotice(), c.notice);
     }
 
+    // Only assignments: the trigger sound, the variable stored, nothing said.
+    Action saver = action("save", ActionKind::pipeline);
+    saver.pipeline = " > $saved";
+    state->setActions({saver, scriptAction("warn", "echo careful >&2; printf changed")});
+    state->setTriggers({trigger("T", "^x", {"save"})});
+    notices->shown.clear();
+    sounds.clear();
+    copy(QStringLiteral("x saved"));
+    settle();
+    ASSERT_TRUE(variable("saved"));
+    EXPECT_EQ(variable("saved")->value(), "x saved");
+    EXPECT_EQ(sounds, (std::vector<SoundEvent>{SoundEvent::copy, SoundEvent::trigger}));
+    EXPECT_TRUE(notices->shown.empty());
+
+    // A warning holds back the notice naming the trigger, whatever the trigger changed.
+    state->setTriggers({trigger("T", "^x", {"warn"})});
+    copy(QStringLiteral("x warned"));
+    settle();
+    EXPECT_EQ(state->history().front().value(), "changed");
+    ASSERT_EQ(notices->shown.size(), 1u);
+    EXPECT_EQ(notices->shown[0].tone, Tone::warning);
+
     // An error shows first; the notice naming the trigger follows it.
     state->setActions({scriptAction("fail", "exit 3"), substitution("up", "x", "X")});
     state->setTriggers({trigger("T", "^x", {"fail", "up"})});
@@ -214,6 +236,12 @@ TEST_F(ClipboardCoordinatorTest, EveryCopyWalksInOrderAndALateResultLeavesANewer
 {
     state->setActions({scriptAction("slow", "sleep 0.5; printf '%s!' \"$(cat)\"")});
     state->setTriggers({trigger("Slow", ".", {"slow"})});
+    QStringList applied;
+    QObject::connect(state.get(), &AppState::historyChanged, [&] {
+        for (const Entry& entry : state->history())
+            if (entry.versions.size() == 2 && !applied.contains(entry.versions.back().value))
+                applied.append(entry.versions.back().value);
+    });
     copy(QStringLiteral("A"));
     ASSERT_TRUE(coordinator.isProcessing());
     copy(QStringLiteral("B"));
@@ -225,8 +253,7 @@ TEST_F(ClipboardCoordinatorTest, EveryCopyWalksInOrderAndALateResultLeavesANewer
         EXPECT_EQ(entry.versions.size(), 2u);
         EXPECT_EQ(entry.current().source, std::optional<QString>("Slow"));
     }
-    EXPECT_LT(state->history().back().current().date, state->history().front().current().date.addMSecs(1))
-        << "A's walk is applied first";
+    EXPECT_EQ(applied, (QStringList{"A", "B"})) << "A's walk is applied first";
 }
 
 TEST_F(ClipboardCoordinatorTest, AWaitingCopyWhoseEntryIsGoneIsNotWalked)
@@ -235,6 +262,12 @@ TEST_F(ClipboardCoordinatorTest, AWaitingCopyWhoseEntryIsGoneIsNotWalked)
     state->setTriggers({trigger("Slow", ".", {"slow"})});
     copy(QStringLiteral("A"));
     copy(QStringLiteral("B"));
+    state->clearing().forget(state->history().front().id);
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"A!"});
+
+    // Nor does an entry removed while its walk runs come back with the result.
+    copy(QStringLiteral("C"));
     state->clearing().forget(state->history().front().id);
     settle();
     EXPECT_EQ(historyValues(), QStringList{"A!"});

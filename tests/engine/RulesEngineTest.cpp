@@ -244,3 +244,82 @@ TEST(RulesEngine, OneActionAlone)
     ASSERT_EQ(stored.assignments.size(), 1u);
     EXPECT_EQ(stored.assignments[0].value.text, u"a!"_qs);
 }
+
+namespace {
+
+const QString waitsOnPin = u": waits on “!pin”, which is locked — open the vault in Preferences → Variables."_qs;
+
+pipeline::Context secretContext(bool unlocked)
+{
+    pipeline::Context context = rulesContext();
+    context.actions.push_back(scriptAction(u"show"_qs, u"printf %s \"$QB_SECRET_pin\""_qs));
+    context.actions.push_back(scriptAction(u"near"_qs, u"printf %s \"$QB_SECRET_pinned\""_qs));
+    context.actions.push_back(pipelineAction(u"nest"_qs, u"| sfx | show > $made"_qs));
+    if (unlocked)
+        context.secrets = pipeline::Context::SecretAccess::unlocked({{u"!pin"_qs, u"1234"_qs}});
+    return context;
+}
+
+} // namespace
+
+TEST(RulesEngine, ATriggerMeetingALockedSecretDoesNotFireAndKeepsNothing)
+{
+    struct Case {
+        const char* what;
+        Trigger trigger;
+        bool unlocked;
+        RulesEngine::Outcome expected;
+    };
+    const Trigger byAction = trigger(u"T"_qs, {condition(u"."_qs)}, {u"show"_qs});
+    const Trigger byCondition =
+        trigger(u"C"_qs, {condition(u"[ \"$QB_SECRET_pin\" = 1234 ]"_qs, ConditionKind::script)}, {u"sfx"_qs});
+    const Trigger byPipeline = trigger(u"P"_qs, {condition(u"."_qs)}, {u"sfx"_qs, u"nest"_qs});
+    const Trigger byPattern = trigger(u"R"_qs, {condition(u"{$!pin}"_qs)}, {u"sfx"_qs});
+    const Trigger nearName = trigger(u"N"_qs, {condition(u"."_qs)}, {u"near"_qs});
+    const auto outcome = [](QString text, std::optional<QString> source, QStringList warnings = {},
+                            std::vector<pipeline::Assignment> assignments = {}) {
+        RulesEngine::Outcome made;
+        made.text = std::move(text);
+        made.source = std::move(source);
+        made.warnings = std::move(warnings);
+        made.assignments = std::move(assignments);
+        return made;
+    };
+    const pipeline::Assignment made{{u"made"_qs}, {u"1234"_qs, std::nullopt}};
+    const std::vector<Case> cases{
+        {"action, locked", byAction, false, outcome(u"x"_qs, std::nullopt, {u"T › show"_qs + waitsOnPin})},
+        {"action, unlocked", byAction, true, outcome(u"1234"_qs, u"T"_qs)},
+        {"condition script, locked", byCondition, false, outcome(u"x"_qs, std::nullopt, {u"C"_qs + waitsOnPin})},
+        {"condition script, unlocked", byCondition, true, outcome(u"x!"_qs, u"C"_qs)},
+        {"pattern, locked", byPattern, false, outcome(u"x"_qs, std::nullopt, {u"R"_qs + waitsOnPin})},
+        {"nested reader, locked", byPipeline, false, outcome(u"x"_qs, std::nullopt, {u"P › nest"_qs + waitsOnPin})},
+        // The action stores what the secret reader made and hands its input on.
+        {"nested reader, unlocked", byPipeline, true, outcome(u"x!"_qs, u"P"_qs, {}, {made})},
+        {"a longer name is another variable", nearName, false, outcome(u""_qs, u"N"_qs)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RulesEngine::applyTriggers(u"x"_qs, {c.trigger}, secretContext(c.unlocked)), c.expected);
+    }
+
+    // The walk goes on past the trigger that waits.
+    const RulesEngine::Outcome both =
+        RulesEngine::applyTriggers(u"x"_qs, {byAction, trigger(u"U"_qs, {condition(u"."_qs)}, {u"upper"_qs})},
+                                   secretContext(false));
+    EXPECT_EQ(both.text, u"X"_qs);
+    EXPECT_EQ(both.source, u"U"_qs);
+    EXPECT_EQ(both.warnings, QStringList{u"T › show"_qs + waitsOnPin});
+}
+
+TEST(RulesEngine, ASingleRunMeetingALockedSecretFails)
+{
+    const pipeline::Context context = secretContext(false);
+    for (const QString& keyword : {u"show"_qs, u"nest"_qs}) {
+        const RulesEngine::Outcome outcome = RulesEngine::apply(*Action::named(context.actions, keyword), u"x"_qs, context);
+        EXPECT_EQ(outcome.text, u"x"_qs);
+        EXPECT_EQ(outcome.errors, QStringList{keyword + waitsOnPin});
+        EXPECT_TRUE(outcome.assignments.empty());
+    }
+    const pipeline::Context open = secretContext(true);
+    EXPECT_EQ(RulesEngine::apply(*Action::named(open.actions, u"show"_qs), u"x"_qs, open).text, u"1234"_qs);
+}

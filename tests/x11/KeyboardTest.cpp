@@ -1,18 +1,23 @@
 #include "X11Processes.h"
 
+#include "clipboard/ClipboardMonitor.h"
+#include "clipboard/PasteQueue.h"
 #include "clipboard/PasteWatcher.h"
 #include "clipboard/Paster.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
+#include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/X11Workspace.h"
 #include "ui/ShortcutRecorder.h"
+#include "support/RecordingNotices.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -292,4 +297,42 @@ TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFi
     xdotool({"key", "ctrl+alt+c"});
     EXPECT_TRUE(spinUntil([&] { return fired == 2; }));
     ShortcutRecorder::setSuspension(nullptr);
+}
+
+TEST(PasteQueueX11WithWindowManager, AListOfThreeStepsWithTwoPastesIntoAnotherApplication)
+{
+    // A window of ours had the focus and closed as the user went back to work: Qt may go on
+    // calling the program active, which must not keep the pastes from counting.
+    {
+        QLineEdit ours;
+        ours.show();
+        ours.activateWindow();
+        ASSERT_TRUE(spinUntil([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    }
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true));
+    QTemporaryDir folder;
+    ImageStore images(folder.path());
+    X11Pasteboard pasteboard;
+    ClipboardMonitor monitor(pasteboard, images);
+    X11KeySynthesizer keys;
+    X11KeyWatcher watcher([&] { return keys.clientBase(); });
+    PasteWatcher pastes(watcher);
+    auto notices = std::make_shared<RecordingNotices>();
+    PasteQueue queue(monitor, pastes, notices);
+
+    ASSERT_TRUE(queue.begin(ListValue{{"one", "two", "three"}}));
+    xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text one")));
+    ASSERT_TRUE(spinUntil([&] { return notices->shown.size() == 1; }));
+    EXPECT_EQ(notices->shown.back(), (RecordingNotices::Shown{"Item 2 of 3 on the clipboard", Notices::Tone::plain, 1.2}));
+    xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text onetwo")));
+    ASSERT_TRUE(spinUntil([&] { return notices->shown.size() == 2; })) << notices->shown.size();
+    EXPECT_EQ(notices->shown.back(), (RecordingNotices::Shown{"Item 3 of 3 — the last", Notices::Tone::plain, 1.2}));
+    EXPECT_FALSE(pastes.isArmed());
+    EXPECT_FALSE(queue.progress());
+    xdotool({"key", "ctrl+v"});
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text onetwothree")));
+    leaveClipboardEmpty(pasteboard);
 }
