@@ -153,6 +153,12 @@ protected:
         return nullptr;
     }
 
+    [[nodiscard]] QString focused() const
+    {
+        QQuickItem* item = overlay->panel() ? overlay->panel()->activeFocusItem() : nullptr;
+        return item ? item->objectName() : QString();
+    }
+
     /// The panel as drawn now, saved when QB_PAGES_SHOT names a prefix.
     QImage shot(const QString& name) const
     {
@@ -193,6 +199,9 @@ TEST_F(OverlayPagesOnScreen, EveryPageInPaperAndGraphite)
         model().setQuery(QStringLiteral("o"));
         ASSERT_TRUE(spinUntil([&] { return model().rows()->count() > 4; })) << model().rows()->count() << " " << model().query().toStdString();
         shot("browse-kinds" + suffix);
+        // The last rows, the actions, with the selection there kept in the middle.
+        model().setSelection(model().rows()->count() - 1);
+        shot("browse-kinds-end" + suffix);
 
         model().setQuery(QStringLiteral("$1 | upper"));
         ASSERT_TRUE(spinUntil([&] { return operations->pipeline().state() && !operations->pipeline().state()->evaluating; }));
@@ -209,6 +218,7 @@ TEST_F(OverlayPagesOnScreen, EveryPageInPaperAndGraphite)
 
         operations->beginEditing(0);
         ASSERT_TRUE(spinUntil([&] { return named("draftField") != nullptr; }));
+        EXPECT_TRUE(spinUntil([&] { return focused() == "draftField"; })) << focused().toStdString();
         shot("editor" + suffix);
         model().setMode(OverlayModel::Mode::browse());
 
@@ -221,6 +231,7 @@ TEST_F(OverlayPagesOnScreen, EveryPageInPaperAndGraphite)
 
         ASSERT_TRUE(operations->preview(1));
         ASSERT_TRUE(spinUntil([&] { return named("readingView") != nullptr; }));
+        EXPECT_TRUE(spinUntil([&] { return focused() == "readingView"; })) << focused().toStdString();
         shot("preview-text" + suffix);
         model().setMode(OverlayModel::Mode::browse());
 
