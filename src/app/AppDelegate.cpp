@@ -2,6 +2,7 @@
 
 #include "api/APIServer.h"
 #include "app/Console.h"
+#include "clipboard/AbbreviationWatcher.h"
 #include "clipboard/ClipboardCoordinator.h"
 #include "store/AppState.h"
 #include "ui/Onboarding.h"
@@ -33,6 +34,7 @@ void AppDelegate::launch()
     showStatusItem(m_state.settings().showMenuBarIcon);
     wireHotKeys();
     startClipboard();
+    startAbbreviations();
     if (m_services.api)
         m_services.api->start(m_state);
     observeSettings();
@@ -72,6 +74,12 @@ void AppDelegate::startClipboard()
             if (clipboard)
                 clipboard->appendNextCopy();
         });
+}
+
+void AppDelegate::startAbbreviations()
+{
+    if (m_services.abbreviations)
+        m_services.abbreviations->start();
 }
 
 void AppDelegate::observeSettings()

@@ -15,6 +15,7 @@
 namespace qb {
 
 class APIServer;
+class AbbreviationWatcher;
 class AppState;
 class ClipboardCoordinator;
 class OnboardingController;
@@ -50,6 +51,8 @@ public:
         std::function<void(const QString& path)> importItems = nullptr;
         /// The first-run sequence.
         OnboardingController* onboarding = nullptr;
+        /// Abbreviations typed in any application.
+        AbbreviationWatcher* abbreviations = nullptr;
     };
 
     AppDelegate(AppState& state, Services services, QObject* parent = nullptr);
@@ -73,6 +76,7 @@ private:
     void showStatusItem(bool visible);
     void wireHotKeys();
     void startClipboard();
+    void startAbbreviations();
     void observeSettings();
     void observeExternalRequests();
     void showLaunchNotices();

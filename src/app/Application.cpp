@@ -5,6 +5,7 @@
 #include "api/APIServer.h"
 #include "api/APIStateResources.h"
 #include "api/MCPStateEndpoint.h"
+#include "app/AbbreviationPaneControl.h"
 #include "app/AppDelegate.h"
 #include "app/ClipboardCommands.h"
 #include "app/Console.h"
@@ -12,8 +13,10 @@
 #include "hotkey/HotKeyRegistry.h"
 #include "hotkey/ShortcutRunner.h"
 #include "import/ImportSources.h"
+#include "clipboard/AbbreviationWatcher.h"
 #include "clipboard/ClipboardCoordinator.h"
 #include "clipboard/ClipboardMonitor.h"
+#include "clipboard/KeyboardDoubleCopyWatcher.h"
 #include "clipboard/PasteQueue.h"
 #include "clipboard/PasteWatcher.h"
 #include "clipboard/Paster.h"
@@ -152,6 +155,9 @@ struct Services {
     FreedesktopFileManager fileManager;
     DialogAlerts alerts;
     std::unique_ptr<Sounds> sounds;
+    std::unique_ptr<KeyboardDoubleCopyWatcher> doubleCopy;
+    std::unique_ptr<AbbreviationWatcher> abbreviations;
+    std::unique_ptr<AbbreviationPaneControl> abbreviationControl;
 
     Services()
     {
@@ -166,6 +172,7 @@ struct Services {
         notices = std::make_shared<Toast>(state, &appearance);
         sounds = std::make_unique<Sounds>(state, std::make_shared<CanberraSoundPlayer>());
         startClipboard(state);
+        startKeyboard(state);
         items = std::make_unique<ItemTransferController>(*notices, itemPanels);
         APIServer::setShared(std::make_unique<APIServer>(
             APIKeyStore::shared(),
@@ -192,10 +199,9 @@ struct Services {
             state, ShortcutRunner::Services{
                        .showCommand = [this](const QString& command) { overlay->showCommand(command); },
                        .dismissForHotKey = [this] { return overlay->dismissForHotKey(); },
-                       .runAction = [this](const Action& action, const QString& text,
-                                           const std::optional<Workspace::Application>& into) {
-                           coordinator->run(action, text, into);
-                       },
+                       .runAction =
+                           [this](const Action& action, const QString& text,
+                                  const std::optional<Workspace::Application>& into) { coordinator->run(action, text, into); },
                        .clipboardText = [this] { return clipboard->keptText(); },
                        .playActionSound = [this] { sounds->play(SoundEvent::action); },
                        .notices = notices.get()});
@@ -250,14 +256,25 @@ struct Services {
         clipboardCommands = std::make_unique<ClipboardCommands>(*coordinator, &workspace);
     }
 
-    // The double-copy watcher is not part of this build yet: the General pane leaves its
-    // controls off.
+    // The watchers of typing, over the key watcher and the paster of the copy road. Without an
+    // X display they report that the keyboard cannot be watched when asked to watch it.
+    void startKeyboard(AppState& state)
+    {
+        // Started by the launch with what a double copy does.
+        doubleCopy = std::make_unique<KeyboardDoubleCopyWatcher>(keyWatcher);
+        abbreviations = std::make_unique<AbbreviationWatcher>(
+            state, AbbreviationWatcher::Services{keyWatcher, *paster, &workspace, notices,
+                                                 [this] { sounds->play(SoundEvent::abbreviation); }});
+        abbreviationControl = std::make_unique<AbbreviationPaneControl>(*abbreviations);
+    }
+
     void startPreferences(AppState& state)
     {
         auto preferences = std::make_unique<PreferencesController>(state);
         preferences->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(
                 s, {.loginItem = &loginItem,
+                    .doubleCopy = doubleCopy.get(),
                     .updates = UpdateChecker::shared(),
                     .secrets = &SecretStore::shared(),
                     .fileManager = &fileManager,
@@ -281,9 +298,8 @@ struct Services {
         preferences->setPane(PreferencesTab::triggers, [this](AppState& s) -> QWidget* {
             return new TriggersPreferencesView(s, &pasteboard);
         });
-        // The keyboard watcher of abbreviations is not part of this build yet: no banner.
-        preferences->setPane(PreferencesTab::abbreviations, [](AppState& s) -> QWidget* {
-            return new AbbreviationsPreferencesView(s, nullptr);
+        preferences->setPane(PreferencesTab::abbreviations, [this](AppState& s) -> QWidget* {
+            return new AbbreviationsPreferencesView(s, abbreviationControl.get());
         });
         preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
         preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
@@ -316,6 +332,9 @@ struct Services {
         historyImport.reset();
         statusItem.reset();
         tutorial.reset();
+        abbreviationControl.reset();
+        abbreviations.reset();
+        doubleCopy.reset();
         chordShortcuts.reset();
         shortcutRunner.reset();
         chordOverlay.reset();
@@ -399,6 +418,11 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                      .collector = services.clipboardCommands.get(),
                                                      .shortcuts = services.chordShortcuts.get()},
                                     .clipboard = services.coordinator.get(),
+                                    .watchDoubleCopies =
+                                        [&services, &state](std::function<void()> onDoubleCopy) {
+                                            services.doubleCopy->onDoubleCopy = std::move(onDoubleCopy);
+                                            services.doubleCopy->start(state);
+                                        },
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,
                                     .updates = UpdateChecker::shared(),
@@ -412,6 +436,7 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                 Qt::QueuedConnection);
                                         },
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
+                                    .abbreviations = services.abbreviations.get(),
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     // A chord being recorded must reach the recorder, not fire.

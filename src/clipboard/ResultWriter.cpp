@@ -77,9 +77,15 @@ ResultWriter::Written ResultWriter::write(const QString& text, PasteShape shape,
 ResultWriter::Stored ResultWriter::store(const std::vector<pipeline::Assignment>& assignments,
                                          const std::optional<QString>& source)
 {
+    return store(m_state, assignments, source);
+}
+
+ResultWriter::Stored ResultWriter::store(AppState& state, const std::vector<pipeline::Assignment>& assignments,
+                                         const std::optional<QString>& source)
+{
     Stored stored;
     for (const pipeline::Assignment& assignment : assignments) {
-        const PipelineRuns::Stored one = m_state.runs().store(assignment, source);
+        const PipelineRuns::Stored one = state.runs().store(assignment, source);
         if (one.ok())
             stored.labels.append(one.label);
         else

@@ -64,6 +64,9 @@ public:
     [[nodiscard]] static Written shaped(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
     /// Stores each assignment in the variables, secret ones sealed.
     Stored store(const std::vector<pipeline::Assignment>& assignments, const std::optional<QString>& source);
+    /// The same, for a run whose result is typed rather than written to the clipboard.
+    static Stored store(AppState& state, const std::vector<pipeline::Assignment>& assignments,
+                        const std::optional<QString>& source);
     /// Tells the user that a list of two or more is being dealt out; `steps` is whether the
     /// rest follow as the user pastes.
     void announce(const ListValue& list, bool steps);

@@ -99,14 +99,26 @@ void RulesEngine::applyAsync(Action action, const QString& text, pipeline::Conte
 void RulesEngine::runAsync(const QString& pipeline, pipeline::Context context, bool runScripts,
                            std::function<void(pipeline::Outcome)> completion)
 {
+    runAsyncToDestination(pipeline, std::move(context), runScripts,
+                          [completion = std::move(completion)](PipelineRun run) {
+                              if (completion)
+                                  completion(std::move(run.outcome));
+                          });
+}
+
+void RulesEngine::runAsyncToDestination(const QString& pipeline, pipeline::Context context, bool runScripts,
+                                        std::function<void(PipelineRun)> completion)
+{
     queue().post([pipeline, context = std::move(context), runScripts, completion = std::move(completion)]() mutable {
-        pipeline::Outcome outcome;
+        PipelineRun run;
         try {
-            outcome = pipeline::evaluate(pipeline::parse(pipeline), context, runScripts);
+            const pipeline::Expression expression = pipeline::parse(pipeline);
+            run.destination = expression.destination;
+            run.outcome = pipeline::evaluate(expression, context, runScripts);
         } catch (const pipeline::ParseError& error) {
-            outcome.errors.append(error.description());
+            run.outcome.errors.append(error.description());
         }
-        deliver(std::move(completion), std::move(outcome));
+        deliver(std::move(completion), std::move(run));
     });
 }
 

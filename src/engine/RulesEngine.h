@@ -53,6 +53,14 @@ public:
     /// parse answers an empty text and the parse error's message as the one error.
     static void runAsync(const QString& pipeline, pipeline::Context context, bool runScripts,
                          std::function<void(pipeline::Outcome)> completion);
+    /// What `runAsync` gives, and the pipeline's own destination for a caller that stores it.
+    struct PipelineRun {
+        pipeline::Outcome outcome;
+        std::optional<pipeline::Destination> destination;
+    };
+    /// `runAsync`, handing back the destination too (none when the text does not parse).
+    static void runAsyncToDestination(const QString& pipeline, pipeline::Context context, bool runScripts,
+                                      std::function<void(PipelineRun)> completion);
 
     /// The serial queue every background run goes through, made on first use and kept for the
     /// whole process.

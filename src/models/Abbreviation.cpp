@@ -47,6 +47,10 @@ std::optional<Abbreviation> Abbreviation::match(const std::vector<Abbreviation>&
         if (!abbreviation.isArmed())
             continue;
         const QString candidate = text::canonical(abbreviation.typed);
+        // Ending with its code units first: it runs on every key typed anywhere, and nearly
+        // every abbreviation fails there without a character count.
+        if (!typedCanonical.endsWith(candidate))
+            continue;
         const qsizetype length = text::characterCount(candidate);
         if (text::characterCount(typedCanonical) < length
             || text::suffixCharacters(typedCanonical, length) != candidate)

@@ -37,6 +37,11 @@ public:
         std::uint32_t modifiers = 0;
         /// The character the key types, empty for keys that type none.
         QString text;
+        /// A press the keyboard repeats while the key is held, not one the user made.
+        bool repeat = false;
+        /// When the server took the event, in milliseconds of its own clock (wrapping around
+        /// after 49 days); 0 when not known.
+        std::uint32_t time = 0;
     };
 
     using QObject::QObject;

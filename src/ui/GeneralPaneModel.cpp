@@ -180,7 +180,7 @@ std::optional<QString> GeneralPaneModel::doubleCopyTrouble() const
         return std::nullopt;
     // Nothing withholds permission to watch the keyboard on X11, so only a refused watch is told.
     if (m_services.doubleCopy->trouble() == DoubleCopyWatcher::Trouble::tapRefused)
-        return QStringLiteral("The desktop would not let Quillbarrow watch the keyboard, so Ctrl+C Ctrl+C is two "
+        return QStringLiteral("The X server would not let Quillbarrow watch the keyboard, so Ctrl+C Ctrl+C is two "
                               "ordinary copies.");
     return std::nullopt;
 }

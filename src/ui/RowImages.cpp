@@ -149,6 +149,10 @@ QImage picture(QQmlEngine& engine, const QVariantMap& row, int index, qreal widt
     // A window never shown is drawn off screen for the grab.
     QImage image = window.grabWindow();
     item->setParentItem(nullptr);
+    // The pictures the item showed go back to the shared cache, which a window that never
+    // showed would otherwise leave holding them for good: emptied here.
+    made.reset();
+    window.releaseResources();
     return image;
 }
 

@@ -161,7 +161,7 @@ TEST_F(GeneralPaneTest, DoubleCopyTroubleShowsOnlyWhileAppendingIsOn)
     doubleCopy.current = DoubleCopyWatcher::Trouble::tapRefused;
     EXPECT_FALSE(model->doubleCopyTrouble());
     model->setAppendOnDoubleCopy(true);
-    EXPECT_EQ(model->doubleCopyTrouble(), "The desktop would not let Quillbarrow watch the keyboard, so Ctrl+C Ctrl+C "
+    EXPECT_EQ(model->doubleCopyTrouble(), "The X server would not let Quillbarrow watch the keyboard, so Ctrl+C Ctrl+C "
                                           "is two ordinary copies.");
     model->retryDoubleCopy();
     EXPECT_EQ(doubleCopy.stops, 1);

@@ -92,6 +92,10 @@ QImage drawRows(QQmlEngine& engine, const Theme& theme, ThemeAppearance scheme, 
     window.resize(int(item->width()), int(item->height()));
     QImage image = window.grabWindow();
     item->setParentItem(nullptr);
+    // The pictures the item showed go back to the shared cache, which a window that never
+    // showed would otherwise leave holding them for good: emptied here.
+    made.reset();
+    window.releaseResources();
     return image;
 }
 

@@ -1,3 +1,4 @@
+#include "LineEdit.h"
 #include "X11Processes.h"
 
 #include "clipboard/ClipboardMonitor.h"
@@ -34,60 +35,6 @@ QStringList logged;
 void keepLog(QtMsgType, const QMessageLogContext&, const QString& message)
 {
     logged.push_back(message);
-}
-
-/// The line-edit helper: another application's text field that logs its keys and text.
-class LineEdit {
-public:
-    explicit LineEdit(const QStringList& arguments = {})
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(QB_LINE_EDIT_HELPER), arguments);
-    }
-    ~LineEdit()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-
-    /// Waits for a line that is `line`, or starts with it when `prefix`.
-    bool waitFor(const QString& line, bool prefix = false)
-    {
-        return spinUntil(
-            [&] {
-                read();
-                return std::any_of(lines.begin(), lines.end(), [&](const QString& seen) {
-                    return prefix ? seen.startsWith(line) : seen == line;
-                });
-            },
-            10000);
-    }
-    /// The field's text as it last reported it.
-    QString text()
-    {
-        read();
-        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-            if (it->startsWith(QStringLiteral("text ")) || *it == QStringLiteral("text"))
-                return it->mid(5);
-        return {};
-    }
-    void read()
-    {
-        while (process.canReadLine()) {
-            QString line = QString::fromUtf8(process.readLine());
-            line.chop(1);
-            lines.append(line);
-        }
-    }
-
-    QProcess process;
-    QStringList lines;
-};
-
-void xdotool(const QStringList& arguments)
-{
-    X11Processes processes;
-    processes.run(QStringLiteral("xdotool"), arguments);
 }
 
 const Shortcut ctrlAltC = Shortcut::make(8, {M::command, M::option});
@@ -251,7 +198,8 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
     // A terminal comes to the front; the paste goes back to the editor, with Ctrl+V.
     LineEdit terminal({"--class", "xterm", "XTerm"});
     ASSERT_TRUE(terminal.waitFor(QStringLiteral("focused "), true));
-    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication() && workspace.activeApplication()->identifier == "XTerm"; }));
+    // Asked once: the active window may change between two questions.
+    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().value_or(Workspace::Application{}).identifier == "XTerm"; }));
     const Workspace::Application terminalApp = *workspace.activeApplication();
 
     paster.paste(editorApp);

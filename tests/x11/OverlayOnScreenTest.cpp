@@ -117,7 +117,7 @@ protected:
         ASSERT_TRUE(spinUntil([&] {
             if (!windowManager)
                 run({"xdotool", "windowfocus", QString::number(window)});
-            return workspace.activeApplication() && workspace.activeApplication()->window == window;
+            return workspace.activeApplication().value_or(Workspace::Application{}).window == window;
         }));
 
         run({"xdotool", "key", "ctrl+alt+c"});
@@ -149,7 +149,7 @@ protected:
         run({"xdotool", "key", "ctrl+alt+c"});
         ASSERT_TRUE(spinUntil([&] { return !overlay->isVisible(); }));
         EXPECT_TRUE(spinUntil([&] {
-            return workspace.activeApplication() && workspace.activeApplication()->window == window;
+            return workspace.activeApplication().value_or(Workspace::Application{}).window == window;
         })) << workspace.activeApplication().value_or(Workspace::Application{}).identifier.toStdString();
         const QStringList asked = {"xdotool", windowManager ? "getactivewindow" : "getwindowfocus"};
         EXPECT_TRUE(spinUntil([&] { return run(asked) == QString::number(window); }, 3000)) << run(asked).toStdString();

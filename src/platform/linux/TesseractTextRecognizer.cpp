@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include <omp.h>
+
 namespace qb {
 
 namespace {
@@ -26,6 +28,10 @@ tesseract::TessBaseAPI* engine()
         bool ready = false;
         Engine()
         {
+            // Tesseract's parallel loops spin on every core while they wait; on a busy machine
+            // that makes a read many times slower than one thread doing it all. No parallel
+            // region is active with this, and nothing else in the program uses OpenMP.
+            omp_set_max_active_levels(0);
             ready = api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
             if (ready) {
                 // Its own notes ("Estimating resolution as …") are no one's business.

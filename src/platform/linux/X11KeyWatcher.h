@@ -9,10 +9,11 @@
 #include <thread>
 
 struct _XDisplay;
+struct _XkbDesc;
 
 namespace qb {
 
-/// Keys watched through the X RECORD extension on a thread and two connections of its own:
+/// Keys watched through the X RECORD extension on a thread and three connections of its own:
 /// the server's key and button events, and the XTEST FakeInput requests of every client. A
 /// device event that a FakeInput request just made is synthetic, and ours when the request
 /// came from our own synthesizer's connection (told by its client id base).
@@ -45,6 +46,8 @@ private:
     int m_users = 0;
     _XDisplay* m_control = nullptr;
     _XDisplay* m_data = nullptr;
+    /// Watching thread only: where the keymap is read.
+    _XDisplay* m_keymap = nullptr;
     unsigned long m_context = 0;
     std::thread m_thread;
     std::promise<void>* m_started = nullptr;
@@ -53,6 +56,15 @@ private:
     std::deque<Fake> m_fakes;
     /// The chord modifier each keycode held down now stands for (0 for other keys).
     std::uint32_t m_held[256] = {};
+    /// The keys down now.
+    bool m_down[256] = {};
+    /// The release just seen, when the last event was one: a press of its key at its moment repeats.
+    struct LastRelease {
+        int keycode = -1;
+        std::uint32_t time = 0;
+    } m_lastRelease;
+    /// The keyboard's key types and symbols, for the characters keys type.
+    _XkbDesc* m_xkb = nullptr;
 };
 
 } // namespace qb

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStyle>
@@ -9,6 +10,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <poll.h>
 #include <cstdlib>
 #include <vector>
 
@@ -212,9 +214,22 @@ quint32 X11Workspace::serverTime()
     // Appending nothing to a property still tells of the change, stamped with the server's time.
     xcb_change_property(m_clock, XCB_PROP_MODE_APPEND, m_clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
     xcb_flush(m_clock);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(m_clock)) {
+    // Waited for a short while only: a server that does not answer leaves the stamp to it.
+    QDeadlineTimer deadline(500);
+    while (!deadline.hasExpired()) {
+        xcb_generic_event_t* event = xcb_poll_for_event(m_clock);
+        if (!event) {
+            if (xcb_connection_has_error(m_clock))
+                break;
+            pollfd ready{xcb_get_file_descriptor(m_clock), POLLIN, 0};
+            ::poll(&ready, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            continue;
+        }
         const auto owner = owned(event);
-        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY)
+        const quint8 type = event->response_type & 0x7f;
+        if (type == 0)
+            break; // an error: the window could not be made or touched
+        if (type == XCB_PROPERTY_NOTIFY)
             return reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
     }
     return XCB_CURRENT_TIME;

@@ -1,0 +1,309 @@
+#include "clipboard/AbbreviationWatcher.h"
+
+#include "clipboard/Paster.h"
+#include "clipboard/ResultWriter.h"
+#include "models/Shortcut.h"
+#include "store/AppState.h"
+#include "store/HistoryClearing.h"
+#include "store/PipelineRuns.h"
+#include "util/Subscribe.h"
+#include "util/Text.h"
+
+#include <QDebug>
+#include <QPointer>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace qb {
+
+namespace {
+
+constexpr std::uint32_t keysymBackSpace = 0xff08;
+
+/// Keys that move the caret or leave the field: what was typed before them no longer ends
+/// where the caret is.
+constexpr std::array<std::uint32_t, 14> breaksTheRun{
+    0xff0d, // Return
+    0xff8d, // KP_Enter
+    0xff09, // Tab
+    0xfe20, // ISO_Left_Tab (Shift+Tab)
+    0xff1b, // Escape
+    0xffff, // Delete
+    0xff50, // Home
+    0xff57, // End
+    0xff55, // Prior
+    0xff56, // Next
+    0xff51, // Left
+    0xff52, // Up
+    0xff53, // Right
+    0xff54, // Down
+};
+
+constexpr std::uint32_t emptiesTheRun = std::uint32_t(Shortcut::Modifier::command) | std::uint32_t(Shortcut::Modifier::control);
+
+} // namespace
+
+AbbreviationWatcher::AbbreviationWatcher(AppState& state, Services services, QObject* parent)
+    : QObject(parent), m_state(state), m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    m_typed.limit = runLimit;
+    m_releaseWait.setSingleShot(true);
+    m_releaseWait.setInterval(releaseWaitMilliseconds);
+    connect(&m_releaseWait, &QTimer::timeout, this, &AbbreviationWatcher::released);
+}
+
+AbbreviationWatcher::~AbbreviationWatcher()
+{
+    if (m_connection) {
+        QObject::disconnect(m_connection);
+        m_services.keys.unwatch();
+    }
+}
+
+void AbbreviationWatcher::start()
+{
+    connect(&m_state, &AppState::abbreviationsChanged, this, [this] { update(m_state.abbreviations()); });
+    m_followedExclusions = m_state.settings().excludedApps;
+    connect(&m_state, &AppState::settingsChanged, this, [this] {
+        if (m_state.settings().excludedApps == m_followedExclusions)
+            return;
+        m_followedExclusions = m_state.settings().excludedApps;
+        readFrontApp();
+    });
+    if (m_services.workspace)
+        connect(m_services.workspace, &Workspace::activeApplicationChanged, this, [this] {
+            m_typed.text.clear();
+            readFrontApp();
+            interrupt();
+        });
+    readFrontApp();
+    update(m_state.abbreviations());
+}
+
+qsizetype AbbreviationWatcher::runLength() const
+{
+    return text::characterCount(m_typed.text);
+}
+
+void AbbreviationWatcher::update(const std::vector<Abbreviation>& abbreviations)
+{
+    m_abbreviations = Abbreviation::armed(abbreviations);
+    // Edited abbreviations never fire on what was typed before the edit.
+    m_typed = TypedText{.text = {}, .limit = std::max(runLimit, Abbreviation::longestTyped(m_abbreviations))};
+    if (m_abbreviations.empty())
+        stopWatching();
+    else
+        startWatching();
+}
+
+void AbbreviationWatcher::readFrontApp()
+{
+    std::optional<QString> identifier;
+    if (m_services.workspace)
+        if (const std::optional<Workspace::Application> front = m_services.workspace->activeApplication())
+            identifier = front->identifier;
+    m_isFrontAppExcluded = m_state.settings().excludes(identifier);
+}
+
+void AbbreviationWatcher::startWatching()
+{
+    if (m_connection)
+        return;
+    if (!m_services.keys.watch()) {
+        if (!m_trouble || m_trouble->kind != Trouble::Kind::tapRefused)
+            qWarning().noquote() << QStringLiteral("Quillbarrow: could not watch the keyboard for abbreviations");
+        setTrouble(Trouble{Trouble::Kind::tapRefused, std::nullopt});
+        return;
+    }
+    m_connection = connect(&m_services.keys, &KeyWatcher::keyEvent, this, &AbbreviationWatcher::handle);
+    setTrouble(std::nullopt);
+    startPolling();
+}
+
+void AbbreviationWatcher::stopWatching()
+{
+    if (m_connection) {
+        QObject::disconnect(m_connection);
+        m_connection = {};
+        m_services.keys.unwatch();
+    }
+    m_typed.text.clear();
+    stopPolling();
+    setTrouble(std::nullopt);
+}
+
+void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
+{
+    if (event.origin == KeyWatcher::Origin::own)
+        return;
+    if (event.kind == KeyWatcher::Event::Kind::buttonPress) {
+        // A click may move the caret anywhere, in an excluded application too.
+        m_typed.text.clear();
+        interrupt();
+        return;
+    }
+    if (event.kind == KeyWatcher::Event::Kind::keyRelease) {
+        if (m_completingKey == event.keycode)
+            released();
+        return;
+    }
+    if (event.kind != KeyWatcher::Event::Kind::keyPress)
+        return;
+    if (m_isExpanding) {
+        interrupt();
+        return;
+    }
+    if (m_isFrontAppExcluded)
+        return;
+    if (event.modifiers & emptiesTheRun) {
+        m_typed.text.clear();
+        return;
+    }
+    if (event.keysym == keysymBackSpace) {
+        const qsizetype count = text::characterCount(m_typed.text);
+        if (count > 0)
+            m_typed.text = text::prefixCharacters(m_typed.text, count - 1);
+        return;
+    }
+    if (std::find(breaksTheRun.begin(), breaksTheRun.end(), event.keysym) != breaksTheRun.end()) {
+        m_typed.text.clear();
+        return;
+    }
+    m_typed.append(event.text);
+    if (const std::optional<Abbreviation> match = Abbreviation::match(m_abbreviations, m_typed.text)) {
+        m_completingKey = event.keycode;
+        expand(*match);
+    }
+}
+
+void AbbreviationWatcher::interrupt()
+{
+    if (m_pipelineRunning)
+        m_interrupted = true;
+}
+
+void AbbreviationWatcher::expand(const Abbreviation& abbreviation)
+{
+    m_typed.text.clear();
+    if (m_services.playSound)
+        m_services.playSound();
+    if (abbreviation.kind == AbbreviationKind::text) {
+        type(abbreviation.expansion, abbreviation);
+        return;
+    }
+    m_isExpanding = true;
+    m_pipelineRunning = true;
+    m_interrupted = false;
+    m_typedIn = m_services.workspace ? m_services.workspace->activeApplication() : std::nullopt;
+    RulesEngine::runAsyncToDestination(abbreviation.expansion, m_state.runs().context(), true,
+                                       [watcher = QPointer(this), abbreviation](RulesEngine::PipelineRun run) {
+                                           if (watcher)
+                                               watcher->finishPipeline(abbreviation, std::move(run));
+                                       });
+}
+
+void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, RulesEngine::PipelineRun run)
+{
+    m_pipelineRunning = false;
+    pipeline::Outcome& outcome = run.outcome;
+    const bool finished = outcome.errors.isEmpty() && !outcome.pendingFilter && !outcome.pendingSecret;
+    // The pipeline's own destination is stored like the assignments made inside it, with the
+    // abbreviation as the source, whether or not its result is typed.
+    std::vector<pipeline::Assignment> assignments = std::move(outcome.assignments);
+    if (finished && run.destination)
+        assignments.push_back({*run.destination, pipeline::Value{outcome.text, outcome.list}});
+    const ResultWriter::Stored stored = ResultWriter::store(m_state, assignments, abbreviation.typed);
+    report(outcome.errors + stored.errors, outcome.warnings, m_services.notices.get());
+    if (outcome.forgets && outcome.forgottenEntry)
+        m_state.clearing().forget(*outcome.forgottenEntry);
+    if (outcome.pendingFilter && m_services.notices)
+        m_services.notices->show(QStringLiteral("“%1” waits on “%2”, which does not run on its own.")
+                                     .arg(abbreviation.typed, *outcome.pendingFilter),
+                                 Notices::Tone::warning, 4.0);
+    // Anything the user did meanwhile may have moved the caret or the focus: typing now would
+    // erase and type wherever that is.
+    const bool stillThere = !m_interrupted
+                         && (!m_services.workspace || m_services.workspace->activeApplication() == m_typedIn);
+    m_typedIn.reset();
+    m_interrupted = false;
+    if (finished && stillThere) {
+        type(outcome.text, abbreviation);
+    } else {
+        m_completingKey.reset();
+        m_isExpanding = false;
+    }
+}
+
+void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbreviation)
+{
+    m_isExpanding = true;
+    auto replace = [this, count = int(text::characterCount(abbreviation.typed)), text] {
+        m_services.paster.replace(count, text, [watcher = QPointer(this)] {
+            if (!watcher)
+                return;
+            watcher->m_isExpanding = false;
+            watcher->m_typed.text.clear();
+        });
+    };
+    if (!m_completingKey) {
+        replace();
+        return;
+    }
+    m_typeOnRelease = std::move(replace);
+    m_releaseWait.start();
+}
+
+void AbbreviationWatcher::released()
+{
+    m_completingKey.reset();
+    m_releaseWait.stop();
+    if (std::function<void()> replace = std::exchange(m_typeOnRelease, nullptr))
+        replace();
+}
+
+void AbbreviationWatcher::startPolling()
+{
+    if (m_secureInputPoll)
+        return;
+    m_secureInputPoll = std::make_unique<QTimer>();
+    m_secureInputPoll->setInterval(pollMilliseconds);
+    m_secureInputPoll->setTimerType(Qt::CoarseTimer);
+    connect(m_secureInputPoll.get(), &QTimer::timeout, this, &AbbreviationWatcher::recheck);
+    m_secureInputPoll->start();
+    recheck();
+}
+
+void AbbreviationWatcher::stopPolling()
+{
+    m_secureInputPoll.reset();
+    m_secureInput = {};
+}
+
+void AbbreviationWatcher::recheck()
+{
+    if (!m_connection)
+        return;
+    // No X11 client can hide its keys from the server's record, so the sample is always clear;
+    // the watch stays for desktops where one can.
+    const bool isOn = secureInput::isOn();
+    const std::optional<QString> holder = isOn ? secureInput::holder() : std::nullopt;
+    const SecureInputWatch::Verdict verdict = m_secureInput.sample(isOn, holder, false, m_services.clock());
+    if (verdict.suppressed)
+        setTrouble(Trouble{Trouble::Kind::suppressed, verdict.by});
+    else if (m_trouble && m_trouble->kind == Trouble::Kind::suppressed)
+        setTrouble(std::nullopt);
+}
+
+void AbbreviationWatcher::setTrouble(std::optional<Trouble> trouble)
+{
+    if (m_trouble == trouble)
+        return;
+    m_trouble = std::move(trouble);
+    Q_EMIT troubleChanged();
+}
+
+} // namespace qb

@@ -1,0 +1,391 @@
+#include "store/VaultStateFixture.h"
+
+#include "clipboard/AbbreviationWatcher.h"
+#include "clipboard/Paster.h"
+#include "models/Action.h"
+#include "platform/memory/MemoryKeySynthesizer.h"
+#include "platform/memory/MemoryKeyWatcher.h"
+#include "platform/memory/MemoryWorkspace.h"
+#include "store/HistoryRecording.h"
+#include "support/RecordingNotices.h"
+
+using namespace qb;
+using namespace qbtest;
+using Event = KeyWatcher::Event;
+
+namespace {
+
+constexpr std::uint32_t ctrl = 0x100, shift = 0x200, super = 0x1000;
+constexpr std::uint32_t backSpace = 0xff08, left = 0xff51, returnKey = 0xff0d, shiftL = 0xffe1;
+
+Event key(std::uint32_t keysym, const QString& text = {}, std::uint32_t modifiers = 0,
+          KeyWatcher::Origin origin = KeyWatcher::Origin::device)
+{
+    Event event;
+    event.origin = origin;
+    event.keysym = keysym;
+    event.modifiers = modifiers;
+    event.text = text;
+    return event;
+}
+
+Event character(QChar c, KeyWatcher::Origin origin = KeyWatcher::Origin::device)
+{
+    Event event = key(c.unicode(), QString(c), c.isUpper() ? shift : 0, origin);
+    event.keycode = c.unicode();
+    return event;
+}
+
+Event released(Event event)
+{
+    event.kind = Event::Kind::keyRelease;
+    event.text.clear();
+    return event;
+}
+
+Event click()
+{
+    Event event;
+    event.kind = Event::Kind::buttonPress;
+    event.keycode = 1;
+    return event;
+}
+
+Abbreviation abbreviation(const QString& typed, const QString& expansion, AbbreviationKind kind = AbbreviationKind::text)
+{
+    return Abbreviation{.typed = typed, .kind = kind, .expansion = expansion};
+}
+
+/// The log lines written while it lives.
+class CapturedLog {
+public:
+    CapturedLog() { s_lines = &lines; m_previous = qInstallMessageHandler(&capture); }
+    ~CapturedLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+const Workspace::Application editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 100};
+const Workspace::Application other{QStringLiteral("org.example.Other"), QStringLiteral("Other"), 200};
+
+class AbbreviationWatcherTest : public VaultStateTest {
+protected:
+    AbbreviationWatcherTest()
+    {
+        workspace.setActive(editor);
+    }
+
+    void arm(std::vector<Abbreviation> list)
+    {
+        state->setAbbreviations(std::move(list));
+        if (!started) {
+            watcher.start();
+            started = true;
+        }
+    }
+    void typeText(const QString& text)
+    {
+        for (const QChar c : text) {
+            keys.play(character(c));
+            keys.play(released(character(c)));
+        }
+    }
+    /// What the keyboard was sent once every expansion under way has finished.
+    QStringList sent()
+    {
+        EXPECT_TRUE(spinUntil([&] { return !watcher.isExpanding(); }, 15000));
+        paster.drain();
+        return synthesizer.sent();
+    }
+    /// The keys of replacing `count` characters by `text`.
+    static QStringList replacing(int count, const QString& text)
+    {
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected.append(QStringLiteral("backspace"));
+        for (const char32_t c : text.toUcs4())
+            expected.append(QStringLiteral("type ") + QString::fromUcs4(&c, 1));
+        expected.append(QStringLiteral("finish"));
+        return expected;
+    }
+
+    MemoryKeyWatcher keys;
+    MemoryKeySynthesizer synthesizer;
+    MemoryWorkspace workspace;
+    Paster paster{{synthesizer}};
+    std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
+    int sounds = 0;
+    AbbreviationWatcher watcher{*state, {keys, paster, &workspace, notices, [this] { ++sounds; }}};
+    bool started = false;
+};
+
+} // namespace
+
+TEST_F(AbbreviationWatcherTest, TheRunFiresOnTheKeyThatCompletesAnAbbreviation)
+{
+    struct Case {
+        const char* what;
+        std::vector<Event> keys;
+        /// The typed text of the abbreviation that fired; empty for none.
+        QString fired;
+    };
+    const auto typed = [](const QString& text) {
+        std::vector<Event> events;
+        for (const QChar c : text) {
+            events.push_back(character(c));
+            events.push_back(released(character(c)));
+        }
+        return events;
+    };
+    const auto join = [](std::initializer_list<std::vector<Event>> parts) {
+        std::vector<Event> events;
+        for (const auto& part : parts)
+            events.insert(events.end(), part.begin(), part.end());
+        return events;
+    };
+    const std::vector<Case> cases{
+        {"inside a word", typed(u"xbtw"_qs), u"btw"_qs},
+        {"the longest wins", typed(u"esig"_qs), u"esig"_qs},
+        {"the shorter alone", typed(u"asig"_qs), u"sig"_qs},
+        {"capitals typed with Shift", join({{key(shiftL, {}, shift)}, typed(u"BTW"_qs)}), u"BTW"_qs},
+        {"BackSpace takes back one character", join({typed(u"bt"_qs), {key(backSpace)}, typed(u"tw"_qs)}), u"btw"_qs},
+        {"BackSpace on an empty run", join({{key(backSpace)}, typed(u"btw"_qs)}), u"btw"_qs},
+        {"an arrow breaks the run", join({typed(u"bt"_qs), {key(left)}, typed(u"w"_qs)}), {}},
+        {"Return breaks the run", join({typed(u"bt"_qs), {key(returnKey)}, typed(u"w"_qs)}), {}},
+        {"a click breaks the run", join({typed(u"bt"_qs), {click()}, typed(u"w"_qs)}), {}},
+        {"Ctrl+A empties the run", join({typed(u"bt"_qs), {key('a', u"a"_qs, ctrl)}, typed(u"w"_qs)}), {}},
+        {"Super held empties the run", join({typed(u"bt"_qs), {key('x', u"x"_qs, super)}, typed(u"w"_qs)}), {}},
+        {"a format character empties the run", join({typed(u"bt"_qs), {key(0x100200d, u"\u200d"_qs)}, typed(u"w"_qs)}), {}},
+        {"our own keys never extend it",
+         {character('b'), character('t', KeyWatcher::Origin::own), character('t'), character('w'), released(character('w'))},
+         u"btw"_qs},
+        {"our own keys never fire it", {character('b', KeyWatcher::Origin::own), character('t', KeyWatcher::Origin::own),
+                                        character('w', KeyWatcher::Origin::own)}, {}},
+    };
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs), abbreviation(u"sig"_qs, u"S"_qs), abbreviation(u"esig"_qs, u"E"_qs),
+         abbreviation(u"BTW"_qs, u"BY THE WAY"_qs), abbreviation(u"sig"_qs, u"never: a later equal"_qs)});
+    ASSERT_TRUE(watcher.isWatching());
+    const std::map<QString, QString> expansions{{u"btw"_qs, u"by the way"_qs}, {u"sig"_qs, u"S"_qs},
+                                                {u"esig"_qs, u"E"_qs}, {u"BTW"_qs, u"BY THE WAY"_qs}};
+    for (const Case& c : cases) {
+        keys.play(click());
+        const QStringList before = sent();
+        for (const Event& event : c.keys)
+            keys.play(event);
+        const QStringList now = sent();
+        const QStringList added = now.mid(before.size());
+        const QStringList expected = c.fired.isEmpty()
+                                       ? QStringList{}
+                                       : replacing(int(c.fired.size()), expansions.at(c.fired));
+        EXPECT_EQ(added, expected) << c.what;
+    }
+}
+
+TEST_F(AbbreviationWatcherTest, ATextExpansionErasesTheAbbreviationAndTypesItsText)
+{
+    arm({abbreviation(u"addr"_qs, u"12 Main Street"_qs)});
+    typeText(u"addr"_qs);
+    EXPECT_EQ(sounds, 1);
+    // While the expansion is typed, what the user types never enters the run.
+    EXPECT_TRUE(watcher.isExpanding());
+    typeText(u"ad"_qs);
+    EXPECT_EQ(sent(), replacing(4, u"12 Main Street"_qs));
+    // The keys we typed, seen by the watcher, take no part either.
+    for (const QChar c : u"12 Main Streetaddr"_qs)
+        keys.play(character(c, KeyWatcher::Origin::own));
+    EXPECT_EQ(watcher.runLength(), 0);
+    typeText(u"addr"_qs);
+    EXPECT_EQ(sent(), replacing(4, u"12 Main Street"_qs) + replacing(4, u"12 Main Street"_qs));
+}
+
+TEST_F(AbbreviationWatcherTest, TypingWaitsForTheCompletingKeyToBeLetGo)
+{
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    typeText(u"bt"_qs);
+    keys.play(character('w'));
+    paster.drain();
+    EXPECT_TRUE(synthesizer.sent().isEmpty());
+    // Our own release of that key is not the user's.
+    keys.play(released(character('w', KeyWatcher::Origin::own)));
+    paster.drain();
+    EXPECT_TRUE(synthesizer.sent().isEmpty());
+    keys.play(released(character('w')));
+    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs));
+
+    // A release that never comes holds typing back only for a while.
+    typeText(u"bt"_qs);
+    keys.play(character('w'));
+    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs) + replacing(3, u"by the way"_qs));
+}
+
+TEST_F(AbbreviationWatcherTest, WatchesOnlyWhileSomethingIsArmedAndOutsideExcludedApplications)
+{
+    CapturedLog log;
+    // Nothing armed: disabled, empty typed text, blank pipeline.
+    Abbreviation off = abbreviation(u"btw"_qs, u"by the way"_qs);
+    off.enabled = false;
+    arm({off, abbreviation({}, u"x"_qs), abbreviation(u"p"_qs, u" \n\t"_qs, AbbreviationKind::pipeline)});
+    EXPECT_FALSE(watcher.isWatching());
+    EXPECT_EQ(keys.users, 0);
+    EXPECT_EQ(watcher.trouble(), std::nullopt);
+
+    // The keyboard cannot be watched: the trouble, said once in the log.
+    keys.canWatch = false;
+    int troubleChanges = 0;
+    QObject::connect(&watcher, &AbbreviationWatcher::troubleChanged, [&] { ++troubleChanges; });
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    arm({abbreviation(u"btw"_qs, u"by the way!"_qs)});
+    const AbbreviationWatcher::Trouble refused{AbbreviationWatcher::Trouble::Kind::tapRefused, std::nullopt};
+    EXPECT_EQ(watcher.trouble(), refused);
+    EXPECT_EQ(troubleChanges, 1);
+    EXPECT_EQ(log.lines, QStringList{u"Quillbarrow: could not watch the keyboard for abbreviations"_qs});
+
+    // The pane's restart once it can: watching, no trouble, and secure input always samples clear.
+    keys.canWatch = true;
+    watcher.stopWatching();
+    watcher.update(state->abbreviations());
+    EXPECT_TRUE(watcher.isWatching());
+    EXPECT_EQ(watcher.trouble(), std::nullopt);
+    watcher.recheck();
+    EXPECT_EQ(watcher.trouble(), std::nullopt);
+
+    // An edit while typing starts a new run: "bt" typed before it never completes "btw".
+    typeText(u"bt"_qs);
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs), abbreviation(u"sig"_qs, u"S"_qs)});
+    typeText(u"w"_qs);
+    EXPECT_TRUE(sent().isEmpty());
+
+    // An excluded application in front: keys change nothing, not even the run; a click there
+    // still empties it.
+    typeText(u"bt"_qs);
+    Settings settings = state->settings();
+    settings.excludedApps = {ExcludedApp{.bundleIdentifier = u"org.example.other"_qs, .name = u"Other"_qs}};
+    state->setSettings(settings);
+    workspace.setActive(other);
+    EXPECT_EQ(watcher.runLength(), 0);
+    typeText(u"btw"_qs);
+    EXPECT_TRUE(sent().isEmpty());
+    // Back in the editor the run starts empty; "bt" typed there, then a click, leaves nothing
+    // for "w" to complete.
+    workspace.setActive(editor);
+    typeText(u"bt"_qs);
+    EXPECT_EQ(watcher.runLength(), 2);
+    keys.play(click());
+    typeText(u"w"_qs);
+    EXPECT_TRUE(sent().isEmpty());
+    typeText(u"btw"_qs);
+    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs));
+
+    // Nothing armed any more: the keyboard is let go.
+    arm({});
+    EXPECT_EQ(keys.users, 0);
+}
+
+TEST_F(AbbreviationWatcherTest, TheRunKeepsItsLastCharactersAndGrowsForALongAbbreviation)
+{
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    typeText(QString(100, u'a'));
+    EXPECT_EQ(watcher.runLength(), 64);
+    const QString longTyped = QString(70, u'z');
+    arm({abbreviation(longTyped, u"long"_qs)});
+    typeText(QString(30, u'a') + longTyped);
+    EXPECT_EQ(sent(), replacing(70, u"long"_qs));
+}
+
+TEST_F(AbbreviationWatcherTest, APipelineExpansionTypesItsResultOrLeavesTheAbbreviation)
+{
+    state->recording().record(u"newest entry"_qs);
+    arm({abbreviation(u"up"_qs, u"$1 | upper"_qs, AbbreviationKind::pipeline),
+         abbreviation(u"bad"_qs, u"$1 | no-such-action"_qs, AbbreviationKind::pipeline),
+         abbreviation(u"last"_qs, u"$1 | upper > $last"_qs, AbbreviationKind::pipeline),
+         abbreviation(u"asg"_qs, u"$($1 > $inner) | no-such-action > $never"_qs, AbbreviationKind::pipeline),
+         abbreviation(u"sec"_qs, u"$!token"_qs, AbbreviationKind::pipeline)});
+
+    typeText(u"up"_qs);
+    EXPECT_EQ(sent(), replacing(2, u"NEWEST ENTRY"_qs));
+
+    // A failing pipeline shows its error and types nothing.
+    const qsizetype before = synthesizer.sent().size();
+    typeText(u"bad"_qs);
+    EXPECT_EQ(sent().size(), before);
+    ASSERT_EQ(notices->shown.size(), 1u);
+    EXPECT_EQ(notices->shown[0].tone, Notices::Tone::failure);
+    EXPECT_TRUE(notices->shown[0].text.contains(u"no-such-action"_qs)) << notices->shown[0].text.toStdString();
+
+    // The pipeline's own destination is stored, with the abbreviation as its source, and the
+    // result is typed as well.
+    typeText(u"last"_qs);
+    EXPECT_EQ(sent().mid(before), replacing(4, u"NEWEST ENTRY"_qs));
+    const Entry* last = variable(u"last"_qs);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->value(), u"NEWEST ENTRY"_qs);
+    EXPECT_EQ(last->current().source, u"last"_qs);
+
+    // Assignments made inside a run are stored even when it fails; its destination is not.
+    const qsizetype afterLast = synthesizer.sent().size();
+    typeText(u"asg"_qs);
+    EXPECT_EQ(sent().size(), afterLast);
+    const Entry* inner = variable(u"inner"_qs);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->value(), u"newest entry"_qs);
+    EXPECT_EQ(inner->current().source, u"asg"_qs);
+    EXPECT_EQ(variable(u"never"_qs), nullptr);
+
+    // Waiting on a locked secret: nothing typed.
+    ASSERT_TRUE(state->runs().store({.destination = {.name = u"!token"_qs}, .value = {.text = u"s3cret"_qs, .list = std::nullopt}}).ok());
+    ASSERT_FALSE(vault->isUnlocked());
+    typeText(u"sec"_qs);
+    EXPECT_EQ(sent().size(), afterLast);
+}
+
+TEST_F(AbbreviationWatcherTest, AnythingTheUserDoesWhileAPipelineRunsCancelsItsTyping)
+{
+    Action slow;
+    slow.name = u"slow"_qs;
+    slow.kind = ActionKind::script;
+    slow.script = u"sleep 0.3; cat"_qs;
+    std::vector<Action> actions = state->actions();
+    actions.push_back(slow);
+    state->setActions(actions);
+    arm({abbreviation(u"zz"_qs, u"'done' | slow > $kept"_qs, AbbreviationKind::pipeline)});
+
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool typed;
+    };
+    const std::vector<Case> cases{
+        {"nothing meanwhile", [] {}, true},
+        {"a key", [&] { keys.play(character('q')); }, false},
+        {"Shift alone", [&] { keys.play(key(shiftL, {}, shift)); }, false},
+        {"a click", [&] { keys.play(click()); }, false},
+        {"another application in front", [&] { workspace.setActive(other); }, false},
+        {"our own keys", [&] { keys.play(character('q', KeyWatcher::Origin::own)); }, true},
+    };
+    for (const Case& c : cases) {
+        workspace.setActive(editor);
+        keys.play(click());
+        const qsizetype before = sent().size();
+        typeText(u"zz"_qs);
+        ASSERT_TRUE(watcher.isExpanding());
+        c.meanwhile();
+        const QStringList added = sent().mid(before);
+        EXPECT_EQ(added, c.typed ? replacing(2, u"done"_qs) : QStringList{}) << c.what;
+        // The run's destination is stored all the same.
+        const Entry* kept = variable(u"kept"_qs);
+        ASSERT_NE(kept, nullptr) << c.what;
+        EXPECT_EQ(kept->value(), u"done"_qs);
+    }
+}
