@@ -173,9 +173,10 @@ TEST_F(OverlayEndToEndWithWindowManager, ACopyIsFoundAndPastedBackByReturnByClic
         << clientText().toStdString();
 }
 
-// Not yet passing under Xvfb: the drag starts and the client's window gets XdndEnter and
-// XdndPosition, but answers every position with a status that refuses the drop, so the drop is
-// cancelled. Kept to be made to pass, not counted as done.
+// Not yet passing under Xvfb: the drag starts and the client gets XdndEnter and XdndPosition,
+// but only the first position reaches its widgets (its window, outside the line edit); later
+// positions over the line edit bring no drag move there, so every status refuses and the drop
+// is cancelled. Kept to be made to pass, not counted as done.
 TEST_F(OverlayEndToEndWithWindowManager, DISABLED_ARowDraggedOntoTheClientLandsThere)
 {
     copy(QStringLiteral("dragged 7 quillbarrow"));
