@@ -38,6 +38,7 @@
 #include "store/SecretStore.h"
 #include "ui/Onboarding.h"
 #include "ui/OverlayController.h"
+#include "ui/OverlayOperations.h"
 #include "ui/StatusItemController.h"
 #include "ui/ItemTransferController.h"
 #include "ui/ItemTransferPanels.h"
@@ -130,6 +131,7 @@ struct Services {
     std::shared_ptr<Notices> notices;
     std::unique_ptr<OverlayController> overlay;
     std::unique_ptr<ChordOverlay> chordOverlay;
+    std::unique_ptr<OverlayOperations> overlayOperations;
     std::unique_ptr<ShortcutRunner> shortcutRunner;
     std::unique_ptr<ChordShortcuts> chordShortcuts;
     std::unique_ptr<TutorialController> tutorial;
@@ -204,6 +206,18 @@ struct Services {
                        .playActionSound = [this] { sounds->play(SoundEvent::action); },
                        .notices = notices.get()});
         chordShortcuts = std::make_unique<ChordShortcuts>(*shortcutRunner);
+        // The overlay's row actions, pipelines, pages and keys.
+        overlayOperations = std::make_unique<OverlayOperations>(*overlay, state,
+                              OverlayOperations::Services{
+                                  .coordinator = *coordinator,
+                                  .lists = *pasteQueue,
+                                  .pasteboard = pasteboard,
+                                  .paster = paster.get(),
+                                  .notices = notices,
+                                  .images = &state.imageStore(),
+                                  .runner = shortcutRunner.get(),
+                                  .showPreferences = [] { PreferencesController::shared().show(); },
+                              });
         tutorial = std::make_unique<TutorialController>(
             state, TutorialController::Services{.overlay = overlay.get(), .appearance = &appearance});
         statusItem = std::make_unique<StatusItemController>(
@@ -324,6 +338,11 @@ struct Services {
         chordShortcuts.reset();
         shortcutRunner.reset();
         chordOverlay.reset();
+        // The panel's QML reaches the operations' objects, so it goes with the controller first.
+        overlay->keyHandler = nullptr;
+        overlay->preparePanel = nullptr;
+        overlay->deletePanel();
+        overlayOperations.reset();
         overlay.reset();
         clipboardCommands.reset();
         coordinator.reset();

@@ -96,6 +96,8 @@ bool OverlayController::makePanel()
     context->setContextProperty(QStringLiteral("overlayModel"), m_model.get());
     context->setContextProperty(QStringLiteral("overlayFrame"), m_frame.get());
     context->setContextProperty(QStringLiteral("overlayController"), this);
+    if (preparePanel)
+        preparePanel(*view->engine(), *context);
     view->setSource(QUrl(QStringLiteral("qrc:/qml/OverlayView.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
@@ -202,6 +204,18 @@ void OverlayController::showCommand(const QString& command)
     m_model->setQuery(command);
     m_model->setSelection(0);
     placeCaret(int(command.size()), command, 8);
+}
+
+void OverlayController::deletePanel()
+{
+    if (isVisible())
+        hide(false);
+    delete m_panel;
+}
+
+void OverlayController::placeCaret(int position)
+{
+    placeCaret(position, m_model->query(), 8);
 }
 
 void OverlayController::placeCaret(int caret, const QString& text, int attemptsLeft)

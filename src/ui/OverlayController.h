@@ -87,6 +87,16 @@ public:
     /// The overlay's key handling: answers whether it consumed the key, which then never
     /// reaches the focused field.
     std::function<bool(const OverlayKeyPress&)> keyHandler;
+    /// Called as the panel is made, before its QML loads, to give its pages what else they bind to.
+    std::function<void(QQmlEngine& engine, QQmlContext& context)> preparePanel;
+
+    /// Takes the panel down for good, before what its QML binds to goes; the next showing makes
+    /// another.
+    void deletePanel();
+
+    /// Puts the search field's caret at the position (UTF-16 code units) once the field holds
+    /// the model's query.
+    void placeCaret(int position);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,0 +1,21 @@
+import QtQuick
+
+// One message in the middle of the space a page gives it, where a list or a text would be.
+Item {
+    id: empty
+
+    property var theme: ({})
+    property string message: ""
+
+    Text {
+        objectName: "emptyMessage"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, parent.width - 32)
+        text: empty.message
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
+        font.pixelSize: 13
+        color: empty.theme.secondary || "gray"
+    }
+}

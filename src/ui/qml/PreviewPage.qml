@@ -1,0 +1,113 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One row in full: its heading and facts, then the picture of an image, the help of an action,
+// or the text itself, read-only and selectable, holding the keyboard so the arrows scroll it.
+Item {
+    id: page
+
+    readonly property var theme: overlayFrame.theme
+    readonly property var metrics: theme.metrics || ({})
+    readonly property var preview: overlayPages.preview
+    readonly property string body: preview.body || ""
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PageHeader {
+            Layout.fillWidth: true
+            theme: page.theme
+            symbol: page.preview.symbol || ""
+            title: page.preview.heading || ""
+            monospaced: page.preview.monospaced === true
+            subtitle: page.preview.facts || ""
+        }
+
+        PageDivider { Layout.fillWidth: true; theme: page.theme }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            EmptyMessage {
+                anchors.fill: parent
+                visible: page.body === "message"
+                theme: page.theme
+                message: page.preview.message || ""
+            }
+
+            // Never drawn larger than the thumbnail, which is never larger than 720 × 340.
+            Image {
+                objectName: "picture"
+                visible: page.body === "picture"
+                anchors.centerIn: parent
+                width: Math.min(page.preview.imageWidth || 0, parent.width - 24)
+                height: Math.min(page.preview.imageHeight || 0, parent.height - 24)
+                sourceSize: Qt.size(720, 340)
+                source: page.body === "picture" ? page.preview.image : ""
+                fillMode: Image.PreserveAspectFit
+                asynchronous: false
+            }
+
+            ScrollView {
+                id: helpScroller
+                visible: page.body === "help"
+                anchors.fill: parent
+                clip: true
+                contentWidth: availableWidth
+                MarkdownView {
+                    objectName: "help"
+                    x: 16
+                    y: 12
+                    width: helpScroller.availableWidth - 32
+                    theme: page.theme
+                    blocks: page.body === "help" ? overlayBands.markdownBlocks(page.preview.help) : []
+                }
+            }
+
+            ScrollView {
+                id: reader
+                visible: page.body === "text"
+                anchors.fill: parent
+                clip: true
+
+                TextArea {
+                    id: reading
+                    objectName: "readingView"
+                    readOnly: true
+                    selectByMouse: true
+                    selectByKeyboard: true
+                    persistentSelection: true
+                    textFormat: TextEdit.PlainText
+                    wrapMode: TextEdit.Wrap
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 10
+                    bottomPadding: 10
+                    text: page.preview.text || ""
+                    font.family: "monospace"
+                    font.pixelSize: page.metrics.reading || 13
+                    color: page.theme.primary || "black"
+                    selectionColor: page.theme.accent || "steelblue"
+                    background: null
+                }
+            }
+        }
+
+        FooterHints {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            theme: page.theme
+            hints: page.preview.hints || []
+            shown: overlayBands.footerShown
+        }
+    }
+
+    // The reading view takes the keyboard once it is in the window.
+    Component.onCompleted: Qt.callLater(function () {
+        if (page.body === "text")
+            reading.forceActiveFocus()
+    })
+}

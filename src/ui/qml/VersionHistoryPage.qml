@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The values an entry has held, newest first: each with its number for Ctrl+1–9, its value, how
+// long ago and where it came from, the current one marked NOW. A click only highlights; Return
+// and the digit chords use a version (the controller's keys).
+Item {
+    id: page
+
+    readonly property var theme: overlayFrame.theme
+    readonly property var metrics: theme.metrics || ({})
+    readonly property var history: overlayPages.history
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PageHeader {
+            Layout.fillWidth: true
+            theme: page.theme
+            symbol: page.history.symbol || ""
+            title: page.history.title || ""
+            monospaced: page.history.monospaced === true
+            subtitle: page.history.subtitle || ""
+        }
+
+        PageDivider { Layout.fillWidth: true; theme: page.theme }
+
+        CentredList {
+            id: versions
+            objectName: "versions"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 8
+            spacing: 2
+            model: page.history.versions || []
+            selection: overlayModel.versionSelection
+
+            delegate: Item {
+                id: version
+                objectName: "version"
+                required property int index
+                required property var modelData
+                readonly property bool selected: index === overlayModel.versionSelection
+                readonly property real padding: page.metrics.rowPadding || 6
+
+                width: ListView.view.width
+                height: Math.max(badge.height, lines.implicitHeight) + 2 * padding
+
+                SelectionBackground {
+                    anchors.fill: parent
+                    theme: page.theme
+                    selected: version.selected
+                }
+
+                IndexBadge {
+                    id: badge
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    theme: page.theme
+                    index: version.index
+                    selected: version.selected
+                }
+
+                Column {
+                    id: lines
+                    anchors.left: badge.right
+                    anchors.leftMargin: 10
+                    anchors.right: now.visible ? now.left : parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+
+                    Text {
+                        objectName: "versionValue"
+                        width: parent.width
+                        text: version.modelData.value
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        maximumLineCount: 2
+                        font.pixelSize: page.metrics.rowTitle || 13
+                        color: page.theme.primary || "black"
+                    }
+                    Row {
+                        spacing: 6
+                        MetaText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            theme: page.theme
+                            text: version.modelData.age
+                        }
+                        SourceAppLabel {
+                            visible: version.modelData.app !== undefined
+                            anchors.verticalCenter: parent.verticalCenter
+                            theme: page.theme
+                            name: version.modelData.origin
+                            icon: version.modelData.appIcon || ""
+                        }
+                        SymbolLabel {
+                            objectName: "origin"
+                            visible: version.modelData.app === undefined
+                            anchors.verticalCenter: parent.verticalCenter
+                            theme: page.theme
+                            symbol: version.modelData.originSymbol
+                            text: version.modelData.origin
+                        }
+                    }
+                }
+
+                KindBadge {
+                    id: now
+                    visible: version.modelData.current === true
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    theme: page.theme
+                    text: "NOW"
+                }
+
+                TapHandler { onTapped: overlayModel.versionSelection = version.index }
+            }
+        }
+
+        FooterHints {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+            theme: page.theme
+            hints: page.history.hints || []
+            shown: overlayBands.footerShown
+        }
+    }
+}

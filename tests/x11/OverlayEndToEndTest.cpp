@@ -1,0 +1,212 @@
+#include "X11Processes.h"
+
+#include "models/Action.h"
+#include "store/AppState.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+/// The program itself, on a fresh home of its own, against another application's line edit:
+/// copies are taken from the X clipboard, the overlay chord opens the overlay, and what is
+/// chosen there is pasted back into the line edit.
+class OverlayEndToEndWithWindowManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A configuration that has been through the first run, with the shipped actions.
+        {
+            AppState seed(AppState::Environment{.dataFolder = dataFolder()});
+            seed.setActions(Action::standardLibrary());
+            Settings settings = seed.settings();
+            settings.hasFinishedOnboarding = true;
+            seed.setSettings(settings);
+            seed.saveConfig();
+        }
+        ASSERT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/config.json")));
+
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(QB_LINE_EDIT_HELPER), {"--class", "quillbarrow-e2e-client", "QuillbarrowE2EClient"});
+        ASSERT_TRUE(spinUntil([&] { return read().contains(QStringLiteral("focused ")); }, 10000)) << output.toStdString();
+        clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QB_APP_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+
+        // Ready once a copy made now reaches its history.
+        int tries = 0;
+        ASSERT_TRUE(spinUntil([&] {
+            copy(QStringLiteral("ready %1").arg(++tries));
+            return spinUntil([&] { return history().contains("ready "); }, 3000);
+        }, 30000));
+    }
+
+    void TearDown() override
+    {
+        program.terminate();
+        if (!program.waitForFinished(5000))
+            program.kill();
+        client.kill();
+        client.waitForFinished(5000);
+    }
+
+    [[nodiscard]] QString dataFolder() const { return home.filePath(QStringLiteral("data/Quillbarrow")); }
+    [[nodiscard]] QByteArray history() const
+    {
+        QFile file(dataFolder() + QStringLiteral("/history.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QString read()
+    {
+        output += QString::fromUtf8(client.readAllStandardOutput());
+        return output;
+    }
+    /// The line edit's text as it last said.
+    QString clientText()
+    {
+        const QString all = read();
+        const qsizetype at = all.lastIndexOf(QStringLiteral("\ntext "));
+        return at < 0 ? QString() : all.mid(at + 6).section(u'\n', 0, 0);
+    }
+
+    QString xdotool(const QStringList& arguments)
+    {
+        return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
+    }
+    void copy(const QString& text)
+    {
+        QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
+        spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    }
+
+    /// Gives the client the keyboard with an empty line edit.
+    void focusEmptyClient()
+    {
+        xdotool({"windowactivate", "--sync", clientWindow});
+        ASSERT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == clientWindow; }));
+        xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+        ASSERT_TRUE(spinUntil([&] { return clientText().isEmpty(); })) << clientText().toStdString();
+    }
+
+    /// Opens the overlay with its chord; answers its window.
+    QString openOverlay()
+    {
+        xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
+        QString panel;
+        spinUntil([&] {
+            panel = xdotool({"getactivewindow"});
+            return !panel.isEmpty() && panel != clientWindow
+                && xdotool({"getwindowname", panel}) == QStringLiteral("Quillbarrow");
+        }, 5000);
+        return panel;
+    }
+
+    /// Where the first row of the overlay's list is on the screen.
+    QPoint firstRow(const QString& panel)
+    {
+        const QString geometry = xdotool({"getwindowgeometry", "--shell", panel});
+        const auto value = [&](const char* key) {
+            return geometry.section(QString::fromLatin1(key) + u'=', 1).section(u'\n', 0, 0).toInt();
+        };
+        // Below the search bar (about 60 pixels) and the list's margin.
+        return {value("X") + 160, value("Y") + 85};
+    }
+
+    QTemporaryDir home;
+    X11Processes processes;
+    QProcess client;
+    QString output;
+    QString clientWindow;
+    QProcess program;
+};
+
+} // namespace
+
+TEST_F(OverlayEndToEndWithWindowManager, ACopyIsFoundAndPastedBackByReturnByClickAndThroughAPipeline)
+{
+    copy(QStringLiteral("e2e 42 quillbarrow"));
+    ASSERT_TRUE(spinUntil([&] { return history().contains("e2e 42 quillbarrow"); }, 10000));
+
+    // Return on the row the search lists first.
+    focusEmptyClient();
+    QString panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    xdotool({"type", "--delay", "30", "e2e 42"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(spinUntil([&] { return clientText() == QStringLiteral("e2e 42 quillbarrow"); }, 5000))
+        << clientText().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == clientWindow; }));
+
+    // A click on the row.
+    focusEmptyClient();
+    panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    xdotool({"type", "--delay", "30", "e2e 42"});
+    // Whether or not the rows have followed the query yet, the copy is the first of them.
+    const QPoint row = firstRow(panel);
+    xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
+    xdotool({"click", "1"});
+    EXPECT_TRUE(spinUntil([&] { return clientText() == QStringLiteral("e2e 42 quillbarrow"); }, 5000))
+        << clientText().toStdString();
+
+    // A pipeline run on the newest copy.
+    focusEmptyClient();
+    panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    xdotool({"type", "--delay", "30", "$1 | upper"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(spinUntil([&] { return clientText() == QStringLiteral("E2E 42 QUILLBARROW"); }, 8000))
+        << clientText().toStdString();
+}
+
+// Not yet passing under Xvfb: the drag starts and the client gets XdndEnter and XdndPosition,
+// but only the first position reaches its widgets (its window, outside the line edit); later
+// positions over the line edit bring no drag move there, so every status refuses and the drop
+// is cancelled. Kept to be made to pass, not counted as done.
+TEST_F(OverlayEndToEndWithWindowManager, DISABLED_ARowDraggedOntoTheClientLandsThere)
+{
+    copy(QStringLiteral("dragged 7 quillbarrow"));
+    ASSERT_TRUE(spinUntil([&] { return history().contains("dragged 7 quillbarrow"); }, 10000));
+    focusEmptyClient();
+    const QString panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    const QPoint row = firstRow(panel);
+    const QString target = xdotool({"getwindowgeometry", "--shell", clientWindow});
+    const auto value = [&](const char* key) {
+        return target.section(QString::fromLatin1(key) + u'=', 1).section(u'\n', 0, 0).toInt();
+    };
+    // The line edit runs across the top of the client's window, clear of the overlay, which is
+    // centred on the screen.
+    const int x = value("X") + 60;
+    const int y = value("Y") + 22;
+
+    xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
+    xdotool({"mousedown", "1"});
+    // Past the drag threshold in small steps, then over the client's line edit.
+    for (int step = 1; step <= 4; ++step)
+        xdotool({"mousemove", QString::number(row.x() + 3 * step), QString::number(row.y() + 3 * step)});
+    for (int step = 1; step <= 10; ++step) {
+        xdotool({"mousemove", QString::number(row.x() + (x - row.x()) * step / 10),
+                 QString::number(row.y() + (y - row.y()) * step / 10)});
+    }
+    // A few moves over the target, as a hand would, so it answers the drag before the drop.
+    for (int wiggle = 0; wiggle < 4; ++wiggle)
+        xdotool({"mousemove", QString::number(x + wiggle % 2), QString::number(y)});
+    xdotool({"mouseup", "1"});
+    EXPECT_TRUE(spinUntil([&] { return clientText().contains(QStringLiteral("dragged 7 quillbarrow")); }, 5000))
+        << read().toStdString();
+}
