@@ -115,15 +115,22 @@ protected:
         return panel;
     }
 
+    /// Where the window's top left corner is on the screen. Asked of X itself: xdotool's
+    /// geometry counts a decorated window's place inside its frame twice.
+    QPoint screenOrigin(const QString& window)
+    {
+        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
+        const auto value = [&](const char* key) {
+            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
+    }
+
     /// Where the first row of the overlay's list is on the screen.
     QPoint firstRow(const QString& panel)
     {
-        const QString geometry = xdotool({"getwindowgeometry", "--shell", panel});
-        const auto value = [&](const char* key) {
-            return geometry.section(QString::fromLatin1(key) + u'=', 1).section(u'\n', 0, 0).toInt();
-        };
         // Below the search bar (about 60 pixels) and the list's margin.
-        return {value("X") + 160, value("Y") + 85};
+        return screenOrigin(panel) + QPoint(160, 85);
     }
 
     QTemporaryDir home;
@@ -173,11 +180,7 @@ TEST_F(OverlayEndToEndWithWindowManager, ACopyIsFoundAndPastedBackByReturnByClic
         << clientText().toStdString();
 }
 
-// Not yet passing under Xvfb: the drag starts and the client gets XdndEnter and XdndPosition,
-// but only the first position reaches its widgets (its window, outside the line edit); later
-// positions over the line edit bring no drag move there, so every status refuses and the drop
-// is cancelled. Kept to be made to pass, not counted as done.
-TEST_F(OverlayEndToEndWithWindowManager, DISABLED_ARowDraggedOntoTheClientLandsThere)
+TEST_F(OverlayEndToEndWithWindowManager, ARowDraggedOntoTheClientLandsThere)
 {
     copy(QStringLiteral("dragged 7 quillbarrow"));
     ASSERT_TRUE(spinUntil([&] { return history().contains("dragged 7 quillbarrow"); }, 10000));
@@ -185,14 +188,11 @@ TEST_F(OverlayEndToEndWithWindowManager, DISABLED_ARowDraggedOntoTheClientLandsT
     const QString panel = openOverlay();
     ASSERT_FALSE(panel.isEmpty());
     const QPoint row = firstRow(panel);
-    const QString target = xdotool({"getwindowgeometry", "--shell", clientWindow});
-    const auto value = [&](const char* key) {
-        return target.section(QString::fromLatin1(key) + u'=', 1).section(u'\n', 0, 0).toInt();
-    };
     // The line edit runs across the top of the client's window, clear of the overlay, which is
     // centred on the screen.
-    const int x = value("X") + 60;
-    const int y = value("Y") + 22;
+    const QPoint edit = screenOrigin(clientWindow) + QPoint(60, 22);
+    const int x = edit.x();
+    const int y = edit.y();
 
     xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
     xdotool({"mousedown", "1"});
@@ -209,4 +209,7 @@ TEST_F(OverlayEndToEndWithWindowManager, DISABLED_ARowDraggedOntoTheClientLandsT
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(spinUntil([&] { return clientText().contains(QStringLiteral("dragged 7 quillbarrow")); }, 5000))
         << read().toStdString();
+    // The overlay has gone, and the keyboard is back with the client.
+    EXPECT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == clientWindow; }, 5000));
+    EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Quillbarrow$"}).isEmpty());
 }
