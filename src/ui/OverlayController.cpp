@@ -60,7 +60,21 @@ OverlayController::OverlayController(AppState& state, Services services, QObject
 OverlayController::~OverlayController()
 {
     // The view reaches the model and the frame, so it goes first.
-    delete m_panel;
+    destroyPanel();
+}
+
+void OverlayController::destroyPanel()
+{
+    // Cleared and cut off first: a dying window still sends signals and events, and by then it
+    // is no longer a QQuickView for the slots that would look at it.
+    QQuickView* panel = m_panel;
+    m_panel.clear();
+    if (!panel)
+        return;
+    panel->removeEventFilter(this);
+    disconnect(panel, nullptr, this, nullptr);
+    m_keyMonitor = false;
+    delete panel;
 }
 
 qint64 OverlayController::now() const { return m_services.clock ? m_services.clock() : steadyMs(); }
@@ -210,7 +224,7 @@ void OverlayController::deletePanel()
 {
     if (isVisible())
         hide(false);
-    delete m_panel;
+    destroyPanel();
 }
 
 void OverlayController::placeCaret(int position)

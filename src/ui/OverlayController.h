@@ -102,6 +102,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void destroyPanel();
     bool makePanel();
     void position();
     void installKeyMonitor();
