@@ -43,7 +43,8 @@ template <Filed T> struct Outline {
             collect(children, out);
             return out;
         }
-        bool operator==(const Folder&) const = default;
+        // Defined below, once `Node` is complete: comparing the children needs it whole.
+        bool operator==(const Folder& other) const;
     };
 
     /// A folder or an item.
@@ -233,5 +234,10 @@ private:
         }
     }
 };
+
+template <Filed T> bool Outline<T>::Folder::operator==(const Folder& other) const
+{
+    return path == other.path && children == other.children;
+}
 
 } // namespace qb

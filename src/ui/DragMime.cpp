@@ -1,5 +1,7 @@
 #include "ui/DragMime.h"
 
+#include "util/Overloaded.h"
+
 #include "clipboard/content/ImageStore.h"
 #include "models/Entry.h"
 #include "platform/Pasteboard.h"
@@ -14,10 +16,6 @@
 namespace qb {
 
 namespace {
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 /// Writes the bytes under every format the clipboard writes the type as.
 void put(QMimeData& mime, const QString& type, const QByteArray& bytes)

@@ -1,5 +1,7 @@
 #include "ui/OverlayRowActions.h"
 
+#include "util/Overloaded.h"
+
 #include "clipboard/ClipboardMonitor.h"
 #include "clipboard/Paster.h"
 #include "clipboard/ResultWriter.h"
@@ -14,10 +16,6 @@ namespace qb {
 namespace {
 
 using Page = OverlayModel::Mode::Page;
-
-template <class... Ts> struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 QString keywordPipeline(const Action& action)
 {
