@@ -56,27 +56,6 @@ Abbreviation abbreviation(const QString& typed, const QString& expansion, Abbrev
     return Abbreviation{.typed = typed, .kind = kind, .expansion = expansion};
 }
 
-/// The log lines written while it lives.
-class CapturedLog {
-public:
-    CapturedLog() { s_lines = &lines; m_previous = qInstallMessageHandler(&capture); }
-    ~CapturedLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
-
 const Workspace::Application editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 100};
 const Workspace::Application other{QStringLiteral("org.example.Other"), QStringLiteral("Other"), 200};
 

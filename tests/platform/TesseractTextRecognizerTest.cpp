@@ -14,27 +14,6 @@ using namespace qbtest;
 
 namespace {
 
-/// The log lines written while it lives.
-class CapturedLog {
-public:
-    CapturedLog() { s_lines = &lines; m_previous = qInstallMessageHandler(&capture); }
-    ~CapturedLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_lines = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (s_lines)
-            s_lines->append(message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
-
 /// Black lines of text on white, as a PNG.
 QByteArray rendered(const QStringList& lines)
 {

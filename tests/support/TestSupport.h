@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -38,6 +39,29 @@ public:
 private:
     QProcess m_daemon;
     QString m_address;
+};
+
+/// The log lines written while it lives (one at a time).
+class CapturedLog {
+public:
+    CapturedLog() { s_lines = &lines; m_previous = qInstallMessageHandler(&capture); }
+    ~CapturedLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_lines = nullptr;
+    }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    QStringList lines;
+
+private:
+    static void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (s_lines)
+            s_lines->append(message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler m_previous = nullptr;
 };
 
 } // namespace qbtest
