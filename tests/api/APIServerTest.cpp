@@ -107,7 +107,8 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
     EXPECT_EQ(servicePorts, (std::vector<quint16>{first, second}));
     ASSERT_TRUE(open.waitForClose());
     EXPECT_EQ(open.received, QByteArray());
-    EXPECT_TRUE(refusesConnections(first));
+    // The listener closes on its own thread, a moment after the switch.
+    EXPECT_TRUE(spinUntil([&] { return refusesConnections(first); }));
     EXPECT_EQ(get(second, "/nowhere"),
               faultBytes(404, "not_found",
                          QString("No such path. The API lives under /v1, with MCP at /mcp; open http://127.0.0.1:%1/docs to see it.")
@@ -118,7 +119,7 @@ TEST_F(APIServerTest, FollowsTheSettingsOnAndOffAndAcrossPorts)
     ASSERT_TRUE(spinUntil([&] { return !server.isRunning(); }));
     EXPECT_EQ(server.router(), nullptr);
     EXPECT_EQ(server.failure(), std::nullopt);
-    EXPECT_TRUE(refusesConnections(second));
+    EXPECT_TRUE(spinUntil([&] { return refusesConnections(second); }));
     runOn(second);
     EXPECT_EQ(keys.key(), key);
     EXPECT_TRUE(notices->shown.empty());
