@@ -3,7 +3,6 @@
 #include "ui/CodeField.h"
 #include "ui/PaneKit.h"
 
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,17 +23,16 @@ using namespace paneKit;
 
 /// The table's rows: the abbreviations in the state's order. On, Typed and Kind hold widgets;
 /// the model gives the "Expands to" column and the headers.
-class AbbreviationsTableModel : public QAbstractTableModel {
+class AbbreviationsTableModel : public PaneTableModel {
 public:
-    enum Column { on, typed, kind, expands, columnCount_ };
+    enum Column { on, typed, kind, expands };
 
-    AbbreviationsTableModel(AbbreviationsPaneModel& pane, QObject* parent) : QAbstractTableModel(parent), m_pane(pane) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override
+    AbbreviationsTableModel(AbbreviationsPaneModel& pane, QObject* parent)
+        : PaneTableModel({QStringLiteral("On"), QStringLiteral("Typed"), QStringLiteral("Kind"), QStringLiteral("Expands to")},
+                         [&pane] { return pane.abbreviations().size(); }, parent),
+          m_pane(pane)
     {
-        return parent.isValid() ? 0 : int(m_pane.abbreviations().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columnCount_; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -50,34 +48,7 @@ public:
         return {};
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        switch (section) {
-        case on: return QStringLiteral("On");
-        case typed: return QStringLiteral("Typed");
-        case kind: return QStringLiteral("Kind");
-        case expands: return QStringLiteral("Expands to");
-        default: return {};
-        }
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void textsChanged()
-    {
-        if (rowCount() > 0)
-            Q_EMIT dataChanged(index(0, expands), index(rowCount() - 1, expands));
-    }
+    void textsChanged() { columnsChanged(expands, expands); }
 
 private:
     AbbreviationsPaneModel& m_pane;

@@ -172,6 +172,39 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     return label;
 }
 
+PaneTableModel::PaneTableModel(QStringList titles, std::function<std::size_t()> rowsInList, QObject* parent)
+    : QAbstractTableModel(parent), m_titles(std::move(titles)), m_rowsInList(std::move(rowsInList))
+{
+}
+
+int PaneTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rowsInList()); }
+
+int PaneTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_titles.size()); }
+
+QVariant PaneTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_titles.size())
+        return {};
+    return m_titles[section];
+}
+
+Qt::ItemFlags PaneTableModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void PaneTableModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void PaneTableModel::columnsChanged(int first, int last)
+{
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, first), index(rowCount() - 1, last));
+}
+
 QFont monospaced(const QWidget* like, qreal pointSize)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);

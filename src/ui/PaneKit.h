@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractTableModel>
 #include <QFormLayout>
 #include <QIcon>
 #include <QLabel>
@@ -7,6 +8,7 @@
 #include <QScrollArea>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QVBoxLayout;
@@ -42,6 +44,27 @@ namespace qb::paneKit {
 void setColour(QWidget* widget, const QColor& colour);
 /// A flat button drawn as a link.
 [[nodiscard]] QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
+
+/// A pane's table: one row per item of the pane's list, fixed column titles, rows selectable.
+/// Subclasses give the cells that hold text; the others hold widgets.
+class PaneTableModel : public QAbstractTableModel {
+public:
+    PaneTableModel(QStringList titles, std::function<std::size_t()> rowsInList, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    /// The rows came, went or moved.
+    void reset();
+    /// The texts of the columns from `first` to `last` changed, in every row.
+    void columnsChanged(int first, int last);
+
+private:
+    QStringList m_titles;
+    std::function<std::size_t()> m_rowsInList;
+};
 
 /// The orange warning sign, the message, then the row's buttons.
 class WarningRow : public QWidget {

@@ -6,7 +6,6 @@
 #include "ui/SecretValueEditor.h"
 #include "ui/VersionRow.h"
 
-#include <QAbstractTableModel>
 #include <QAction>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -30,17 +29,16 @@ using namespace paneKit;
 
 /// The table's rows: the variables in the state's order. The Name and Value columns hold
 /// widgets; this model gives the two count columns and the headers.
-class VariablesTableModel : public QAbstractTableModel {
+class VariablesTableModel : public PaneTableModel {
 public:
-    enum Column { name, value, items, valuesKept, columnCount_ };
+    enum Column { name, value, items, valuesKept };
 
-    explicit VariablesTableModel(VariablesPaneModel& pane, QObject* parent) : QAbstractTableModel(parent), m_pane(pane) {}
-
-    int rowCount(const QModelIndex& parent = {}) const override
+    VariablesTableModel(VariablesPaneModel& pane, QObject* parent)
+        : PaneTableModel({QStringLiteral("Name"), QStringLiteral("Value"), QStringLiteral("Items"), QStringLiteral("Values kept")},
+                         [&pane] { return pane.variables().size(); }, parent),
+          m_pane(pane)
     {
-        return parent.isValid() ? 0 : int(m_pane.variables().size());
     }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columnCount_; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -65,34 +63,7 @@ public:
         return {};
     }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        switch (section) {
-        case name: return QStringLiteral("Name");
-        case value: return QStringLiteral("Value");
-        case items: return QStringLiteral("Items");
-        case valuesKept: return QStringLiteral("Values kept");
-        default: return {};
-        }
-    }
-
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-    void countsChanged()
-    {
-        if (rowCount() > 0)
-            Q_EMIT dataChanged(index(0, items), index(rowCount() - 1, valuesKept));
-    }
+    void countsChanged() { columnsChanged(items, valuesKept); }
 
 private:
     VariablesPaneModel& m_pane;
