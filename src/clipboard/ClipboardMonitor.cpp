@@ -2,9 +2,7 @@
 
 #include "platform/Workspace.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 
 #include <cmath>
 
@@ -13,20 +11,6 @@ namespace qb {
 namespace {
 
 const QString pngType = QStringLiteral("public.png");
-
-/// The image's bytes re-encoded as PNG; empty when they do not decode.
-QByteArray pngOf(const QByteArray& bytes)
-{
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull())
-        return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
-        return {};
-    return png;
-}
 
 } // namespace
 

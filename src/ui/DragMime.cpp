@@ -8,9 +8,7 @@
 #include "platform/linux/X11Pasteboard.h"
 #include "util/Text.h"
 
-#include <QBuffer>
 #include <QFile>
-#include <QImage>
 #include <QUrl>
 
 namespace qb {
@@ -74,10 +72,7 @@ std::unique_ptr<QMimeData> imageData(const DragPayload::Image& payload, const Im
     put(*mime, payload.image.type, bytes);
     // Programs here read PNG where others read TIFF, so a PNG goes beside any other kind.
     if (payload.image.type != QLatin1String("public.png")) {
-        const QImage decoded = QImage::fromData(bytes);
-        QByteArray png;
-        QBuffer buffer(&png);
-        if (!decoded.isNull() && buffer.open(QIODevice::WriteOnly) && decoded.save(&buffer, "PNG"))
+        if (const QByteArray png = pngOf(bytes); !png.isEmpty())
             put(*mime, QStringLiteral("public.png"), png);
     }
     putUrls(*mime, {QUrl::fromLocalFile(file.fileName())});

@@ -160,4 +160,16 @@ void ImageStore::collectGarbage(const QSet<QString>& keeping)
     }
 }
 
+QByteArray pngOf(const QByteArray& bytes)
+{
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull())
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return {};
+    return png;
+}
+
 } // namespace qb

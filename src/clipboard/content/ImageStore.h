@@ -55,4 +55,7 @@ private:
     QCache<QString, QImage> m_thumbnails;
 };
 
+/// The picture in `bytes` (any format Qt reads) as PNG; empty when it cannot be read or written.
+[[nodiscard]] QByteArray pngOf(const QByteArray& bytes);
+
 } // namespace qb
