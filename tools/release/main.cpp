@@ -19,6 +19,7 @@
 #include <archive_entry.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,16 +77,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 int unixMode(const QString& path)
 {
-    const QFileDevice::Permissions permissions = QFileInfo(path).permissions();
-    int mode = 0;
-    const std::pair<QFileDevice::Permission, int> bits[] = {
-        {QFileDevice::ReadOwner, 0400}, {QFileDevice::WriteOwner, 0200}, {QFileDevice::ExeOwner, 0100},
-        {QFileDevice::ReadGroup, 040},  {QFileDevice::WriteGroup, 020},  {QFileDevice::ExeGroup, 010},
-        {QFileDevice::ReadOther, 04},   {QFileDevice::WriteOther, 02},   {QFileDevice::ExeOther, 01}};
-    for (const auto& [permission, bit] : bits)
-        if (permissions.testFlag(permission))
-            mode |= bit;
-    return mode;
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        fail(QStringLiteral("cannot read the mode of %1").arg(path));
+    return int(status.st_mode & 0777);
 }
 
 qb::ReleaseManifest manifestOf(const QDir& tree, const QString& version)
@@ -108,13 +103,17 @@ qb::ReleaseManifest manifestOf(const QDir& tree, const QString& version)
     return manifest;
 }
 
-void pack(const QDir& tree, const QStringList& paths, const QString& archivePath)
+// The manifest and its signature first, then the listed files with the modes the manifest gives.
+void pack(const QDir& tree, const qb::ReleaseManifest& manifest, const QString& archivePath)
 {
     struct archive* writer = archive_write_new();
     archive_write_set_format_zip(writer);
     const QString partial = archivePath + QStringLiteral(".part");
     if (archive_write_open_filename(writer, QFile::encodeName(partial).constData()) != ARCHIVE_OK)
         fail(QStringLiteral("cannot write %1").arg(archivePath));
+    QStringList paths{qb::ReleaseManifest::fileName, qb::ReleaseManifest::signatureName};
+    for (const qb::ReleaseManifest::File& file : manifest.files)
+        paths.append(file.path);
     QStringList folders;
     for (const QString& path : paths)
         for (QString folder = QFileInfo(path).path(); folder != u"."; folder = QFileInfo(folder).path())
@@ -136,7 +135,8 @@ void pack(const QDir& tree, const QStringList& paths, const QString& archivePath
         add(folder + u'/', nullptr, 0755);
     for (const QString& path : paths) {
         const QByteArray bytes = readFile(tree.filePath(path));
-        add(path, &bytes, unixMode(tree.filePath(path)));
+        const qb::ReleaseManifest::File* listed = manifest.find(path);
+        add(path, &bytes, listed ? listed->mode : 0644);
     }
     if (archive_write_close(writer) != ARCHIVE_OK)
         fail(QStringLiteral("cannot finish %1").arg(archivePath));
@@ -170,10 +170,7 @@ int main(int argc, char** argv)
     writeFile(tree.filePath(qb::ReleaseManifest::fileName), manifestBytes);
     writeFile(tree.filePath(qb::ReleaseManifest::signatureName), sign(key.get(), manifestBytes));
 
-    QStringList paths{qb::ReleaseManifest::fileName, qb::ReleaseManifest::signatureName};
-    for (const qb::ReleaseManifest::File& file : manifest.files)
-        paths.append(file.path);
-    pack(tree, paths, arguments[4]);
+    pack(tree, manifest, arguments[4]);
 
     qb::json::Object entry;
     qb::json::put(entry, "version", arguments[2]);
