@@ -13,7 +13,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
@@ -162,15 +161,7 @@ void ActionPicker::showPopup()
         m_popup = new ActionPickerPopup(*m_model);
     m_model->openPopup();
     m_popup->refresh();
-    // Under the button, kept on its screen.
-    QPoint at = mapToGlobal(QPoint(0, height()));
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - popupWidth)));
-        if (at.y() + popupHeight > area.bottom())
-            at.setY(std::max(area.top(), mapToGlobal(QPoint(0, 0)).y() - popupHeight));
-    }
-    m_popup->move(at);
+    m_popup->move(popupPosition(this, QSize(popupWidth, popupHeight)));
     m_popup->show();
 }
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -203,6 +204,18 @@ void PaneTableModel::columnsChanged(int first, int last)
 {
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, first), index(rowCount() - 1, last));
+}
+
+QPoint popupPosition(const QWidget* anchor, QSize size)
+{
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        if (at.y() + size.height() > area.bottom())
+            at.setY(std::max(area.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - size.height()));
+    }
+    return at;
 }
 
 QFont monospaced(const QWidget* like, qreal pointSize)

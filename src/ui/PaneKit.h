@@ -42,6 +42,9 @@ namespace qb::paneKit {
 [[nodiscard]] QLabel* smallLabel(QWidget* parent = nullptr);
 /// Draws the widget's text, and its buttons' text, in the colour.
 void setColour(QWidget* widget, const QColor& colour);
+/// Where a popup of `size` opens under `anchor`: its left edge on the anchor's, kept on the
+/// anchor's screen, above the anchor when there is no room below.
+[[nodiscard]] QPoint popupPosition(const QWidget* anchor, QSize size);
 /// A flat button drawn as a link.
 [[nodiscard]] QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
 

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -52,15 +51,7 @@ ValuePopup::ValuePopup(int width, QWidget* parent) : QFrame(parent, Qt::Popup)
 void ValuePopup::openUnder(QWidget* cell)
 {
     adjustSize();
-    QPoint at = cell->mapToGlobal(QPoint(0, cell->height()));
-    // Kept on the cell's screen: a cell near the right or bottom edge opens its popup inward.
-    if (const QScreen* screen = cell->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-        if (at.y() + height() > area.bottom())
-            at.setY(std::max(area.top(), cell->mapToGlobal(QPoint(0, 0)).y() - height()));
-    }
-    move(at);
+    move(paneKit::popupPosition(cell, size()));
     show();
     activateWindow();
     setFocus();
