@@ -1,5 +1,6 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
+#include "ui/OverlayEntries.h"
 #include "ui/OverlayModel.h"
 
 #include <QTemporaryDir>
@@ -11,30 +12,12 @@
 
 using namespace qb;
 
+using qbtest::entry;
+using qbtest::listVariable;
+using qbtest::variable;
+
 namespace {
 
-Entry entry(const QString& value, std::optional<QDateTime> pinnedAt = std::nullopt)
-{
-    Entry e;
-    e.current().value = value;
-    e.pinnedAt = pinnedAt;
-    return e;
-}
-
-Entry variable(const QString& name, const QString& value)
-{
-    Entry e = entry(value);
-    e.name = name;
-    return e;
-}
-
-Entry listVariable(const QString& name, const QStringList& items)
-{
-    Entry e = entry(items.join(u'\n'));
-    e.name = name;
-    e.current().list = ListValue{items};
-    return e;
-}
 
 Entry image(int width, int height, std::optional<QString> recognised = std::nullopt)
 {

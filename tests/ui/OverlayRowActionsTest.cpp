@@ -8,6 +8,7 @@
 #include "store/AppState.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
+#include "ui/OverlayEntries.h"
 #include "ui/OverlayModel.h"
 #include "ui/OverlayRowActions.h"
 
@@ -23,29 +24,12 @@ using namespace qb;
 using qbtest::RecordingNotices;
 using Tone = Notices::Tone;
 
+using qbtest::entry;
+using qbtest::listVariable;
+using qbtest::variable;
+
 namespace {
 
-Entry entry(const QString& value)
-{
-    Entry e;
-    e.current().value = value;
-    return e;
-}
-
-Entry variable(const QString& name, const QString& value)
-{
-    Entry e = entry(value);
-    e.name = name;
-    return e;
-}
-
-Entry listVariable(const QString& name, const QStringList& items)
-{
-    Entry e = entry(items.join(u'\n'));
-    e.name = name;
-    e.current().list = ListValue{items};
-    return e;
-}
 
 Entry imageEntry()
 {
