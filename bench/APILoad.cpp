@@ -5,11 +5,11 @@
 // Reports requests per second and the median and 99th-percentile latency of one exchange
 // (connect, request, whole answer, close) for GET /v1/status and GET /v1/history?limit=20 at
 // 1, 4 and 16 clients at once.
-#include "api/APIDocsPage.h"
+#include "api/openapi/APIDocsPage.h"
 #include "api/APIServer.h"
-#include "api/APIStateResources.h"
-#include "api/HTTPRequestParser.h"
-#include "api/MCPStateEndpoint.h"
+#include "api/resources/APIStateResources.h"
+#include "api/http/HTTPRequestParser.h"
+#include "api/mcp/MCPStateEndpoint.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryListDealer.h"
 #include "platform/memory/MemoryPasteboard.h"

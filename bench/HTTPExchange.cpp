@@ -1,9 +1,9 @@
 // Reading a request and writing its answer, the work the server's queue and the handler do
 // for every API call.
 #include "api/APIFault.h"
-#include "api/APIPage.h"
-#include "api/HTTPRequestParser.h"
-#include "api/HTTPResponse.h"
+#include "api/resources/APIPage.h"
+#include "api/http/HTTPRequestParser.h"
+#include "api/http/HTTPResponse.h"
 
 #include <benchmark/benchmark.h>
 

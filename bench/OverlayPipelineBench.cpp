@@ -6,8 +6,8 @@
 #include "platform/memory/MemoryOwnerAuthenticator.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
-#include "ui/OverlayModel.h"
-#include "ui/OverlayPipeline.h"
+#include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/OverlayPipeline.h"
 #include "util/SerialQueue.h"
 
 #include <QCoreApplication>

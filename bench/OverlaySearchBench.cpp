@@ -4,7 +4,7 @@
 #include "TypicalTexts.h"
 
 #include "store/AppState.h"
-#include "ui/OverlayModel.h"
+#include "ui/overlay/OverlayModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,15 +3,15 @@
 // never a crash or another exception.
 #include "FuzzSupport.h"
 #include "api/APIFault.h"
-#include "api/AbbreviationInput.h"
-#include "api/ActionInput.h"
-#include "api/ClipboardInput.h"
-#include "api/EntryUpdateInput.h"
-#include "api/HTTPRequest.h"
-#include "api/PinInput.h"
-#include "api/RecordingInput.h"
-#include "api/TriggerInput.h"
-#include "api/VariableInput.h"
+#include "api/resources/AbbreviationInput.h"
+#include "api/resources/ActionInput.h"
+#include "api/resources/ClipboardInput.h"
+#include "api/resources/EntryUpdateInput.h"
+#include "api/http/HTTPRequest.h"
+#include "api/resources/PinInput.h"
+#include "api/resources/RecordingInput.h"
+#include "api/resources/TriggerInput.h"
+#include "api/resources/VariableInput.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // connection relies on: no crash, a refusal only with 400 or 413, a body never over the
 // limit, a head that agrees with the whole request, and an answer that does not depend on
 // how the bytes were cut into chunks.
-#include "api/HTTPRequestParser.h"
+#include "api/http/HTTPRequestParser.h"
 
 #include <cstdint>
 #include <cstdlib>

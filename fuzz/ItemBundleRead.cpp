@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the items-file reader and checks what an import relies on: no
 // crash, a refusal always with a text to show, and a file that reads writes back into bytes
 // that read as the same bundle.
-#include "share/ItemBundle.h"
+#include "items/ItemBundle.h"
 
 #include <QCoreApplication>
 

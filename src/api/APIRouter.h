@@ -1,12 +1,12 @@
 #pragma once
 
-#include "api/APIDocumentation.h"
+#include "api/openapi/APIDocumentation.h"
 #include "api/APIFault.h"
 #include "api/APIKeyStore.h"
-#include "api/APIResources.h"
-#include "api/HTTPRequest.h"
-#include "api/HTTPResponse.h"
-#include "api/MCPEndpoint.h"
+#include "api/resources/APIResources.h"
+#include "api/http/HTTPRequest.h"
+#include "api/http/HTTPResponse.h"
+#include "api/mcp/MCPEndpoint.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "api/APIKeyStore.h"
 #include "api/APIRouter.h"
-#include "api/HTTPServer.h"
+#include "api/http/HTTPServer.h"
 #include "models/Settings.h"
 #include "platform/Notices.h"
 #include "store/AppState.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "clipboard/AbbreviationWatcher.h"
-#include "ui/AbbreviationWatcherControl.h"
+#include "ui/preferences/abbreviations/AbbreviationWatcherControl.h"
 
 namespace qb {
 

@@ -5,8 +5,8 @@
 #include "clipboard/AbbreviationWatcher.h"
 #include "clipboard/ClipboardCoordinator.h"
 #include "store/AppState.h"
-#include "ui/Onboarding.h"
-#include "ui/StatusItemController.h"
+#include "ui/onboarding/Onboarding.h"
+#include "ui/tray/StatusItemController.h"
 #include "update/UpdateChecker.h"
 #include "util/Subscribe.h"
 

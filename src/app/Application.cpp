@@ -1,10 +1,10 @@
 #include "app/Application.h"
 
-#include "api/APIDocsPage.h"
+#include "api/openapi/APIDocsPage.h"
 #include "api/APIKeyStore.h"
 #include "api/APIServer.h"
-#include "api/APIStateResources.h"
-#include "api/MCPStateEndpoint.h"
+#include "api/resources/APIStateResources.h"
+#include "api/mcp/MCPStateEndpoint.h"
 #include "app/AbbreviationPaneControl.h"
 #include "app/AppDelegate.h"
 #include "app/ClipboardCommands.h"
@@ -36,29 +36,30 @@
 #include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
-#include "ui/Onboarding.h"
-#include "ui/OverlayController.h"
-#include "ui/OverlayOperations.h"
-#include "ui/StatusItemController.h"
-#include "ui/ItemTransferController.h"
-#include "ui/ItemTransferPanels.h"
-#include "ui/Alerts.h"
-#include "ui/AdvancedPreferencesView.h"
-#include "ui/AppearancePreferencesView.h"
-#include "ui/GeneralPreferencesView.h"
-#include "ui/Sounds.h"
-#include "ui/SoundsPreferencesView.h"
-#include "ui/AbbreviationsPreferencesView.h"
-#include "ui/ActionsPreferencesView.h"
-#include "ui/TriggersPreferencesView.h"
-#include "ui/VariablesPreferencesView.h"
-#include "ui/ImportView.h"
-#include "ui/PreferencesController.h"
-#include "ui/ShortcutRecorder.h"
-#include "ui/ShortcutsPreferencesView.h"
-#include "ui/Toast.h"
-#include "ui/TutorialController.h"
-#include "ui/UpdateWindow.h"
+#include "ui/onboarding/Onboarding.h"
+#include "ui/overlay/OverlayController.h"
+#include "ui/overlay/OverlayOperations.h"
+#include "ui/overlay/RowValues.h"
+#include "ui/tray/StatusItemController.h"
+#include "ui/windows/ItemTransferController.h"
+#include "ui/windows/ItemTransferPanels.h"
+#include "ui/preferences/Alerts.h"
+#include "ui/preferences/advanced/AdvancedPreferencesView.h"
+#include "ui/preferences/appearance/AppearancePreferencesView.h"
+#include "ui/preferences/general/GeneralPreferencesView.h"
+#include "ui/notices/Sounds.h"
+#include "ui/preferences/sounds/SoundsPreferencesView.h"
+#include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
+#include "ui/preferences/actions/ActionsPreferencesView.h"
+#include "ui/preferences/triggers/TriggersPreferencesView.h"
+#include "ui/preferences/variables/VariablesPreferencesView.h"
+#include "ui/windows/ImportView.h"
+#include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/ShortcutRecorder.h"
+#include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
+#include "ui/notices/Toast.h"
+#include "ui/onboarding/TutorialController.h"
+#include "ui/windows/UpdateWindow.h"
 #include "update/BundleVerifier.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateInstaller.h"
@@ -169,6 +170,7 @@ struct Services {
     // What needs the state, made once it has loaded.
     void start(AppState& state)
     {
+        AppIcons::shared().setLookup([this](const QString& identifier) { return workspace.iconName(identifier); });
         notices = std::make_shared<Toast>(state, &appearance);
         sounds = std::make_unique<Sounds>(state, std::make_shared<CanberraSoundPlayer>());
         startClipboard(state);
@@ -328,6 +330,7 @@ struct Services {
     {
         // The notices' window goes with the last holder; the import window's controller lives on.
         ImportController::shared().setNotices(nullptr);
+        AppIcons::shared().setLookup([](const QString&) { return std::optional<QString>(); });
         onboarding.reset();
         historyImport.reset();
         statusItem.reset();

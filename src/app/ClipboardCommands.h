@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/GlobalChords.h"
-#include "ui/StatusItemController.h"
+#include "ui/tray/StatusItemController.h"
 
 namespace qb {
 

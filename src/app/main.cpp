@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <QStringList>
 

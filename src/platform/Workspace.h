@@ -45,6 +45,13 @@ public:
     /// The icon of the installed application with the id; a generic application icon when none
     /// is installed.
     [[nodiscard]] virtual QIcon icon(const QString& identifier) const = 0;
+    /// What the installed application with the id names as its icon (a theme icon's name or a
+    /// file's path); nothing when none is installed, empty when it names none.
+    [[nodiscard]] virtual std::optional<QString> iconName(const QString& identifier) const
+    {
+        Q_UNUSED(identifier);
+        return std::nullopt;
+    }
     /// The application a desktop file describes, without a process; nothing when the file is not
     /// an application's desktop file.
     [[nodiscard]] virtual std::optional<Application> desktopFile(const QString& path) const = 0;

@@ -1,5 +1,5 @@
 #include "api/APIRouter.h"
-#include "api/HTTPRequestParser.h"
+#include "api/http/HTTPRequestParser.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "APIFakes.h"
 #include "ApiPrinters.h"

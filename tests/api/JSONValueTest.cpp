@@ -1,4 +1,4 @@
-#include "api/HTTPResponse.h"
+#include "api/http/HTTPResponse.h"
 #include "api/JSONValue.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "api/APIServer.h"
-#include "api/APIDocsPage.h"
-#include "api/APIStateResources.h"
+#include "api/openapi/APIDocsPage.h"
+#include "api/resources/APIStateResources.h"
 #include "clipboard/ClipboardCoordinator.h"
-#include "api/MCPStateEndpoint.h"
+#include "api/mcp/MCPStateEndpoint.h"
 #include "platform/memory/MemoryKeychain.h"
 #include "platform/memory/MemoryListDealer.h"
 #include "platform/memory/MemoryPasteboard.h"

@@ -2,9 +2,9 @@
 #include "app/Application.h"
 #include "platform/memory/MemoryInstanceBus.h"
 #include "store/AppState.h"
-#include "ui/Onboarding.h"
-#include "ui/StatusItemController.h"
-#include "ui/TutorialController.h"
+#include "ui/onboarding/Onboarding.h"
+#include "ui/tray/StatusItemController.h"
+#include "ui/onboarding/TutorialController.h"
 #include "update/UpdateChecker.h"
 
 #include "AppFakes.h"

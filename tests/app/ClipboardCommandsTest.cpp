@@ -6,7 +6,7 @@
 #include "platform/memory/MemoryWorkspace.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
-#include "ui/StatusItemController.h"
+#include "ui/tray/StatusItemController.h"
 
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "models/Action.h"
-#include "ui/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Copied into bin/ of an installed tree by install-test: prints the folders the program's own
 // lookups find there, one per line, and runs a script through the stand-ins placed on its PATH.
 #include "engine/ScriptRunner.h"
-#include "ui/HelpPages.h"
-#include "ui/Sounds.h"
+#include "ui/windows/HelpPages.h"
+#include "ui/notices/Sounds.h"
 
 #include <QCoreApplication>
 

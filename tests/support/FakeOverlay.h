@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Overlay.h"
+#include "ui/overlay/Overlay.h"
 
 namespace qbtest {
 

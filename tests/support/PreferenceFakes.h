@@ -2,7 +2,7 @@
 
 #include "hotkey/DoubleCopyWatcher.h"
 #include "hotkey/HotKeySuspension.h"
-#include "ui/Alerts.h"
+#include "ui/preferences/Alerts.h"
 #include "update/UpdateChecks.h"
 
 #include <vector>

@@ -5,8 +5,8 @@
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "support/TestSupport.h"
-#include "ui/ActionEditor.h"
-#include "ui/ActionPicker.h"
+#include "ui/preferences/actions/ActionEditor.h"
+#include "ui/preferences/triggers/ActionPicker.h"
 
 #include <QLineEdit>
 #include <QListView>

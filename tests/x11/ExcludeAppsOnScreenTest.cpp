@@ -3,8 +3,8 @@
 #include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
 #include "support/TestSupport.h"
-#include "ui/GeneralPaneModel.h"
-#include "ui/GeneralPreferencesView.h"
+#include "ui/preferences/general/GeneralPaneModel.h"
+#include "ui/preferences/general/GeneralPreferencesView.h"
 
 #include <QAction>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "store/AppState.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
-#include "ui/ImportView.h"
+#include "ui/windows/ImportView.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -2,9 +2,9 @@
 #include "store/ConfigFile.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
-#include "ui/ItemTransferController.h"
-#include "ui/ItemChecklistView.h"
-#include "ui/ItemTransferPanels.h"
+#include "ui/windows/ItemTransferController.h"
+#include "ui/windows/ItemChecklistView.h"
+#include "ui/windows/ItemTransferPanels.h"
 
 #include <QGuiApplication>
 #include <QImage>

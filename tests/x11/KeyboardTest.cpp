@@ -11,7 +11,7 @@
 #include "platform/linux/X11KeyWatcher.h"
 #include "platform/linux/X11Pasteboard.h"
 #include "platform/linux/X11Workspace.h"
-#include "ui/ShortcutRecorder.h"
+#include "ui/preferences/ShortcutRecorder.h"
 #include "support/RecordingNotices.h"
 
 #include <QClipboard>

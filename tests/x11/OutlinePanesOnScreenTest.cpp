@@ -5,12 +5,12 @@
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "support/TestSupport.h"
-#include "ui/AbbreviationsPreferencesView.h"
-#include "ui/ActionsPreferencesView.h"
-#include "ui/OutlineView.h"
-#include "ui/PreferencesController.h"
-#include "ui/TriggerEditor.h"
-#include "ui/TriggersPreferencesView.h"
+#include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
+#include "ui/preferences/actions/ActionsPreferencesView.h"
+#include "ui/preferences/OutlineView.h"
+#include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/triggers/TriggerEditor.h"
+#include "ui/preferences/triggers/TriggersPreferencesView.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "platform/linux/X11Workspace.h"
 #include "store/AppState.h"
 #include "store/CopyGathering.h"
-#include "ui/OverlayController.h"
-#include "ui/OverlayModel.h"
+#include "ui/overlay/OverlayController.h"
+#include "ui/overlay/OverlayModel.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>

@@ -10,10 +10,10 @@
 #include "platform/memory/MemoryPasteboard.h"
 #include "store/SecretStore.h"
 #include "store/AppState.h"
-#include "ui/OverlayController.h"
-#include "ui/OverlayModel.h"
-#include "ui/OverlayOperations.h"
-#include "ui/OverlayPipeline.h"
+#include "ui/overlay/OverlayController.h"
+#include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/OverlayOperations.h"
+#include "ui/overlay/OverlayPipeline.h"
 #include "Screenshots.h"
 
 #include <QBuffer>

@@ -4,14 +4,14 @@
 #include "engine/PipelineParser.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "support/RecordingNotices.h"
-#include "ui/MarkdownRichText.h"
-#include "ui/OverlayBands.h"
-#include "ui/OverlayHints.h"
-#include "ui/OverlayModel.h"
-#include "ui/OverlayPipeline.h"
-#include "ui/PipelineBand.h"
-#include "ui/ThemeValues.h"
-#include "ui/WrappingHStack.h"
+#include "ui/overlay/MarkdownRichText.h"
+#include "ui/overlay/OverlayBands.h"
+#include "ui/overlay/OverlayHints.h"
+#include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/OverlayPipeline.h"
+#include "ui/overlay/PipelineBand.h"
+#include "ui/theme/ThemeValues.h"
+#include "ui/overlay/WrappingHStack.h"
 
 #include <QQmlContext>
 #include <QQuickItem>

@@ -7,10 +7,10 @@
 #include "platform/memory/MemoryPasteboard.h"
 #include "store/AppState.h"
 #include "support/RecordingNotices.h"
-#include "ui/OverlayModel.h"
-#include "ui/OverlayRowActions.h"
-#include "ui/RowImages.h"
-#include "ui/ThemeValues.h"
+#include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/OverlayRowActions.h"
+#include "ui/overlay/RowImages.h"
+#include "ui/theme/ThemeValues.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

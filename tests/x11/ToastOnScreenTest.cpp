@@ -1,6 +1,6 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
-#include "ui/Toast.h"
+#include "ui/notices/Toast.h"
 
 #include <QGuiApplication>
 #include <QProcess>

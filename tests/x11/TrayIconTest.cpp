@@ -1,6 +1,6 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
-#include "ui/StatusItemController.h"
+#include "ui/tray/StatusItemController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
-#include "ui/TutorialController.h"
+#include "ui/onboarding/TutorialController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
-#include "ui/UpdateWindow.h"
+#include "ui/windows/UpdateWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

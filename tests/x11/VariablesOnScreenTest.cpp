@@ -4,11 +4,11 @@
 #include "store/AppState.h"
 #include "store/SecretStore.h"
 #include "support/TestSupport.h"
-#include "ui/GeneralPreferencesView.h"
-#include "ui/ListValueEditor.h"
-#include "ui/SecretValueEditor.h"
-#include "ui/PreferencesController.h"
-#include "ui/VariablesPreferencesView.h"
+#include "ui/preferences/general/GeneralPreferencesView.h"
+#include "ui/preferences/variables/ListValueEditor.h"
+#include "ui/preferences/variables/SecretValueEditor.h"
+#include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/variables/VariablesPreferencesView.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // Draws the program's icon from its glyph: a scalable SVG and the PNG sizes desktops ask for,
 // laid out as share/icons/hicolor/<size>/apps/app.quillbarrow.<ext> under the given folder.
-#include "ui/Toast.h"
+#include "ui/notices/Toast.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -342,6 +342,11 @@ QIcon X11Workspace::icon(const QString& identifier) const
     return QIcon::fromTheme(*name, generic);
 }
 
+std::optional<QString> X11Workspace::iconName(const QString& identifier) const
+{
+    return m_entries->icon(identifier);
+}
+
 std::optional<Workspace::Application> X11Workspace::desktopFile(const QString& path) const
 {
     const std::optional<DesktopEntries::Application> found = m_entries->read(path);

@@ -29,6 +29,7 @@ public:
     [[nodiscard]] std::vector<Application> runningApplications() const override;
     /// The desktop file's Icon= from the theme, or the file it names.
     [[nodiscard]] QIcon icon(const QString& identifier) const override;
+    [[nodiscard]] std::optional<QString> iconName(const QString& identifier) const override;
     [[nodiscard]] std::optional<Application> desktopFile(const QString& path) const override;
 
     /// Asks the window manager through `_NET_ACTIVE_WINDOW`, as a pager would; without one,

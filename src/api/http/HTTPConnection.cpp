@@ -1,0 +1,128 @@
+#include "api/http/HTTPConnection.h"
+
+#include "api/APIFault.h"
+
+#include <QTcpSocket>
+
+namespace qb {
+
+namespace {
+constexpr qint64 chunkBytes = 65536;
+}
+
+HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
+                               QObject* parent)
+    : QObject(parent), m_socket(socket), m_respond(std::move(respond)), m_screen(std::move(screen))
+{
+    m_socket->setParent(this);
+    // Qt buffers at most one chunk of its own, so a fast sender cannot grow memory past
+    // what the parser's limits allow.
+    m_socket->setReadBufferSize(chunkBytes);
+    // The answer goes out whole at once: never held back waiting for an acknowledgement.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_deadline.setSingleShot(true);
+    m_deadline.setInterval(deadline);
+    connect(&m_deadline, &QTimer::timeout, this, &HTTPConnection::close);
+}
+
+void HTTPConnection::start()
+{
+    connect(m_socket, &QTcpSocket::readyRead, this, &HTTPConnection::receive);
+    // The peer went away, or the answer has been flushed and the socket closed.
+    connect(m_socket, &QTcpSocket::disconnected, this, &HTTPConnection::finish);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The peer's end of sending is read as "no whole request came": the socket closes
+        // itself after flushing any answer already written.
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            close();
+    });
+    m_deadline.start();
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        finish();
+    else if (m_socket->bytesAvailable() > 0)
+        receive();
+}
+
+void HTTPConnection::receive()
+{
+    while (!m_isFinished && !m_doneReading && m_socket->bytesAvailable() > 0) {
+        const QByteArray chunk = m_socket->read(chunkBytes);
+        if (chunk.isEmpty())
+            return;
+        m_parser.buffer.append(chunk);
+        const HTTPRequestParser::Outcome outcome = m_parser.parse();
+        if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
+            m_doneReading = true;
+            holdReading(chunk.back());
+            m_respond(*request);
+        } else if (const auto* failure = std::get_if<HTTPRequestParser::Failure>(&outcome)) {
+            m_doneReading = true;
+            send(HTTPResponse::json(APIFault::Body{QStringLiteral("bad_request"), failure->message, failure->status},
+                                    failure->status));
+        } else if (m_screen && !m_screened) {
+            // Once per request, as soon as the head is whole: a refusal then costs no body.
+            if (std::optional<HTTPRequest> head = m_parser.head()) {
+                m_screened = true;
+                m_screen(*head);
+            }
+        }
+    }
+}
+
+void HTTPConnection::holdReading(char last)
+{
+    // While the answer is on its way the socket must not read on: meeting the end of a client
+    // that stopped sending after its request would close it before the answer is written. A
+    // socket whose buffer is full reads nothing more, so one byte goes back into a buffer of
+    // one byte.
+    m_socket->ungetChar(last);
+    m_socket->setReadBufferSize(1);
+}
+
+void HTTPConnection::answer(const std::optional<HTTPResponse>& response)
+{
+    if (m_isFinished || m_answered)
+        return;
+    if (response)
+        send(*response);
+    else
+        close();
+}
+
+void HTTPConnection::screened(const std::optional<HTTPResponse>& refusal)
+{
+    // A refusal that comes after the whole request was handed on is the answer's to give.
+    if (!refusal || m_isFinished || m_answered || m_doneReading)
+        return;
+    m_doneReading = true;
+    send(*refusal);
+}
+
+void HTTPConnection::send(const HTTPResponse& response)
+{
+    m_answered = true;
+    m_socket->write(response.data());
+    // Out now rather than on the next turn of the queue.
+    m_socket->flush();
+    // Closes once the answer has been flushed; `disconnected` then finishes the connection.
+    m_socket->disconnectFromHost();
+}
+
+void HTTPConnection::close()
+{
+    if (m_isFinished)
+        return;
+    m_socket->abort();
+    finish();
+}
+
+void HTTPConnection::finish()
+{
+    if (m_isFinished)
+        return;
+    m_isFinished = true;
+    m_deadline.stop();
+    Q_EMIT finished(this);
+}
+
+} // namespace qb

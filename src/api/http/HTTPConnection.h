@@ -1,0 +1,71 @@
+#pragma once
+
+#include "api/http/HTTPRequestParser.h"
+#include "api/http/HTTPResponse.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QTcpSocket;
+
+namespace qb {
+
+/// One accepted loopback connection on the server's queue: reads one request, hands it on
+/// to be answered, sends the answer when it comes back and closes. It finishes exactly once.
+///
+/// Handing on does not wait: the queue goes on serving the other connections while the
+/// request is answered elsewhere, and the answer arrives through `answer`.
+class HTTPConnection : public QObject {
+    Q_OBJECT
+public:
+    /// Asks for the answer to a whole request; it arrives through `answer`.
+    using Respond = std::function<void(const HTTPRequest&)>;
+    /// Asks whether a request whose head is complete, while its body is still to come, is
+    /// to be refused at once; the reply arrives through `screened`.
+    using Screen = std::function<void(const HTTPRequest& head)>;
+
+    /// Takes ownership of `socket`. The deadline counts from `start()` and covers the whole
+    /// exchange, so a client that sends slowly or not at all is closed when it passes.
+    /// `screen` may be empty.
+    HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
+                   QObject* parent = nullptr);
+
+    void start();
+    /// Drops the connection without an answer.
+    void close();
+    [[nodiscard]] bool isFinished() const { return m_isFinished; }
+
+    /// The answer to the request handed on: sent, then the connection closes; nothing means
+    /// close without answering.
+    void answer(const std::optional<HTTPResponse>& response);
+    /// The screen's reply: a refusal is sent at once and the body never read; nothing lets
+    /// the reading go on.
+    void screened(const std::optional<HTTPResponse>& refusal);
+
+Q_SIGNALS:
+    /// Emitted once, when the connection is done for whatever reason.
+    void finished(qb::HTTPConnection* connection);
+
+private:
+    void receive();
+    void holdReading(char last);
+    void send(const HTTPResponse& response);
+    void finish();
+
+    QTcpSocket* m_socket;
+    Respond m_respond;
+    Screen m_screen;
+    HTTPRequestParser m_parser;
+    QTimer m_deadline;
+    /// The whole request has been handed on, or a refusal sent: nothing more is read.
+    bool m_doneReading = false;
+    bool m_answered = false;
+    bool m_screened = false;
+    bool m_isFinished = false;
+};
+
+} // namespace qb

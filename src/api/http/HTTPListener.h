@@ -1,0 +1,63 @@
+#pragma once
+
+#include "api/http/HTTPConnection.h"
+
+#include <QObject>
+#include <QHash>
+
+#include <chrono>
+#include <cstdint>
+
+class QTcpServer;
+
+namespace qb {
+
+/// The listening socket and its open connections, living on the server's queue.
+/// `HTTPServer` drives it with queued calls and hears back through its signals.
+class HTTPListener : public QObject {
+    Q_OBJECT
+public:
+    /// Asks for the answer to a request of connection `id`, on behalf of the listener started
+    /// as `generation`; the answer comes back through `deliver`.
+    using Respond = std::function<void(const HTTPRequest&, quint64 generation, quint64 id)>;
+    /// Asks about a request's head before its body is read, likewise.
+    using Screen = std::function<void(const HTTPRequest& head, quint64 generation, quint64 id)>;
+
+    struct Limits {
+        /// From a connection's start to its end, answer included.
+        std::chrono::milliseconds deadline{15000};
+        /// Beyond this many open connections no new one is accepted until one ends, so
+        /// clients cannot make the server hold more than this many request bodies.
+        int maxConnections = 16;
+    };
+
+    HTTPListener(Respond respond, Screen screen, QObject* parent = nullptr);
+    ~HTTPListener() override;
+
+    /// Closes what is open, then listens on 127.0.0.1 at `port` (0 picks a free port).
+    void listen(quint16 port, Limits limits, quint64 generation);
+    /// Closes the listening socket and every open connection.
+    void close();
+    /// Hands connection `id` its answer (`head`: the screen's reply); nothing when it is gone.
+    void deliver(quint64 id, const std::optional<HTTPResponse>& response, bool head);
+
+Q_SIGNALS:
+    void ready(quint64 generation, quint16 port);
+    void failed(quint64 generation, const QString& message);
+
+private:
+    void accept();
+    void forget(HTTPConnection* connection);
+
+    Respond m_respond;
+    Screen m_screen;
+    QTcpServer* m_server = nullptr;
+    QHash<HTTPConnection*, quint64> m_connections;
+    QHash<quint64, HTTPConnection*> m_byId;
+    /// Never reused, so an answer can never reach a later connection.
+    quint64 m_lastId = 0;
+    Limits m_limits;
+    quint64 m_generation = 0;
+};
+
+} // namespace qb

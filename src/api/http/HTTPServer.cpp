@@ -1,0 +1,141 @@
+#include "api/http/HTTPServer.h"
+
+#include "api/APIFault.h"
+#include "util/AppIdentity.h"
+
+namespace qb {
+
+HTTPServer::HTTPServer(QObject* parent)
+    : QObject(parent),
+      m_listener(new HTTPListener(
+          [this](const HTTPRequest& request, quint64 generation, quint64 connection) {
+              respond(request, generation, connection, Stage::whole);
+          },
+          [this](const HTTPRequest& head, quint64 generation, quint64 connection) {
+              respond(head, generation, connection, Stage::head);
+          }))
+{
+    m_thread.setObjectName(identity::qualified(u".api"));
+    m_listener->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_listener, &QObject::deleteLater);
+    connect(m_listener, &HTTPListener::ready, this, &HTTPServer::listenerReady);
+    connect(m_listener, &HTTPListener::failed, this, &HTTPServer::listenerFailed);
+    m_thread.start();
+}
+
+HTTPServer::~HTTPServer()
+{
+    // The listener closes its socket and connections as it is deleted, on its own thread.
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void HTTPServer::setHandler(Handler handler) { m_handler = std::move(handler); }
+
+void HTTPServer::setScreen(Screen screen) { m_screen = std::move(screen); }
+
+void HTTPServer::start(quint16 port)
+{
+    stop();
+    m_port = port;
+    const quint64 generation = ++m_generation;
+    const Limits limits = m_limits;
+    QMetaObject::invokeMethod(
+        m_listener, [listener = m_listener, port, limits, generation] { listener->listen(port, limits, generation); },
+        Qt::QueuedConnection);
+}
+
+void HTTPServer::stop()
+{
+    // A new generation makes every request still on its way to the handler go unanswered.
+    ++m_generation;
+    m_port.reset();
+    QMetaObject::invokeMethod(m_listener, [listener = m_listener] { listener->close(); }, Qt::QueuedConnection);
+}
+
+void HTTPServer::listenerReady(quint64 generation, quint16 port)
+{
+    if (generation != m_generation)
+        return;
+    m_port = port;
+    if (onReady)
+        onReady(port);
+}
+
+void HTTPServer::listenerFailed(quint64 generation, const QString& message)
+{
+    if (generation != m_generation)
+        return;
+    stop();
+    if (onFailure)
+        onFailure(message);
+}
+
+void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage)
+{
+    // On the server's queue, which does not wait: the answer is sent back to it as it comes.
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, generation, connection, stage] {
+            const std::optional<HTTPResponse> response = answer(request, generation, stage);
+            QMetaObject::invokeMethod(
+                m_listener,
+                [listener = m_listener, connection, response, stage] {
+                    listener->deliver(connection, response, stage == Stage::head);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<HTTPResponse> HTTPServer::answer(const HTTPRequest& request, quint64 generation, Stage stage)
+{
+    if (generation != m_generation)
+        return std::nullopt;
+    std::optional<HTTPResponse> response;
+    // No exception may cross back over the event loop.
+    try {
+        response = run(request, stage);
+    } catch (const APIFault& fault) {
+        response = HTTPResponse::json(fault.body(), fault.status);
+    } catch (...) {
+        response = HTTPResponse::json(
+            APIFault::Body{QStringLiteral("internal_error"), QStringLiteral("The request could not be completed."), 500},
+            500);
+    }
+    // The handler itself may have stopped or restarted the server.
+    if (generation != m_generation)
+        response.reset();
+    return response;
+}
+
+std::optional<HTTPResponse> HTTPServer::run(const HTTPRequest& request, Stage stage) const
+{
+    // Copies, since the handler or the screen may replace itself while it runs.
+    if (stage == Stage::head) {
+        const Screen screen = m_screen;
+        return screen ? screen(request) : std::nullopt;
+    }
+    const Handler handler = m_handler;
+    return handler ? handler(request) : placeholder();
+}
+
+QString HTTPServer::describe(QAbstractSocket::SocketError error, const QString& errorString, quint16 port)
+{
+    switch (error) {
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("Linux would not let Quillbarrow listen on port %1. Ports below 1024 need privileges it does not have.")
+            .arg(port);
+    case QAbstractSocket::AddressInUseError:
+        return QStringLiteral("Port %1 is already in use by something else. Choose another.").arg(port);
+    default:
+        return QStringLiteral("The API server stopped: ") + errorString;
+    }
+}
+
+HTTPResponse HTTPServer::placeholder()
+{
+    return {503, {{QStringLiteral("Content-Type"), QStringLiteral("text/plain; charset=utf-8")}}, QByteArrayLiteral("No handler")};
+}
+
+} // namespace qb

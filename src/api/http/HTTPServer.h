@@ -1,0 +1,89 @@
+#pragma once
+
+#include "api/http/HTTPListener.h"
+#include "api/http/HTTPRequest.h"
+#include "api/http/HTTPResponse.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QThread>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+/// The loopback HTTP/1.1 server: listens on 127.0.0.1 only, reads one request per
+/// connection on its own serial queue (a named thread), has the handler answer it on the
+/// thread that owns the server, writes the answer and closes.
+///
+/// Requests are answered one at a time, in the order they became whole, on the owner thread;
+/// meanwhile the queue goes on accepting and reading, so the two threads work side by side
+/// rather than waiting on each other for every request. `start` and `stop` return at once;
+/// the outcome of a start arrives through `onReady` or `onFailure`, both called on the owner
+/// thread.
+class HTTPServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<HTTPResponse(const HTTPRequest&)>;
+    /// Answers a refusal for a head whose body need not be read, or nothing.
+    using Screen = std::function<std::optional<HTTPResponse>(const HTTPRequest& head)>;
+    using Limits = HTTPListener::Limits;
+
+    explicit HTTPServer(QObject* parent = nullptr);
+    ~HTTPServer() override;
+
+    /// Answers every request, on the owner thread. Until one is set, the placeholder
+    /// answers 503 "No handler".
+    void setHandler(Handler handler);
+    /// Looks at a request on the owner thread as soon as its head is complete, if its body is
+    /// still to come: an answer is sent at once and the body is never read; nothing lets the
+    /// reading go on. Lets a refusal that needs only the head cost no body.
+    void setScreen(Screen screen);
+    /// Called with the port once the listener is ready.
+    std::function<void(quint16)> onReady;
+    /// Called with a message for the user once the listener has failed and the server has
+    /// stopped itself.
+    std::function<void(const QString&)> onFailure;
+
+    /// Takes effect at the next start.
+    void setLimits(Limits limits) { m_limits = limits; }
+
+    /// Stops, then listens on 127.0.0.1 at `port`; 0 picks a free port, reported to `onReady`.
+    void start(quint16 port);
+    /// Closes the listener and every open connection; safe when already stopped.
+    void stop();
+
+    /// The port started on (the actual one once ready); nothing when stopped.
+    [[nodiscard]] std::optional<quint16> port() const { return m_port; }
+    /// Whether a listener exists (starting or ready).
+    [[nodiscard]] bool hasListener() const { return m_port.has_value(); }
+
+    /// The message for a listener that could not listen on `port`.
+    [[nodiscard]] static QString describe(QAbstractSocket::SocketError error, const QString& errorString, quint16 port);
+    /// The answer while no handler is set.
+    [[nodiscard]] static HTTPResponse placeholder();
+
+private:
+    /// How much of the request has arrived when the owner thread is asked.
+    enum class Stage { head, whole };
+
+    /// On the server's queue: has the owner thread answer, and the answer sent back.
+    void respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage);
+    [[nodiscard]] std::optional<HTTPResponse> answer(const HTTPRequest& request, quint64 generation, Stage stage);
+    [[nodiscard]] std::optional<HTTPResponse> run(const HTTPRequest& request, Stage stage) const;
+    void listenerReady(quint64 generation, quint16 port);
+    void listenerFailed(quint64 generation, const QString& message);
+
+    Handler m_handler;
+    Screen m_screen;
+    Limits m_limits;
+    std::optional<quint16> m_port;
+    quint64 m_generation = 0;
+
+    QThread m_thread;
+    HTTPListener* m_listener;
+};
+
+} // namespace qb

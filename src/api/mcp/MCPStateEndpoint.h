@@ -1,0 +1,36 @@
+#pragma once
+
+#include "api/resources/APIStateResources.h"
+#include "api/JSONValue.h"
+#include "api/mcp/MCPEndpoint.h"
+#include "api/mcp/MCPProtocol.h"
+
+#include <memory>
+
+namespace qb {
+
+/// The MCP endpoint over the application state: the protocol's HTTP transport without
+/// streaming, offering tools and nothing else. Keeps nothing between requests; its tools go
+/// through the same resources as "/v1", so ids, secrets and filters agree.
+class MCPStateEndpoint : public MCPEndpoint {
+public:
+    explicit MCPStateEndpoint(std::shared_ptr<APIStateResources> resources);
+
+    [[nodiscard]] HTTPResponse post(const HTTPRequest& request) override;
+
+    /// The result of the message's method; throws MCPError, or what a tool throws that is
+    /// not an API fault.
+    [[nodiscard]] JSONValue result(const MCPMessage& message);
+    [[nodiscard]] JSONValue initialize(const JSONValue& params) const;
+    [[nodiscard]] JSONValue call(const JSONValue& params);
+    /// The result object of a tool call.
+    [[nodiscard]] static JSONValue content(const QString& text, bool isError);
+
+    /// What `initialize` tells an assistant about the server.
+    static const QString instructions;
+
+private:
+    std::shared_ptr<APIStateResources> m_resources;
+};
+
+} // namespace qb

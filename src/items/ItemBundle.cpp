@@ -1,0 +1,235 @@
+#include "items/ItemBundle.h"
+
+#include "store/AppState.h"
+#include "util/Text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qb {
+
+QString itemCategory::title(ItemCategory category)
+{
+    switch (category) {
+    case ItemCategory::actions:
+        return QStringLiteral("Actions");
+    case ItemCategory::triggers:
+        return QStringLiteral("Triggers");
+    case ItemCategory::variables:
+        return QStringLiteral("Variables");
+    case ItemCategory::abbreviations:
+        return QStringLiteral("Abbreviations");
+    }
+    return {};
+}
+
+QString itemCategory::counted(ItemCategory category, qsizetype count)
+{
+    QString word = title(category).toLower();
+    if (count == 1)
+        word.chop(1);
+    return QString::number(count) + u' ' + word;
+}
+
+QString ItemRef::key() const
+{
+    return json::rawValue(category) + u':' + (category == ItemCategory::triggers ? json::writeUuid(id) : text);
+}
+
+bool operator==(const ItemRef& a, const ItemRef& b)
+{
+    return a.category == b.category && a.id == b.id && text::canonicallyEqual(a.text, b.text);
+}
+
+size_t qHash(const ItemRef& ref, size_t seed)
+{
+    return qHashMulti(seed, int(ref.category), text::canonical(ref.text), ref.id);
+}
+
+void KeywordSet::insert(const QString& keyword) { m_keys.insert(text::canonical(keyword)); }
+
+bool KeywordSet::contains(const QString& keyword) const { return m_keys.contains(text::canonical(keyword)); }
+
+namespace {
+
+const QString newerVersionStart = QStringLiteral("That file was written by a newer version of Quillbarrow (format ");
+
+/// "“a”", "“a” and “b”", "“a”, “b” and “c”".
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted.append(text::curlyQuoted(name));
+    return text::joinedWithAnd(quoted);
+}
+
+/// The integer a "version" member holds, when it is one: integral numbers written with a
+/// fraction part (2.0) count too.
+std::optional<std::int64_t> integralVersion(const json::Value& value)
+{
+    if (value.is_int64())
+        return value.get_int64();
+    if (value.is_uint64()) {
+        if (value.get_uint64() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        return std::int64_t(value.get_uint64());
+    }
+    if (value.is_double()) {
+        const double d = value.get_double();
+        if (std::isfinite(d) && std::trunc(d) == d && d >= -9.2e18 && d <= 9.2e18)
+            return std::int64_t(d);
+    }
+    return std::nullopt;
+}
+
+ItemBundle::Variable readVariable(const json::Value& value)
+{
+    const json::Object& object = json::asObject(value);
+    return {json::required<QString>(object, "name"), json::required<QString>(object, "value"),
+            json::ifPresent<QStringList>(object, "list")};
+}
+
+json::Value variableJson(const ItemBundle::Variable& variable)
+{
+    json::Object object;
+    json::put(object, "name", variable.name);
+    json::put(object, "value", variable.value);
+    json::putOptional(object, "list", variable.list);
+    return object;
+}
+
+} // namespace
+
+QString ItemBundle::Fault::errorDescription() const
+{
+    switch (kind) {
+    case Kind::tooNew:
+        return newerVersionStart + QString::number(version) + QStringLiteral("). Update, and it will read.");
+    case Kind::unreadable:
+        return QStringLiteral("That file could not be read: ") + description;
+    case Kind::missingActions: {
+        QStringList phrases;
+        for (const Missing& m : missing)
+            phrases.append(text::curlyQuoted(m.trigger) + QStringLiteral(" runs ") + quotedList(m.keywords));
+        const QString opening = missing.size() == 1
+                                    ? QStringLiteral("A trigger in that file names an action that is not in it")
+                                    : QStringLiteral("Triggers in that file name actions that are not in it");
+        return opening + QStringLiteral(" and does not ship with Quillbarrow: ") + text::joinedWithAnd(phrases) +
+               QStringLiteral(". Export those actions alongside the triggers and try again.");
+    }
+    case Kind::notABundle:
+        return QStringLiteral("That is not a Quillbarrow items file.");
+    case Kind::empty:
+        return QStringLiteral("There is nothing in that file to import.");
+    }
+    return {};
+}
+
+json::Value ItemBundle::toJson() const
+{
+    json::Object object;
+    json::put(object, "format", format);
+    json::put(object, "version", version);
+    json::put(object, "exported", exported);
+    json::put(object, "actions", actions);
+    json::put(object, "triggers", triggers);
+    json::Array vars;
+    for (const Variable& variable : variables)
+        vars.push_back(variableJson(variable));
+    object[json::key("variables")] = std::move(vars);
+    json::put(object, "abbreviations", abbreviations);
+    return object;
+}
+
+QByteArray ItemBundle::data() const { return json::writePretty(toJson()); }
+
+Result<ItemBundle, ItemBundle::Fault> ItemBundle::read(const QByteArray& bytes)
+{
+    const std::optional<json::Value> parsed = json::tryParse(bytes);
+    if (!parsed || !parsed->is_object())
+        return Fault::notABundle();
+    const json::Object& object = parsed->get_object();
+    const json::Value* format = json::find(object, "format");
+    if (!format || !format->is_string() || json::toQString(format->get_string()) != formatTag)
+        return Fault::notABundle();
+    // A newer file is refused as such however the rest of it is laid out.
+    if (const json::Value* version = json::find(object, "version")) {
+        if (auto number = integralVersion(*version); number && *number > currentVersion)
+            return Fault::tooNew(*number);
+    }
+
+    ItemBundle bundle;
+    try {
+        bundle.format = json::required<QString>(object, "format");
+        bundle.version = json::required<std::int64_t>(object, "version");
+        bundle.exported = json::required<QDateTime>(object, "exported");
+        bundle.actions = json::required<std::vector<Action>>(object, "actions");
+        bundle.triggers = json::required<std::vector<Trigger>>(object, "triggers");
+        const json::Value* variables = json::find(object, "variables");
+        if (!variables || variables->is_null())
+            json::throwKeyNotFound("variables");
+        try {
+            const json::Array& array = json::asArray(*variables);
+            for (const json::Value& element : array) {
+                try {
+                    bundle.variables.push_back(readVariable(element));
+                } catch (const JsonError& error) {
+                    throw error.within(std::to_string(bundle.variables.size()), false);
+                }
+            }
+        } catch (const JsonError& error) {
+            throw error.within("variables");
+        }
+        bundle.abbreviations = json::required<std::vector<Abbreviation>>(object, "abbreviations");
+    } catch (const JsonError& error) {
+        return Fault::unreadable(QString::fromStdString(error.what()));
+    }
+    // Whatever a file says, what it brings is the user's own.
+    for (Action& action : bundle.actions)
+        action.isBuiltIn = false;
+
+    if (bundle.actions.empty() && bundle.triggers.empty() && bundle.variables.empty() && bundle.abbreviations.empty())
+        return Fault::empty();
+    if (auto fault = bundle.check())
+        return *fault;
+    return bundle;
+}
+
+std::optional<ItemBundle::Fault> ItemBundle::check() const
+{
+    KeywordSet carried;
+    for (const Action& action : actions)
+        carried.insert(action.name);
+    std::vector<Missing> missing;
+    for (const Trigger& trigger : triggers) {
+        const QStringList unmet = unmetKeywords(trigger, carried);
+        if (!unmet.isEmpty())
+            missing.push_back({trigger.name, unmet});
+    }
+    if (missing.empty())
+        return std::nullopt;
+    return Fault::missingActions(std::move(missing));
+}
+
+QStringList ItemBundle::unmetKeywords(const Trigger& trigger, const KeywordSet& provided)
+{
+    QStringList unmet;
+    for (const QString& name : trigger.actionNames) {
+        if (!name.isEmpty() && !provided.contains(name) && !shippedKeywords().contains(name))
+            unmet.append(name);
+    }
+    return unmet;
+}
+
+const KeywordSet& ItemBundle::shippedKeywords()
+{
+    static const KeywordSet keywords = [] {
+        KeywordSet set;
+        for (const Action& action : Action::standardLibrary())
+            set.insert(action.name);
+        return set;
+    }();
+    return keywords;
+}
+
+} // namespace qb

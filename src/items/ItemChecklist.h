@@ -1,0 +1,128 @@
+#pragma once
+
+#include "items/ItemBundle.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qb {
+
+/// What the checklist of both item windows shows and does, without drawing: the sections
+/// filtered by the search, the folder outline of each, folding, counts and tick-all/none.
+/// The ticks are the host's: read through `isOn`, changed through `setOn`.
+class ItemChecklist {
+public:
+    struct Row {
+        ItemRef ref;
+        QString title;
+        /// Secondary text beside the title, may be empty.
+        QString detail;
+        /// A warning on a row that can be ticked, the reason on one that cannot.
+        std::optional<QString> note = std::nullopt;
+        bool isSelectable = true;
+        /// "/" path; empty at the top level.
+        QString folder;
+        /// The ref's text form; rows are filed in folder trees by it.
+        QString id = ref.key();
+
+        bool operator==(const Row&) const = default;
+    };
+
+    struct Section {
+        ItemCategory category = ItemCategory::actions;
+        std::vector<Row> rows;
+        std::optional<QString> footnote = std::nullopt;
+
+        bool operator==(const Section&) const = default;
+    };
+
+    /// One displayed line of a section: a folder with every row of its subtree, or a row.
+    struct Line {
+        bool isFolder = false;
+        QString path;
+        int depth = 0;
+        /// A folder's whole subtree, in outline order.
+        std::vector<Row> rows;
+        /// An item line's row.
+        std::optional<Row> row = std::nullopt;
+
+        [[nodiscard]] QString id() const;
+        bool operator==(const Line&) const = default;
+    };
+
+    /// How many selectable rows of a group are ticked.
+    struct Count {
+        qsizetype ticked = 0;
+        qsizetype total = 0;
+
+        [[nodiscard]] bool canTickAll() const { return ticked != total; }
+        [[nodiscard]] bool canTickNone() const { return ticked != 0; }
+        bool operator==(const Count&) const = default;
+    };
+
+    using IsOn = std::function<bool(const ItemRef&)>;
+    using SetOn = std::function<void(const ItemRef&, bool)>;
+
+    static inline const QString pathSeparator = QStringLiteral(" ▸ ");
+
+    ItemChecklist(std::vector<Section> sections, IsOn isOn, SetOn setOn);
+
+    [[nodiscard]] const std::vector<Section>& sections() const { return m_sections; }
+    void setSections(std::vector<Section> sections) { m_sections = std::move(sections); }
+    [[nodiscard]] bool isOn(const ItemRef& ref) const { return m_isOn(ref); }
+    void setOn(const ItemRef& ref, bool on) { m_setOn(ref, on); }
+
+    [[nodiscard]] const QString& query() const { return m_query; }
+    void setQuery(const QString& query) { m_query = query; }
+    /// The query without spaces and tabs at its ends.
+    [[nodiscard]] QString trimmedQuery() const;
+    [[nodiscard]] bool isSearching() const { return !trimmedQuery().isEmpty(); }
+
+    /// "actions", or "actions:" and a folder path.
+    [[nodiscard]] static QString foldKey(ItemCategory category, const QString& folder = QString());
+    [[nodiscard]] bool isFolded(const QString& key) const { return m_folded.contains(key); }
+    /// Folds or unfolds the group; nothing while searching.
+    void fold(const QString& key);
+    /// Whether the section's lines show: not folded, or any search.
+    [[nodiscard]] bool isOpen(ItemCategory category) const;
+
+    /// The sections with rows, filtered by the search.
+    [[nodiscard]] std::vector<Section> shown() const;
+    /// The selectable rows of `shown`, in order.
+    [[nodiscard]] std::vector<Row> shownRows() const;
+    [[nodiscard]] qsizetype tickedCount() const { return count(shownRows()).ticked; }
+    /// The section's lines: flat while searching, its folder outline otherwise.
+    [[nodiscard]] std::vector<Line> lines(const Section& section) const;
+
+    [[nodiscard]] Count count(const std::vector<Row>& rows) const;
+    /// "3 of 7", with " found" while searching.
+    [[nodiscard]] QString countText(const Count& count) const;
+    /// Ticks (or unticks) every selectable row of the scope, one after another.
+    void tickAll(const std::vector<Row>& rows, bool on);
+    /// What the list shows when there is nothing to show.
+    [[nodiscard]] QString emptyText() const;
+    /// A folder path as its names joined by " ▸ ".
+    [[nodiscard]] static QString pathText(const QString& folder);
+    /// Whether a row stays in a search for the (trimmed, non-empty) query.
+    [[nodiscard]] static bool matches(const Row& row, const QString& query);
+
+private:
+    std::vector<Section> m_sections;
+    IsOn m_isOn;
+    SetOn m_setOn;
+    QString m_query;
+    QSet<QString> m_folded;
+};
+
+/// "Nothing ticked." or "3 items to export.".
+[[nodiscard]] QString tickedSummary(qsizetype count, const QString& verb);
+/// The line an abbreviation's row shows under its typed text.
+[[nodiscard]] QString abbreviationDetail(const Abbreviation& abbreviation);
+/// A trigger's action keywords joined by " → ".
+[[nodiscard]] QString triggerDetail(const Trigger& trigger);
+
+} // namespace qb

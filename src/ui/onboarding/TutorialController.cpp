@@ -1,0 +1,335 @@
+#include "ui/onboarding/TutorialController.h"
+
+#include "engine/PipelineParser.h"
+#include "platform/DesktopAppearance.h"
+#include "store/AppState.h"
+#include "ui/overlay/Overlay.h"
+#include "ui/overlay/WindowShape.h"
+#include "util/Text.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+
+#include <cmath>
+
+namespace qb {
+
+TutorialController::TutorialController(AppState& state, Services services, QObject* parent)
+    : QObject(parent), m_state(state), m_services(std::move(services))
+{
+    if (!m_services.ask)
+        m_services.ask = &TutorialController::askWithDialog;
+    m_advance.setSingleShot(true);
+    m_advance.setInterval(confirmationMs);
+    connect(&m_advance, &QTimer::timeout, this, &TutorialController::endConfirmation);
+}
+
+TutorialController::~TutorialController()
+{
+    stop();
+}
+
+bool TutorialController::askWithDialog()
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Question);
+    box.setText(QStringLiteral("Show you how it works?"));
+    box.setInformativeText(QStringLiteral(
+        "Six short things to do — copy something, find it again, run a filter over it, keep one under a name. A card "
+        "sits at the top of the screen and waits for each one.\n\nYou can leave it at any point, and it is in the "
+        "tray menu under Tutorial whenever you want it."));
+    QPushButton* start = box.addButton(QStringLiteral("Start Tutorial"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+    box.setDefaultButton(start);
+    // The program has no window of its own in front: the question comes forward by itself.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return box.clickedButton() == start;
+}
+
+void TutorialController::offer(const std::function<void()>& then)
+{
+    Settings settings = m_state.settings();
+    settings.hasOfferedTutorial = true;
+    m_state.setSettings(std::move(settings));
+    const bool accepted = m_services.ask();
+    if (then)
+        then();
+    if (accepted)
+        start();
+}
+
+void TutorialController::start()
+{
+    if (m_model) {
+        if (m_panel)
+            m_panel->raise();
+        return;
+    }
+    const bool armed = tutorial::isTrackingTriggerArmed(m_state.triggers());
+    TutorialRun run{tutorial::steps({.trackingTriggerArmed = armed}), 0, 0};
+    tutorial::Naming naming{m_state.settings(), tutorial::trackingTriggerName(m_state.triggers())};
+    m_model = new TutorialModel(std::move(run), std::move(naming), this);
+    QPointer<TutorialController> self(this);
+    m_model->onSkipStep = [self] {
+        if (self)
+            self->skipStep();
+    };
+    m_model->onEnd = [self] {
+        // The button that asked sits in the card about to go: end once its click is done.
+        if (self)
+            QMetaObject::invokeMethod(self, &TutorialController::stop, Qt::QueuedConnection);
+    };
+    refreshLook();
+    beginWatching();
+    m_panel = makePanel();
+    if (m_panel) {
+        position(m_panel);
+        m_panel->show();
+        m_panel->raise();
+    }
+}
+
+void TutorialController::stop()
+{
+    m_advance.stop();
+    m_pending.clear();
+    endWatching();
+    // The card goes before the model it draws. Its own button reaches here through a queued
+    // call, so no click is in the middle of being handled.
+    delete m_panel;
+    m_panel = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
+
+void TutorialController::skipStep()
+{
+    m_advance.stop();
+    m_pending.clear();
+    if (!m_model)
+        return;
+    TutorialRun run = m_model->run();
+    const TutorialRun::Change change = run.skip();
+    m_model->setRun(std::move(run));
+    apply(change, false);
+}
+
+void TutorialController::beginWatching()
+{
+    endWatching();
+    m_known.clear();
+    for (const Entry& entry : m_state.history())
+        m_known.insert(entry.id);
+    m_storedVariables = qsizetype(m_state.variables().size());
+    m_commandsRun = m_state.shellHistory().size();
+    m_trackingArmed = tutorial::isTrackingTriggerArmed(m_state.triggers());
+
+    m_bag.push_back(connect(&m_state, &AppState::historyChanged, this, [this] {
+        bool fresh = false;
+        for (const Entry& entry : m_state.history()) {
+            if (!m_known.contains(entry.id)) {
+                m_known.insert(entry.id);
+                fresh = true;
+            }
+        }
+        if (fresh)
+            record(TutorialEvent::copied);
+    }));
+    m_bag.push_back(connect(&m_state, &AppState::triggersChanged, this, [this] {
+        refreshNaming();
+        const bool armed = tutorial::isTrackingTriggerArmed(m_state.triggers());
+        const bool newlyArmed = armed && !m_trackingArmed;
+        m_trackingArmed = armed;
+        if (newlyArmed)
+            record(TutorialEvent::triggerArmed);
+    }));
+    m_bag.push_back(connect(&m_state, &AppState::variablesChanged, this, [this] {
+        const qsizetype count = qsizetype(m_state.variables().size());
+        const bool stored = m_storedVariables < count;
+        m_storedVariables = count;
+        if (stored)
+            record(TutorialEvent::variableStored);
+    }));
+    m_bag.push_back(connect(&m_state, &AppState::shellHistoryChanged, this, [this] {
+        const qsizetype count = m_state.shellHistory().size();
+        const bool ran = m_commandsRun < count;
+        m_commandsRun = count;
+        if (ran)
+            record(TutorialEvent::commandRun);
+    }));
+    m_bag.push_back(connect(&m_state, &AppState::settingsChanged, this, [this] {
+        refreshNaming();
+        refreshLook();
+    }));
+    m_bag.push_back(connect(&m_state, &AppState::themesChanged, this, &TutorialController::refreshLook));
+    if (Overlay* overlay = m_services.overlay) {
+        m_bag.push_back(connect(overlay, &Overlay::shown, this, [this] { record(TutorialEvent::overlayShown); }));
+        m_bag.push_back(connect(overlay, &Overlay::queryChanged, this, [this, overlay] {
+            const QString query = overlay->query();
+            if (text::characterCount(text::trimmedSpaces(query)) >= 2 && !pipeline::looksLikePipeline(query))
+                record(TutorialEvent::searched);
+        }));
+    }
+    if (m_services.appearance)
+        m_bag.push_back(connect(m_services.appearance, &DesktopAppearance::schemeChanged, this,
+                                &TutorialController::refreshLook));
+}
+
+void TutorialController::endWatching()
+{
+    for (const QMetaObject::Connection& connection : m_bag)
+        disconnect(connection);
+    m_bag.clear();
+}
+
+void TutorialController::record(TutorialEvent event)
+{
+    if (!m_model)
+        return;
+    if (m_advance.isActive()) {
+        m_pending.push_back(event);
+        return;
+    }
+    TutorialRun run = m_model->run();
+    const TutorialRun::Change change = run.record(event);
+    m_model->setRun(std::move(run));
+    apply(change, true);
+}
+
+void TutorialController::apply(TutorialRun::Change change, bool confirming)
+{
+    if (!m_model || change == TutorialRun::Change::ignored || change == TutorialRun::Change::counted) {
+        // A counted copy still moves the card's sub-count.
+        resize();
+        return;
+    }
+    if (!confirming) {
+        m_model->setFace(TutorialFace::current(m_model->run()));
+        resize();
+        return;
+    }
+    const TutorialRun& run = m_model->run();
+    const int completed = std::max(run.index - 1, 0);
+    m_model->setFace(TutorialFace::confirming(run.steps[std::size_t(completed)]));
+    resize();
+    m_advance.start();
+}
+
+void TutorialController::endConfirmation()
+{
+    m_advance.stop();
+    showCurrentLesson();
+    std::vector<TutorialEvent> waiting;
+    waiting.swap(m_pending);
+    for (TutorialEvent event : waiting) {
+        if (!m_model)
+            return;
+        if (m_advance.isActive()) {
+            m_pending.push_back(event);
+            continue;
+        }
+        TutorialRun run = m_model->run();
+        const TutorialRun::Change change = run.record(event);
+        m_model->setRun(std::move(run));
+        apply(change, true);
+    }
+}
+
+void TutorialController::showCurrentLesson()
+{
+    if (!m_model)
+        return;
+    m_model->setFace(TutorialFace::current(m_model->run()));
+    resize();
+}
+
+void TutorialController::resize()
+{
+    if (!m_panel || !m_panel->rootObject())
+        return;
+    // The top edge stays put: the card grows and shrinks downwards.
+    const int height = int(std::ceil(m_panel->rootObject()->implicitHeight()));
+    if (height > 0 && height != m_panel->height())
+        m_panel->setHeight(height);
+    if (windowShape::isNeeded())
+        m_panel->setMask(windowShape::rounded(m_panel->size(), m_model ? m_model->cornerRadius() : 12));
+}
+
+void TutorialController::refreshNaming()
+{
+    if (m_model)
+        m_model->setNaming({m_state.settings(), tutorial::trackingTriggerName(m_state.triggers())});
+}
+
+void TutorialController::refreshLook()
+{
+    if (!m_model)
+        return;
+    const ThemeSelection& selection = m_state.settings().theme;
+    const std::vector<CustomTheme>& custom = m_state.themes();
+    const ThemeAppearance scheme = drawnScheme(selection, custom, m_services.appearance);
+    const QColor desktopAccent = QGuiApplication::palette().color(QPalette::Highlight);
+    m_model->setLook(selection.resolved(scheme, custom), scheme, desktopAccent);
+    if (m_panel)
+        resize();
+}
+
+QQuickView* TutorialController::makePanel()
+{
+    static bool noDisplayLogged = false;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !QGuiApplication::primaryScreen()) {
+        if (!noDisplayLogged)
+            qWarning().noquote() << QStringLiteral("Quillbarrow: no display to show the tutorial's card on");
+        noDisplayLogged = true;
+        return nullptr;
+    }
+    auto* view = new QQuickView();
+    view->setTitle(QStringLiteral("Quillbarrow tutorial"));
+    // Keyboard focus stays in the application the user is working in; clicks still reach the
+    // card's buttons at once.
+    view->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    QSurfaceFormat format = view->format();
+    format.setAlphaBufferSize(8);
+    view->setFormat(format);
+    view->setColor(Qt::transparent);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    QQmlEngine::setObjectOwnership(m_model, QQmlEngine::CppOwnership);
+    view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(m_model)}});
+    view->setSource(QUrl(QStringLiteral("qrc:/qml/TutorialCard.qml")));
+    if (!view->rootObject()) {
+        for (const QQmlError& error : view->errors())
+            qWarning().noquote() << QStringLiteral("Quillbarrow: the tutorial's card did not load: %1").arg(error.toString());
+        delete view;
+        return nullptr;
+    }
+    view->resize(int(TutorialModel::width), std::max(1, int(std::ceil(view->rootObject()->implicitHeight()))));
+    if (windowShape::isNeeded())
+        view->setMask(windowShape::rounded(view->size(), m_model->cornerRadius()));
+    // The card's height follows its text, which is laid out after each change of face.
+    connect(view->rootObject(), &QQuickItem::implicitHeightChanged, this, &TutorialController::resize);
+    return view;
+}
+
+void TutorialController::position(QQuickView* panel)
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    panel->setPosition(area.x() + int(std::lround(area.width() / 2.0 - panel->width() / 2.0)), area.y() + topMargin);
+}
+
+} // namespace qb

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/onboarding/Tutorial.h"
+#include "ui/onboarding/TutorialModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <vector>
+
+class QQuickView;
+
+namespace qb {
+
+class AppState;
+class DesktopAppearance;
+class Overlay;
+
+/// Runs the guided tutorial: offers it on the first run, keeps its card at the top of the
+/// screen, turns what the user does into tutorial events, and confirms each completed step for
+/// a moment before the next one shows. It only watches the state; the one thing it writes is
+/// the flag that the tutorial was offered. Main thread only.
+class TutorialController : public QObject {
+    Q_OBJECT
+public:
+    /// How long a confirmation stays before the next lesson, in milliseconds.
+    static constexpr int confirmationMs = 2200;
+    /// Of the card's top edge below the top of the screen's available area.
+    static constexpr int topMargin = 16;
+
+    struct Services {
+        /// Its coming up and its search bar are watched; without one those steps wait for a skip.
+        Overlay* overlay = nullptr;
+        /// The desktop's light or dark look, followed when the theme forces none.
+        DesktopAppearance* appearance = nullptr;
+        /// Asks whether to start the tutorial now; the default is a dialog.
+        std::function<bool()> ask = nullptr;
+    };
+
+    TutorialController(AppState& state, Services services, QObject* parent = nullptr);
+    ~TutorialController() override;
+
+    /// Marks the tutorial offered, asks, calls `then` whatever the answer, and starts the
+    /// tutorial when the user said yes.
+    void offer(const std::function<void()>& then = nullptr);
+    /// Starts a tutorial from its first step, or brings the running card to the front.
+    void start();
+    /// Ends the tutorial and removes its card; nothing of its progress is kept.
+    void stop();
+    /// Moves on to the next step at once, without a confirmation.
+    void skipStep();
+
+    [[nodiscard]] bool isRunning() const { return m_model != nullptr; }
+    /// The running tutorial's content; null when none runs.
+    [[nodiscard]] TutorialModel* model() const { return m_model; }
+    /// The card's window; null when no tutorial runs or there is no display.
+    [[nodiscard]] QQuickView* panel() const { return m_panel; }
+    /// Runs while a confirmation shows; its timeout brings the next lesson.
+    [[nodiscard]] QTimer& confirmationTimer() { return m_advance; }
+    /// Events that came during a confirmation, oldest first.
+    [[nodiscard]] const std::vector<TutorialEvent>& pending() const { return m_pending; }
+
+    /// The default question: a dialog with "Start Tutorial" and "Not Now".
+    [[nodiscard]] static bool askWithDialog();
+
+private:
+    void beginWatching();
+    void endWatching();
+    void record(TutorialEvent event);
+    void apply(TutorialRun::Change change, bool confirming);
+    void endConfirmation();
+    void showCurrentLesson();
+    void resize();
+    void refreshNaming();
+    void refreshLook();
+    QQuickView* makePanel();
+    void position(QQuickView* panel);
+
+    AppState& m_state;
+    Services m_services;
+    QPointer<TutorialModel> m_model;
+    QQuickView* m_panel = nullptr;
+    std::vector<QMetaObject::Connection> m_bag;
+    QTimer m_advance;
+    std::vector<TutorialEvent> m_pending;
+    QSet<QUuid> m_known;
+    qsizetype m_storedVariables = 0;
+    qsizetype m_commandsRun = 0;
+    bool m_trackingArmed = false;
+};
+
+} // namespace qb

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "models/OverlayRow.h"
+#include "models/Settings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QIcon>
+#include <QSet>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace qb {
+
+/// The symbols the rows draw, by name, as characters of the installed Material Icons font.
+namespace glyphs {
+/// The family the characters are drawn in.
+inline const QString family = QStringLiteral("Material Icons");
+/// The character for the symbol's name; empty for a name the table does not hold.
+[[nodiscard]] QString of(QStringView name);
+} // namespace glyphs
+
+/// The icons of the applications copies came from, by desktop-file id, kept for the run; an id
+/// that names no installed application is remembered and never looked up again. Main thread only.
+class AppIcons {
+public:
+    /// The Icon= value of the installed application with the id; nothing when none is installed.
+    using Lookup = std::function<std::optional<QString>(const QString& identifier)>;
+
+    explicit AppIcons(Lookup lookup);
+    /// The one set of the run; it knows no installed application until the launch gives it the
+    /// desktop's lookup.
+    [[nodiscard]] static AppIcons& shared();
+    /// Looks icons up from now on; what was looked up before is forgotten.
+    void setLookup(Lookup lookup);
+
+    /// The application's icon; nothing when it has none or is not installed.
+    [[nodiscard]] std::optional<QIcon> icon(const QString& identifier);
+    [[nodiscard]] bool isUninstalled(const QString& identifier) const { return m_uninstalled.contains(identifier); }
+
+private:
+    Lookup m_lookup;
+    QHash<QString, QIcon> m_icons;
+    QSet<QString> m_uninstalled;
+};
+
+/// The texts, counts, symbols and image addresses one overlay row is drawn from, so that the
+/// row's QML only binds. Main thread only.
+namespace rowValues {
+
+/// What the values of a row depend on besides the row.
+struct Context {
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    /// The chord of the pin command, as the pin marker's tooltip names it.
+    QString pinChord;
+    /// Where the source applications' icons come from; none draws no icon.
+    AppIcons* icons = nullptr;
+
+    /// Now, the chord from the settings and the shared icons.
+    [[nodiscard]] static Context of(const Settings& settings);
+};
+
+/// The row's values: kind, layout, title, detail, age, app, counts, badge, pin and images.
+[[nodiscard]] QVariantMap of(const OverlayRow& row, const Context& context);
+
+/// How long ago the date was: "just now" under a minute (and for a date to come), then
+/// "5 min ago", "3 hr ago", "2 days ago", "3 wk ago", "4 mo ago", "2 yr ago".
+[[nodiscard]] QString age(const QDateTime& date, const QDateTime& now);
+/// A file size in decimal units: "512 bytes", "12 KB", "1.5 MB", "2.35 GB".
+[[nodiscard]] QString byteCount(qint64 bytes);
+/// The pin marker's tooltip for the pin command's chord.
+[[nodiscard]] QString pinTooltip(const QString& chord);
+/// The chord of the pin command in the settings, else its default.
+[[nodiscard]] QString pinChord(const Settings& settings);
+
+/// The image addresses the rows use, served by the providers `rowImages::install` adds.
+[[nodiscard]] QString thumbnailUrl(const QString& file);
+[[nodiscard]] QString appIconUrl(const QString& identifier);
+[[nodiscard]] QString fileIconUrl(const QString& path);
+
+} // namespace rowValues
+
+} // namespace qb

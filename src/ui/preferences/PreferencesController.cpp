@@ -1,0 +1,180 @@
+#include "ui/preferences/PreferencesController.h"
+
+#include "store/AppState.h"
+#include "ui/preferences/PaneKit.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace qb {
+
+namespace {
+
+std::unique_ptr<PreferencesController>& sharedInstance()
+{
+    static std::unique_ptr<PreferencesController> instance;
+    return instance;
+}
+
+/// Closing only hides the window, and first writes everything the panes changed.
+class PreferencesWindow : public QMainWindow {
+public:
+    explicit PreferencesWindow(std::function<void()> closing) : m_closing(std::move(closing)) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        m_closing();
+        QMainWindow::closeEvent(event);
+    }
+
+private:
+    std::function<void()> m_closing;
+};
+
+// Abbreviations and Variables sit in a margin; the other panes reach the window's edges.
+int margin(PreferencesTab tab)
+{
+    return tab == PreferencesTab::abbreviations || tab == PreferencesTab::variables ? 16 : 0;
+}
+
+} // namespace
+
+PreferencesController::PreferencesController(AppState& state, QObject* parent) : QObject(parent), m_state(state) {}
+
+PreferencesController::~PreferencesController()
+{
+    delete m_window;
+}
+
+PreferencesController& PreferencesController::shared()
+{
+    if (!sharedInstance())
+        sharedInstance() = std::make_unique<PreferencesController>(AppState::shared());
+    return *sharedInstance();
+}
+
+void PreferencesController::setShared(std::unique_ptr<PreferencesController> controller)
+{
+    sharedInstance() = std::move(controller);
+}
+
+QMainWindow* PreferencesController::window() const
+{
+    return m_window;
+}
+
+QWidget* PreferencesController::pane() const
+{
+    return m_pane;
+}
+
+void PreferencesController::setPane(PreferencesTab tab, PaneFactory factory)
+{
+    m_factories[tab] = std::move(factory);
+}
+
+void PreferencesController::show(std::optional<PreferencesTab> tab)
+{
+    if (tab)
+        setTab(*tab);
+    if (!m_window)
+        makeWindow();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+    // Centred on every call, also when the user had moved it.
+    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        QRect frame = m_window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        m_window->move(frame.topLeft());
+    }
+}
+
+void PreferencesController::selectTab(const QString& identifier)
+{
+    if (const std::optional<PreferencesTab> tab = preferencesTab::fromRawValue(identifier))
+        setTab(*tab);
+}
+
+QAction* PreferencesController::toolbarItem(const QString& identifier) const
+{
+    if (!m_tabs)
+        return nullptr;
+    for (QAction* action : m_tabs->actions())
+        if (action->objectName() == identifier)
+            return action;
+    return nullptr;
+}
+
+void PreferencesController::setTab(PreferencesTab tab)
+{
+    const bool changed = tab != m_tab;
+    m_tab = tab;
+    follow();
+    if (changed)
+        Q_EMIT tabChanged(tab);
+}
+
+void PreferencesController::makeWindow()
+{
+    auto* window = new PreferencesWindow([this] { m_state.saveAll(); });
+    window->resize(width, height);
+    window->setMinimumSize(minimumWidth, minimumHeight);
+    m_window = window;
+
+    m_toolbar = new QToolBar(QStringLiteral("Preferences"), window);
+    m_toolbar->setObjectName(QStringLiteral("Preferences"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->toggleViewAction()->setEnabled(false);
+    window->setContextMenuPolicy(Qt::NoContextMenu);
+    m_tabs = new QActionGroup(m_toolbar);
+    m_tabs->setExclusive(true);
+    for (PreferencesTab tab : preferencesTab::all) {
+        const QString identifier = preferencesTab::rawValue(tab);
+        QAction* item = m_toolbar->addAction(paneKit::symbol(preferencesTab::symbol(tab)), preferencesTab::title(tab));
+        item->setObjectName(identifier);
+        item->setCheckable(true);
+        item->setToolTip(preferencesTab::title(tab));
+        m_tabs->addAction(item);
+        connect(item, &QAction::triggered, this, [this, identifier] { selectTab(identifier); });
+    }
+    window->addToolBar(Qt::TopToolBarArea, m_toolbar);
+
+    m_holder = new QWidget(window);
+    auto* layout = new QVBoxLayout(m_holder);
+    layout->setSpacing(0);
+    window->setCentralWidget(m_holder);
+    follow();
+}
+
+void PreferencesController::follow()
+{
+    if (!m_window)
+        return;
+    m_window->setWindowTitle(preferencesTab::title(m_tab));
+    if (QAction* item = toolbarItem(preferencesTab::rawValue(m_tab)))
+        item->setChecked(true);
+    if (m_paneTab == m_tab && m_pane)
+        return;
+    delete m_pane;
+    const auto factory = m_factories.find(m_tab);
+    QWidget* pane = factory != m_factories.end() ? factory->second(m_state) : new QWidget;
+    auto* layout = static_cast<QVBoxLayout*>(m_holder->layout());
+    const int edge = margin(m_tab);
+    layout->setContentsMargins(edge, edge, edge, edge);
+    layout->addWidget(pane);
+    m_pane = pane;
+    m_paneTab = m_tab;
+}
+
+} // namespace qb

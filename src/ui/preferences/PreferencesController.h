@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ui/preferences/PreferencesTab.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QMainWindow;
+class QToolBar;
+class QWidget;
+
+namespace qb {
+
+class AppState;
+
+/// The preferences window: made on first use and kept for the run, with a toolbar of the nine
+/// tabs and the pane of the selected tab beneath it. Only that pane exists; switching tabs
+/// builds the new one and deletes the old. The selected tab survives closing the window, and
+/// closing writes everything at once. Main thread only.
+class PreferencesController : public QObject {
+    Q_OBJECT
+public:
+    /// Builds a tab's pane; the window owns what it answers.
+    using PaneFactory = std::function<QWidget*(AppState& state)>;
+
+    static constexpr int width = 900;
+    static constexpr int height = 620;
+    static constexpr int minimumWidth = 760;
+    static constexpr int minimumHeight = 520;
+
+    explicit PreferencesController(AppState& state, QObject* parent = nullptr);
+    ~PreferencesController() override;
+
+    /// The instance set up at start-up, or one over the shared state made on first use.
+    [[nodiscard]] static PreferencesController& shared();
+    static void setShared(std::unique_ptr<PreferencesController> controller);
+
+    /// The pane a tab builds; a tab without one shows an empty page.
+    void setPane(PreferencesTab tab, PaneFactory factory);
+
+    /// Selects the tab when one is given (else the one shown last), makes the window on first
+    /// use, and brings it to the front, centred on its screen.
+    void show(std::optional<PreferencesTab> tab = std::nullopt);
+    /// What a toolbar item does: selects the tab its identifier names; anything else is ignored.
+    void selectTab(const QString& identifier);
+
+    [[nodiscard]] PreferencesTab tab() const { return m_tab; }
+    [[nodiscard]] QMainWindow* window() const;
+    [[nodiscard]] QToolBar* toolbar() const { return m_toolbar; }
+    /// The selected tab's pane; null before the window exists.
+    [[nodiscard]] QWidget* pane() const;
+    /// The toolbar item with the identifier; null for one that names no tab.
+    [[nodiscard]] QAction* toolbarItem(const QString& identifier) const;
+
+Q_SIGNALS:
+    void tabChanged(qb::PreferencesTab tab);
+
+private:
+    void makeWindow();
+    void setTab(PreferencesTab tab);
+    /// Title, toolbar selection and pane as the selected tab has them.
+    void follow();
+
+    AppState& m_state;
+    std::map<PreferencesTab, PaneFactory> m_factories;
+    PreferencesTab m_tab = PreferencesTab::general;
+    QPointer<QMainWindow> m_window;
+    QToolBar* m_toolbar = nullptr;
+    QActionGroup* m_tabs = nullptr;
+    QWidget* m_holder = nullptr;
+    QPointer<QWidget> m_pane;
+    std::optional<PreferencesTab> m_paneTab;
+};
+
+} // namespace qb

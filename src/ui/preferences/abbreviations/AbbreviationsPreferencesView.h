@@ -1,0 +1,93 @@
+#pragma once
+
+#include "ui/preferences/abbreviations/AbbreviationsPaneModel.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QVBoxLayout;
+
+namespace qb {
+
+class AbbreviationsTableModel;
+class CodeField;
+
+namespace paneKit {
+class WarningRow;
+}
+
+/// The Abbreviations tab: the table of abbreviations, the control bar with its warning and
+/// count, the selected one's expansion with its notes, summary and preview, and the watcher's
+/// trouble above it all.
+class AbbreviationsPreferencesView : public QWidget {
+    Q_OBJECT
+public:
+    /// `watcher` may be null.
+    AbbreviationsPreferencesView(AppState& state, AbbreviationWatcherControl* watcher, QWidget* parent = nullptr);
+
+    [[nodiscard]] AbbreviationsPaneModel& model() const { return *m_model; }
+    [[nodiscard]] QTableView* table() const { return m_table; }
+    [[nodiscard]] QLineEdit* typedField(int row) const;
+    [[nodiscard]] QToolButton* addButton() const { return m_add; }
+    [[nodiscard]] QToolButton* removeButton() const { return m_remove; }
+    [[nodiscard]] QLabel* countLabel() const { return m_count; }
+    [[nodiscard]] QLabel* duplicateLabel() const { return m_duplicate; }
+    [[nodiscard]] paneKit::WarningRow* banner() const { return m_banner; }
+    [[nodiscard]] QGroupBox* detail() const { return m_detail; }
+    [[nodiscard]] CodeField* expansionField() const { return m_expansion; }
+    [[nodiscard]] QPushButton* runButton() const { return m_run; }
+    /// The preview's text or problem, as shown.
+    [[nodiscard]] QLabel* previewLabel() const { return m_previewText; }
+    [[nodiscard]] QStringList detailNotes() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    struct Cells {
+        QUuid id;
+        QCheckBox* on;
+        QLineEdit* typed;
+        QComboBox* kind;
+    };
+
+    void build();
+    void refresh();
+    void refreshTable();
+    void refreshDetail();
+    void edit(const QUuid& id, const std::function<void(Abbreviation&)>& change);
+
+    AbbreviationsPaneModel* m_model;
+    AbbreviationsTableModel* m_tableModel = nullptr;
+    QTableView* m_table = nullptr;
+    std::vector<Cells> m_cells;
+    paneKit::WarningRow* m_banner = nullptr;
+    QToolButton* m_add = nullptr;
+    QToolButton* m_remove = nullptr;
+    QLabel* m_duplicate = nullptr;
+    QLabel* m_count = nullptr;
+    QGroupBox* m_detail = nullptr;
+    CodeField* m_expansion = nullptr;
+    QVBoxLayout* m_summary = nullptr;
+    QWidget* m_previewRow = nullptr;
+    QPushButton* m_run = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_previewText = nullptr;
+    QVBoxLayout* m_notes = nullptr;
+    QTimer* m_recheck = nullptr;
+    std::optional<QUuid> m_detailFor;
+};
+
+} // namespace qb

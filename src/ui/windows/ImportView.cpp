@@ -1,0 +1,291 @@
+#include "ui/windows/ImportView.h"
+
+#include "util/LocalDates.h"
+
+#include "import/ImportSources.h"
+#include "platform/Notices.h"
+#include "store/AppState.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+
+namespace qb {
+
+namespace {
+
+QString count(qint64 number) { return QLocale().toString(number); }
+
+/// A date as the user's locale writes it in its medium style ("May 1, 2024"), no time.
+QString mediumDate(const QDateTime& moment) { return localDates::mediumDate(moment.toLocalTime().date()); }
+
+QFrame* divider(int leadingInset = 0)
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    line->setContentsMargins(leadingInset, 0, 0, 0);
+    return line;
+}
+
+class DialogFileChooser : public ImportFileChooser {
+public:
+    QStringList chooseFiles(QWidget* parent) override
+    {
+        // Qt's dialog has no message line; the message goes in its title.
+        QFileDialog dialog(parent, QStringLiteral("Choose a file holding a clipboard history — a JSON list, one item "
+                                                  "to a line, or a Quillbarrow history.json."));
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList{};
+    }
+};
+
+} // namespace
+
+QString ImportView::detail(const ImportModel::Row& row)
+{
+    if (const auto* survey = row.survey()) {
+        QString text = QStringLiteral("%1 item%2").arg(count(survey->count), survey->count == 1 ? QString() : QStringLiteral("s"));
+        if (survey->oldest)
+            text += QStringLiteral(", back to ") + mediumDate(*survey->oldest);
+        if (survey->skipped >= 1)
+            text += QStringLiteral(" · %1 image and file clip%2 cannot be read")
+                        .arg(count(survey->skipped), survey->skipped == 1 ? QString() : QStringLiteral("s"));
+        return text;
+    }
+    if (const auto* failed = std::get_if<ImportModel::Failed>(&row.reading))
+        return failed->text;
+    if (std::holds_alternative<ImportModel::Checking>(row.reading))
+        return QStringLiteral("Looking…");
+    return QStringLiteral("Its clipboard history is empty.");
+}
+
+QString ImportView::importTitle(const ImportModel& model)
+{
+    qint64 total = 0;
+    for (const ImportModel::Row& row : model.selected())
+        total += row.survey()->count;
+    if (total < 1)
+        return QStringLiteral("Import");
+    return QStringLiteral("Import %1 Item%2").arg(count(total), total == 1 ? QString() : QStringLiteral("s"));
+}
+
+ImportView::ImportView(ImportModel& model, std::shared_ptr<ImportFileChooser> files,
+                       std::function<void(std::optional<QString>)> finish, QWidget* parent)
+    : QWidget(parent), m_model(model), m_files(files ? std::move(files) : std::make_shared<DialogFileChooser>()),
+      m_finish(std::move(finish))
+{
+    setFixedWidth(520);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QVBoxLayout;
+    header->setContentsMargins(20, 20, 20, 20);
+    header->setSpacing(6);
+    auto* title = new QLabel(QStringLiteral("Bring your clipboard history with you"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto* about = new QLabel(QStringLiteral("Quillbarrow can read the history out of the clipboard managers below. "
+                                            "Nothing there is moved or changed — each app keeps its own copy."));
+    about->setWordWrap(true);
+    about->setForegroundRole(QPalette::PlaceholderText);
+    header->addWidget(title);
+    header->addWidget(about);
+    column->addLayout(header);
+    column->addWidget(divider());
+
+    m_rows = new QVBoxLayout;
+    m_rows->setContentsMargins(0, 4, 0, 4);
+    m_rows->setSpacing(0);
+    column->addLayout(m_rows);
+    column->addWidget(divider());
+
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(20, 20, 20, 20);
+    footer->setSpacing(12);
+    m_retention = new QCheckBox;
+    footer->addWidget(m_retention);
+    auto* buttons = new QHBoxLayout;
+    m_add = new QPushButton(QStringLiteral("Add a File…"));
+    m_notNow = new QPushButton(QStringLiteral("Not Now"));
+    m_import = new QPushButton(QStringLiteral("Import"));
+    m_import->setDefault(true);
+    m_add->setAutoDefault(false);
+    m_notNow->setAutoDefault(false);
+    buttons->addWidget(m_add);
+    buttons->addStretch();
+    buttons->addWidget(m_notNow);
+    buttons->addWidget(m_import);
+    footer->addLayout(buttons);
+    column->addLayout(footer);
+
+    connect(m_retention, &QCheckBox::toggled, &m_model, &ImportModel::setMatchRetention);
+    connect(m_add, &QPushButton::clicked, this, [this] {
+        for (const QString& path : m_files->chooseFiles(this))
+            m_model.add(path);
+    });
+    connect(m_notNow, &QPushButton::clicked, this, &ImportView::notNow);
+    connect(m_import, &QPushButton::clicked, this, &ImportView::startImport);
+    connect(&m_model, &ImportModel::rowsChanged, this, [this] {
+        rebuildRows();
+        refreshFooter();
+    });
+    connect(&m_model, &ImportModel::matchRetentionChanged, this, &ImportView::refreshFooter);
+    connect(&m_model, &ImportModel::isImportingChanged, this, &ImportView::refreshFooter);
+    rebuildRows();
+    refreshFooter();
+}
+
+void ImportView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model.survey();
+}
+
+void ImportView::notNow() { m_finish(std::nullopt); }
+
+void ImportView::startImport()
+{
+    if (!m_import->isEnabled())
+        return;
+    QPointer<ImportView> self(this);
+    m_model.run([self](const QString& summary) {
+        if (self)
+            self->m_finish(summary);
+    });
+}
+
+void ImportView::rebuildRows()
+{
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    bool first = true;
+    for (const ImportModel::Row& row : m_model.rows()) {
+        if (!first)
+            m_rows->addWidget(divider(20));
+        first = false;
+
+        auto* line = new QWidget;
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(20, 8, 20, 8);
+        layout->setSpacing(10);
+        auto* tick = new QCheckBox;
+        tick->setChecked(row.isSelected);
+        tick->setEnabled(row.survey() != nullptr);
+        tick->setAccessibleName(row.source->name());
+        const QString id = row.id();
+        connect(tick, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setSelected(on, id); });
+        layout->addWidget(tick, 0, Qt::AlignTop);
+
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = new QLabel(row.source->name());
+        auto* detailLine = new QLabel(detail(row));
+        detailLine->setObjectName(QStringLiteral("detail"));
+        detailLine->setWordWrap(true);
+        QFont caption = detailLine->font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        detailLine->setFont(caption);
+        QPalette palette = detailLine->palette();
+        const bool failed = std::holds_alternative<ImportModel::Failed>(row.reading);
+        palette.setColor(QPalette::WindowText, failed ? QColor(0xD9, 0x6C, 0x00) : palette.color(QPalette::PlaceholderText));
+        detailLine->setPalette(palette);
+        texts->addWidget(name);
+        texts->addWidget(detailLine);
+        layout->addLayout(texts, 1);
+
+        if (std::holds_alternative<ImportModel::Checking>(row.reading)) {
+            auto* busy = new QProgressBar;
+            busy->setRange(0, 0);
+            busy->setMaximumWidth(60);
+            busy->setMaximumHeight(10);
+            busy->setTextVisible(false);
+            layout->addWidget(busy, 0, Qt::AlignVCenter);
+        }
+        m_rows->addWidget(line);
+    }
+}
+
+void ImportView::refreshFooter()
+{
+    const auto offer = m_model.adoptableRetention();
+    m_retention->setVisible(offer.has_value());
+    if (offer)
+        m_retention->setText(offer->summary);
+    {
+        const QSignalBlocker quiet(m_retention);
+        m_retention->setChecked(m_model.matchRetention());
+    }
+    m_import->setText(importTitle(m_model));
+    m_import->setEnabled(!m_model.selected().empty() && !m_model.isImporting());
+}
+
+ImportController::ImportController() = default;
+
+ImportController& ImportController::shared()
+{
+    static auto* controller = new ImportController;
+    return *controller;
+}
+
+void ImportController::show(AppState& state, std::function<void()> then)
+{
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        if (then)
+            then();
+        return;
+    }
+    m_whenClosed = std::move(then);
+    auto* dialog = new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Import Clipboard History"));
+    auto* model = new ImportModel(state, ImportSources::installed(m_environment), m_environment, dialog);
+    auto* view = new ImportView(*model, m_files, [this](const std::optional<QString>& summary) { finish(summary); }, dialog);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // Escape declines like "Not Now"; closing the window any way runs what waits for it.
+    connect(dialog, &QDialog::rejected, view, &ImportView::notNow);
+    connect(dialog, &QObject::destroyed, this, [this] { windowClosed(); });
+    m_window = dialog;
+    m_view = view;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void ImportController::finish(const std::optional<QString>& summary)
+{
+    if (summary && !summary->isEmpty() && m_notices)
+        m_notices->show(*summary, Notices::Tone::plain, 5.0);
+    if (m_window)
+        m_window->close();
+}
+
+void ImportController::windowClosed()
+{
+    m_window = nullptr;
+    m_view = nullptr;
+    if (auto then = std::exchange(m_whenClosed, nullptr))
+        then();
+}
+
+} // namespace qb

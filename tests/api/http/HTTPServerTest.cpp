@@ -1,0 +1,358 @@
+#include "api/APIFault.h"
+#include "api/http/HTTPServer.h"
+#include "support/TestSupport.h"
+#include "api/ApiPrinters.h"
+#include "api/RawClient.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qb;
+using qbtest::Client;
+using qbtest::spinUntil;
+
+namespace {
+
+// What the handler sends back: enough of the request to see it arrived whole.
+HTTPResponse echo(const HTTPRequest& request)
+{
+    json::Object object;
+    json::put(object, "method", request.method);
+    json::put(object, "path", request.path);
+    json::put(object, "query", json::encode(request.query));
+    json::put(object, "body", QString::fromUtf8(request.body));
+    json::putOptional(object, "type", request.headers.contains("content-type")
+                                          ? std::optional<QString>(request.headers.at("content-type"))
+                                          : std::nullopt);
+    return HTTPResponse::json(json::Value(object));
+}
+
+class HTTPServerTest : public ::testing::Test {
+protected:
+    HTTPServer server;
+    std::optional<quint16> readyPort;
+    std::optional<QString> failure;
+
+    void SetUp() override
+    {
+        server.onReady = [this](quint16 port) { readyPort = port; };
+        server.onFailure = [this](const QString& message) { failure = message; };
+        server.setHandler(echo);
+    }
+
+    quint16 start(quint16 port = 0)
+    {
+        readyPort.reset();
+        server.start(port);
+        EXPECT_TRUE(spinUntil([this] { return readyPort.has_value() || failure.has_value(); }));
+        return readyPort.value_or(0);
+    }
+
+    QByteArray exchange(const QByteArray& request) { return qbtest::exchange(*server.port(), request); }
+};
+
+} // namespace
+
+TEST_F(HTTPServerTest, AnswersARawClientOnTheOwnerThread)
+{
+    QThread* handlerThread = nullptr;
+    server.setHandler([&](const HTTPRequest& request) {
+        handlerThread = QThread::currentThread();
+        return echo(request);
+    });
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(server.port(), port);
+
+    const QByteArray request = "POST /v1/a%20b?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello";
+    HTTPRequestParser parser;
+    parser.buffer = request;
+    EXPECT_EQ(exchange(request), echo(std::get<HTTPRequest>(parser.parse())).data());
+    EXPECT_EQ(handlerThread, QThread::currentThread());
+}
+
+TEST_F(HTTPServerTest, AnswersCurl)
+{
+    const quint16 port = start();
+    QProcess curl;
+    curl.start("curl", {"--silent", "--include", "--max-time", "20", "--data-binary", "{\"a\":1}", "-H",
+                        "Content-Type: application/json", QString("http://127.0.0.1:%1/v1/status?q=a+b").arg(port)});
+    ASSERT_TRUE(spinUntil([&] { return curl.state() == QProcess::NotRunning; }, 25000));
+    EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().constData();
+    const HTTPResponse expected = echo({"POST", "/v1/status?q=a+b", "/v1/status", {{"q", "a b"}}, {{"content-type", "application/json"}}, "{\"a\":1}"});
+    EXPECT_EQ(curl.readAllStandardOutput(), expected.data());
+}
+
+TEST_F(HTTPServerTest, AnswersARequestSentInPiecesAfterItsLastByte)
+{
+    start();
+    Client client(*server.port());
+    const QByteArray request = "PUT /v1/variables/x HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+    for (char byte : request) {
+        qbtest::spinFor(2);
+        EXPECT_TRUE(client.received.isEmpty());
+        client.send(QByteArray(1, byte));
+    }
+    ASSERT_TRUE(client.waitForClose());
+    EXPECT_TRUE(client.received.startsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_TRUE(client.received.endsWith("\"body\": \"abc\",\n  \"method\": \"PUT\",\n  \"path\": \"/v1/variables/x\",\n  \"query\": {}\n}\n"))
+        << client.received.constData();
+}
+
+TEST_F(HTTPServerTest, AnswersParserFailuresWithAFaultBody)
+{
+    start();
+    const auto fault = [](int status, const char* message) {
+        return HTTPResponse::json(APIFault::Body{"bad_request", message, status}, status).data();
+    };
+    EXPECT_EQ(exchange("GET\r\n\r\n"), fault(400, "The request line could not be read."));
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a')), fault(413, "The request head is too large."));
+    EXPECT_EQ(exchange("POST / HTTP/1.1\r\nContent-Length: 8388609\r\n\r\n"), fault(413, "The request body is too large."));
+}
+
+TEST_F(HTTPServerTest, AnswersAClientThatStoppedSendingAfterAWholeRequest)
+{
+    start();
+    Client whole(*server.port());
+    whole.send("GET /x HTTP/1.1\r\n\r\n");
+    whole.finishSending();
+    ASSERT_TRUE(whole.waitForClose());
+    EXPECT_TRUE(whole.received.startsWith("HTTP/1.1 200 OK\r\n"));
+
+    Client partial(*server.port());
+    partial.send("GET /x HTTP/1.1\r\n");
+    partial.finishSending();
+    ASSERT_TRUE(partial.waitForClose());
+    EXPECT_EQ(partial.received, QByteArray());
+}
+
+TEST_F(HTTPServerTest, AnswersOnlyTheFirstRequestOfAConnection)
+{
+    int calls = 0;
+    server.setHandler([&](const HTTPRequest& request) {
+        ++calls;
+        return echo(request);
+    });
+    start();
+    const QByteArray reply = exchange("GET /one HTTP/1.1\r\n\r\nGET /two HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(reply.contains("/one"));
+    EXPECT_FALSE(reply.contains("/two"));
+    EXPECT_EQ(reply.count("HTTP/1.1"), 1);
+}
+
+TEST_F(HTTPServerTest, ClosesSlowAndSilentClientsAtTheDeadline)
+{
+    server.setLimits({std::chrono::milliseconds(400), 16});
+    start();
+    Client silent(*server.port());
+    Client slow(*server.port());
+    const QByteArray request = "GET /slow HTTP/1.1\r\nX-Pad: " + QByteArray(200, 'a') + "\r\n\r\n";
+    // A byte every 10 ms would take over two seconds to finish the request.
+    qsizetype sent = 0;
+    const bool closed = spinUntil(
+        [&] {
+            if (sent < request.size() && slow.socket->state() == QAbstractSocket::ConnectedState)
+                slow.send(request.mid(sent++, 1));
+            QThread::msleep(10);
+            return slow.socket->state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(sent, request.size());
+    EXPECT_EQ(slow.received, QByteArray());
+    ASSERT_TRUE(silent.waitForClose());
+    EXPECT_EQ(silent.received, QByteArray());
+    // The server goes on serving.
+    EXPECT_TRUE(exchange("GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+}
+
+TEST_F(HTTPServerTest, HoldsNoMoreThanTheCapOfConnections)
+{
+    server.setLimits({std::chrono::seconds(60), 2});
+    start();
+    auto first = std::make_unique<Client>(*server.port());
+    Client second(*server.port());
+    first->send("GET /");
+    second.send("GET /");
+    qbtest::spinFor(100);
+
+    // The system still completes the connection, but the server reads it only when a place frees up.
+    Client waiting(*server.port());
+    waiting.send("GET /waiting HTTP/1.1\r\n\r\n");
+    qbtest::spinFor(300);
+    EXPECT_EQ(waiting.received, QByteArray());
+
+    first.reset();
+    ASSERT_TRUE(waiting.waitForClose());
+    EXPECT_TRUE(waiting.received.contains("/waiting"));
+}
+
+TEST_F(HTTPServerTest, AnswersEveryClientOfABurstBeyondTheCap)
+{
+    server.setLimits({std::chrono::seconds(60), 2});
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    // This thread answers the requests and does not run its event loop while the clients
+    // connect: the server's queue waits on the first answers and the rest pile up unaccepted.
+    constexpr int clients = 24;
+    std::vector<int> sockets;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        const QByteArray request = "GET /client/" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        sockets.push_back(fd);
+    }
+    std::vector<QByteArray> answers(sockets.size());
+    std::vector<bool> closed(sockets.size(), false);
+    const bool allClosed = spinUntil(
+        [&] {
+            for (std::size_t i = 0; i < sockets.size(); ++i) {
+                char buffer[4096];
+                ssize_t n = 0;
+                while (!closed[i] && (n = ::recv(sockets[i], buffer, sizeof buffer, 0)) > 0)
+                    answers[i].append(buffer, n);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                    closed[i] = true;
+            }
+            return std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
+        },
+        20000);
+    for (int fd : sockets)
+        ::close(fd);
+    EXPECT_TRUE(allClosed);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 200 OK")) << i << ": " << answers[i].left(40).toStdString();
+        EXPECT_TRUE(answers[i].contains("/client/" + QByteArray::number(qsizetype(i)) + "\"")) << i;
+    }
+}
+
+TEST_F(HTTPServerTest, ReportsAPortInUse)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = holder.serverPort();
+    server.start(port);
+    ASSERT_TRUE(spinUntil([&] { return failure.has_value() || readyPort.has_value(); }));
+    EXPECT_EQ(failure, QString("Port %1 is already in use by something else. Choose another.").arg(port));
+    EXPECT_FALSE(readyPort.has_value());
+    EXPECT_FALSE(server.hasListener());
+    EXPECT_EQ(server.port(), std::nullopt);
+}
+
+TEST_F(HTTPServerTest, RestartingClosesTheOldListenerAndItsConnections)
+{
+    const quint16 oldPort = start();
+    Client open(oldPort);
+    open.send("GET /");
+    const quint16 newPort = start();
+    EXPECT_NE(newPort, oldPort);
+    ASSERT_TRUE(open.waitForClose());
+    EXPECT_EQ(open.received, QByteArray());
+
+    QTcpSocket refused;
+    refused.connectToHost(QHostAddress::LocalHost, oldPort);
+    EXPECT_TRUE(spinUntil([&] { return refused.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(exchange("GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
+
+    server.stop();
+    EXPECT_FALSE(server.hasListener());
+    server.stop(); // harmless when already stopped
+}
+
+TEST_F(HTTPServerTest, StoppingFromTheHandlerDropsItsAnswer)
+{
+    server.setHandler([&](const HTTPRequest& request) {
+        server.stop();
+        return echo(request);
+    });
+    start();
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\n\r\n"), QByteArray());
+}
+
+TEST_F(HTTPServerTest, AnswersWithThePlaceholderWithoutAHandler)
+{
+    server.setHandler(nullptr);
+    start();
+    EXPECT_EQ(exchange("GET / HTTP/1.1\r\n\r\n"), HTTPServer::placeholder().data());
+    EXPECT_EQ(HTTPServer::placeholder().body, "No handler");
+    EXPECT_EQ(HTTPServer::placeholder().status, 503);
+}
+
+TEST_F(HTTPServerTest, NoExceptionLeavesTheHandler)
+{
+    server.setHandler([](const HTTPRequest&) -> HTTPResponse { throw std::runtime_error("boom"); });
+    start();
+    const QByteArray reply = exchange("GET / HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"));
+    EXPECT_TRUE(reply.contains("\"error\": \"internal_error\""));
+}
+
+TEST_F(HTTPServerTest, ScreensAHeadBeforeItsBodyArrives)
+{
+    std::vector<QString> screened;
+    QThread* screenThread = nullptr;
+    server.setScreen([&](const HTTPRequest& head) -> std::optional<HTTPResponse> {
+        screened.push_back(head.path);
+        screenThread = QThread::currentThread();
+        if (head.path == "/locked")
+            return HTTPResponse(401, {}, "no");
+        return std::nullopt;
+    });
+    int handled = 0;
+    server.setHandler([&](const HTTPRequest& request) {
+        ++handled;
+        return echo(request);
+    });
+    start();
+
+    // Refused on its head alone: the megabyte it announces is never sent, and never waited for.
+    Client refused(*server.port());
+    refused.send("POST /locked HTTP/1.1\r\nContent-Length: 1000000\r\n\r\n");
+    ASSERT_TRUE(refused.waitForClose());
+    EXPECT_EQ(refused.received, HTTPResponse(401, {}, "no").data());
+    EXPECT_EQ(screenThread, QThread::currentThread());
+
+    // Let through: the body is read and the handler answers.
+    Client passed(*server.port());
+    passed.send("POST /open HTTP/1.1\r\nContent-Length: 3\r\n\r\n");
+    EXPECT_TRUE(spinUntil([&] { return screened.size() == 2; }));
+    passed.send("abc");
+    ASSERT_TRUE(passed.waitForClose());
+    EXPECT_TRUE(passed.received.contains("\"body\": \"abc\""));
+
+    // A request that arrives whole goes straight to the handler.
+    EXPECT_TRUE(exchange("POST /locked HTTP/1.1\r\nContent-Length: 1\r\n\r\nx").startsWith("HTTP/1.1 200 OK"));
+    EXPECT_EQ(screened, (std::vector<QString>{"/locked", "/open"}));
+    EXPECT_EQ(handled, 2);
+}
+
+TEST(HTTPServerMessages, DescribeListenFailures)
+{
+    EXPECT_EQ(HTTPServer::describe(QAbstractSocket::AddressInUseError, "in use", 28787),
+              "Port 28787 is already in use by something else. Choose another.");
+    EXPECT_EQ(HTTPServer::describe(QAbstractSocket::SocketAccessError, "denied", 80),
+              "Linux would not let Quillbarrow listen on port 80. Ports below 1024 need privileges it does not have.");
+    EXPECT_EQ(HTTPServer::describe(QAbstractSocket::UnknownSocketError, "Something odd", 28787),
+              "The API server stopped: Something odd");
+}

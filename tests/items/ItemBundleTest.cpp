@@ -1,0 +1,156 @@
+#include "items/ItemBundle.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+QByteArray fixture(const char* name) { return qbtest::readFile(QStringLiteral(QB_TEST_DATA "/") + QString::fromUtf8(name)); }
+
+using Kind = ItemBundle::Fault::Kind;
+
+TEST(ItemBundleRead, RefusedFilesGiveTheirFaultAndText)
+{
+    struct Case {
+        const char* file;
+        Kind kind;
+        QString text; // whole text, or its start for unreadable files
+        const char* names = nullptr;
+    };
+    const QString notOurs = QStringLiteral("That is not a Quillbarrow items file.");
+    const QString newer = QStringLiteral("That file was written by a newer version of Quillbarrow (format 2). Update, and it will read.");
+    const QString unreadable = QStringLiteral("That file could not be read: ");
+    const Case cases[] = {
+        {"not-json.json", Kind::notABundle, notOurs},
+        {"array.json", Kind::notABundle, notOurs},
+        {"string.json", Kind::notABundle, notOurs},
+        {"empty-object.json", Kind::notABundle, notOurs},
+        {"format-case.json", Kind::notABundle, notOurs},
+        {"format-blank.json", Kind::notABundle, notOurs},
+        {"no-format.json", Kind::notABundle, notOurs},
+        {"version-2.json", Kind::tooNew, newer},
+        {"version-2.0.json", Kind::tooNew, newer},
+        {"version-string.json", Kind::unreadable, unreadable, "\"version\""},
+        {"version-fraction.json", Kind::unreadable, unreadable, "\"version\""},
+        {"version-missing.json", Kind::unreadable, unreadable, "\"version\""},
+        {"exported-fraction.json", Kind::unreadable, unreadable, "\"exported\""},
+        {"exported-no-zone.json", Kind::unreadable, unreadable, "\"exported\""},
+        {"variable-no-value.json", Kind::unreadable, unreadable, "\"value\""},
+        {"no-abbreviations.json", Kind::unreadable, unreadable, "\"abbreviations\""},
+        {"empty-lists.json", Kind::empty, QStringLiteral("There is nothing in that file to import.")},
+        {"missing-actions.json", Kind::missingActions,
+         QStringLiteral("Triggers in that file name actions that are not in it and does not ship with Quillbarrow: "
+                        "“Tidy” runs “zz-a”, “zz-b” and “zz-a” and “Wash” runs “zz-c”. Export those actions alongside "
+                        "the triggers and try again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray bytes = fixture(c.file);
+        ASSERT_FALSE(bytes.isEmpty());
+        const auto read = ItemBundle::read(bytes);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, c.kind);
+        const QString text = read.error().errorDescription();
+        if (c.kind == Kind::unreadable) {
+            EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.names))) << text.toStdString();
+        } else {
+            EXPECT_EQ(text, c.text);
+        }
+    }
+}
+
+TEST(ItemBundleRead, OldAndLooseFilesStillRead)
+{
+    for (const char* file : {"version-0.json", "version-negative.json", "list-null.json"}) {
+        SCOPED_TRACE(file);
+        const auto read = ItemBundle::read(fixture(file));
+        ASSERT_TRUE(read.ok()) << read.error().errorDescription().toStdString();
+        ASSERT_EQ(read.value().variables.size(), 1u);
+        EXPECT_EQ(read.value().variables[0], (ItemBundle::Variable{"city", "Oslo", std::nullopt}));
+    }
+    EXPECT_EQ(ItemBundle::read(fixture("version-negative.json")).value().version, -3);
+    EXPECT_EQ(ItemBundle::read(fixture("version-negative.json")).value().exported,
+              QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
+}
+
+Trigger triggerRunning(const QString& name, QStringList keywords)
+{
+    Trigger trigger;
+    trigger.name = name;
+    trigger.actionNames = std::move(keywords);
+    return trigger;
+}
+
+TEST(ItemBundleCheck, MetKeywordsAreCarriedShippedOrEmpty)
+{
+    const QString shipped = Action::standardLibrary().front().name;
+    ItemBundle bundle;
+    Action carried;
+    carried.name = QStringLiteral("mine");
+    bundle.actions = {carried};
+    bundle.triggers = {triggerRunning("A", {"mine", shipped, ""})};
+    EXPECT_FALSE(bundle.check());
+
+    bundle.triggers = {triggerRunning("One", {"gone", "lost"})};
+    const auto fault = bundle.check();
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->missing, (std::vector<ItemBundle::Missing>{{"One", {"gone", "lost"}}}));
+    EXPECT_EQ(fault->errorDescription(),
+              QStringLiteral("A trigger in that file names an action that is not in it and does not ship with Quillbarrow: "
+                             "“One” runs “gone” and “lost”. Export those actions alongside the triggers and try again."));
+}
+
+TEST(ItemBundleWrite, SortedPrettyKeysAndAnEqualBundleReadBack)
+{
+    ItemBundle bundle;
+    bundle.exported = QDateTime(QDate(2026, 3, 10), QTime(12, 0, 5), Qt::UTC);
+    Action action;
+    action.name = QStringLiteral("tidy");
+    action.folder = QStringLiteral("A/B");
+    action.isBuiltIn = true; // never written, and read back as the user's
+    bundle.actions = {action};
+    bundle.triggers = {triggerRunning("T", {"tidy"})};
+    bundle.variables = {{"plain", "a\nb"}, {"names", "x\ny", QStringList{"x", "y"}}};
+    Abbreviation abbreviation;
+    abbreviation.typed = QStringLiteral(";sig");
+    bundle.abbreviations = {abbreviation};
+
+    const QByteArray bytes = bundle.data();
+    EXPECT_TRUE(bytes.contains("\"A/B\"")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains("\n  \"abbreviations\"")) << "indented, one member per line";
+    QList<qsizetype> at;
+    for (const char* key : {"\"abbreviations\"", "\"actions\"", "\"exported\"", "\"format\"", "\"triggers\"",
+                            "\"variables\"", "\"version\": 1"})
+        at.append(bytes.indexOf(QByteArray("\n  ") + key));
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && !at.contains(-1)) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("isBuiltIn"));
+    EXPECT_EQ(bytes.count("\"list\""), 1) << "a text variable has no list member";
+
+    const auto read = ItemBundle::read(bytes);
+    ASSERT_TRUE(read.ok()) << read.error().errorDescription().toStdString();
+    bundle.actions[0].isBuiltIn = false;
+    EXPECT_EQ(read.value(), bundle);
+}
+
+TEST(ItemRefs, CaseAndCanonicalEquivalence)
+{
+    ItemRefs refs{ItemRef::action("same"), ItemRef::abbreviation("same"), ItemRef::variable("same")};
+    EXPECT_EQ(refs.size(), 3);
+    EXPECT_TRUE(refs.contains(ItemRef::variable(QStringLiteral("same"))));
+    EXPECT_TRUE(ItemRefs{ItemRef::action(QStringLiteral("caf\u00e9"))}.contains(ItemRef::action(QStringLiteral("cafe\u0301"))));
+    EXPECT_FALSE(refs.contains(ItemRef::action("Same")));
+}
+
+TEST(ItemCategories, CountedPhrases)
+{
+    EXPECT_EQ(itemCategory::counted(ItemCategory::abbreviations, 1), "1 abbreviation");
+    EXPECT_EQ(itemCategory::counted(ItemCategory::abbreviations, 0), "0 abbreviations");
+    EXPECT_EQ(itemCategory::counted(ItemCategory::triggers, 12), "12 triggers");
+    EXPECT_EQ(json::fromRawValue<ItemCategory>(QStringLiteral("Actions")), std::nullopt);
+    EXPECT_EQ(json::fromRawValue<ItemCategory>(QStringLiteral("variables")), ItemCategory::variables);
+}
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "items/ItemImportModel.h"
+#include "items/ShareFixture.h"
+#include "store/ConfigFile.h"
+
+using namespace qb;
+
+namespace {
+
+class ItemImportModelTest : public qbtest::ShareTest {
+protected:
+    ItemBundle bundle;
+
+    std::unique_ptr<ItemImportModel> model() { return std::make_unique<ItemImportModel>(bundle, "f.json", *state); }
+    std::vector<QString> userKeywords() const
+    {
+        std::vector<QString> out;
+        for (const Action& a : ConfigFile::userActions(state->actions()))
+            out.push_back(a.name);
+        return out;
+    }
+};
+
+TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
+{
+    bundle.actions = {action(""), action(shippedKeyword())};
+    bundle.variables = {{"", "x"}, {"123", "x"}, {"!k", "x"}, {"!", "x"}, {"٣", "x"}};
+    bundle.abbreviations = {abbreviation("")};
+    auto m = model();
+    struct Case {
+        ItemRef ref;
+        std::optional<QString> problem;
+    };
+    const Case cases[] = {
+        {ItemRef::action(""), "No keyword — nothing could invoke it"},
+        {ItemRef::action(shippedKeyword()), std::nullopt},
+        {ItemRef::variable(""), "No name"},
+        {ItemRef::variable("123"), "$123 is how the search bar names the clipboard"},
+        {ItemRef::variable("٣"), "$٣ is how the search bar names the clipboard"},
+        {ItemRef::variable("!k"), "A secret cannot be brought in from a file"},
+        {ItemRef::variable("!"), std::nullopt},
+        {ItemRef::abbreviation(""), "Nothing to type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ref.key().toStdString());
+        EXPECT_EQ(m->problem(c.ref), c.problem);
+        EXPECT_EQ(m->selection().contains(c.ref), !c.problem);
+        m->setSelected(true, c.ref);
+        EXPECT_EQ(m->selection().contains(c.ref), !c.problem);
+    }
+    EXPECT_FALSE(m->isAlreadyHere(ItemRef::action(shippedKeyword()))) << "a shipped action is not the user's";
+}
+
+TEST_F(ItemImportModelTest, AlreadyHereMatchesTriggersByNameAndCountsUntickedClashes)
+{
+    addUserActions({action("mine")});
+    Trigger local = trigger("Local", {});
+    state->setTriggers({local});
+    addVariable("city", "Oslo");
+    state->setAbbreviations({abbreviation(";a")});
+
+    Trigger sameName = trigger("Local", {});
+    Trigger sameId = trigger("Other", {});
+    sameId.id = local.id;
+    bundle.actions = {action("mine"), action("new")};
+    bundle.triggers = {sameName, sameId};
+    bundle.variables = {{"city", "Bergen"}};
+    bundle.abbreviations = {abbreviation(";a")};
+    auto m = model();
+    EXPECT_TRUE(m->isAlreadyHere(ItemRef::trigger(sameName.id)));
+    EXPECT_FALSE(m->isAlreadyHere(ItemRef::trigger(sameId.id)));
+    EXPECT_EQ(m->clashCount(), 4);
+    m->setSelected(false, ItemRef::variable("city"));
+    EXPECT_EQ(m->clashCount(), 4);
+
+    const auto sections = m->sections();
+    EXPECT_EQ(sections[0].rows[0].note, "Already here");
+    EXPECT_TRUE(sections[0].rows[0].isSelectable);
+    EXPECT_EQ(sections[0].rows[1].note, std::nullopt);
+}
+
+TEST_F(ItemImportModelTest, TicksKeepTriggersWithTheFileActionsTheyNeed)
+{
+    addUserActions({action("here")});
+    bundle.actions = {action("zz-new"), action("here")};
+    const Trigger needs = trigger("Needs", {"zz-new"});
+    const Trigger provided = trigger("Provided", {"here", shippedKeyword()});
+    bundle.triggers = {needs, provided};
+    auto m = model();
+
+    m->setSelected(false, ItemRef::action("zz-new"));
+    EXPECT_FALSE(m->selection().contains(ItemRef::trigger(needs.id)));
+    EXPECT_TRUE(m->selection().contains(ItemRef::trigger(provided.id)));
+    m->setSelected(true, ItemRef::action("zz-new"));
+    EXPECT_FALSE(m->selection().contains(ItemRef::trigger(needs.id))) << "ticking the action does not tick the trigger";
+    m->setSelected(false, ItemRef::action("zz-new"));
+    m->setSelected(false, ItemRef::action("here"));
+    m->setSelected(true, ItemRef::trigger(provided.id));
+    EXPECT_FALSE(m->selection().contains(ItemRef::action("here"))) << "the app has it already";
+    m->setSelected(true, ItemRef::trigger(needs.id));
+    EXPECT_TRUE(m->selection().contains(ItemRef::action("zz-new")));
+}
+
+TEST_F(ItemImportModelTest, SummaryTexts)
+{
+    using C = ItemCategory;
+    struct Case {
+        std::map<C, qsizetype> imported;
+        qsizetype skipped;
+        QString text;
+    };
+    const Case cases[] = {
+        {{}, 0, "Nothing was imported."},
+        {{}, 1, "Nothing was imported — all 1 were already here."},
+        {{{C::variables, 1}}, 1, "Imported 1 variable. One was already here and was left as it was."},
+        {{{C::actions, 2}, {C::triggers, 1}}, 3, "Imported 2 actions and 1 trigger. 3 were already here and were left as they were."},
+        {{{C::actions, 1}, {C::triggers, 2}, {C::abbreviations, 4}}, 0, "Imported 1 action, 2 triggers and 4 abbreviations."},
+        {{{C::actions, 0}}, 0, "Nothing was imported."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ItemImportModel::summary(c.imported, c.skipped, false), c.text);
+}
+
+TEST_F(ItemImportModelTest, ApplyAddsReplacesOrSkipsByCategory)
+{
+    Action mine = action("mine");
+    addUserActions({mine});
+    Trigger local = trigger("Local", {});
+    state->setTriggers({local});
+    addVariable("city", "Oslo");
+    Abbreviation localAbbreviation = abbreviation(";a", "old");
+    state->setAbbreviations({localAbbreviation});
+
+    Action fileMine = action("mine", "Kept/Here");
+    fileMine.description = QStringLiteral("from the file");
+    bundle.actions = {fileMine, action("lib", "Standard Library/Text"), action(shippedKeyword())};
+    Trigger fileLocal = trigger("Local", {"mine"});
+    bundle.triggers = {fileLocal, trigger("New", {})};
+    bundle.variables = {{"city", "Bergen"}, {"names", "a\nb", QStringList{"a", "b"}}};
+    bundle.abbreviations = {abbreviation(";a", "new")};
+
+    for (const bool replaces : {false, true}) {
+        SCOPED_TRACE(replaces);
+        auto m = model();
+        m->setReplacesExisting(replaces);
+        const QString text = m->apply();
+        if (!replaces) {
+            EXPECT_EQ(text, "Imported 2 actions, 1 trigger and 1 variable. 4 were already here and were left as they were.");
+            EXPECT_EQ(ConfigFile::userActions(state->actions())[0], mine);
+        } else {
+            // The second run meets everything of the first as already here.
+            EXPECT_EQ(text, "Imported 3 actions, 2 triggers, 2 variables and 1 abbreviation.");
+            EXPECT_EQ(ConfigFile::userActions(state->actions())[0].id, mine.id);
+            EXPECT_EQ(ConfigFile::userActions(state->actions())[0].description, "from the file");
+            EXPECT_EQ(state->triggers()[0].id, local.id);
+            EXPECT_NE(state->triggers()[0].conditions[0].id, fileLocal.conditions[0].id);
+            EXPECT_EQ(state->abbreviations()[0].id, localAbbreviation.id);
+            EXPECT_EQ(state->abbreviations()[0].expansion, "new");
+        }
+        EXPECT_EQ(userKeywords(), (std::vector<QString>{"mine", "lib", shippedKeyword()}));
+        EXPECT_EQ(ConfigFile::userActions(state->actions())[1].folder, "")
+            << "a library folder comes in at the top level";
+        EXPECT_EQ(state->actions().size(), Action::standardLibrary().size() + 3);
+        EXPECT_TRUE(state->actionFolders().isEmpty());
+        EXPECT_EQ(state->triggers().size(), 2u);
+        EXPECT_NE(state->triggers()[1].id, bundle.triggers[1].id);
+        EXPECT_EQ(state->abbreviations().size(), 1u);
+    }
+    const Entry* city = named(state->variables(), u"city");
+    ASSERT_TRUE(city);
+    EXPECT_EQ(city->value(), "Bergen");
+    EXPECT_EQ(city->current().source, "Import");
+    EXPECT_EQ(city->versions.size(), 2) << "the old value stays in its history";
+    const Entry* names = named(state->variables(), u"names");
+    ASSERT_TRUE(names && names->current().list);
+    EXPECT_EQ(names->current().list->elements, (QStringList{"a", "b"}));
+}
+
+TEST_F(ItemImportModelTest, ApplyPutsTriggersInOutlineOrderAndTwoActionsOfOneKeywordMeet)
+{
+    state->setTriggers({trigger("T1", {}, "Work"), trigger("T2", {})});
+    bundle.triggers = {trigger("T3", {}, "Work"), trigger("T4", {})};
+    bundle.actions = {action("dup"), action("dup")};
+    bundle.actions[1].description = QStringLiteral("second");
+    auto m = model();
+    EXPECT_EQ(m->apply(), "Imported 1 action and 2 triggers. One was already here and was left as it was.");
+    QStringList names;
+    for (const Trigger& t : state->triggers())
+        names.append(t.name);
+    EXPECT_EQ(names, (QStringList{"T2", "T4", "T1", "T3"}));
+
+    state->setActions(Action::standardLibrary());
+    auto replacing = model();
+    replacing->setSelected(false, ItemRef::trigger(bundle.triggers[0].id));
+    replacing->setSelected(false, ItemRef::trigger(bundle.triggers[1].id));
+    replacing->setReplacesExisting(true);
+    EXPECT_EQ(replacing->apply(), "Imported 2 actions.");
+    ASSERT_EQ(ConfigFile::userActions(state->actions()).size(), 1u);
+    EXPECT_EQ(ConfigFile::userActions(state->actions())[0].description, "second");
+}
+
+} // namespace

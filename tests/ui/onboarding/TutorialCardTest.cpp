@@ -1,0 +1,116 @@
+#include "models/Theme.h"
+#include "store/AppState.h"
+#include "support/FakeOverlay.h"
+#include "support/TestSupport.h"
+#include "ui/onboarding/TutorialController.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QScreen>
+#include <QTemporaryDir>
+
+using namespace qb;
+
+namespace {
+
+// Pixels far from the ground colour: what is drawn on the card.
+int inkedPixels(const QImage& image, const QRect& area, const QColor& ground)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green())
+                    + std::abs(c.blue() - ground.blue())
+                > 150)
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool isNear(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 40;
+}
+
+} // namespace
+
+TEST(TutorialCardTest, LessonConfirmationAndFinishedCardsDrawInALightAndADarkTheme)
+{
+    struct Case {
+        const char* name;
+        ShippedTheme theme;
+        ThemeAppearance scheme;
+    };
+    for (const Case& c : {Case{"light", ShippedTheme::paper, ThemeAppearance::light},
+                          Case{"dark", ShippedTheme::graphite, ThemeAppearance::dark}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        AppState state{AppState::Environment{.dataFolder = folder.path()}};
+        Settings settings = state.settings();
+        settings.theme = ThemeSelection::shipped(c.theme);
+        state.setSettings(settings);
+        qbtest::FakeOverlay overlay;
+        TutorialController controller(state, {.overlay = &overlay, .ask = [] { return true; }});
+        controller.start();
+        QQuickView* panel = controller.panel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_TRUE(panel->flags().testFlag(Qt::WindowStaysOnTopHint));
+        ASSERT_TRUE(qbtest::spinUntil([&] { return panel->isExposed(); }));
+
+        // Centred, 16 pixels below the top of the screen's free area.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(panel->x(), area.x() + int(std::lround(area.width() / 2.0 - 230)));
+        EXPECT_EQ(panel->y(), area.y() + 16);
+        EXPECT_EQ(panel->width(), 460);
+
+        const auto grab = [&](const char* face) {
+            // The card takes the height of its new text once that text is laid out.
+            EXPECT_TRUE(qbtest::spinUntil([&] {
+                return panel->height() == int(std::ceil(panel->rootObject()->implicitHeight()));
+            }));
+            qbtest::spinFor(50);
+            const QImage image = panel->grabWindow();
+            // QB_TUTORIAL_SHOT=/tmp/card keeps the grabs, to look at by eye.
+            if (!qEnvironmentVariableIsEmpty("QB_TUTORIAL_SHOT"))
+                image.save(qEnvironmentVariable("QB_TUTORIAL_SHOT") + "-" + c.name + "-" + face + ".png");
+            return image;
+        };
+        const QColor accent = controller.model()->accentColor();
+        const QColor ground = controller.model()->groundColor();
+
+        const QImage lesson = grab("lesson");
+        const int lessonTop = panel->y();
+        ASSERT_EQ(lesson.width(), 460);
+        EXPECT_EQ(lesson.height(), int(std::ceil(panel->rootObject()->implicitHeight())));
+        if (c.scheme == ThemeAppearance::dark) {
+            EXPECT_TRUE(isNear(lesson.pixelColor(4, lesson.height() / 2), Theme::graphite().groundColor(c.scheme)));
+        }
+        EXPECT_GT(inkedPixels(lesson, QRect(16, 13, 428, lesson.height() - 26), ground), 200);
+
+        for (const char* text : {"a", "b", "c"})
+            state.recording().record(text);
+        const QImage confirming = grab("confirming");
+        // The check mark is drawn in the accent colour at the body's leading edge.
+        bool accentFound = false;
+        for (int y = 30; y < confirming.height() && !accentFound; ++y)
+            for (int x = 14; x < 34 && !accentFound; ++x)
+                accentFound = isNear(confirming.pixelColor(x, y), accent);
+        EXPECT_TRUE(accentFound);
+        // The card keeps its top edge as its height follows its text.
+        EXPECT_EQ(panel->y(), lessonTop);
+        EXPECT_EQ(confirming.height(), int(std::ceil(panel->rootObject()->implicitHeight())));
+
+        for (int i = 0; i < 5; ++i)
+            controller.skipStep();
+        const QImage finished = grab("finished");
+        EXPECT_EQ(panel->y(), lessonTop);
+        EXPECT_EQ(finished.height(), int(std::ceil(panel->rootObject()->implicitHeight())));
+        EXPECT_NE(finished, lesson);
+    }
+}

@@ -1,0 +1,273 @@
+#include "store/AppState.h"
+#include "support/FakeOverlay.h"
+#include "support/TestSupport.h"
+#include "ui/onboarding/TutorialController.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+using namespace qb;
+
+namespace {
+
+class TutorialControllerTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    qbtest::FakeOverlay overlay;
+    bool answer = false;
+    int asked = 0;
+    TutorialController controller{state, {.overlay = &overlay, .ask = [this] {
+                                              ++asked;
+                                              return answer;
+                                          }}};
+
+    void copy(const QString& text) { state.recording().record(text); }
+    TutorialModel& model() { return *controller.model(); }
+    // The confirmation's 2.2 s are up.
+    void elapse()
+    {
+        ASSERT_TRUE(controller.confirmationTimer().isActive());
+        QMetaObject::invokeMethod(&controller.confirmationTimer(), "timeout");
+    }
+    void setTrackingTrigger(bool enabled)
+    {
+        std::vector<Trigger> triggers = state.triggers();
+        for (Trigger& trigger : triggers) {
+            if (trigger.actionNames.contains("remove-url-tracking"))
+                trigger.enabled = enabled;
+        }
+        state.setTriggers(triggers);
+    }
+};
+
+} // namespace
+
+TEST_F(TutorialControllerTest, TheCardCountsCopiesThenConfirmsForItsTimeBeforeTheNextLesson)
+{
+    controller.start();
+    ASSERT_TRUE(controller.isRunning());
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::copy));
+    EXPECT_EQ(model().counter(), "1 of 6 · 0 of 3");
+    copy("one");
+    EXPECT_EQ(model().counter(), "1 of 6 · 1 of 3");
+    // Copying the newest text again, or an older one, brings no new entry.
+    copy("one");
+    EXPECT_EQ(model().counter(), "1 of 6 · 1 of 3");
+    copy("two");
+    copy("one");
+    EXPECT_EQ(model().counter(), "1 of 6 · 2 of 3");
+    copy("three");
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::copy));
+    EXPECT_EQ(model().title(), "Copy a few things");
+    EXPECT_EQ(model().counter(), "2 of 6");
+    EXPECT_FALSE(model().showsSkip());
+    EXPECT_EQ(controller.confirmationTimer().interval(), 2200);
+    EXPECT_TRUE(controller.confirmationTimer().isSingleShot());
+
+    elapse();
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::open));
+    EXPECT_TRUE(model().body().startsWith("Press Ctrl+Alt+C. "));
+    EXPECT_TRUE(model().showsSkip());
+}
+
+TEST_F(TutorialControllerTest, EventsDuringAConfirmationWaitAndAreReplayedWhenItEnds)
+{
+    controller.start();
+    copy("a");
+    copy("b");
+    // Several new entries in one change count once.
+    History history = state.history();
+    history.push_front(Entry{.versions = {EntryVersion{.value = "c"}}});
+    history.push_front(Entry{.versions = {EntryVersion{.value = "d"}}});
+    state.setHistory(history);
+    ASSERT_EQ(model().face(), TutorialFace::confirming(TutorialStep::copy));
+
+    overlay.show();
+    overlay.type("ab");
+    ASSERT_EQ(controller.pending().size(), 2u);
+    elapse();
+    // The open lesson came and went: its confirmation shows, the search waits again.
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::open));
+    EXPECT_EQ(controller.pending().size(), 1u);
+    elapse();
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::search));
+    elapse();
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::command));
+    EXPECT_FALSE(controller.confirmationTimer().isActive());
+}
+
+TEST_F(TutorialControllerTest, SearchesCountFromTwoCharactersAndNeverAsAPipeline)
+{
+    controller.start();
+    for (const char* text : {"a", "b", "c"})
+        copy(text);
+    elapse();
+    overlay.show();
+    elapse();
+    ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::search));
+    for (const char* query : {"x", "  y\t", "$1 | upper", "| trim"}) {
+        overlay.type(query);
+        EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::search)) << query;
+    }
+    overlay.type(" ab ");
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::search));
+}
+
+TEST_F(TutorialControllerTest, StoredVariablesAndRunCommandsCountOnlyWhenTheirNumberGrows)
+{
+    controller.start();
+    for (int i = 0; i < 3; ++i)
+        copy(QString::number(i));
+    elapse();
+    overlay.show();
+    elapse();
+    overlay.type("word");
+    elapse();
+    state.recording().recordShellCommand("$1 | upper");
+    elapse();
+    state.recording().recordShellCommand("$1 | upper");
+    ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::variable));
+    // The same command again leaves the count as it was.
+    EXPECT_FALSE(controller.confirmationTimer().isActive());
+
+    state.variableEdits().setVariable("kept", "one");
+    ASSERT_EQ(model().face(), TutorialFace::confirming(TutorialStep::variable));
+    elapse();
+    ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::trigger));
+    EXPECT_TRUE(model().body().endsWith("switch on “Remove Tracking Parameters From URL”."));
+    setTrackingTrigger(true);
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::trigger));
+    EXPECT_EQ(model().counter(), "Done");
+    EXPECT_EQ(model().endTitle(), "Close");
+    elapse();
+    EXPECT_EQ(model().face(), TutorialFace::finished());
+    EXPECT_EQ(model().title(), "That is the tour");
+}
+
+TEST_F(TutorialControllerTest, ATriggerArmedBeforeItsStepMustBeSwitchedOffAndOnAgain)
+{
+    controller.start();
+    setTrackingTrigger(true);
+    controller.skipStep();
+    controller.skipStep();
+    controller.skipStep();
+    controller.skipStep();
+    controller.skipStep();
+    ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::trigger));
+    state.setTriggers(state.triggers());
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::trigger));
+    setTrackingTrigger(false);
+    setTrackingTrigger(true);
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::trigger));
+}
+
+TEST_F(TutorialControllerTest, SkippingCancelsTheConfirmationAndTheLastSkipFinishesAtOnce)
+{
+    controller.start();
+    for (const char* text : {"a", "b", "c"})
+        copy(text);
+    overlay.show();
+    ASSERT_TRUE(controller.confirmationTimer().isActive());
+    controller.skipStep();
+    EXPECT_FALSE(controller.confirmationTimer().isActive());
+    EXPECT_TRUE(controller.pending().empty());
+    // The copy step was already done: the skip passes over the open step.
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::search));
+    EXPECT_EQ(model().counter(), "3 of 6");
+    for (int i = 0; i < 4; ++i)
+        controller.skipStep();
+    EXPECT_EQ(model().face(), TutorialFace::finished());
+    EXPECT_FALSE(controller.confirmationTimer().isActive());
+    EXPECT_FALSE(model().showsSkip());
+    controller.skipStep();
+    EXPECT_EQ(model().face(), TutorialFace::finished());
+}
+
+TEST_F(TutorialControllerTest, WithTheLinkCleanerOnTheTutorialCountsFiveSteps)
+{
+    setTrackingTrigger(true);
+    controller.start();
+    EXPECT_EQ(model().counter(), "1 of 5 · 0 of 3");
+    for (int i = 0; i < 4; ++i)
+        controller.skipStep();
+    EXPECT_EQ(model().counter(), "5 of 5");
+}
+
+TEST_F(TutorialControllerTest, TheCardFollowsTheChordAndTheTriggerNameAsTheyChange)
+{
+    controller.start();
+    controller.skipStep();
+    Settings settings = state.settings();
+    settings.overlayShortcut = Shortcut::make(9, {Shortcut::Modifier::command, Shortcut::Modifier::option});
+    state.setSettings(settings);
+    EXPECT_TRUE(model().body().startsWith("Press Ctrl+Alt+V. "));
+
+    for (int i = 0; i < 4; ++i)
+        controller.skipStep();
+    std::vector<Trigger> triggers = state.triggers();
+    for (Trigger& trigger : triggers) {
+        if (trigger.actionNames.contains("remove-url-tracking"))
+            trigger.name = "Clean links";
+    }
+    state.setTriggers(triggers);
+    EXPECT_TRUE(model().body().endsWith("switch on “Clean links”."));
+}
+
+TEST_F(TutorialControllerTest, StoppingEndsEverythingAndAStartBeginsAgainAtTheFirstStep)
+{
+    controller.start();
+    controller.skipStep();
+    copy("late");
+    controller.stop();
+    EXPECT_FALSE(controller.isRunning());
+    EXPECT_EQ(controller.panel(), nullptr);
+    // Events while nothing runs are dropped.
+    overlay.show();
+    controller.start();
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::copy));
+    EXPECT_EQ(model().counter(), "1 of 6 · 0 of 3");
+    // Starting again while it runs keeps the tutorial as it is.
+    copy("first");
+    controller.start();
+    EXPECT_EQ(model().counter(), "1 of 6 · 1 of 3");
+}
+
+TEST_F(TutorialControllerTest, TheOfferIsMarkedAndItsContinuationRunsBeforeTheTutorialStarts)
+{
+    int continued = 0;
+    answer = false;
+    controller.offer([&] { ++continued; });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(continued, 1);
+    EXPECT_TRUE(state.settings().hasOfferedTutorial);
+    EXPECT_FALSE(controller.isRunning());
+
+    answer = true;
+    bool runningWhenContinued = true;
+    controller.offer([&] { runningWhenContinued = controller.isRunning(); });
+    EXPECT_FALSE(runningWhenContinued);
+    EXPECT_TRUE(controller.isRunning());
+}
+
+TEST_F(TutorialControllerTest, TheCardsButtonsSkipAndEnd)
+{
+    controller.start();
+    model().skipStep();
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::open));
+    model().end();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller.isRunning(); }));
+}
+
+TEST(TutorialModelTest, AModelOfAFinishedRunOpensOnTheFinishedCard)
+{
+    TutorialModel model({{TutorialStep::copy}, 1, 0}, {Settings{}, "x"});
+    EXPECT_EQ(model.face(), TutorialFace::finished());
+    EXPECT_EQ(model.counter(), "Done");
+    EXPECT_EQ(model.endTitle(), "Close");
+    EXPECT_FALSE(model.showsSkip());
+    EXPECT_TRUE(model.body().contains("Quillbarrow Help in the tray menu has the rest"));
+}

@@ -1,0 +1,489 @@
+#include "models/OverlayCommand.h"
+#include "platform/memory/MemoryDesktopAppearance.h"
+#include "platform/memory/MemoryWorkspace.h"
+#include "store/AppState.h"
+#include "store/CopyGathering.h"
+#include "support/TestSupport.h"
+#include "ui/overlay/OverlayController.h"
+#include "ui/overlay/OverlayFrame.h"
+#include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/OverlayPlacement.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+using namespace qb;
+using overlayPlacement::ScreenLayout;
+using overlayPlacement::Screen;
+
+namespace {
+
+const QRectF laptop(0, 0, 1440, 900);
+
+ScreenLayout oneScreen(const QRectF& frame = laptop, QPointF cursor = {100, 100})
+{
+    return ScreenLayout{{Screen{frame, frame}}, 0, cursor};
+}
+
+// --- placing --------------------------------------------------------------------------
+
+TEST(OverlayPlacementTest, FirstShowIsCentredAndLiftedByEightPercent)
+{
+    EXPECT_EQ(overlayPlacement::place(std::nullopt, oneScreen()), QRectF(340, 148, 760, 460));
+    // A smaller area leaves 80 across and 120 down to its margins.
+    EXPECT_EQ(overlayPlacement::place(std::nullopt, oneScreen(QRectF(0, 0, 700, 500)))->size(), QSizeF(620, 380));
+}
+
+TEST(OverlayPlacementTest, TheStoredOriginIsTheBottomLeftCornerMeasuredUpFromThePrimaryScreen)
+{
+    const QRectF frame(340, 148, 760, 460);
+    const Settings::OverlayPosition stored = overlayPlacement::stored(frame, laptop);
+    EXPECT_DOUBLE_EQ(stored.x, 340);
+    EXPECT_DOUBLE_EQ(stored.y, 900 - 148 - 460);
+    EXPECT_EQ(overlayPlacement::fromStored({stored.x, stored.y}, frame.size(), laptop), frame);
+}
+
+TEST(OverlayPlacementTest, RememberedOriginsAreKeptOnScreen)
+{
+    // A panel area below a top bar of 30: the visible frame is shorter than the screen.
+    const ScreenLayout display{{Screen{laptop, QRectF(0, 30, 1440, 870)}}, 0, {100, 100}};
+    struct Case {
+        const char* what;
+        Settings::OverlayPosition origin;
+        std::optional<QRectF> expected;
+    };
+    const Case cases[] = {
+        {"inside stays", {200, 100}, QRectF(200, 900 - 100 - 460, 760, 460)},
+        {"half off the right edge meets it", {1440 - 380, 100}, QRectF(1440 - 760, 900 - 100 - 460, 760, 460)},
+        {"under the bottom edge is lifted", {200, -200}, QRectF(200, 900 - 460, 760, 460)},
+        {"above the top bar is lowered under it", {200, 800}, QRectF(200, 30, 760, 460)},
+        {"off every screen is centred", {5000, 5000}, QRectF(340, 30 + (870 - 460) / 2.0 - 0.08 * 870, 760, 460)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(overlayPlacement::place(c.origin, display), c.expected) << c.what;
+}
+
+TEST(OverlayPlacementTest, CentresOnTheScreenUnderThePointerAndRemembersOnTheOneOverlappedMost)
+{
+    const QRectF right(1440, 0, 1920, 1080);
+    ScreenLayout display{{Screen{laptop, laptop}, Screen{right, right}}, 0, {2000, 500}};
+    EXPECT_EQ(overlayPlacement::place(std::nullopt, display), QRectF(1440 + 580, 1080 / 2.0 - 230 - 0.08 * 1080, 760, 460));
+    display.cursor = {-50, -50};
+    EXPECT_EQ(overlayPlacement::place(std::nullopt, display)->topLeft(), QPointF(340, 148));
+    // Mostly on the right screen: kept there, at its stored place.
+    EXPECT_EQ(overlayPlacement::place(Settings::OverlayPosition{1400, 300}, display)->x(), 1440);
+    EXPECT_FALSE(overlayPlacement::place(std::nullopt, ScreenLayout{}));
+}
+
+// --- the frame ------------------------------------------------------------------------
+
+TEST(OverlayFrameTest, MeasuresCharactersAndLines)
+{
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", "0 characters"},
+        {"a", "1 character"},
+        {"ab\ncd", "5 characters, 2 lines"},
+        {"a\n", "2 characters, 2 lines"},
+        {"\n\n", "2 characters, 3 lines"},
+        {"a\r\nb", "3 characters"},
+        {"e\u0301", "1 character"},
+        {"👍🏽👍🏽", "2 characters"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OverlayFrame::measure(c.text), c.expected) << c.text.toStdString();
+}
+
+TEST(OverlayFrameTest, BannerTexts)
+{
+    Settings settings;
+    EXPECT_EQ(OverlayFrame::pausedMessage(), "Recording paused — copies are not being kept.");
+    EXPECT_EQ(OverlayFrame::pausedHint(settings), "Ctrl+T to resume");
+    EXPECT_EQ(OverlayFrame::gatheringHint(settings), "Ctrl+Alt+A to paste them back");
+    settings.shortcuts[QStringLiteral("pauseRecording")] = Shortcut::make(35, {Shortcut::Modifier::option});
+    EXPECT_EQ(OverlayFrame::pausedHint(settings), "Alt+P to resume");
+    EXPECT_EQ(OverlayFrame::gatheringMessage(0), "Gathering — 0 copies so far.");
+    EXPECT_EQ(OverlayFrame::gatheringMessage(1), "Gathering — 1 copy so far.");
+    EXPECT_EQ(OverlayFrame::gatheringMessage(2), "Gathering — 2 copies so far.");
+}
+
+// --- the controller -------------------------------------------------------------------
+
+const Workspace::Application editor{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), 4242, 77};
+const Workspace::Application browser{QStringLiteral("org.example.Browser"), QStringLiteral("Browser"), 4343, 88};
+
+class OverlayControllerTest : public ::testing::Test {
+protected:
+    OverlayControllerTest()
+    {
+        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
+        workspace.setActive(editor);
+        controller = std::make_unique<OverlayController>(
+            *state, OverlayController::Services{.workspace = &workspace,
+                                                .appearance = &appearance,
+                                                .display = [this] { return display; },
+                                                .clock = [this] { return clock; }});
+    }
+
+    void showAndSettle()
+    {
+        controller->show();
+        ASSERT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive() && focusedName() == "searchField"; }))
+            << focusedName().toStdString();
+    }
+
+    QString focusedName() const
+    {
+        QQuickView* panel = controller->panel();
+        QQuickItem* item = panel ? panel->activeFocusItem() : nullptr;
+        return item ? item->objectName() : QString();
+    }
+
+    // Pages are loaded into the scene, not the object tree: found by walking the items.
+    static QQuickItem* find(QQuickItem* item, const QString& name)
+    {
+        if (!item || item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* named(const char* name) const { return find(controller->panel()->contentItem(), QString::fromLatin1(name)); }
+
+    void mouse(QEvent::Type type, QPointF local, Qt::KeyboardModifiers modifiers,
+               Qt::MouseButtons buttons = Qt::LeftButton)
+    {
+        QQuickView* panel = controller->panel();
+        QMouseEvent event(type, local, panel->mapToGlobal(local), Qt::LeftButton, buttons, modifiers);
+        QCoreApplication::sendEvent(panel, &event);
+    }
+
+    void key(int code, Qt::KeyboardModifiers modifiers, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QCoreApplication::sendEvent(controller->panel(), &press);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<AppState> state;
+    MemoryWorkspace workspace;
+    MemoryDesktopAppearance appearance;
+    ScreenLayout display = oneScreen();
+    qint64 clock = 1000;
+    std::unique_ptr<OverlayController> controller;
+};
+
+TEST_F(OverlayControllerTest, ShowsPlacedAndFocusedOverTheApplicationInFront)
+{
+    int shown = 0;
+    QObject::connect(controller.get(), &Overlay::shown, [&] { ++shown; });
+    showAndSettle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(controller->panel()->geometry(), QRect(340, 148, 760, 460));
+    EXPECT_EQ(controller->previousApp(), editor);
+    EXPECT_TRUE(controller->panel()->flags().testFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(workspace.dressed, QList<quintptr>{controller->panel()->winId()});
+    // Placing it wrote nothing.
+    EXPECT_FALSE(state->settings().overlayPosition);
+}
+
+TEST_F(OverlayControllerTest, HidingReturnsTheKeyboardToThePreviousApplicationOnly)
+{
+    showAndSettle();
+    controller->hide(true);
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(workspace.activated, QList<Workspace::Application>{editor});
+
+    // Without returning focus, or once the application has quit: nothing is activated.
+    workspace.activated.clear();
+    showAndSettle();
+    controller->hide(false);
+    showAndSettle();
+    workspace.terminated << editor.identifier;
+    controller->hide(true);
+    EXPECT_TRUE(workspace.activated.isEmpty());
+}
+
+TEST_F(OverlayControllerTest, WithAnotherWindowOfOursShownHidingActivatesNothing)
+{
+    showAndSettle();
+    QWindow preferences;
+    preferences.resize(300, 200);
+    preferences.show();
+    controller->panel()->requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }));
+    controller->hide(true);
+    EXPECT_TRUE(workspace.activated.isEmpty());
+}
+
+TEST_F(OverlayControllerTest, NeverTakesItsOwnProgramForThePreviousApplication)
+{
+    workspace.setActive(Workspace::Application{QStringLiteral("quillbarrow"), QStringLiteral("Quillbarrow"),
+                                               QCoreApplication::applicationPid(), 5});
+    showAndSettle();
+    EXPECT_FALSE(controller->previousApp());
+    controller->hide(true);
+    workspace.setActive(editor);
+    showAndSettle();
+    workspace.setActive(Workspace::Application{QStringLiteral("quillbarrow"), QStringLiteral("Quillbarrow"),
+                                               QCoreApplication::applicationPid(), 5});
+    EXPECT_EQ(controller->previousApp(), editor);
+}
+
+TEST_F(OverlayControllerTest, LosingTheKeyboardHidesOnlyAfterTheGraceAndNotWhileDraggingOut)
+{
+    QWindow other;
+    other.resize(100, 100);
+    const auto loseKeyboard = [&] {
+        other.show();
+        other.requestActivate();
+        return qbtest::spinUntil([&] { return !controller->panel()->isActive(); });
+    };
+
+    showAndSettle();
+    clock += 250; // exactly the grace: kept
+    ASSERT_TRUE(loseKeyboard());
+    EXPECT_TRUE(controller->isVisible());
+
+    controller->hide(false);
+    showAndSettle();
+    clock += 400;
+    controller->setDraggingOut(true);
+    ASSERT_TRUE(loseKeyboard());
+    EXPECT_TRUE(controller->isVisible());
+
+    controller->setDraggingOut(false);
+    controller->panel()->requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }));
+    ASSERT_TRUE(loseKeyboard());
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(workspace.activated.isEmpty());
+}
+
+TEST_F(OverlayControllerTest, AStickyOverlayStaysAndFollowsTheApplicationInFront)
+{
+    Settings settings = state->settings();
+    settings.stickyOverlay = true;
+    state->setSettings(settings);
+    showAndSettle();
+    clock += 5000;
+    QWindow other;
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    workspace.setActive(browser);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_EQ(controller->previousApp(), browser);
+    // Once hidden, activations no longer retarget it.
+    controller->hide(false);
+    workspace.setActive(editor);
+    EXPECT_EQ(controller->previousApp(), browser);
+}
+
+TEST_F(OverlayControllerTest, ACtrlDragWritesThePositionOnceAndAClickNever)
+{
+    showAndSettle();
+    int writes = 0;
+    QObject::connect(state.get(), &AppState::settingsChanged, [&] { ++writes; });
+
+    // A plain click and a Ctrl-click that does not move: nothing written.
+    mouse(QEvent::MouseButtonPress, {50, 50}, Qt::NoModifier);
+    mouse(QEvent::MouseButtonRelease, {50, 50}, Qt::NoModifier, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, {50, 50}, Qt::ControlModifier);
+    mouse(QEvent::MouseButtonRelease, {50, 50}, Qt::ControlModifier, Qt::NoButton);
+    qbtest::spinFor(20);
+    EXPECT_EQ(writes, 0);
+
+    mouse(QEvent::MouseButtonPress, {50, 50}, Qt::ControlModifier);
+    for (int step = 1; step <= 5; ++step) {
+        // Where the pointer is now, against the panel as it has been carried so far.
+        const QPoint global = QPoint(340 + 50 + step * 20, 148 + 50 + step * 10);
+        QMouseEvent move(QEvent::MouseMove, QPointF(global - controller->panel()->position()), QPointF(global),
+                         Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(controller->panel(), &move);
+        qbtest::spinFor(5);
+    }
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(controller->panel()->position(), QPoint(440, 198));
+    mouse(QEvent::MouseButtonRelease, {50, 50}, Qt::ControlModifier, Qt::NoButton);
+    qbtest::spinFor(20);
+    EXPECT_EQ(writes, 1);
+    ASSERT_TRUE(state->settings().overlayPosition);
+    EXPECT_EQ(*state->settings().overlayPosition, (Settings::OverlayPosition{440, 900 - 198 - 460}));
+
+    // The next showing comes back where it was carried.
+    controller->hide(false);
+    showAndSettle();
+    EXPECT_EQ(controller->panel()->position(), QPoint(440, 198));
+}
+
+TEST_F(OverlayControllerTest, KeysReachTheKeyHandlingAsStoredChords)
+{
+    std::vector<OverlayKeyPress> seen;
+    controller->keyHandler = [&](const OverlayKeyPress& press) {
+        seen.push_back(press);
+        return press.chord.hasCommandOptionOrControl();
+    };
+    showAndSettle();
+    key(Qt::Key_T, Qt::ControlModifier, QStringLiteral("\x14"));
+    key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    key(Qt::Key_Exclam, Qt::ShiftModifier, QStringLiteral("!"));
+    key(Qt::Key_Control, Qt::ControlModifier);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].chord, Shortcut::make(17, {Shortcut::Modifier::command}));
+    EXPECT_EQ(seen[1].chord, (Shortcut{36, 0}));
+    EXPECT_EQ(seen[2].chord, Shortcut::make(18, {Shortcut::Modifier::shift}));
+    EXPECT_EQ(seen[2].text, "!");
+
+    // The digit row is found by its place: on a French layout the key of 1 types "&", and one
+    // that types "é" has no name of its own here.
+    seen.clear();
+    for (const auto& [code, qtKey, text] : {std::tuple{10u, int(Qt::Key_Ampersand), QStringLiteral("&")},
+                                            std::tuple{11u, int(Qt::Key_Eacute), QStringLiteral("é")}}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::ControlModifier, code, 0, 0, text);
+        QCoreApplication::sendEvent(controller->panel(), &press);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].chord, Shortcut::make(18, {Shortcut::Modifier::command}));
+    EXPECT_EQ(seen[1].chord, Shortcut::make(19, {Shortcut::Modifier::command}));
+
+    // What the handling passes on is typed into the search field; what it takes is not.
+    key(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    key(Qt::Key_B, Qt::AltModifier, QStringLiteral("b"));
+    EXPECT_EQ(controller->model().query(), "!a");
+
+    // Hidden, the monitor is gone.
+    controller->hide(false);
+    key(Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST_F(OverlayControllerTest, FocusFollowsThePage)
+{
+    showAndSettle();
+    OverlayModel& model = controller->model();
+    Entry entry;
+    entry.current().value = QStringLiteral("text");
+    for (const OverlayModel::Mode& mode : {OverlayModel::Mode::filtering(), OverlayModel::Mode::history(entry),
+                                           OverlayModel::Mode::editing(entry), OverlayModel::Mode::previewing(OverlayRow::item(entry))}) {
+        model.setMode(mode);
+        qbtest::spinFor(10);
+        EXPECT_NE(focusedName(), "searchField") << controller->frame().page().toStdString();
+        // A focus request on another page does nothing.
+        model.requestFocus();
+        qbtest::spinFor(10);
+        EXPECT_NE(focusedName(), "searchField") << controller->frame().page().toStdString();
+        model.setMode(OverlayModel::Mode::browse());
+        EXPECT_TRUE(qbtest::spinUntil([&] { return focusedName() == "searchField"; }));
+    }
+}
+
+TEST_F(OverlayControllerTest, ACommandIsTypedWithTheCaretAfterIt)
+{
+    controller->showCommand(QStringLiteral("$1 | upper"));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return focusedName() == "searchField"; }));
+    QQuickItem* field = named("searchField");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "$1 | upper");
+    EXPECT_TRUE(qbtest::spinUntil([&] { return field->property("cursorPosition").toInt() == 10; }));
+
+    // While shown: the model is not reset (its filter stays); back to browsing, the query replaced.
+    controller->model().setFilter(OverlayFilter::link);
+    controller->model().setMode(OverlayModel::Mode::filtering());
+    controller->showCommand(QStringLiteral("date"));
+    EXPECT_EQ(controller->model().mode(), OverlayModel::Mode::browse());
+    EXPECT_EQ(controller->model().query(), "date");
+    EXPECT_EQ(controller->model().filter(), OverlayFilter::link);
+    EXPECT_EQ(controller->previousApp(), editor);
+}
+
+TEST_F(OverlayControllerTest, DismissingForAChordHidesAndNamesThePreviousApplication)
+{
+    workspace.setActive(browser);
+    EXPECT_EQ(controller->dismissForHotKey(), browser);
+    workspace.setActive(editor);
+    showAndSettle();
+    // The overlay itself is in front now; the target is where it came from.
+    workspace.setActive(Workspace::Application{QStringLiteral("quillbarrow"), QStringLiteral("Quillbarrow"),
+                                               QCoreApplication::applicationPid(), 5});
+    EXPECT_EQ(controller->dismissForHotKey(), editor);
+    EXPECT_FALSE(controller->isVisible());
+}
+
+TEST_F(OverlayControllerTest, BannersShowAboveThePagePausedFirst)
+{
+    showAndSettle();
+    QQuickItem* paused = named("pausedBanner");
+    QQuickItem* gathering = named("gatheringBanner");
+    ASSERT_TRUE(paused && gathering);
+    EXPECT_FALSE(paused->isVisible());
+    EXPECT_FALSE(gathering->isVisible());
+
+    state->setRecording(false);
+    state->setCollected(Gathering{{QStringLiteral("one"), QStringLiteral("two")}});
+    qbtest::spinFor(20);
+    EXPECT_TRUE(paused->isVisible());
+    EXPECT_TRUE(gathering->isVisible());
+    EXPECT_LT(paused->y(), gathering->y());
+    EXPECT_EQ(controller->frame().gatheringMessage(), "Gathering — 2 copies so far.");
+    QQuickItem* page = named("browsePage");
+    ASSERT_TRUE(page);
+    EXPECT_GE(page->mapToScene({0, 0}).y(), gathering->y() + gathering->height());
+}
+
+TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)
+{
+    showAndSettle();
+    controller->setDraggingOut(true);
+    controller->draggingOutEnded(false);
+    EXPECT_FALSE(controller->isDraggingOut());
+    qbtest::spinFor(20);
+    EXPECT_TRUE(controller->isVisible());
+
+    controller->setDraggingOut(true);
+    controller->draggingOutEnded(true);
+    EXPECT_TRUE(controller->isVisible());
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }));
+    EXPECT_EQ(workspace.activated, QList<Workspace::Application>{editor});
+}
+
+TEST_F(OverlayControllerTest, TheAutomaticThemeFollowsTheDesktopWhileShown)
+{
+    showAndSettle();
+    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+    appearance.setScheme(ThemeAppearance::dark);
+    EXPECT_TRUE(controller->frame().theme().value("dark").toBool());
+    // A forced theme keeps its own scheme.
+    Settings settings = state->settings();
+    settings.theme = ThemeSelection::shipped(ShippedTheme::paper);
+    state->setSettings(settings);
+    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+}
+
+TEST_F(OverlayControllerTest, TheGroundIsOpaqueWithoutACompositor)
+{
+    Settings settings = state->settings();
+    settings.theme = ThemeSelection::shipped(ShippedTheme::paper);
+    state->setSettings(settings);
+    const QColor translucent = controller->frame().theme().value("groundColor").value<QColor>();
+    workspace.compositing = false;
+    controller->frame().refreshTheme();
+    const QColor opaque = controller->frame().theme().value("groundColor").value<QColor>();
+    EXPECT_EQ(opaque.alpha(), 255);
+    EXPECT_EQ(opaque.rgb(), translucent.rgb());
+}
+
+} // namespace

@@ -1,0 +1,249 @@
+#include "items/ItemBundle.h"
+#include "store/StateFixture.h"
+#include "support/RecordingNotices.h"
+#include "ui/windows/ItemChecklistView.h"
+#include "ui/windows/ItemTransferController.h"
+#include "ui/windows/ItemTransferPanels.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace qb;
+
+namespace {
+
+/// Panels that answer as the test says and remember what they were asked.
+class FakePanels : public ItemTransferPanels {
+public:
+    struct Alert {
+        QString message;
+        QString informative;
+    };
+    std::vector<Alert> alerts;
+    std::vector<QString> suggested;
+    /// What the next panel answers; the panel waits in `pending` when unset.
+    std::optional<std::optional<QString>> answer;
+    Chosen pending;
+    int importPanels = 0;
+
+    void chooseExportFile(const QString& suggestedName, Chosen chosen) override
+    {
+        suggested.push_back(suggestedName);
+        respond(std::move(chosen));
+    }
+    void chooseImportFile(Chosen chosen) override
+    {
+        ++importPanels;
+        respond(std::move(chosen));
+    }
+    void alert(const QString& message, const QString& informative) override { alerts.push_back({message, informative}); }
+
+private:
+    void respond(Chosen chosen)
+    {
+        if (answer)
+            chosen(*answer);
+        else
+            pending = std::move(chosen);
+    }
+};
+
+class ItemTransferControllerTest : public qbtest::StateTest {
+protected:
+    qbtest::RecordingNotices notices;
+    FakePanels panels;
+    std::unique_ptr<ItemTransferController> controller = std::make_unique<ItemTransferController>(notices, panels);
+    QTemporaryDir files;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(state->isLoaded());
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->configSaveTimer()->isActive(); }));
+    }
+
+    QString path(const QString& name) const { return files.filePath(name); }
+
+    static void userItems(AppState& s)
+    {
+        std::vector<Action> actions;
+        for (const QString& keyword : {u"zz-one"_qs, u"zz-two"_qs, u"zz-three"_qs}) {
+            Action a;
+            a.name = keyword;
+            actions.push_back(a);
+        }
+        actions[1].folder = QStringLiteral("A/B");
+        for (const Action& shipped : Action::standardLibrary())
+            actions.push_back(shipped);
+        s.setActions(actions);
+        Trigger t;
+        t.name = QStringLiteral("Runs two");
+        t.actionNames = {QStringLiteral("zz-two")};
+        s.setTriggers({t});
+        std::vector<Entry> secrets{Entry{.name = QStringLiteral("!a")}, Entry{.name = QStringLiteral("!b")}};
+        s.setVariables(secrets);
+        s.setAbbreviations({});
+    }
+};
+
+TEST_F(ItemTransferControllerTest, RefusedFilesAlertOpenNothingAndChangeNothing)
+{
+    const QByteArray config = qbtest::readFile(state->configPath());
+    ASSERT_FALSE(config.isEmpty());
+    const QStringList refused = {"not-json.json",   "array.json",         "string.json",        "empty-object.json",
+                                 "format-case.json", "format-blank.json", "no-format.json",     "version-2.json",
+                                 "version-2.0.json", "version-string.json", "version-fraction.json",
+                                 "version-missing.json", "exported-fraction.json", "exported-no-zone.json",
+                                 "variable-no-value.json", "no-abbreviations.json", "empty-lists.json",
+                                 "missing-actions.json"};
+    for (const QString& name : refused) {
+        SCOPED_TRACE(name.toStdString());
+        const QString file = QStringLiteral(QB_ITEMS_DATA "/") + name;
+        panels.alerts.clear();
+        controller->open(file, *state);
+        ASSERT_EQ(panels.alerts.size(), 1u);
+        EXPECT_EQ(panels.alerts[0].message, "Nothing was imported.");
+        EXPECT_EQ(panels.alerts[0].informative,
+                  ItemBundle::read(qbtest::readFile(file)).error().errorDescription());
+        EXPECT_EQ(controller->importWindow(), nullptr);
+    }
+    EXPECT_FALSE(state->configSaveTimer()->isActive());
+    EXPECT_EQ(qbtest::readFile(state->configPath()), config);
+
+    panels.alerts.clear();
+    QDir(files.path()).mkdir("folder.json");
+    controller->open(path("folder.json"), *state);
+    ASSERT_EQ(panels.alerts.size(), 1u);
+    EXPECT_EQ(panels.alerts[0].message, "That file could not be read.");
+    EXPECT_FALSE(panels.alerts[0].informative.isEmpty());
+    controller->open(path("gone.json"), *state);
+    ASSERT_EQ(panels.alerts.size(), 2u);
+    EXPECT_EQ(panels.alerts[1].message, "That file could not be read.");
+    EXPECT_EQ(controller->importWindow(), nullptr);
+}
+
+TEST_F(ItemTransferControllerTest, ExportWritesTheTickedItemsAndSaysWhatWent)
+{
+    userItems(*state);
+    controller->exportItems(*state);
+    ItemExportWindow* window = controller->exportWindow();
+    ASSERT_TRUE(window);
+    controller->exportItems(*state);
+    EXPECT_EQ(controller->exportWindow(), window) << "fronted, not made again";
+    EXPECT_EQ(window->summary()->text(), "4 items to export.");
+
+    panels.answer = path("file.txt/f.json");
+    ASSERT_TRUE(qbtest::writeFile(path("file.txt"), "a regular file"));
+    window->goButton()->click();
+    ASSERT_EQ(panels.alerts.size(), 1u);
+    EXPECT_EQ(panels.alerts[0].message, "The file could not be written.");
+    EXPECT_FALSE(panels.alerts[0].informative.isEmpty());
+    EXPECT_EQ(controller->exportWindow(), window);
+
+    panels.answer = path("f.json");
+    window->goButton()->click();
+    EXPECT_EQ(panels.suggested.back(), ItemExportModel::suggestedFilename());
+    EXPECT_EQ(controller->exportWindow(), nullptr);
+    ASSERT_EQ(notices.shown.size(), 1u);
+    EXPECT_EQ(notices.shown[0], (qbtest::RecordingNotices::Shown{
+                                    "Exported 3 actions and 1 trigger to f.json. 2 secrets were left out.",
+                                    Notices::Tone::plain, 5}));
+
+    const QByteArray bytes = qbtest::readFile(path("f.json"));
+    EXPECT_TRUE(bytes.contains("\"folder\": \"A/B\""));
+    EXPECT_FALSE(bytes.contains("\"!a\""));
+    const auto read = ItemBundle::read(bytes);
+    ASSERT_TRUE(read.ok());
+    ItemBundle expected = ItemExportModel(*state).bundle();
+    expected.exported = read.value().exported;
+    EXPECT_EQ(read.value(), expected);
+}
+
+TEST_F(ItemTransferControllerTest, ExportWindowCancelAndTheClosedWindowStartAfresh)
+{
+    userItems(*state);
+    controller->exportItems(*state);
+    ItemExportWindow* window = controller->exportWindow();
+    ASSERT_TRUE(window);
+    const auto boxes = window->checklist()->findChildren<QCheckBox*>();
+    ASSERT_EQ(boxes.size(), 6);
+    boxes.front()->click();
+    EXPECT_EQ(window->summary()->text(), "3 items to export.");
+    // The list-wide "None" comes first: the search bar stands above the sections.
+    QPushButton* none = nullptr;
+    for (QPushButton* button : window->checklist()->findChildren<QPushButton*>())
+        if (!none && button->text() == "None")
+            none = button;
+    ASSERT_TRUE(none);
+    none->click();
+    EXPECT_FALSE(none->isEnabled());
+    EXPECT_EQ(window->summary()->text(), "Nothing ticked.");
+    EXPECT_FALSE(window->goButton()->isEnabled());
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(panels.suggested.empty()) << "Return does nothing with nothing ticked";
+
+    window->close();
+    EXPECT_EQ(controller->exportWindow(), nullptr);
+    controller->exportItems(*state);
+    ASSERT_TRUE(controller->exportWindow());
+    EXPECT_EQ(controller->exportWindow()->summary()->text(), "4 items to export.");
+
+    panels.answer = std::optional<QString>();
+    controller->exportWindow()->goButton()->click();
+    EXPECT_TRUE(controller->exportWindow()) << "cancelling the panel keeps the window";
+    controller->exportWindow()->cancelButton()->click();
+    EXPECT_EQ(controller->exportWindow(), nullptr);
+    EXPECT_TRUE(notices.shown.empty());
+}
+
+TEST_F(ItemTransferControllerTest, ImportShowsTheFileAndAppliesOnce)
+{
+    userItems(*state);
+    ItemExportModel model(*state);
+    ASSERT_TRUE(qbtest::writeFile(path("mine.json"), model.bundle().data()));
+    ItemBundle other;
+    Action fresh;
+    fresh.name = QStringLiteral("zz-fresh");
+    other.actions = {fresh};
+    ASSERT_TRUE(qbtest::writeFile(path("other.json"), other.data()));
+
+    panels.answer = path("mine.json");
+    controller->importItems(*state);
+    ItemImportWindow* first = controller->importWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Import Items");
+    EXPECT_TRUE(first->replaceBox()->isVisibleTo(first));
+    EXPECT_EQ(first->replaceCaption()->text(), "4 items in the file are already here and will be left as they are.");
+    first->replaceBox()->click();
+    EXPECT_EQ(first->replaceCaption()->text(), "4 items here will be overwritten by the file's.");
+    controller->importItems(*state);
+    EXPECT_EQ(panels.importPanels, 1) << "an open import window is fronted";
+
+    // A second file handed over replaces the first window; nothing came in from it.
+    QPointer<ItemImportWindow> earlier = first;
+    controller->open(path("other.json"), *state);
+    ItemImportWindow* second = controller->importWindow();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    qbtest::spinUntil([&] { return earlier.isNull(); });
+    EXPECT_TRUE(earlier.isNull());
+    EXPECT_FALSE(second->replaceBox()->isVisibleTo(second)) << "nothing of that file is here";
+    const std::size_t before = state->actions().size();
+    second->goButton()->click();
+    EXPECT_EQ(state->actions().size(), before + 1);
+    EXPECT_EQ(controller->importWindow(), nullptr);
+    ASSERT_EQ(notices.shown.size(), 1u);
+    EXPECT_EQ(notices.shown[0].text, "Imported 1 action.");
+    EXPECT_EQ(notices.shown[0].duration, 5);
+
+    controller->open(path("other.json"), *state);
+    ASSERT_TRUE(controller->importWindow());
+    controller->importWindow()->cancelButton()->click();
+    EXPECT_EQ(controller->importWindow(), nullptr);
+    EXPECT_EQ(notices.shown.size(), 1u) << "cancelling shows nothing";
+    EXPECT_EQ(state->actions().size(), before + 1);
+}
+
+} // namespace
