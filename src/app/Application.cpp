@@ -23,6 +23,7 @@
 #include "platform/linux/AutostartLoginItem.h"
 #include "platform/linux/CanberraSoundPlayer.h"
 #include "platform/linux/DBusInstanceBus.h"
+#include "platform/linux/DisplayLoss.h"
 #include "platform/linux/FreedesktopFileManager.h"
 #include "platform/linux/LinuxDesktopAppearance.h"
 #include "platform/linux/LinuxSessionEvents.h"
@@ -439,6 +440,8 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .abbreviations = services.abbreviations.get(),
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
+    // A display that goes away ends the run as a quit does: everything saved, status 0.
+    displayLoss::saveBeforeExit([&state] { state.saveAll(); });
     // A chord being recorded must reach the recorder, not fire.
     if (QGuiApplication::platformName() == u"xcb")
         ShortcutRecorder::setSuspension(&services.chords);
@@ -446,6 +449,7 @@ int run(int& argc, char** argv, const QStringList& paths)
     // A first launch opens its own files as a later launch's are opened.
     delegate.openFiles(paths);
     const int status = QApplication::exec();
+    displayLoss::saveBeforeExit({});
     ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();
     return status;
