@@ -75,11 +75,11 @@ const rowValues::RowCut& OverlayRowList::cutFor(const Entry& entry) const
         return found->cut;
     found = m_cuts.insert(entry.id, Cut{value.constData(), value.size(), rowValues::cutOf(entry)});
     if (!found->cut.characters)
-        count(entry);
+        countLater(entry);
     return found->cut;
 }
 
-void OverlayRowList::count(const Entry& entry) const
+void OverlayRowList::countLater(const Entry& entry) const
 {
     // The cut is the list's cache, filled in from data(): only its own members change here.
     QPointer<OverlayRowList> self(const_cast<OverlayRowList*>(this));

@@ -73,7 +73,7 @@ private:
     };
     [[nodiscard]] const rowValues::RowCut& cutFor(const Entry& entry) const;
     /// Counts a long value's characters off the main thread and shows the count when it comes.
-    void count(const Entry& entry) const;
+    void countLater(const Entry& entry) const;
     void counted(const QUuid& id, const void* value, qsizetype size, qsizetype characters);
 
     std::function<std::optional<OverlayRow>(const RowPlace&)> m_make;
