@@ -201,7 +201,7 @@ QString title(const Entry& entry)
 
 RowCut cutOf(const Entry& entry)
 {
-    RowCut cut{.title = title(entry)};
+    RowCut cut{.title = title(entry), .characters = std::nullopt};
     const QString& value = entry.current().value;
     if (value.size() <= countedInPlace)
         cut.characters = text::characterCount(value);
