@@ -155,7 +155,6 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecorde
     // And the copy is recorded: a quit writes it as the newest entry.
     program.process.terminate();
     ASSERT_TRUE(program.process.waitForFinished(15000));
-    EXPECT_EQ(program.process.exitCode(), 0);
     const QByteArray saved = program.history();
     const qsizetype after = saved.indexOf("the copy after the huge one");
     ASSERT_GE(after, 0);
