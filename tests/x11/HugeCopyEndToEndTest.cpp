@@ -134,9 +134,7 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecorde
         return xdotool({"getwindowname", xdotool({"getactivewindow"})}) == QStringLiteral("Quillbarrow");
     }, 5000));
     xdotool({"key", "Escape"});
-    ASSERT_TRUE(spinUntil([&] {
-        return xdotool({"getwindowname", xdotool({"getactivewindow"})}) != QStringLiteral("Quillbarrow");
-    }, 5000));
+    ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "^Quillbarrow$"}).isEmpty(); }, 5000));
 
     const QString huge = emoji(1'000'000);
     copy(huge);
