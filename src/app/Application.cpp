@@ -29,6 +29,7 @@
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/TesseractTextRecognizer.h"
+#include "platform/linux/X11DisplayLoss.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
@@ -442,6 +443,8 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .abbreviations = services.abbreviations.get(),
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
+    // A display that goes away ends the run as a quit does: everything saved, status 0.
+    displayLoss::saveBeforeExit([&state] { state.saveAll(); });
     // A chord being recorded must reach the recorder, not fire.
     if (QGuiApplication::platformName() == u"xcb")
         ShortcutRecorder::setSuspension(&services.chords);
@@ -449,6 +452,7 @@ int run(int& argc, char** argv, const QStringList& paths)
     // A first launch opens its own files as a later launch's are opened.
     delegate.openFiles(paths);
     const int status = QApplication::exec();
+    displayLoss::saveBeforeExit({});
     ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();
     return status;

@@ -181,9 +181,10 @@ void ClipboardCoordinator::handleCopy(const QByteArray& image, const QString& ty
     if (!m_services.recognizer || (version.image && version.image->text))
         return;
     QPointer<ClipboardCoordinator> self(this);
-    m_services.recognizer->read(image, [self, id = entry.id](const QString& text) {
-        if (self)
-            self->m_state.recording().attachRecognizedText(text, id);
+    m_services.recognizer->read(image, [self, id = entry.id](const TextRecognizer::Text& text) {
+        // A picture that could not be read keeps no text: "" would say it holds no words.
+        if (self && text)
+            self->m_state.recording().attachRecognizedText(*text, id);
     });
 }
 

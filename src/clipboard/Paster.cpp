@@ -49,15 +49,25 @@ void Paster::paste(const std::optional<Workspace::Application>& into, double del
         m_services.pasteSound();
     if (into && m_services.workspace)
         m_services.workspace->activate(*into);
-    QTimer::singleShot(std::chrono::milliseconds(qRound64(delay * 1000)), &m_mainThread, [this] {
-        if (!m_services.keys.available())
-            return;
-        // The keys reach whatever is in front now, so that decides the chord.
-        std::optional<Workspace::Application> front;
-        if (m_services.workspace)
-            front = m_services.workspace->activeApplication();
-        m_services.keys.pressPaste(front && isTerminal(front->identifier));
-    });
+    QTimer::singleShot(std::chrono::milliseconds(qRound64(delay * 1000)), &m_mainThread,
+                       [this] { pressPasteOnceReleased(0); });
+}
+
+void Paster::pressPasteOnceReleased(int waitedMs)
+{
+    if (!m_services.keys.available())
+        return;
+    constexpr int step = 10;
+    if (waitedMs < keyReleaseWaitMs && m_services.keys.isKeyHeld()) {
+        QTimer::singleShot(std::chrono::milliseconds(step), &m_mainThread,
+                           [this, waitedMs] { pressPasteOnceReleased(waitedMs + step); });
+        return;
+    }
+    // The keys reach whatever is in front now, so that decides the chord.
+    std::optional<Workspace::Application> front;
+    if (m_services.workspace)
+        front = m_services.workspace->activeApplication();
+    m_services.keys.pressPaste(front && isTerminal(front->identifier));
 }
 
 void Paster::replace(int count, const QString& text, std::function<void()> completion)

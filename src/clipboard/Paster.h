@@ -27,12 +27,16 @@ public:
     explicit Paster(Services services);
 
     /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
-    /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal.
+    /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal. A key still held
+    /// then (the Return that chose the row) is waited for, up to `keyReleaseWaitMs`, so that it
+    /// never reaches the application with the paste.
     void paste(const std::optional<Workspace::Application>& into, double delay = 0.12);
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
     /// every 1.5 ms; two replaces never mix their keys. `completion` runs on the main thread
     /// afterwards, also when nothing could be typed.
     void replace(int count, const QString& text, std::function<void()> completion = nullptr);
+
+    static constexpr int keyReleaseWaitMs = 1000;
 
     /// Whether the application is a terminal emulator, where Ctrl+V does not paste.
     [[nodiscard]] static bool isTerminal(const QString& identifier);
@@ -41,6 +45,9 @@ public:
     void drain() { m_typing.drain(); }
 
 private:
+    /// Presses the paste chord once no key is held, or once `waitedMs` reaches the limit.
+    void pressPasteOnceReleased(int waitedMs);
+
     Services m_services;
     /// Delayed pastes and completions wait here; gone with the paster, after the queue.
     QObject m_mainThread;

@@ -160,8 +160,9 @@ void Entry::updateToSealed(const SealedValue& sealed, const std::optional<QStrin
 
 bool Entry::isLink(const QString& text)
 {
-    // The length test comes first so that a pasted novel is never handed to the URL parser.
-    if (text.isEmpty() || text.toUtf8().size() > 2048)
+    // The length test comes first so that a pasted novel is never handed to the URL parser, nor
+    // converted whole: every code unit is at least one byte of UTF-8.
+    if (text.isEmpty() || text.size() > 2048 || text.toUtf8().size() > 2048)
         return false;
     const QString trimmed = text::trimmed(text);
     if (trimmed.isEmpty())

@@ -21,6 +21,9 @@ public:
     virtual void typeCharacter(char32_t character) = 0;
     /// After a run of typing: the keyboard as it was before.
     virtual void finishTyping() = 0;
+    /// Whether a key other than a modifier is held down now, such as the Return that chose
+    /// what is pasted: keys sent meanwhile would reach the application together with it.
+    [[nodiscard]] virtual bool isKeyHeld() const { return false; }
 };
 
 } // namespace qb

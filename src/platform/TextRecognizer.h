@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace qb {
 
@@ -13,10 +14,13 @@ class TextRecognizer {
 public:
     virtual ~TextRecognizer() = default;
 
+    /// What a read gives: the lines found joined by line feeds ("" when the picture holds none),
+    /// or nothing when the picture could not be read at all (then logged).
+    using Text = std::optional<QString>;
+
     /// Reads the text of the image bytes in the background and calls `completion` once, on the
-    /// main thread, with the lines found joined by line feeds: "" when there are none or the
-    /// bytes cannot be read (then logged). Called on the main thread.
-    virtual void read(const QByteArray& bytes, std::function<void(const QString& text)> completion) = 0;
+    /// main thread. Called on the main thread.
+    virtual void read(const QByteArray& bytes, std::function<void(const Text& text)> completion) = 0;
 };
 
 } // namespace qb

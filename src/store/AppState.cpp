@@ -8,6 +8,7 @@
 #include "util/Subscribe.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <iterator>
 #include <memory>
@@ -34,6 +35,11 @@ AppState::AppState(Environment environment, QObject* parent)
     } else {
         m_ownImages = std::make_unique<ImageStore>(QDir(m_environment.dataFolder).filePath(QStringLiteral("images")));
         m_images = m_ownImages.get();
+    }
+    if (!m_environment.steadyClock) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_environment.steadyClock = [started] { return started->elapsed(); };
     }
     connect(this, &AppState::historyChanged, this, [this] { m_historySnapshot.reset(); });
     startUp();
@@ -283,7 +289,9 @@ void AppState::subscribeSaves()
     subscribe(this, &AppState::abbreviationsChanged, this, restartConfig);
     subscribe(this, &AppState::variablesChanged, this, restartConfig);
     subscribe(this, &AppState::themesChanged, this, restartConfig);
-    subscribe(this, &AppState::historyChanged, this, [this] { m_historySaveTimer->start(); });
+    subscribe(this, &AppState::historyChanged, this, [this] {
+        m_historySaveTimer->start(int(m_historySchedule.changed(m_environment.steadyClock())));
+    });
     subscribe(this, &AppState::shellHistoryChanged, this, [this] { m_shellHistorySaveTimer->start(); });
 }
 
@@ -316,6 +324,7 @@ void AppState::saveHistory(bool synchronously)
 {
     if (!m_loaded || m_historyHeldBack)
         return;
+    m_historySchedule.saved();
     // The snapshot is implicitly shared: the main thread copies nothing it has not copied
     // for this change already; encoding and writing happen on the queue.
     historyWriteQueue().post([snapshot = historySnapshot(), path = historyPath()] {

@@ -17,6 +17,7 @@
 #include "store/IndexedHistory.h"
 #include "store/LibraryFolders.h"
 #include "store/PipelineRuns.h"
+#include "store/SaveSchedule.h"
 #include "store/SecretStore.h"
 #include "store/VariableEdits.h"
 #include "util/AppIdentity.h"
@@ -75,6 +76,9 @@ public:
     struct Environment {
         QString dataFolder = identity::dataFolder();
         std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+        /// Milliseconds on a steady clock, which the history's save is timed by; when empty, the
+        /// state keeps its own.
+        std::function<qint64()> steadyClock = {};
         /// Months of retention are counted in this zone's calendar.
         QTimeZone timeZone = QTimeZone::systemTimeZone();
         /// The image files; when null the state keeps its own store on "images" in the data folder.
@@ -155,6 +159,8 @@ public:
     static constexpr int configSaveDelayMs = 300;
     static constexpr int shellHistorySaveDelayMs = 500;
     static constexpr int historySaveDelayMs = 2000;
+    /// The longest a change to the history waits to be written while changes keep coming.
+    static constexpr int historySaveLongestWaitMs = 5000;
 
     [[nodiscard]] QString configPath() const;
     [[nodiscard]] QString historyPath() const;
@@ -170,7 +176,8 @@ public:
     /// Writes the three files at once; the history before returning.
     void saveAll();
 
-    /// The debounced saves, restarted by every change to what they write.
+    /// The debounced saves, restarted by every change to what they write; the history's runs
+    /// at the latest `historySaveLongestWaitMs` after the first change it has not written.
     [[nodiscard]] const QTimer* configSaveTimer() const { return m_configSaveTimer; }
     [[nodiscard]] const QTimer* historySaveTimer() const { return m_historySaveTimer; }
     [[nodiscard]] const QTimer* shellHistorySaveTimer() const { return m_shellHistorySaveTimer; }
@@ -260,6 +267,7 @@ private:
     QTimer* m_configSaveTimer = nullptr;
     QTimer* m_historySaveTimer = nullptr;
     QTimer* m_shellHistorySaveTimer = nullptr;
+    SaveSchedule m_historySchedule{historySaveDelayMs, historySaveLongestWaitMs};
     /// Set when "config.json" or "history.json" is there but was not read whole and no copy
     /// of it could be kept: saving would destroy what the user may still recover.
     bool m_configHeldBack = false;

@@ -385,6 +385,13 @@ TEST_F(ClipboardCoordinatorTest, ImageCopiesAreStoredReadOnceAndRefusedOverTheLi
     copyImage(png);
     EXPECT_EQ(recognizer.reads.size(), 1) << "an image whose entry has its text is not read again";
 
+    // A picture that cannot be read keeps no text at all, and is read again when copied again.
+    recognizer.text = std::nullopt;
+    copyImage(pngBytes(5, 3));
+    ASSERT_EQ(recognizer.reads.size(), 2);
+    QCoreApplication::processEvents(); // the answer, queued on the main thread
+    EXPECT_EQ(state->history().front().current().image->text, std::nullopt);
+
     QByteArray exact(ImageStore::maxBytes, '\0');
     copyImage(exact);
     EXPECT_EQ(state->history().front().current().image->byteCount, ImageStore::maxBytes);

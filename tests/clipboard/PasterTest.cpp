@@ -69,6 +69,25 @@ TEST(Paster, PastePlaysTheSoundActivatesAndPressesTheChordOfTheApplicationInFron
     }
 }
 
+TEST(Paster, APasteWaitsForTheKeyThatChoseItToBeLetGo)
+{
+    MemoryKeySynthesizer keys;
+    MemoryWorkspace workspace;
+    Paster paster({keys, &workspace});
+    keys.keyHeld = true;
+    paster.paste(app("xterm"), 0.01);
+    // Well past the delay, the Return is still down: nothing is pressed.
+    EXPECT_FALSE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 200));
+    keys.keyHeld = false;
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 2000));
+    EXPECT_EQ(keys.sent(), QStringList{"paste+shift"});
+
+    // A key held for good holds the paste up for a second at most.
+    keys.keyHeld = true;
+    paster.paste(app("xterm"), 0.01);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return keys.sent().size() == 2; }, Paster::keyReleaseWaitMs + 2000));
+}
+
 TEST(Paster, PasteWithoutKeysOnlyPlaysTheSound)
 {
     MemoryKeySynthesizer keys;

@@ -15,9 +15,9 @@ using namespace qbtest;
 namespace {
 
 /// Black lines of text on white, as a PNG.
-QByteArray rendered(const QStringList& lines)
+QByteArray rendered(const QStringList& lines, QSize size = {})
 {
-    QImage image(900, 120 + 110 * int(lines.size()), QImage::Format_RGB32);
+    QImage image(size.isValid() ? size : QSize(900, 120 + 110 * int(lines.size())), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -42,9 +42,17 @@ TEST(TesseractTextRecognizer, ReadsLinesJoinedByOneLineFeedAndNothingFromABlankO
     EXPECT_EQ(TesseractTextRecognizer::read(rendered({})), "");
     EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join('\n').toStdString();
 
-    EXPECT_EQ(TesseractTextRecognizer::read("not an image at all"), "");
+    EXPECT_EQ(TesseractTextRecognizer::read("not an image at all"), std::nullopt) << "unread is not \"no words\"";
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines[0].startsWith("Quillbarrow: could not read the text in an image: ")) << log.lines[0].toStdString();
+}
+
+TEST(TesseractTextRecognizer, ReadsAPictureLargerThanQtReadsByDefault)
+{
+    // 7000 × 7000 pixels take 187 MiB decoded, over Qt's default limit of 128 MB an image.
+    const QByteArray png = rendered({"QUILL BARROW"}, QSize(7000, 7000));
+    ASSERT_TRUE(QImage::fromData(png).isNull()) << "Qt's own limit no longer refuses this size; make it larger";
+    EXPECT_EQ(TesseractTextRecognizer::read(png), "QUILL BARROW");
 }
 
 TEST(TesseractTextRecognizer, ReadsImagesOneAfterTheOtherAndAnswersOnTheMainThread)
@@ -53,9 +61,9 @@ TEST(TesseractTextRecognizer, ReadsImagesOneAfterTheOtherAndAnswersOnTheMainThre
     QStringList answers;
     bool onMainThread = true;
     for (const QString& word : {QStringLiteral("FIRST"), QStringLiteral("SECOND"), QStringLiteral("THIRD")})
-        recognizer.read(rendered({word}), [&](const QString& text) {
+        recognizer.read(rendered({word}), [&](const TextRecognizer::Text& text) {
             onMainThread = onMainThread && QThread::currentThread() == qApp->thread();
-            answers.append(text);
+            answers.append(text.value_or(QStringLiteral("(unread)")));
         });
     ASSERT_TRUE(spinUntil([&] { return answers.size() == 3; }, 30000));
     EXPECT_EQ(answers, (QStringList{"FIRST", "SECOND", "THIRD"}));

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <atomic>
+
 using namespace qb;
 
 namespace {
@@ -388,6 +390,55 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->shellHistorySaveTimer()->isActive(); }));
     state->recording().recordShellCommand("   "); // records nothing
     EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
+}
+
+TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenFiveSecondsAfterTheFirstUnwrittenOne)
+{
+    qint64 steady = 0;
+    state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(),
+                                                             .clock = [this] { return clock; },
+                                                             .steadyClock = [&steady] { return steady; },
+                                                             .timeZone = QTimeZone::utc()});
+    state->saveHistory(true); // writes what start-up asked for
+    state->recording().record("first");
+    EXPECT_EQ(state->historySaveTimer()->interval(), 2000);
+    steady = 1800;
+    state->recording().record("second");
+    EXPECT_EQ(state->historySaveTimer()->interval(), 2000) << "the debounce restarts";
+    steady = 4000;
+    state->recording().record("third");
+    EXPECT_EQ(state->historySaveTimer()->interval(), 1000) << "but not past 5 s after the first";
+    steady = 5200;
+    state->recording().record("fourth");
+    EXPECT_EQ(state->historySaveTimer()->interval(), 0);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    AppState::historyWriteQueue().drain();
+    EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+    steady = 6000;
+    state->recording().record("fifth");
+    EXPECT_EQ(state->historySaveTimer()->interval(), 2000) << "after a write the wait starts anew";
+}
+
+TEST_F(PersistenceTest, ACopyMadeWhileTheHistoryIsBeingWrittenIsWrittenToo)
+{
+    startUp();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    state->recording().record("before");
+    // The write of "before" is under way, held up on the queue, when the next copy comes.
+    std::atomic<bool> release = false;
+    AppState::historyWriteQueue().post([&release] {
+        while (!release)
+            QThread::msleep(5);
+    });
+    state->saveHistory(false);
+    state->recording().record("during");
+    release = true;
+    // No further change: the copy's own debounced save writes it.
+    EXPECT_TRUE(qbtest::spinUntil([&] {
+        AppState::historyWriteQueue().drain();
+        return read("history.json") == HistoryFile::encode(state->history());
+    }, 5000));
+    EXPECT_EQ(texts(), (QStringList{"during", "before"}));
 }
 
 TEST_F(PersistenceTest, SaveAllWritesEveryFileBeforeItReturns)

@@ -4,9 +4,12 @@
 #include <tesseract/resultiterator.h>
 
 #include <QDebug>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 #include <omp.h>
@@ -44,6 +47,35 @@ tesseract::TessBaseAPI* engine()
     return threadEngine.ready ? threadEngine.api.get() : nullptr;
 }
 
+/// The picture in 8-bit grey, read whatever its size up to `maxPixels`: Qt's own limit on what
+/// one image may take (128 MB) refuses pictures far smaller than the largest one kept, such as
+/// an 8000 × 8000 screenshot. Null, logged, when it cannot be read.
+QImage greyImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > TesseractTextRecognizer::maxPixels) {
+        complain(QStringLiteral("the picture is too large to read (%1 × %2)").arg(size.width()).arg(size.height()));
+        return {};
+    }
+    // Room for the picture decoded at four bytes a pixel, the most any format needs here.
+    reader.setAllocationLimit(int(std::max<qint64>(reader.allocationLimit(),
+                                                   TesseractTextRecognizer::maxPixels * 4 / (1024 * 1024) + 1)));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        complain(QStringLiteral("the bytes are not an image Quillbarrow can open (%1)").arg(reader.errorString()));
+        return {};
+    }
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    // Converted in place where the format allows, so a large picture is not held twice.
+    image.convertTo(QImage::Format_Grayscale8);
+    return image;
+}
+
 } // namespace
 
 TesseractTextRecognizer::TesseractTextRecognizer(QObject* parent)
@@ -56,36 +88,33 @@ TesseractTextRecognizer::~TesseractTextRecognizer()
     m_queue.drain();
 }
 
-void TesseractTextRecognizer::read(const QByteArray& bytes, std::function<void(const QString& text)> completion)
+void TesseractTextRecognizer::read(const QByteArray& bytes, std::function<void(const Text& text)> completion)
 {
     QPointer<TesseractTextRecognizer> self(this);
     m_queue.post([self, bytes, completion = std::move(completion)] {
-        QString text = read(bytes);
+        Text text = read(bytes);
         QMetaObject::invokeMethod(
             self.data(), [completion, text = std::move(text)] { completion(text); }, Qt::QueuedConnection);
     });
 }
 
-QString TesseractTextRecognizer::read(const QByteArray& bytes)
+TesseractTextRecognizer::Text TesseractTextRecognizer::read(const QByteArray& bytes)
 {
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull()) {
-        complain(QStringLiteral("the bytes are not an image Quillbarrow can open"));
-        return {};
-    }
+    const QImage grey = greyImage(bytes);
+    if (grey.isNull())
+        return std::nullopt;
     tesseract::TessBaseAPI* api = engine();
     if (!api) {
         complain(QStringLiteral("the English recognition data for Tesseract is not installed"));
-        return {};
+        return std::nullopt;
     }
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     // Rendered images carry no resolution; screen text reads best taken as 300 dpi or so.
     api->SetSourceResolution(300);
     if (api->Recognize(nullptr) != 0) {
         api->Clear();
         complain(QStringLiteral("the recognition failed"));
-        return {};
+        return std::nullopt;
     }
     QStringList lines;
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());

@@ -16,9 +16,13 @@ public:
     explicit TesseractTextRecognizer(QObject* parent = nullptr);
     ~TesseractTextRecognizer() override;
 
-    void read(const QByteArray& bytes, std::function<void(const QString& text)> completion) override;
+    void read(const QByteArray& bytes, std::function<void(const Text& text)> completion) override;
     /// The recognition itself, on the calling thread's engine.
-    [[nodiscard]] static QString read(const QByteArray& bytes);
+    [[nodiscard]] static Text read(const QByteArray& bytes);
+
+    /// The most pixels a picture may have to be read; the largest picture kept is far smaller
+    /// in bytes, but a PNG of flat colour packs many pixels into few bytes.
+    static constexpr qint64 maxPixels = qint64(10000) * 10000;
 
     /// Waits until every image handed over so far has been read. Not from the queue.
     void drain() { m_queue.drain(); }

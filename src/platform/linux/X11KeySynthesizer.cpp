@@ -114,6 +114,26 @@ void X11KeySynthesizer::pressPaste(bool withShift)
     XSync(m_display, False);
 }
 
+bool X11KeySynthesizer::isKeyHeld() const
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_display)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(m_display, keys);
+    // Modifiers held are let go by the paste itself; only the others count.
+    if (XModifierKeymap* modifiers = XGetModifierMapping(m_display)) {
+        for (int i = 0; i < 8 * modifiers->max_keypermod; ++i)
+            if (const KeyCode code = modifiers->modifiermap[i])
+                keys[code / 8] = char(keys[code / 8] & ~(1 << (code % 8)));
+        XFreeModifiermap(modifiers);
+    }
+    for (const char byte : keys)
+        if (byte)
+            return true;
+    return false;
+}
+
 void X11KeySynthesizer::pressBackspace()
 {
     QMutexLocker lock(&m_mutex);

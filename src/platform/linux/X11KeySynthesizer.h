@@ -27,6 +27,7 @@ public:
     void pressBackspace() override;
     void typeCharacter(char32_t character) override;
     void finishTyping() override;
+    [[nodiscard]] bool isKeyHeld() const override;
 
     /// The client id base of this synthesizer's connection, by which the key watcher knows
     /// its requests; 0 without one.

@@ -53,6 +53,8 @@ OverlayController::OverlayController(AppState& state, Services services, QObject
         return !m_services.workspace || m_services.workspace->isCompositing();
     });
     connect(m_model.get(), &OverlayModel::queryChanged, this, &Overlay::queryChanged);
+    // A hidden list makes no row: a change to the history costs the views nothing until shown.
+    m_model->rows()->setShown(false);
     // A theme with other corners needs another outline.
     connect(m_frame.get(), &OverlayFrame::themeChanged, this, &OverlayController::fitMask);
 }
@@ -167,6 +169,7 @@ void OverlayController::show()
     m_frame->refreshTheme();
     fitMask();
     m_shownAt = now();
+    m_model->rows()->setShown(true);
     m_panel->show();
     m_panel->raise();
     m_panel->requestActivate();
@@ -184,6 +187,7 @@ void OverlayController::hide(bool returningFocus)
     m_carry.reset();
     if (m_panel)
         m_panel->hide();
+    m_model->rows()->setShown(false);
     m_model->reset();
     if (!returningFocus || !wasVisible || !weAreActive || !m_previousApp || !m_services.workspace)
         return;

@@ -199,7 +199,7 @@ std::vector<OverlayPages::Hint> OverlayPages::editorHints()
 
 QString OverlayPages::historyTitle(const Entry& entry)
 {
-    return entry.isVariable() ? QStringLiteral("$") + entry.name : entry.preview();
+    return entry.isVariable() ? QStringLiteral("$") + entry.name : rowValues::title(entry);
 }
 
 QString OverlayPages::historySubtitle(const Entry& entry)
@@ -260,7 +260,7 @@ QString OverlayPages::previewHeading(const OverlayRow& row)
             return entry->current().image->label();
         if (entry->current().files)
             return entry->current().files->label();
-        return entry->preview();
+        return rowValues::title(*entry);
     }
     return {};
 }

@@ -4,6 +4,8 @@
 #include "ui/overlay/RowValues.h"
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -52,14 +54,33 @@ public:
     /// Replaces every row.
     void reset(std::vector<RowPlace> places);
 
+    /// Whether views are shown the rows. While not, the model tells views it has none, so a
+    /// hidden list makes no row and a change of the history costs it nothing; `count()`, `at()`
+    /// and `all()` answer as always.
+    void setShown(bool shown);
+    [[nodiscard]] bool isShown() const { return m_shown; }
+
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
 private:
+    /// What the rows show of an entry's text, kept while its value stays the same buffer.
+    struct Cut {
+        const void* value = nullptr;
+        qsizetype size = 0;
+        rowValues::RowCut cut;
+    };
+    [[nodiscard]] const rowValues::RowCut& cutFor(const Entry& entry) const;
+    /// Counts a long value's characters off the main thread and shows the count when it comes.
+    void countLater(const Entry& entry) const;
+    void counted(const QUuid& id, const void* value, qsizetype size, qsizetype characters);
+
     std::function<std::optional<OverlayRow>(const RowPlace&)> m_make;
     std::vector<RowPlace> m_places;
     std::function<rowValues::Context()> m_context = [] { return rowValues::Context::of(Settings{}); };
+    bool m_shown = true;
+    mutable QHash<QUuid, Cut> m_cuts;
 };
 
 } // namespace qb

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -124,7 +125,7 @@ QString sourceSymbol(const QString& source)
     return glyphs::of(reference ? u"curlybraces" : u"wand.and.stars");
 }
 
-void putText(QVariantMap& values, const Entry& entry, const Context& context)
+void putText(QVariantMap& values, const Entry& entry, const Context& context, const RowCut& cut)
 {
     const EntryVersion& version = entry.current();
     values[QStringLiteral("layout")] = QStringLiteral("text");
@@ -135,7 +136,8 @@ void putText(QVariantMap& values, const Entry& entry, const Context& context)
         values[QStringLiteral("sourceSymbol")] = sourceSymbol(*version.source);
     }
     putVersions(values, entry);
-    values[QStringLiteral("length")] = QString::number(text::characterCount(version.value)) + QStringLiteral(" chars");
+    if (cut.characters)
+        values[QStringLiteral("length")] = QString::number(*cut.characters) + QStringLiteral(" chars");
 }
 
 void putImage(QVariantMap& values, const Entry& entry, const Context& context)
@@ -180,12 +182,43 @@ void putPin(QVariantMap& values, const Entry& entry, const Context& context)
 
 } // namespace
 
+QString title(const Entry& entry)
+{
+    const EntryVersion& version = entry.current();
+    if (entry.isSecret() || version.image || version.files || version.list || version.value.size() <= titleUnits)
+        return entry.preview();
+    // The blanks the preview trims from the front, then as much as a row could ever show.
+    const QStringView value(version.value);
+    qsizetype start = 0;
+    while (start < value.size()) {
+        const char32_t c = text::firstCodePoint(value.mid(start));
+        if (c != U'\t' && !text::isHorizontalWhitespace(c))
+            break;
+        start += c > 0xFFFF ? 2 : 1;
+    }
+    qsizetype end = std::min(value.size(), start + titleUnits);
+    if (end < value.size() && value[end].isLowSurrogate())
+        --end;
+    Entry head = entry;
+    head.versions.first().value = value.mid(start, end - start).toString();
+    return head.preview();
+}
+
+RowCut cutOf(const Entry& entry)
+{
+    RowCut cut{.title = title(entry), .characters = std::nullopt};
+    const QString& value = entry.current().value;
+    if (value.size() <= countedInPlace)
+        cut.characters = text::characterCount(value);
+    return cut;
+}
+
 Context Context::of(const Settings& settings)
 {
     return {QDateTime::currentDateTimeUtc(), rowValues::pinChord(settings), &AppIcons::shared()};
 }
 
-QVariantMap of(const OverlayRow& row, const Context& context)
+QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut)
 {
     QVariantMap values;
     values[QStringLiteral("pinned")] = false;
@@ -205,7 +238,7 @@ QVariantMap of(const OverlayRow& row, const Context& context)
         values[QStringLiteral("kind")] = QStringLiteral("variable");
         values[QStringLiteral("layout")] = QStringLiteral("variable");
         values[QStringLiteral("title")] = entry.token();
-        values[QStringLiteral("detail")] = entry.preview();
+        values[QStringLiteral("detail")] = cut ? cut->title : title(entry);
         if (list) {
             values[QStringLiteral("listCount")] = list->countLabel();
             values[QStringLiteral("listSymbol")] = glyphs::of(u"list.number");
@@ -219,13 +252,18 @@ QVariantMap of(const OverlayRow& row, const Context& context)
     }
     const Entry& entry = *row.entry();
     values[QStringLiteral("kind")] = QStringLiteral("item");
-    values[QStringLiteral("title")] = entry.preview();
-    if (entry.current().image)
+    if (entry.current().image) {
+        values[QStringLiteral("title")] = entry.preview();
         putImage(values, entry, context);
-    else if (entry.current().files)
+    } else if (entry.current().files) {
+        values[QStringLiteral("title")] = entry.preview();
         putFiles(values, entry, context);
-    else
-        putText(values, entry, context);
+    } else {
+        const RowCut made = cut ? RowCut{} : cutOf(entry);
+        const RowCut& used = cut ? *cut : made;
+        values[QStringLiteral("title")] = used.title;
+        putText(values, entry, context, used);
+    }
     putPin(values, entry, context);
     return values;
 }

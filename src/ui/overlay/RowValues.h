@@ -63,8 +63,29 @@ struct Context {
     [[nodiscard]] static Context of(const Settings& settings);
 };
 
-/// The row's values: kind, layout, title, detail, age, app, counts, badge, pin and images.
-[[nodiscard]] QVariantMap of(const OverlayRow& row, const Context& context);
+/// A row shows one line of a text, so it is made from the text's beginning only: a copy of
+/// many megabytes costs a row no more than a short one.
+inline constexpr qsizetype titleUnits = 1024;
+/// Texts up to this many code units have their characters counted where the row is made; longer
+/// ones are counted off the main thread (`OverlayRowList` does it).
+inline constexpr qsizetype countedInPlace = 64 * 1024;
+
+/// What a row shows of an entry's text, made once per entry and value.
+struct RowCut {
+    /// The entry's preview (`Entry::preview`) of at most `titleUnits` code units of its value.
+    QString title;
+    /// The value's length in characters; nothing while it is still being counted.
+    std::optional<qsizetype> characters;
+};
+
+/// The entry's preview as a row shows it: `Entry::preview` of the beginning of a long value.
+[[nodiscard]] QString title(const Entry& entry);
+/// The title, and the length when the value is short enough to count here.
+[[nodiscard]] RowCut cutOf(const Entry& entry);
+
+/// The row's values: kind, layout, title, detail, age, app, counts, badge, pin and images. The
+/// texts come from `cut` when given, else from `cutOf`.
+[[nodiscard]] QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut = nullptr);
 
 /// How long ago the date was: "just now" under a minute (and for a date to come), then
 /// "5 min ago", "3 hr ago", "2 days ago", "3 wk ago", "4 mo ago", "2 yr ago".

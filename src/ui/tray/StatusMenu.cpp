@@ -3,6 +3,7 @@
 #include "models/KeyCodes.h"
 #include "models/Outline.h"
 #include "store/AppState.h"
+#include "ui/overlay/RowValues.h"
 #include "util/Text.h"
 
 namespace qb::statusMenu {
@@ -84,7 +85,7 @@ std::vector<Item> historyMenu(const AppState& state)
     const int count = std::min<int>(int(history.size()), maxRecentItems);
     for (int i = 0; i < count; ++i) {
         const Entry& entry = history[std::size_t(i)];
-        Item item = commandItem(shortened(entry.preview()), Command::useHistoryItem, {},
+        Item item = commandItem(shortened(rowValues::title(entry)), Command::useHistoryItem, {},
                                 QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)));
         item.target = entry.id;
         if (entry.isImage())

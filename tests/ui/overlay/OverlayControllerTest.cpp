@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -198,6 +199,31 @@ TEST_F(OverlayControllerTest, ShowsPlacedAndFocusedOverTheApplicationInFront)
     EXPECT_EQ(workspace.dressed, QList<quintptr>{controller->panel()->winId()});
     // Placing it wrote nothing.
     EXPECT_FALSE(state->settings().overlayPosition);
+}
+
+TEST_F(OverlayControllerTest, WhileHiddenTheListHasNoRowsForViewsToMake)
+{
+    state->recording().record(QStringLiteral("first"));
+    OverlayRowList& rows = *controller->model().rows();
+    EXPECT_EQ(rows.rowCount(), 0) << "before the first show";
+    showAndSettle();
+    EXPECT_EQ(rows.rowCount(), rows.count());
+    ASSERT_GT(rows.count(), 0);
+    const QQuickItem* list = named("rows");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), rows.count());
+
+    controller->hide(false);
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(list->property("count").toInt(), 0) << "the hidden view holds no row";
+    // A change of the history while hidden reaches the rows the program works with, not the view.
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    state->recording().record(QStringLiteral("second"));
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(rows.count(), 2);
+    EXPECT_EQ(list->property("count").toInt(), 0);
+    showAndSettle();
+    EXPECT_EQ(list->property("count").toInt(), 2);
 }
 
 TEST_F(OverlayControllerTest, HidingReturnsTheKeyboardToThePreviousApplicationOnly)

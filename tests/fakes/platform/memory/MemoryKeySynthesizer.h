@@ -5,6 +5,8 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <atomic>
+
 namespace qb {
 
 /// Keys written down instead of sent: "paste", "paste+shift", "backspace", "type X", "finish".
@@ -25,7 +27,11 @@ public:
         return m_sent;
     }
 
+    bool isKeyHeld() const override { return keyHeld; }
+
     bool isAvailable = true;
+    /// What `isKeyHeld` answers.
+    std::atomic<bool> keyHeld = false;
 
 private:
     void note(const QString& key)

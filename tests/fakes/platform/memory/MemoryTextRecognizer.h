@@ -12,7 +12,7 @@ namespace qb {
 /// it was asked to read.
 class MemoryTextRecognizer : public TextRecognizer {
 public:
-    void read(const QByteArray& bytes, std::function<void(const QString& text)> completion) override
+    void read(const QByteArray& bytes, std::function<void(const Text& text)> completion) override
     {
         reads.append(bytes);
         QMetaObject::invokeMethod(
@@ -21,7 +21,7 @@ public:
     }
 
     /// What every image reads as.
-    QString text;
+    Text text = QString();
     /// The bytes of every read, in order.
     QList<QByteArray> reads;
 };
