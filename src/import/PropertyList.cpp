@@ -217,7 +217,8 @@ private:
 
         const auto open = [&](std::uint32_t index) -> bool {
             std::uint64_t bytes = 0;
-            if (stack.size() >= std::size_t(PropertyList::maxDepth) || !parse(index, bytes))
+            // The path holds at most the deepest containers allowed and one more object.
+            if (stack.size() > std::size_t(PropertyList::maxDepth) || !parse(index, bytes))
                 return false;
             marks[index] = Mark::open;
             expansion[index] = PropertyList::objectCost + bytes;
@@ -252,10 +253,12 @@ private:
             }
             if (total > limit)
                 return Failure::tooLarge;
-            if (below + 1 > PropertyList::maxDepth)
+            // Depth counts the containers on the deepest path below, this one included.
+            const int own = children > 0 || object.kind == Kind::array || object.kind == Kind::dictionary ? 1 : 0;
+            if (below + own > PropertyList::maxDepth)
                 return Failure::unreadable;
             expansion[frame.object] = total;
-            depth[frame.object] = std::uint16_t(below + 1);
+            depth[frame.object] = std::uint16_t(below + own);
             marks[frame.object] = Mark::done;
             stack.pop_back();
         }
@@ -407,7 +410,7 @@ private:
     {
         bool ok = false;
         const bool hex = digits.startsWith('x') || digits.startsWith('X');
-        const QByteArrayView number = hex ? digits.mid(1) : digits;
+        const QByteArrayView number = hex ? digits.sliced(1) : digits;
         if (number.isEmpty() || number.size() > 8)
             return std::nullopt;
         const uint value = number.toUInt(&ok, hex ? 16 : 10);
@@ -440,14 +443,14 @@ private:
                 else if (name == "apos")
                     replaced = U'\'';
                 else if (name.startsWith('#'))
-                    replaced = codePoint(name.mid(1));
+                    replaced = codePoint(name.sliced(1));
             }
             if (!replaced) {
                 into.append('&');
                 from = amp + 1;
                 continue;
             }
-            into.append(QString(QChar::fromUcs4(*replaced)).toUtf8());
+            into.append(QString::fromUcs4(&*replaced, 1).toUtf8());
             from = semi + 1;
         }
     }
@@ -489,11 +492,11 @@ private:
         bool negative = false;
         if (text.startsWith('-') || text.startsWith('+')) {
             negative = text.startsWith('-');
-            text = text.mid(1);
+            text = text.sliced(1);
         }
         const bool hex = text.startsWith("0x") || text.startsWith("0X");
         if (hex)
-            text = text.mid(2);
+            text = text.sliced(2);
         bool ok = false;
         const qulonglong magnitude = text.toULongLong(&ok, hex ? 16 : 10);
         if (!ok || text.isEmpty() || text.startsWith('+') || text.startsWith('-'))
@@ -588,8 +591,9 @@ private:
             if (name == "dict" || name == "array") {
                 if (m_stack.size() >= std::size_t(PropertyList::maxDepth))
                     return Failure::unreadable;
-                const std::uint32_t index =
-                    add(Object{.kind = name == "dict" ? Kind::dictionary : Kind::array}, 0);
+                Object container;
+                container.kind = name == "dict" ? Kind::dictionary : Kind::array;
+                const std::uint32_t index = add(std::move(container), 0);
                 m_stack.push_back(Open{index, name == "dict", {}, {}});
                 if (tag->empty && !close(name))
                     return Failure::unreadable;
@@ -622,10 +626,14 @@ private:
             if (m_stack.empty() || !m_stack.back().dictionary
                 || m_stack.back().keys.size() != m_stack.back().values.size())
                 return false;
-            m_stack.back().keys.push_back(add(Object{.kind = Kind::string, .string = QString::fromUtf8(text)}, text.size()));
+            Object key;
+            key.kind = Kind::string;
+            key.string = QString::fromUtf8(text);
+            m_stack.back().keys.push_back(add(std::move(key), std::uint64_t(text.size())));
             return true;
         }
-        Object object{.kind = Kind::other};
+        Object object;
+        object.kind = Kind::other;
         if (name == "string") {
             object.kind = Kind::string;
             object.string = QString::fromUtf8(text);

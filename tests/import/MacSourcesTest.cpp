@@ -239,8 +239,9 @@ TEST_F(ImportTest, HostileAlfredSettingsGiveNoRetention)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(main);
-        if (!c.main.isEmpty())
+        if (!c.main.isEmpty()) {
             ASSERT_TRUE(writeFile(main, c.main));
+        }
         ASSERT_TRUE(writeFile(settings, c.settings));
         const ImportSurvey survey = AlfredSource().survey(environment);
         EXPECT_EQ(survey.count, 1);
