@@ -7,13 +7,13 @@ using namespace qbtest;
 
 namespace {
 
-/// Down the first elements of "store"/"jcList" to the first text.
+/// Down the first elements of "store"/"jcList" to the first text, or the first clipping's.
 std::optional<QString> deepestText(const PropertyList& list)
 {
     PropertyList::Node node = list.root()["store"]["jcList"];
     while (node.isArray())
         node = node.at(0);
-    return node.string();
+    return node.isDictionary() ? node["Contents"].string() : node.string();
 }
 
 QByteArray written(plist_t root, bool binary)

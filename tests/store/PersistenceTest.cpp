@@ -450,7 +450,7 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
             EXPECT_EQ(mode(folder.path()), 0700u);
             EXPECT_EQ(mode(path("images")), 0700u);
             EXPECT_EQ(mode(path("history.json")), 0600u);
-            EXPECT_EQ(mode(path("images/" + unusedImage)), 0600u);
+            EXPECT_EQ(mode(path("shell-history.json")), 0600u);
         } else {
             startUp();
         }
