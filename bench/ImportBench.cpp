@@ -1,5 +1,5 @@
 // Surveying and reading another manager's history: an Alfred database of 100,000 text rows,
-// half of them repeats, read through a private copy.
+// half of them repeats, read through a private copy; Flycut's clippings at 10,000 to 100,000.
 #include "import/MacSources.h"
 #include "store/AppState.h"
 
@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -54,6 +55,41 @@ void SurveyAndReadAlfred(benchmark::State& state)
     }
 }
 BENCHMARK(SurveyAndReadAlfred)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// Flycut's clippings as its own file holds them (XML), each a text of about 60 bytes, a tenth
+/// of them repeats, every one from the same application.
+QString flycutFile(const QTemporaryDir& root, int clippings)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n<key>store</key>\n"
+                     "<dict>\n<key>jcList</key>\n<array>\n";
+    for (int i = 0; i < clippings; ++i) {
+        xml += "<dict><key>Contents</key><string>clipping number ";
+        xml += QByteArray::number(i % 10 == 9 ? i - 1 : i);
+        xml += " with a few &amp; words after it</string><key>AppBundleURL</key>"
+               "<string>file:///Applications/Notes.app/</string><key>AppLocalizedName</key><string>Notes</string>"
+               "</dict>\n";
+    }
+    xml += "</array>\n</dict>\n</dict>\n</plist>\n";
+    const QString path = root.filePath("com.generalarcade.flycut.plist");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(xml);
+    return path;
+}
+
+// Reading Flycut grows with the number of clippings, no faster.
+void ReadFlycut(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString file = flycutFile(root, int(state.range(0)));
+    qb::ImportEnvironment environment = qb::ImportEnvironment::system();
+    environment.home = root.filePath("home");
+    const qb::FlycutSource flycut;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(flycut.read(environment, file).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(ReadFlycut)->Arg(10000)->Arg(40000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The run's main-thread step: 100,000 read entries, a tenth of them already in a history of 10,000.
 void MergeIntoHistory(benchmark::State& state)

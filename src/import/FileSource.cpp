@@ -1,9 +1,9 @@
 #include "import/FileSource.h"
 
+#include "import/RegularFile.h"
 #include "util/Json.h"
 #include "util/Text.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -169,10 +169,10 @@ std::vector<Entry> FileSource::entries(const QByteArray& bytes, const QString& n
 
 std::vector<Entry> FileSource::read(const ImportEnvironment& environment) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto bytes = importing::readRegularFile(m_path);
+    if (!bytes)
         throw ImportFailure::notFound(name());
-    return entries(file.readAll(), name(), environment);
+    return entries(*bytes, name(), environment);
 }
 
 ImportSurvey FileSource::survey(const ImportEnvironment& environment) const

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qb {
@@ -84,9 +85,18 @@ std::vector<QDateTime> orderedTimes(qsizetype count, const QDateTime& endingAt)
     return times;
 }
 
+QDateTime storableDate(const QDateTime& date)
+{
+    static const QDateTime first(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    static const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc());
+    if (!date.isValid())
+        return date;
+    return std::clamp(date, first, last);
+}
+
 Entry entry(const QString& text, const QDateTime& date, const std::optional<SourceApp>& app)
 {
-    return Entry{.versions = {EntryVersion{.value = text, .date = date, .app = app}}};
+    return Entry{.versions = {EntryVersion{.value = text, .date = storableDate(date), .app = app}}};
 }
 
 std::optional<QDateTime> fromReferenceDate(double seconds)
@@ -95,7 +105,8 @@ std::optional<QDateTime> fromReferenceDate(double seconds)
     if (!std::isfinite(seconds) || std::abs(seconds) > 9.0e12)
         return std::nullopt;
     // 2001-01-01 00:00:00 UTC is 978,307,200 s after 1970; milliseconds keep the fraction.
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + 978307200.0) * 1000.0)), QTimeZone::utc());
+    return storableDate(
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + 978307200.0) * 1000.0)), QTimeZone::utc()));
 }
 
 std::optional<QString> utf8(const QByteArray& bytes)
@@ -129,7 +140,7 @@ std::optional<QString> bundleIdentifier(const QString& bundlePath)
     const auto info = PropertyList::dictionaryFile(bundlePath + QStringLiteral("/Contents/Info.plist"));
     if (!info)
         return std::nullopt;
-    const auto identifier = info->root()["CFBundleIdentifier"].string();
+    const auto identifier = info.value().root()["CFBundleIdentifier"].string();
     if (!identifier || identifier->isEmpty())
         return std::nullopt;
     return identifier;

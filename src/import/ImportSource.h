@@ -106,11 +106,17 @@ namespace importing {
 /// `count` made-up dates, one second apart, going back from `endingAt`.
 [[nodiscard]] std::vector<QDateTime> orderedTimes(qsizetype count, const QDateTime& endingAt);
 
-/// An entry as every source makes it: one version with the text, date and application.
+/// An entry as every source makes it: one version with the text, the date (made storable) and
+/// the application.
 [[nodiscard]] Entry entry(const QString& text, const QDateTime& date, const std::optional<SourceApp>& app);
 
+/// The date moved into the years the history file holds (1 to 9999, UTC) when it lies outside
+/// them: a damaged or hostile source may give any date, and one the file cannot write would
+/// not read back the same on the next start.
+[[nodiscard]] QDateTime storableDate(const QDateTime& date);
+
 /// A moment given as seconds since 2001-01-01 00:00:00 UTC, fractions kept; nothing for a
-/// number no calendar holds (infinite, or thousands of millennia away).
+/// number no calendar holds (infinite, or thousands of millennia away). Made storable.
 [[nodiscard]] std::optional<QDateTime> fromReferenceDate(double seconds);
 
 /// The bytes as UTF-8 text; nothing when they are not valid UTF-8.

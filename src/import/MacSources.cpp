@@ -62,7 +62,7 @@ QString AlfredSource::preferencesPath(const ImportEnvironment& environment)
     // A sync folder moves only the settings, never the database.
     if (const auto main = PropertyList::dictionaryFile(
             environment.library(QStringLiteral("Preferences/com.runningwithcrayons.Alfred-Preferences.plist"))))
-        if (const auto sync = main->root()["syncfolder"].string(); sync && !sync->isEmpty())
+        if (const auto sync = main.value().root()["syncfolder"].string(); sync && !sync->isEmpty())
             base = expandTilde(*sync, environment.home);
     return base + QStringLiteral("/Alfred.alfredpreferences/preferences/features/clipboard/prefs.plist");
 }
@@ -72,7 +72,7 @@ std::optional<RetentionPeriod> AlfredSource::retention(const ImportEnvironment& 
     const auto settings = PropertyList::dictionaryFile(preferencesPath(environment));
     if (!settings)
         return std::nullopt;
-    switch (settings->root()["persistFor"].integer().value_or(-1)) {
+    switch (settings.value().root()["persistFor"].integer().value_or(-1)) {
     case 0: return RetentionPeriod::day;
     case 1: return RetentionPeriod::week;
     case 2: return RetentionPeriod::month;
@@ -255,9 +255,14 @@ std::vector<Entry> FlycutSource::read(const ImportEnvironment& environment, cons
     if (!path)
         throw ImportFailure::notFound(name());
     const auto list = PropertyList::dictionaryFile(*path);
+    if (!list && list.error() == PropertyList::Failure::tooLarge)
+        throw ImportFailure::refused(
+            QStringLiteral("%1's history would take more than %2 MB of memory to read, so it is not read.")
+                .arg(name())
+                .arg(PropertyList::expansionLimit(std::uint64_t(QFileInfo(*path).size())) >> 20));
     if (!list)
         throw ImportFailure::notFound(name());
-    const PropertyList::Node clippings = list->root()["store"]["jcList"];
+    const PropertyList::Node clippings = list.value().root()["store"]["jcList"];
     if (!clippings.isArray())
         throw ImportFailure::unreadable(name());
     for (std::uint32_t i = 0; i < clippings.size(); ++i)

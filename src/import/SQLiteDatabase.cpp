@@ -1,5 +1,7 @@
 #include "import/SQLiteDatabase.h"
 
+#include "import/RegularFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,13 +29,14 @@ SQLiteDatabase::SQLiteDatabase(const QString& source, const QString& temporaryFo
                               .arg(QString::fromLocal8Bit(strerror(errno))));
     m_scratch = scratch;
 
+    // Only regular files are copied: a FIFO or a device at the path would never end the copy.
     const QString copy = QDir(scratch).filePath(QFileInfo(source).fileName());
-    if (!QFile::copy(source, copy)) {
+    if (!importing::copyRegularFile(source, copy)) {
         close();
         throw Failure::unreadable(source);
     }
     for (const char* suffix : {"-wal", "-shm", "-journal"})
-        QFile::copy(source + QLatin1String(suffix), copy + QLatin1String(suffix));
+        (void)importing::copyRegularFile(source + QLatin1String(suffix), copy + QLatin1String(suffix));
 
     sqlite3* handle = nullptr;
     const int result = sqlite3_open_v2(QFile::encodeName(copy).constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
@@ -97,7 +100,8 @@ std::optional<QString> SQLiteDatabase::Row::text(int column) const
     const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     if (!bytes)
         return std::nullopt;
-    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+    // Text ends at its first NUL, as the text of a C string does.
+    return QString::fromUtf8(bytes, qsizetype(qstrnlen(bytes, uint(sqlite3_column_bytes(m_statement, column)))));
 }
 
 std::optional<std::int64_t> SQLiteDatabase::Row::integer(int column) const

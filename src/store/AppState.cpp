@@ -5,6 +5,7 @@
 #include "store/DataFile.h"
 #include "store/HistoryFile.h"
 #include "store/ShellHistory.h"
+#include "util/PrivateFolder.h"
 #include "util/Subscribe.h"
 
 #include <QDir>
@@ -49,6 +50,10 @@ AppState::~AppState() = default;
 
 void AppState::startUp()
 {
+    // Made owner-only before anything goes in; one left by an older version, or made under a
+    // loose umask, is the owner's alone from now on.
+    privateFolder::make(dataFolder());
+    privateFolder::tighten(dataFolder());
     loadConfig();
     loadHistory();
     m_retention.removeExpired(now());

@@ -1,6 +1,7 @@
 #include "store/DataFile.h"
 
 #include "util/Json.h"
+#include "util/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,10 +26,12 @@ DataFile::Read DataFile::read(const QString& path)
 
 bool DataFile::write(const QByteArray& bytes, const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    privateFolder::make(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // Before a byte is written: the new file takes the old one's place with these permissions.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

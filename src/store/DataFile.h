@@ -25,8 +25,9 @@ public:
     /// Reads the whole file, telling a missing file from one that cannot be read.
     [[nodiscard]] static Read read(const QString& path);
 
-    /// Creates the file's folder when missing, then replaces the file in one step, so a reader
-    /// (or a crash) never meets a half-written file. Answers whether the new bytes are in place.
+    /// Creates the file's folder when missing (owner-only), then replaces the file in one step, so
+    /// a reader (or a crash) never meets a half-written file; the file is the owner's alone.
+    /// Answers whether the new bytes are in place.
     static bool write(const QByteArray& bytes, const QString& path);
 
     /// The name of a copy of a damaged file: `stem`, "-damaged-", the time in UTC to the second

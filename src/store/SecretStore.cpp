@@ -2,6 +2,7 @@
 
 #include "store/Sealing.h"
 #include "util/AppIdentity.h"
+#include "util/PrivateFolder.h"
 #include "util/Text.h"
 #include "util/Wipe.h"
 
@@ -158,7 +159,7 @@ Result<QByteArray, SecretStore::Failure> SecretStore::sealingPublicKey()
 
 Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
 {
-    if (!QDir().mkpath(m_services.dataFolder))
+    if (!privateFolder::make(m_services.dataFolder))
         return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(m_services.dataFolder));
     const std::optional<VaultKey> key = VaultKey::generate();
     if (!key)
@@ -174,7 +175,7 @@ Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
 
 std::optional<SecretStore::Failure> SecretStore::writePublicKey(const QByteArray& publicKey)
 {
-    if (!QDir().mkpath(m_services.dataFolder))
+    if (!privateFolder::make(m_services.dataFolder))
         return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(m_services.dataFolder));
     const QString path = QDir(m_services.dataFolder).filePath(QString::fromLatin1(publicKeyFileName));
     QSaveFile file(path);

@@ -1,5 +1,9 @@
 #include "ImportFixture.h"
 #include "import/FileSource.h"
+#include "import/MacSources.h"
+#include "store/HistoryFile.h"
+
+#include <sys/stat.h>
 
 using namespace qb;
 using namespace qbtest;
@@ -80,4 +84,46 @@ TEST_F(ImportTest, FileSurveyTakesTheEarliestAndLatest)
     EXPECT_EQ(survey.count, 3);
     EXPECT_EQ(survey.oldest, QDateTime(QDate(2023, 1, 1), QTime(0, 0), QTimeZone::utc()));
     EXPECT_EQ(survey.newest, QDateTime(QDate(2024, 6, 1), QTime(9, 30), QTimeZone::utc()));
+}
+
+TEST_F(ImportTest, DatesBeyondTheHistoryFileAreClampedOnceAtImport)
+{
+    // Year 21933, and a year before the first, as numbers and as reference-date stamps: each
+    // entry's date is one the history file writes and reads back unchanged.
+    const QDateTime last(QDate(9999, 12, 31), QTime(23, 59, 59), QTimeZone::utc());
+    const QDateTime first(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
+    database(root.filePath("clipboard.alfdb"),
+             {"CREATE TABLE clipboard (item TEXT, ts REAL, app TEXT, apppath TEXT, dataType INTEGER)",
+              "INSERT INTO clipboard VALUES ('late', 630000000000, NULL, NULL, 0)",
+              "INSERT INTO clipboard VALUES ('early', -70000000000, NULL, NULL, 0)"});
+    const struct {
+        const char* name;
+        std::function<std::vector<Entry>()> read;
+        std::vector<QDateTime> dates;
+    } cases[] = {
+        {"file, seconds since 1970",
+         [&] { return FileSource::entries(R"([{"text":"late","date":630000000000},{"text":"early","date":-70000000000}])", "f", environment); },
+         {last, first}},
+        {"Alfred", [&] { return AlfredSource().read(environment, root.filePath("clipboard.alfdb")); }, {last, first}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Entry> entries = c.read();
+        ASSERT_EQ(entries.size(), c.dates.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(entries[i].current().date, c.dates[i]);
+        const auto reread = HistoryFile::decode(HistoryFile::encode(entries));
+        ASSERT_TRUE(reread.has_value());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ((*reread)[i].current().date, c.dates[i]);
+    }
+    EXPECT_EQ(AlfredSource().survey(environment, root.filePath("clipboard.alfdb")).newest, last);
+}
+
+TEST_F(ImportTest, AChosenSpecialFileIsNeverOpened)
+{
+    const QString path = root.filePath("history.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    EXPECT_EQ(failure([&] { (void)FileSource(path).survey(environment); }),
+              "history.fifo's history is not where this app knows to look for it.");
 }

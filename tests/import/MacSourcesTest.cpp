@@ -1,7 +1,10 @@
+#include "HostilePropertyLists.h"
 #include "ImportFixture.h"
 #include "import/ImportSources.h"
 #include "import/MacSources.h"
 #include "import/PropertyList.h"
+
+#include <sys/stat.h>
 
 using namespace qb;
 using namespace qbtest;
@@ -183,6 +186,120 @@ TEST(PropertyLists, AStringHoldingANulIsReadNotFatal)
     // Found by fuzzing: the library's copying string reader aborts the program on such a string.
     const auto list = PropertyList::dictionary(
         qbtest::readFile(QStringLiteral(QB_SOURCE_DIR "/fuzz/corpus/PropertyList/string-with-nul.plist")));
-    ASSERT_TRUE(list.has_value());
-    EXPECT_GT(readTexts(list->root()), 0);
+    ASSERT_TRUE(list.ok());
+    EXPECT_GT(readTexts(list.value().root()), 0);
+}
+
+TEST_F(ImportTest, HostileFlycutFilesAreRefusedNotFatal)
+{
+    const QString path = FlycutSource::candidatePaths(environment)[1];
+    const QString notFound = "Flycut's history is not where this app knows to look for it.";
+    const QString tooLarge = "Flycut's history would take more than 86 MB of memory to read, so it is not read.";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString failure;
+    } cases[] = {
+        {"200,000 nested lists in XML", plists::nestedXml(200000), notFound},
+        {"a binary chain of 200,000 one-element lists", plists::nestedBinary(200000), notFound},
+        {"a binary list that holds itself", plists::cyclicBinary(), notFound},
+        {"a 1 MB text shared by 100,000 clippings", plists::sharedBinary(100000, 1 << 20), tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(writeFile(path, c.bytes));
+        FlycutSource flycut;
+        EXPECT_EQ(failure([&] { (void)flycut.survey(environment); }), c.failure);
+        EXPECT_EQ(failure([&] { (void)flycut.read(environment); }), c.failure);
+    }
+    // Sharing within bounds is read, each clipping once.
+    ASSERT_TRUE(writeFile(path, plists::sharedBinary(1000, 1 << 10)));
+    EXPECT_EQ(texts(FlycutSource().read(environment)), QStringList{QString(1 << 10, 'x')});
+}
+
+TEST_F(ImportTest, HostileAlfredSettingsGiveNoRetention)
+{
+    database(AlfredSource::databasePath(environment),
+             {"CREATE TABLE clipboard (item TEXT, ts REAL, app TEXT, apppath TEXT, dataType INTEGER)",
+              "INSERT INTO clipboard VALUES ('A', 736248600, NULL, NULL, 0)"});
+    const QString settings = homeFile("Library/Application Support/Alfred/Alfred.alfredpreferences/preferences/features/"
+                                      "clipboard/prefs.plist");
+    const QString main = homeFile("Library/Preferences/com.runningwithcrayons.Alfred-Preferences.plist");
+    const struct {
+        const char* name;
+        QByteArray main;
+        QByteArray settings;
+    } cases[] = {
+        {"settings nested 200,000 deep", {}, plists::nestedXml(200000)},
+        {"settings in a binary chain", {}, plists::nestedBinary(200000)},
+        {"settings that share a 1 MB text 100,000 times", {}, plists::sharedBinary(100000, 1 << 20)},
+        {"main preferences nested 200,000 deep, settings as above", plists::nestedXml(200000), plists::nestedXml(200000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(main);
+        if (!c.main.isEmpty()) {
+            ASSERT_TRUE(writeFile(main, c.main));
+        }
+        ASSERT_TRUE(writeFile(settings, c.settings));
+        const ImportSurvey survey = AlfredSource().survey(environment);
+        EXPECT_EQ(survey.count, 1);
+        EXPECT_FALSE(survey.retention);
+        EXPECT_TRUE(scratchIsClean());
+    }
+    // Main preferences that cannot be read leave the settings at their usual place.
+    ASSERT_TRUE(writeFile(main, plists::nestedBinary(200000)));
+    propertyList(settings, dictionary({{"persistFor", plist_new_uint(1)}}));
+    EXPECT_EQ(AlfredSource::retention(environment), RetentionPeriod::week);
+}
+
+TEST_F(ImportTest, SpecialFilesAreNeverOpened)
+{
+    const auto fifo = [&](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    };
+    const QString alfred = AlfredSource::databasePath(environment);
+    fifo(alfred);
+    EXPECT_EQ(failure([&] { (void)AlfredSource().survey(environment); }), "Could not read clipboard.alfdb.");
+    EXPECT_TRUE(scratchIsClean());
+
+    // A FIFO beside a real database, or in place of the settings, is passed over.
+    QFile::remove(alfred);
+    database(alfred, {"CREATE TABLE clipboard (item TEXT, ts REAL, app TEXT, apppath TEXT, dataType INTEGER)",
+                      "INSERT INTO clipboard VALUES ('A', 736248600, NULL, NULL, 0)"});
+    fifo(alfred + "-wal");
+    fifo(homeFile("Library/Application Support/Alfred/Alfred.alfredpreferences/preferences/features/clipboard/prefs.plist"));
+    fifo(homeFile("Library/Preferences/com.runningwithcrayons.Alfred-Preferences.plist"));
+    const ImportSurvey survey = AlfredSource().survey(environment);
+    EXPECT_EQ(survey.count, 1);
+    EXPECT_FALSE(survey.retention);
+    EXPECT_TRUE(scratchIsClean());
+
+    const QString maccy = MaccySource::candidatePaths(environment)[1];
+    fifo(maccy);
+    EXPECT_EQ(failure([&] { (void)MaccySource().survey(environment); }), "Could not read Storage.sqlite.");
+    EXPECT_TRUE(scratchIsClean());
+
+    fifo(FlycutSource::candidatePaths(environment)[1]);
+    EXPECT_EQ(failure([&] { (void)FlycutSource().survey(environment); }),
+              "Flycut's history is not where this app knows to look for it.");
+
+    // A clipping's application bundle whose Info.plist is a FIFO names no application.
+    const QString app = root.filePath("Apps/Odd.app");
+    fifo(app + "/Contents/Info.plist");
+    EXPECT_FALSE(importing::bundleIdentifier(app));
+}
+
+TEST_F(ImportTest, AlfredTextEndsAtItsFirstNul)
+{
+    database(AlfredSource::databasePath(environment),
+             {"CREATE TABLE clipboard (item TEXT, ts REAL, app TEXT, apppath TEXT, dataType INTEGER)",
+              "INSERT INTO clipboard VALUES ('abc'||char(0)||'def', 736248600, NULL, NULL, 0)",
+              "INSERT INTO clipboard VALUES ('abc', 736248500, NULL, NULL, 0)",
+              "INSERT INTO clipboard VALUES (char(0)||'hidden', 736248400, NULL, NULL, 0)"});
+    // The second row's text is the first's; the third is empty.
+    EXPECT_EQ(texts(AlfredSource().read(environment)), QStringList{"abc"});
 }

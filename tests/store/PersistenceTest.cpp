@@ -10,6 +10,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 using namespace qb;
 
 namespace {
@@ -464,4 +466,57 @@ TEST_F(PersistenceTest, SaveAllLandsAfterEveryHistoryWriteAskedForBeforeIt)
     AppState::historyWriteQueue().drain();
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->size(), 2u);
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->front().value(), "newer");
+}
+
+// --- the data folder's access -----------------------------------------------------------------
+
+TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status.st_mode & 07777;
+    };
+    const mode_t umaskBefore = ::umask(022);
+    const struct {
+        const char* name;
+        bool oldFolder;
+    } cases[] = {{"first start", false}, {"start over an old 0755 folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.reset();
+        QDir(folder.path()).removeRecursively();
+        if (c.oldFolder) {
+            ASSERT_TRUE(QDir().mkpath(path("images")));
+            put("history.json", "[]");
+            put("config.json", "{}");
+            put("shell-history.json", "[]");
+            put("images/" + unusedImage, "png bytes");
+            for (const char* name : {"", "images"})
+                ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0755), 0);
+            for (const char* name : {"history.json", "config.json", "shell-history.json"})
+                ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
+            startUp();
+            // Tightened at start, before anything is saved.
+            EXPECT_EQ(mode(folder.path()), 0700u);
+            EXPECT_EQ(mode(path("images")), 0700u);
+            EXPECT_EQ(mode(path("history.json")), 0600u);
+            EXPECT_EQ(mode(path("shell-history.json")), 0600u);
+        } else {
+            startUp();
+        }
+        state->setHistory({textEntry("copied from a password field", clock), imageEntry(storedImage(1), clock)});
+        state->setShellHistory({"ls"});
+        state->saveAll();
+        EXPECT_EQ(mode(folder.path()), 0700u);
+        EXPECT_EQ(mode(path("images")), 0700u);
+        for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+            EXPECT_EQ(mode(path(name)), 0600u) << name.toStdString();
+        for (const QString& name : QDir(path("images")).entryList(QDir::Files))
+            EXPECT_EQ(mode(path("images/" + name)), 0600u) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(path("history.json")));
+        EXPECT_TRUE(QFile::exists(path("shell-history.json")));
+        EXPECT_TRUE(QFile::exists(path("config.json")));
+    }
+    ::umask(umaskBefore);
 }

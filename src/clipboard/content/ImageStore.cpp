@@ -1,6 +1,7 @@
 #include "clipboard/content/ImageStore.h"
 
 #include "util/AppIdentity.h"
+#include "util/PrivateFolder.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -99,12 +100,15 @@ std::optional<StoredImage> ImageStore::store(const QByteArray& bytes, const QStr
     const QString target = QDir(m_directory).filePath(name);
     // The name is the content's digest: an existing file already holds these very bytes.
     if (!QFileInfo::exists(target)) {
-        if (!QDir().mkpath(m_directory)) {
+        if (!privateFolder::make(m_directory)) {
             logStoreFailure(QStringLiteral("The folder “%1” could not be created.").arg(m_directory));
             return std::nullopt;
         }
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const bool opened = file.open(QIODevice::WriteOnly);
+        if (opened)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
             logStoreFailure(file.errorString());
             return std::nullopt;
         }
