@@ -58,20 +58,29 @@ QList<qsizetype> outOfRangeNumbers(const QString& text)
     return spans;
 }
 
-/// Finds where a JSON text goes wrong, so that a failed JSON.parse can say where.
+/// Finds where a JSON text goes wrong, so that a failed JSON.parse can say where, and the
+/// numbers in it that JavaScript cannot hold.
 class JsonProbe : public QObject {
     Q_OBJECT
 public:
+    Q_INVOKABLE QVariantList outOfRange(const QString& text) const
+    {
+        QVariantList spans;
+        for (qsizetype offset : outOfRangeNumbers(text))
+            spans.append(double(offset));
+        return spans;
+    }
+
     Q_INVOKABLE QString where(QString text, const QString& fallback) const
     {
-        // Such numbers are valid JSON (JavaScript reads them as Infinity or 0), but the
-        // locating parser refuses them: zeros of the same width keep every offset.
+        // Such numbers are valid JSON: zeros of the same width keep every offset. The engine
+        // reads arrays and objects 1,024 deep, and so does the locating parser.
         const QList<qsizetype> spans = outOfRangeNumbers(text);
         for (qsizetype k = 0; k + 1 < spans.size(); k += 2)
             text.replace(spans[k], spans[k + 1] - spans[k], u'0' + QString(spans[k + 1] - spans[k] - 1, u' '));
         const QByteArray bytes = text.toUtf8();
         boost::json::parse_options options;
-        options.max_depth = 1000;
+        options.max_depth = 1024;
         boost::json::stream_parser parser({}, options);
         boost::system::error_code error;
         const size_t consumed = parser.write_some(bytes.constData(), size_t(bytes.size()), error);
@@ -155,9 +164,17 @@ int main(int argc, char** argv)
     engine.installExtensions(QJSEngine::AllExtensions);
     JsonProbe probe;
     engine.globalObject().setProperty(QStringLiteral("__quillbarrowJson"), engine.newQObject(&probe));
-    // JSON.parse says where a text goes wrong.
+    // JSON.parse says where a text goes wrong. The engine's own parser refuses a number too
+    // large or too small for a double, which the language reads as Infinity or 0 (written back
+    // as null and 0): each is handed to it as a marked string and turned into that number.
     engine.evaluate(QStringLiteral(R"js((function () {
   var parse = JSON.parse, probe = __quillbarrowJson;
+  var mark = "\uFDD0" + Math.random().toString(36).slice(2) + ":";
+  var written = [];
+  function restore(value) {
+    if (typeof value !== "string" || value.indexOf(mark) !== 0) return value;
+    return Number(written[Number(value.slice(mark.length))]);
+  }
   // The engine's own JSON.parse ignores a reviver: walk the result as the language does.
   function walk(holder, key, reviver) {
     var value = holder[key];
@@ -168,16 +185,27 @@ int main(int argc, char** argv)
         if (revived === undefined) delete value[name]; else value[name] = revived;
       });
     }
-    return reviver.call(holder, key, value);
+    value = restore(value);
+    return typeof reviver === "function" ? reviver.call(holder, key, value) : value;
   }
   JSON.parse = function (text, reviver) {
     text = String(text);
+    var spans = probe.outOfRange(text), source = text, at = 0;
+    if (spans.length) {
+      source = "";
+      for (var k = 0; k < spans.length; k += 2) {
+        source += text.slice(at, spans[k]) + '"' + mark + written.length + '"';
+        written.push(text.slice(spans[k], spans[k + 1]));
+        at = spans[k + 1];
+      }
+      source += text.slice(at);
+    }
     var value;
-    try { value = parse(text); } catch (e) {
+    try { value = parse(source); } catch (e) {
       if (e instanceof SyntaxError) throw new SyntaxError(probe.where(text, e.message));
       throw e;
     }
-    return typeof reviver === "function" ? walk({ "": value }, "", reviver) : value;
+    return spans.length || typeof reviver === "function" ? walk({ "": value }, "", reviver) : value;
   };
   delete globalThis.__quillbarrowJson;
 })())js"));
