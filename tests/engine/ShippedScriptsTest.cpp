@@ -119,6 +119,12 @@ TEST(ShippedScripts, FailuresFailAndSayWhy)
     const ScriptResult badBigJson = ScriptRunner::run(scriptOf("json"), "[1e400,\n 1e-400, ]", {}, {});
     EXPECT_NE(badBigJson.exitCode, 0);
     EXPECT_TRUE(badBigJson.standardError.contains("line 2, column 10")) << badBigJson.standardError.toStdString();
+    // The engine reads 1,024 levels of arrays and objects and says so beyond them.
+    const auto nested = [](int levels) { return QString(levels, u'[') + QString(levels, u']'); };
+    EXPECT_EQ(ScriptRunner::run(scriptOf("json-compact"), nested(1024), {}, {}).standardOutput(), nested(1024) + "\n");
+    const ScriptResult tooDeep = ScriptRunner::run(scriptOf("json-compact"), nested(100000), {}, {});
+    EXPECT_NE(tooDeep.exitCode, 0);
+    EXPECT_TRUE(tooDeep.standardError.contains("nested too deeply")) << tooDeep.standardError.left(300).toStdString();
 }
 
 TEST(ShippedScripts, TheJsonTriggerConditionTakesNumbersOutOfADoublesRange)

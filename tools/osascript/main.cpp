@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <boost/json/error.hpp>
 #include <boost/json/stream_parser.hpp>
 
 #include <charconv>
@@ -86,7 +87,9 @@ public:
         const size_t consumed = parser.write_some(bytes.constData(), size_t(bytes.size()), error);
         QString reason;
         size_t offset = consumed;
-        if (error) {
+        if (error == boost::json::error::too_deep) {
+            reason = QStringLiteral("nested too deeply (more than 1024 levels)");
+        } else if (error) {
             reason = QString::fromStdString(error.message());
         } else {
             parser.finish(error);
