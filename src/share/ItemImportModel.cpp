@@ -85,7 +85,8 @@ public:
         for (const Abbreviation& abbreviation : state.abbreviations())
             m_texts[ItemCategory::abbreviations].insert(text::canonical(abbreviation.typed));
         for (const Trigger& trigger : bundle.triggers)
-            m_fileTriggerNames.tryEmplace(trigger.id, trigger.name);
+            if (!m_fileTriggerNames.contains(trigger.id))
+                m_fileTriggerNames.insert(trigger.id, trigger.name);
     }
 
     [[nodiscard]] bool contains(const ItemRef& ref) const
@@ -158,8 +159,12 @@ public:
     template <class Key> Merge(std::vector<T>& list, Key key) : m_list(list)
     {
         for (std::size_t i = 0; i < list.size(); ++i)
-            if (const std::optional<QString> text = key(list[i]))
-                m_index.tryEmplace(text::canonical(*text), Place{false, i}); // the first one found
+            if (const std::optional<QString> text = key(list[i])) {
+                // The first one found is the one a copy meets.
+                const QString canonical = text::canonical(*text);
+                if (!m_index.contains(canonical))
+                    m_index.insert(canonical, Place{false, i});
+            }
     }
 
     /// Answers whether the copy came in.
@@ -206,7 +211,9 @@ QString ItemImportModel::apply()
     std::vector<Action> actions = m_state.actions();
     bool actionsChanged = false;
     {
-        Merge<Action> merge(actions, [](const Action& a) { return a.isBuiltIn ? std::nullopt : std::optional(a.name); });
+        Merge<Action> merge(actions, [](const Action& a) -> std::optional<QString> {
+            return a.isBuiltIn ? std::nullopt : std::optional(a.name);
+        });
         for (const Action& fileAction : m_bundle.actions) {
             if (!m_selection.contains(ItemRef::action(fileAction.name)))
                 continue;
@@ -229,7 +236,7 @@ QString ItemImportModel::apply()
 
     std::vector<Trigger> triggers = m_state.triggers();
     {
-        Merge<Trigger> merge(triggers, [](const Trigger& t) { return std::optional(t.name); });
+        Merge<Trigger> merge(triggers, [](const Trigger& t) -> std::optional<QString> { return t.name; });
         for (const Trigger& fileTrigger : m_bundle.triggers) {
             if (!m_selection.contains(ItemRef::trigger(fileTrigger.id)))
                 continue;
@@ -269,7 +276,7 @@ QString ItemImportModel::apply()
     std::vector<Abbreviation> abbreviations = m_state.abbreviations();
     bool abbreviationsChanged = false;
     {
-        Merge<Abbreviation> merge(abbreviations, [](const Abbreviation& a) { return std::optional(a.typed); });
+        Merge<Abbreviation> merge(abbreviations, [](const Abbreviation& a) -> std::optional<QString> { return a.typed; });
         for (const Abbreviation& fileAbbreviation : m_bundle.abbreviations) {
             if (!m_selection.contains(ItemRef::abbreviation(fileAbbreviation.typed)))
                 continue;

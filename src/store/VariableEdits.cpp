@@ -38,8 +38,12 @@ void VariableEdits::setAll(const std::vector<Write>& writes, const std::optional
 {
     std::vector<Entry> variables = m_state.variables();
     QHash<QString, std::size_t> positions;
-    for (std::size_t i = 0; i < variables.size(); ++i)
-        positions.tryEmplace(text::canonical(variables[i].name), i); // the first of a name
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        // The first of a name is the one stored into.
+        const QString key = text::canonical(variables[i].name);
+        if (!positions.contains(key))
+            positions.insert(key, i);
+    }
     const QDateTime now = m_state.now();
     const PipelineRuns::Seal seal = [this](const QString& plaintext) { return m_state.secretStore().seal(plaintext); };
     bool changed = false;
