@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (const auto found = params->find(QStringLiteral("arguments")); found != params->end())
             arguments = &found->second;
     const MCPArguments reader(arguments ? *arguments : JSONValue(JSONValue::Object{}));
-    for (const QString name : {QStringLiteral("query"), QStringLiteral("id"), QStringLiteral("limit"),
+    for (const QString& name : {QStringLiteral("query"), QStringLiteral("id"), QStringLiteral("limit"),
                                QStringLiteral("pinned"), QStringLiteral("name")}) {
         try {
             (void)reader.string(name);
