@@ -130,7 +130,16 @@ std::vector<Entry> FileSource::entries(const QByteArray& bytes, const QString& n
 {
     std::vector<Item> items;
     // Only a list or an object counts as JSON here: a file holding "42" is a line of text.
-    const std::optional<json::Value> parsed = json::tryParse(bytes);
+    std::optional<json::Value> parsed;
+    try {
+        parsed = json::parse(bytes);
+    } catch (const JsonError& error) {
+        // Nested that deeply it is JSON all the same, not lines of text.
+        if (error.kind() == JsonError::Kind::tooDeep)
+            throw ImportFailure::refused(QStringLiteral("“%1” is nested too deeply to import (more than %2 levels).")
+                                             .arg(name)
+                                             .arg(json::maxDepth));
+    }
     if (parsed && (parsed->is_array() || parsed->is_object())) {
         if (!parsed->is_array())
             throw ImportFailure::unreadable(name);

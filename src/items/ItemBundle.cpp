@@ -145,8 +145,16 @@ QByteArray ItemBundle::data() const { return json::writePretty(toJson()); }
 
 Result<ItemBundle, ItemBundle::Fault> ItemBundle::read(const QByteArray& bytes)
 {
-    const std::optional<json::Value> parsed = json::tryParse(bytes);
-    if (!parsed || !parsed->is_object())
+    std::optional<json::Value> parsed;
+    try {
+        parsed = json::parse(bytes);
+    } catch (const JsonError& error) {
+        // Too deep is still a file of ours, perhaps: say why it cannot be read.
+        if (error.kind() == JsonError::Kind::tooDeep)
+            return Fault::unreadable(QString::fromStdString(error.what()));
+        return Fault::notABundle();
+    }
+    if (!parsed->is_object())
         return Fault::notABundle();
     const json::Object& object = parsed->get_object();
     const json::Value* format = json::find(object, "format");

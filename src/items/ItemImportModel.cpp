@@ -6,6 +6,11 @@
 #include "store/AppState.h"
 #include "util/Text.h"
 
+#include <QHash>
+#include <QSet>
+
+#include <iterator>
+
 namespace qb {
 
 ItemImportModel::ItemImportModel(ItemBundle bundle, QString filename, AppState& state, QObject* parent)
@@ -64,46 +69,52 @@ std::optional<QString> ItemImportModel::problem(const ItemRef& ref) const
     return std::nullopt;
 }
 
-const Trigger* ItemImportModel::fileTrigger(const QUuid& id) const
-{
-    const auto found = std::find_if(m_bundle.triggers.cbegin(), m_bundle.triggers.cend(),
-                                    [&](const Trigger& t) { return t.id == id; });
-    return found == m_bundle.triggers.cend() ? nullptr : &*found;
-}
+/// What the state holds, by the canonical texts items are matched by, gathered once so that
+/// asking about every item of a long file stays linear.
+class ItemImportModel::AlreadyHere {
+public:
+    AlreadyHere(const AppState& state, const ItemBundle& bundle)
+    {
+        for (const Action& action : state.actions())
+            if (!action.isBuiltIn)
+                m_texts[ItemCategory::actions].insert(text::canonical(action.name));
+        for (const Trigger& trigger : state.triggers())
+            m_texts[ItemCategory::triggers].insert(text::canonical(trigger.name));
+        for (const Entry& variable : state.variables())
+            m_texts[ItemCategory::variables].insert(text::canonical(variable.name));
+        for (const Abbreviation& abbreviation : state.abbreviations())
+            m_texts[ItemCategory::abbreviations].insert(text::canonical(abbreviation.typed));
+        for (const Trigger& trigger : bundle.triggers)
+            if (!m_fileTriggerNames.contains(trigger.id))
+                m_fileTriggerNames.insert(trigger.id, trigger.name);
+    }
 
-bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const
-{
-    switch (ref.category) {
-    case ItemCategory::actions: {
-        const auto& actions = m_state.actions();
-        return std::any_of(actions.cbegin(), actions.cend(), [&](const Action& a) {
-            return !a.isBuiltIn && text::canonicallyEqual(a.name, ref.text);
-        });
+    [[nodiscard]] bool contains(const ItemRef& ref) const
+    {
+        const QString* text = &ref.text;
+        if (ref.category == ItemCategory::triggers) {
+            const auto name = m_fileTriggerNames.constFind(ref.id);
+            if (name == m_fileTriggerNames.cend())
+                return false;
+            text = &*name;
+        }
+        const auto texts = m_texts.find(ref.category);
+        return texts != m_texts.end() && texts->second.contains(text::canonical(*text));
     }
-    case ItemCategory::triggers: {
-        const Trigger* trigger = fileTrigger(ref.id);
-        if (!trigger)
-            return false;
-        const auto& triggers = m_state.triggers();
-        return std::any_of(triggers.cbegin(), triggers.cend(),
-                           [&](const Trigger& t) { return text::canonicallyEqual(t.name, trigger->name); });
-    }
-    case ItemCategory::variables:
-        return named(m_state.variables(), ref.text) != nullptr;
-    case ItemCategory::abbreviations: {
-        const auto& abbreviations = m_state.abbreviations();
-        return std::any_of(abbreviations.cbegin(), abbreviations.cend(),
-                           [&](const Abbreviation& a) { return text::canonicallyEqual(a.typed, ref.text); });
-    }
-    }
-    return false;
-}
+
+private:
+    std::map<ItemCategory, QSet<QString>> m_texts;
+    QHash<QUuid, QString> m_fileTriggerNames;
+};
+
+bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const { return AlreadyHere(m_state, m_bundle).contains(ref); }
 
 qsizetype ItemImportModel::clashCount() const
 {
+    const AlreadyHere here(m_state, m_bundle);
     qsizetype count = 0;
     for (const ItemRef& ref : refs()) {
-        if (!problem(ref) && isAlreadyHere(ref))
+        if (!problem(ref) && here.contains(ref))
             ++count;
     }
     return count;
@@ -138,25 +149,54 @@ void ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 
 namespace {
 
-/// Brings a copy into the list: where the first item `same` finds stood, with that item's id,
-/// when replacing; not at all when not; through `add` when nothing is found. Answers whether
-/// it came in.
-template <class T, class Same, class Add>
-bool bringIn(std::vector<T>& list, T copy, bool replaces, Same same, Add add)
-{
-    const auto found = std::find_if(list.begin(), list.end(), same);
-    if (found == list.end()) {
-        add(list, std::move(copy));
+/// Brings copies into a list, each matched by its text under canonical equivalence against
+/// what the list held and what came in before it: a match is replaced in place, keeping its
+/// id, when replacing, and left alone when not; a copy without a match joins the new ones.
+/// One index for the whole import keeps a file of any size linear.
+template <class T> class Merge {
+public:
+    /// `key` gives an item's text, or nothing for an item no copy may match.
+    template <class Key> Merge(std::vector<T>& list, Key key) : m_list(list)
+    {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (const std::optional<QString> text = key(list[i])) {
+                // The first one found is the one a copy meets.
+                const QString canonical = text::canonical(*text);
+                if (!m_index.contains(canonical))
+                    m_index.insert(canonical, Place{false, i});
+            }
+    }
+
+    /// Answers whether the copy came in.
+    bool bringIn(T copy, const QString& key, bool replaces)
+    {
+        const QString canonical = text::canonical(key);
+        const auto found = m_index.constFind(canonical);
+        if (found == m_index.cend()) {
+            m_index.insert(canonical, Place{true, m_added.size()});
+            m_added.push_back(std::move(copy));
+            return true;
+        }
+        if (!replaces)
+            return false;
+        T& here = found->isNew ? m_added[found->position] : m_list[found->position];
+        copy.id = here.id;
+        here = std::move(copy);
         return true;
     }
-    if (!replaces)
-        return false;
-    copy.id = found->id;
-    *found = std::move(copy);
-    return true;
-}
 
-template <class T> void append(std::vector<T>& list, T item) { list.push_back(std::move(item)); }
+    /// The copies without a match, in the order they came.
+    [[nodiscard]] std::vector<T> takeAdded() { return std::move(m_added); }
+
+private:
+    struct Place {
+        bool isNew = false;
+        std::size_t position = 0;
+    };
+    std::vector<T>& m_list;
+    std::vector<T> m_added;
+    QHash<QString, Place> m_index;
+};
 
 } // namespace
 
@@ -166,72 +206,91 @@ QString ItemImportModel::apply()
     qsizetype skipped = 0;
     auto count = [&](bool broughtIn, ItemCategory category) { broughtIn ? void(++imported[category]) : void(++skipped); };
 
-    for (const Action& fileAction : m_bundle.actions) {
-        if (!m_selection.contains(ItemRef::action(fileAction.name)))
-            continue;
-        Action copy = fileAction;
-        copy.id = QUuid::createUuid();
-        copy.isBuiltIn = false;
-        if (LibraryFolders::isStandardLibraryPath(copy.folder))
-            copy.folder.clear();
-        std::vector<Action> actions = m_state.actions();
-        const QString keyword = copy.name;
-        const bool broughtIn = bringIn(
-            actions, std::move(copy), m_replacesExisting,
-            [&](const Action& a) { return !a.isBuiltIn && text::canonicallyEqual(a.name, keyword); },
-            // New actions follow the user's own, before the shipped ones.
-            [](std::vector<Action>& list, Action action) {
-                list.insert(list.begin() + std::ptrdiff_t(actionLibrary::userActionCount(list)), std::move(action));
-            });
-        if (broughtIn)
-            m_state.setActions(std::move(actions));
-        count(broughtIn, ItemCategory::actions);
+    // Each list is read from the state once and set once: a set per item costs the whole
+    // list every time, and each set is heard by every view of it.
+    std::vector<Action> actions = m_state.actions();
+    bool actionsChanged = false;
+    {
+        Merge<Action> merge(actions, [](const Action& a) -> std::optional<QString> {
+            return a.isBuiltIn ? std::nullopt : std::optional(a.name);
+        });
+        for (const Action& fileAction : m_bundle.actions) {
+            if (!m_selection.contains(ItemRef::action(fileAction.name)))
+                continue;
+            Action copy = fileAction;
+            copy.id = QUuid::createUuid();
+            copy.isBuiltIn = false;
+            if (LibraryFolders::isStandardLibraryPath(copy.folder))
+                copy.folder.clear();
+            const bool broughtIn = merge.bringIn(std::move(copy), fileAction.name, m_replacesExisting);
+            actionsChanged |= broughtIn;
+            count(broughtIn, ItemCategory::actions);
+        }
+        // New actions follow the user's own, before the shipped ones.
+        std::vector<Action> added = merge.takeAdded();
+        actions.insert(actions.begin() + std::ptrdiff_t(actionLibrary::userActionCount(actions)),
+                       std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     }
+    if (actionsChanged)
+        m_state.setActions(std::move(actions));
 
-    for (const Trigger& fileTrigger : m_bundle.triggers) {
-        if (!m_selection.contains(ItemRef::trigger(fileTrigger.id)))
-            continue;
-        Trigger copy = fileTrigger;
-        copy.id = QUuid::createUuid();
-        for (TriggerCondition& condition : copy.conditions)
-            condition.id = QUuid::createUuid();
-        std::vector<Trigger> triggers = m_state.triggers();
-        const bool broughtIn = bringIn(
-            triggers, std::move(copy), m_replacesExisting,
-            [&](const Trigger& t) { return text::canonicallyEqual(t.name, fileTrigger.name); }, append<Trigger>);
-        if (broughtIn)
-            m_state.setTriggers(std::move(triggers));
-        count(broughtIn, ItemCategory::triggers);
+    std::vector<Trigger> triggers = m_state.triggers();
+    {
+        Merge<Trigger> merge(triggers, [](const Trigger& t) -> std::optional<QString> { return t.name; });
+        for (const Trigger& fileTrigger : m_bundle.triggers) {
+            if (!m_selection.contains(ItemRef::trigger(fileTrigger.id)))
+                continue;
+            Trigger copy = fileTrigger;
+            copy.id = QUuid::createUuid();
+            for (TriggerCondition& condition : copy.conditions)
+                condition.id = QUuid::createUuid();
+            count(merge.bringIn(std::move(copy), fileTrigger.name, m_replacesExisting), ItemCategory::triggers);
+        }
+        std::vector<Trigger> added = merge.takeAdded();
+        std::move(added.begin(), added.end(), std::back_inserter(triggers));
     }
     // Each imported trigger joins the triggers of its folder.
-    m_state.setTriggers(Outline<Trigger>::flattened(m_state.triggers(), m_state.triggerFolders()));
+    m_state.setTriggers(Outline<Trigger>::flattened(triggers, m_state.triggerFolders()));
 
-    for (const ItemBundle::Variable& variable : m_bundle.variables) {
-        if (!m_selection.contains(ItemRef::variable(variable.name)))
-            continue;
-        // A variable is never replaced whole: the file's value becomes its newest one.
-        const bool broughtIn = !named(m_state.variables(), variable.name) || m_replacesExisting;
-        if (broughtIn && variable.list)
-            m_state.variableEdits().setList(variable.name, ListValue{*variable.list}, importSource);
-        else if (broughtIn)
-            m_state.variableEdits().setVariable(variable.name, variable.value, importSource);
-        count(broughtIn, ItemCategory::variables);
+    std::vector<VariableEdits::Write> writes;
+    {
+        QSet<QString> here;
+        for (const Entry& variable : m_state.variables())
+            here.insert(text::canonical(variable.name));
+        for (const ItemBundle::Variable& variable : m_bundle.variables) {
+            if (!m_selection.contains(ItemRef::variable(variable.name)))
+                continue;
+            // A variable is never replaced whole: the file's value becomes its newest one.
+            const QString canonical = text::canonical(variable.name);
+            const bool broughtIn = !here.contains(canonical) || m_replacesExisting;
+            here.insert(canonical);
+            if (broughtIn && variable.list)
+                writes.push_back({variable.name, {}, ListValue{*variable.list}});
+            else if (broughtIn)
+                writes.push_back({variable.name, variable.value});
+            count(broughtIn, ItemCategory::variables);
+        }
     }
+    m_state.variableEdits().setAll(writes, importSource);
 
-    for (const Abbreviation& fileAbbreviation : m_bundle.abbreviations) {
-        if (!m_selection.contains(ItemRef::abbreviation(fileAbbreviation.typed)))
-            continue;
-        Abbreviation copy = fileAbbreviation;
-        copy.id = QUuid::createUuid();
-        std::vector<Abbreviation> abbreviations = m_state.abbreviations();
-        const bool broughtIn = bringIn(
-            abbreviations, std::move(copy), m_replacesExisting,
-            [&](const Abbreviation& a) { return text::canonicallyEqual(a.typed, fileAbbreviation.typed); },
-            append<Abbreviation>);
-        if (broughtIn)
-            m_state.setAbbreviations(std::move(abbreviations));
-        count(broughtIn, ItemCategory::abbreviations);
+    std::vector<Abbreviation> abbreviations = m_state.abbreviations();
+    bool abbreviationsChanged = false;
+    {
+        Merge<Abbreviation> merge(abbreviations, [](const Abbreviation& a) -> std::optional<QString> { return a.typed; });
+        for (const Abbreviation& fileAbbreviation : m_bundle.abbreviations) {
+            if (!m_selection.contains(ItemRef::abbreviation(fileAbbreviation.typed)))
+                continue;
+            Abbreviation copy = fileAbbreviation;
+            copy.id = QUuid::createUuid();
+            const bool broughtIn = merge.bringIn(std::move(copy), fileAbbreviation.typed, m_replacesExisting);
+            abbreviationsChanged |= broughtIn;
+            count(broughtIn, ItemCategory::abbreviations);
+        }
+        std::vector<Abbreviation> added = merge.takeAdded();
+        std::move(added.begin(), added.end(), std::back_inserter(abbreviations));
     }
+    if (abbreviationsChanged)
+        m_state.setAbbreviations(std::move(abbreviations));
 
     return summary(imported, skipped, m_replacesExisting);
 }
@@ -259,10 +318,11 @@ QString ItemImportModel::summary(const std::map<ItemCategory, qsizetype>& import
 
 std::vector<ItemChecklist::Section> ItemImportModel::sections() const
 {
+    const AlreadyHere here(m_state, m_bundle);
     auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder) {
         std::optional<QString> note = problem(ref);
         const bool selectable = !note;
-        if (selectable && isAlreadyHere(ref))
+        if (selectable && here.contains(ref))
             note = QStringLiteral("Already here");
         return ItemChecklist::Row{ref, title, detail, note, selectable, folder};
     };

@@ -53,9 +53,10 @@ Q_SIGNALS:
     void replacesExistingChanged();
 
 private:
+    class AlreadyHere;
+
     [[nodiscard]] KeywordSet providedKeywords() const;
     [[nodiscard]] bool fileHasAction(const QString& keyword) const;
-    [[nodiscard]] const Trigger* fileTrigger(const QUuid& id) const;
 
     ItemBundle m_bundle;
     QString m_filename;

@@ -62,7 +62,7 @@ std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
     boost::system::error_code error;
     const json::Value parsed = boost::json::parse(
         boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), error,
-        boost::json::make_shared_resource<boost::json::monotonic_resource>());
+        boost::json::make_shared_resource<boost::json::monotonic_resource>(), json::parseOptions());
     if (error || !parsed.is_array())
         return std::nullopt;
     return collapsingDuplicates(decodeEntries(parsed.get_array()));

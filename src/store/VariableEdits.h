@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <optional>
+#include <vector>
 
 namespace qb {
 
@@ -29,6 +30,15 @@ public:
     void setVariable(const QString& name, const QString& value, const std::optional<QString>& source = std::nullopt);
     /// Writes a list into the ordinary variable of that name, like `setVariable`.
     void setList(const QString& name, const ListValue& list, const std::optional<QString>& source = std::nullopt);
+    /// One ordinary variable to write: its list when `list` is set, else its text.
+    struct Write {
+        QString name;
+        QString text;
+        std::optional<ListValue> list = std::nullopt;
+    };
+    /// Writes each in turn as `setVariable` or `setList` would, with the variables set once:
+    /// linear in the variables and the writes together.
+    void setAll(const std::vector<Write>& writes, const std::optional<QString>& source = std::nullopt);
     /// Removes the variable with the identifier, secret or not; answers it.
     std::optional<Entry> deleteVariable(const QUuid& id);
     /// Name → text shown for every variable (the first of a name wins), secrets masked.

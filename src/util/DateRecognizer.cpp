@@ -59,6 +59,8 @@ struct Part {
     /// A time: whether it said am or pm itself.
     bool saysHalf = false;
     bool hasSeconds = false;
+    /// A time: a bare hour that starts a range ("8 to 5 UTC"), whose end may be a bare hour too.
+    bool startsRange = false;
 };
 
 using Reader = std::function<std::optional<Part>(const QRegularExpressionMatch&, const QDate& today)>;
@@ -199,6 +201,30 @@ const std::vector<Form>& timeForms()
          [](const QRegularExpressionMatch& m, const QDate&) {
              return timePart(m, clockTime(m.captured(1).toInt(), 0, 0, {}));
          }},
+        // The bare hour that starts a range whose end says am or pm ("from 9 to 11am"): the
+        // same half as the end, unless that would put the start after the end.
+        {expression(QStringLiteral("(?<![\\d:./])(\\d{1,2})(?=(?:\\s*[\\x{2013}\\x{2014}-]\\s*|\\s+(?:to|until|till|through)\\s+)"
+                                   "(\\d{1,2})(?::\\d{2})?\\s*([ap])\\.?m\\b)")),
+         [](const QRegularExpressionMatch& m, const QDate&) -> std::optional<Part> {
+             const int start = m.captured(1).toInt();
+             const int end = m.captured(2).toInt();
+             if (start < 1 || start > 12 || end < 1 || end > 12)
+                 return std::nullopt;
+             const bool endInAfternoon = m.captured(3).toLower() == QLatin1String("p");
+             const bool sameHalf = start % 12 <= end % 12;
+             const QString half = (endInAfternoon == sameHalf) ? QStringLiteral("p") : QStringLiteral("a");
+             return timePart(m, clockTime(start, 0, 0, half), true);
+         }},
+        // A range of bare hours with a zone after it ("8 to 5 UTC"): the zone says these are
+        // times of day, and the start is read as written.
+        {expression(QStringLiteral("(?<![\\d:./])(\\d{1,2})(?=\\s+(?:to|until|till|through)\\s+\\d{1,2}(?![\\d:.]\\d)"
+                                   "\\s*\\(?(?-i:[A-Z]{2,5}|Z)\\)?(?!\\w))")),
+         [](const QRegularExpressionMatch& m, const QDate&) -> std::optional<Part> {
+             auto part = timePart(m, clockTime(m.captured(1).toInt(), 0, 0, {}));
+             if (part)
+                 part->startsRange = true;
+             return part;
+         }},
         // noon, midday, midnight
         {expression(QStringLiteral("\\b(noon|midday|midnight)\\b")),
          [](const QRegularExpressionMatch& m, const QDate&) {
@@ -286,7 +312,14 @@ Part writtenDateAfterWeekday(const QString& text, Part day, const QDate& today)
 {
     if (!day.weekdayOnly)
         return day;
-    const auto date = find(dateForms(), text, skipConnector(text, day.end, QStringLiteral("the")), true, today);
+    const qsizetype after = skipConnector(text, day.end, QStringLiteral("the"));
+    std::optional<Part> date = find(dateForms(), text, after, true, today);
+    // Right after a weekday, a month and day in figures are a date even without a year
+    // ("Tuesday 9/15"); alone they could as well be a fraction.
+    static const QRegularExpression monthDay(QStringLiteral("\\G(\\d{1,2})/(\\d{1,2})(?![\\d/]|[.,]\\d)"));
+    if (!date)
+        if (const auto m = matchAt(monthDay, text, after))
+            date = dayPart(*m, today.year(), m->captured(1).toInt(), m->captured(2).toInt(), false);
     if (!date || date->weekdayOnly)
         return day;
     Part written = *date;
@@ -310,7 +343,12 @@ void completeTime(const QString& text, Part& time, const QDate& today)
         "\\G(?:\\s*[\\x{2013}\\x{2014}]\\s*|\\s+-\\s*|-|\\s+(?:to|until|till|through)\\s+)"),
         QRegularExpression::CaseInsensitiveOption);
     if (const auto m = matchAt(rangeTo, text, time.end); m && !(time.hasSeconds && m->captured() == QLatin1String("-"))) {
-        if (auto end = find(timeForms(), text, m->capturedEnd(), true, today)) {
+        std::optional<Part> end = find(timeForms(), text, m->capturedEnd(), true, today);
+        static const QRegularExpression bareHour(QStringLiteral("\\G(\\d{1,2})(?![\\d:.]\\d)"));
+        if (!end && time.startsRange)
+            if (const auto hour = matchAt(bareHour, text, m->capturedEnd()))
+                end = timePart(*hour, clockTime(hour->captured(1).toInt(), 0, 0, {}));
+        if (end) {
             readZone(text, *end);
             time.zone = end->zone;
             time.end = end->end;
@@ -322,20 +360,22 @@ void completeTime(const QString& text, Part& time, const QDate& today)
 
 /// A stamp written as the Unix date command and commit logs write it, with its year after the
 /// time (and its zone after either): "Thu Aug  6 15:04:05 CEST 2026", "Thu Aug 6 15:04:05 2026 +0200".
-void readYearAfterTime(const QString& text, Part& date, Part& time)
+/// Answers false when that year has no such day ("Feb 29 … 2025"): the stamp names no moment.
+bool readYearAfterTime(const QString& text, Part& date, Part& time)
 {
     static const QRegularExpression yearAfter(QStringLiteral("\\G\\s+(\\d{4})(?![\\d:])"));
     const auto m = matchAt(yearAfter, text, time.end);
     if (!m)
-        return;
+        return true;
     const QDate dated(m->captured(1).toInt(), date.date.month(), date.date.day());
     if (!dated.isValid())
-        return;
+        return false;
     date.date = dated;
     date.hasYear = true;
     time.end = m->capturedEnd();
     if (!time.zone)
         readZone(text, time);
+    return true;
 }
 
 /// The clock time once the part of the day said with it is taken into account: "8:30 tonight"
@@ -369,7 +409,17 @@ std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& te
     if (day && (!clock || day->start <= clock->start)) {
         date = writtenDateAfterWeekday(text, *day, today);
         const qsizetype after = skipConnector(text, date.end, QStringLiteral("at|@|T"));
-        if (const auto t = find(timeForms(), text, after, true, today)) {
+        std::optional<Part> t = find(timeForms(), text, after, true, today);
+        // "tonight at 8": after a day and "at", a bare hour is a time.
+        static const QRegularExpression atHour(QStringLiteral("\\G[ \\t]*,?[ \\t]*(?:at|@)[ \\t]+(\\d{1,2})(?![\\d:]|[.,]\\d)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        if (!t)
+            if (const auto m = matchAt(atHour, text, date.end)) {
+                t = timePart(*m, clockTime(m->captured(1).toInt(), 0, 0, {}));
+                if (t)
+                    t->start = m->capturedStart(1);
+            }
+        if (t) {
             time = *t;
             hasTime = true;
             completeTime(text, time, today);
@@ -384,8 +434,8 @@ std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& te
         else
             date = Part{time.start, time.start, today, {}, {}};
     }
-    if (hasTime && !date.hasYear)
-        readYearAfterTime(text, date, time);
+    if (hasTime && !date.hasYear && !readYearAfterTime(text, date, time))
+        return std::nullopt;
 
     const QTimeZone where = time.zone.value_or(zone);
     const QTime clockTime = hasTime ? settled(time.time, date, time) : QTime(12, 0);

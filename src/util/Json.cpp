@@ -30,6 +30,12 @@ namespace {
 
 std::string describe(const boost::system::error_code& ec) { return "The data couldn't be read because it isn't valid JSON: " + ec.message(); }
 
+JsonError tooDeep()
+{
+    return JsonError(JsonError::Kind::tooDeep, "The data couldn't be read because it is nested too deeply (more than "
+                                                   + std::to_string(maxDepth) + " levels).");
+}
+
 bool keyLess(boost::json::string_view a, boost::json::string_view b)
 {
     const std::size_t n = std::min(a.size(), b.size());
@@ -103,6 +109,9 @@ std::vector<const boost::json::key_value_pair*> members(const Object& object, bo
 
 void write(std::string& out, const Value& v, bool pretty, bool sortKeys, int depth)
 {
+    // Whatever built the value, a deeper one would take the stack with it.
+    if (std::size_t(depth) >= maxDepth && (v.is_array() || v.is_object()))
+        throw tooDeep();
     auto newline = [&](int level) {
         if (!pretty)
             return;
@@ -271,10 +280,19 @@ template <class Text> std::optional<QUuid> uuidFrom(const Text& text)
 
 } // namespace
 
+boost::json::parse_options parseOptions()
+{
+    boost::json::parse_options options;
+    options.max_depth = maxDepth;
+    return options;
+}
+
 Value parse(std::string_view text)
 {
     boost::system::error_code ec;
-    Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);
+    Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, parseOptions());
+    if (ec == boost::json::error::too_deep)
+        throw tooDeep();
     if (ec)
         throw JsonError(describe(ec));
     return v;

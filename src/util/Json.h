@@ -28,7 +28,7 @@ namespace qb {
 class JsonError : public std::runtime_error {
 public:
     /// What the reader found, for callers that word their own message (an API refusing a body).
-    enum class Kind { dataCorrupted, keyNotFound, typeMismatch, valueNotFound };
+    enum class Kind { dataCorrupted, keyNotFound, typeMismatch, valueNotFound, tooDeep };
 
     using std::runtime_error::runtime_error;
     JsonError(Kind kind, const std::string& message, std::vector<std::string> path = {})
@@ -53,18 +53,27 @@ using Value = boost::json::value;
 using Object = boost::json::object;
 using Array = boost::json::array;
 
-/// Parses a whole JSON document. Throws JsonError with the parser's description.
+/// How deeply arrays and objects may nest in any document read or written: deeper than any
+/// real file or message goes, and shallow enough that every walk over a tree (reading,
+/// writing, freeing) stays far from the end of a thread's stack.
+inline constexpr std::size_t maxDepth = 1000;
+/// The options every reader parses with: `maxDepth`, nothing beyond strict JSON.
+[[nodiscard]] boost::json::parse_options parseOptions();
+
+/// Parses a whole JSON document. Throws JsonError with the parser's description; a
+/// document nested deeper than `maxDepth` is refused with the kind `tooDeep`.
 [[nodiscard]] Value parse(const QByteArray& bytes);
 [[nodiscard]] Value parse(std::string_view text);
 /// Parses, answering nothing (and the description in `error`) on failure.
 [[nodiscard]] std::optional<Value> tryParse(const QByteArray& bytes, QString* error = nullptr);
 
 /// Compact JSON: no spaces or line breaks outside strings; "/" is not escaped.
-/// Keys keep their order unless `sortKeys`. Throws JsonError on a non-finite number.
+/// Keys keep their order unless `sortKeys`. Throws JsonError on a non-finite number, and
+/// with the kind `tooDeep` on a value nested deeper than `maxDepth`.
 [[nodiscard]] QByteArray writeCompact(const Value& value, bool sortKeys = false);
 /// Pretty JSON with two-space indentation and, unless `sortKeys` is false, the keys of
 /// every object sorted by code point; no trailing line feed. Throws JsonError on a
-/// non-finite number.
+/// non-finite number or a value nested deeper than `maxDepth`.
 [[nodiscard]] QByteArray writePretty(const Value& value, bool sortKeys = true);
 
 /// Writes a double the shortest way that reads back to the same value ("2" for 2.0).

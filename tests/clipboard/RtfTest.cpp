@@ -69,6 +69,9 @@ TEST(RtfReader, DecodesEscapes)
         {R"({\rtf1\mac \'8e})", "é"},
         {R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset128 Gothic;}}\f1 \'82\'a0\f0 \'e9})", "あé"},
         {R"({\rtf1\ansi\deff1{\fonttbl{\f0 Arial;}{\f1\fcharset204 Cyrillic;}}\'c0{\f0 \'c0}})", "АÀ"},
+        // A font of the ANSI character set is Western even in a Cyrillic document; one that says
+        // nothing takes the document's code page.
+        {R"({\rtf1\ansi\ansicpg1251\deff0{\fonttbl{\f0\fcharset0 Times;}{\f1 Arial;}}\'e9{\f1 \'e9}})", "éй"},
         {R"({\rtf1 a\~b\emdash c\tab d\line e\_f})", "a\xC2\xA0" "b—c\td\ne‑f"},
         {R"({\rtf1 \{braces\} and \\})", "{braces} and \\"},
         {R"({\rtf1 one\par two\
@@ -168,6 +171,8 @@ TEST(RtfWriter, RoundTripsThroughTheReader)
     document.append(QString::fromUtf8("€ 😀 日本\nsecond line"), styled(false, true, true, true));
     document.append("link", linked("https://example.com/?q=\"x\"&y={1}"));
     document.append(" bold link", styled(true, false, false, false, "https://example.com/?q=\"x\"&y={1}"));
+    document.append(" file", linked("file:///C:\\dir\\f.txt"));
+    document.append(" share", linked("\\\\server\\share\\"));
     document.breakParagraph();
     document.breakParagraph();
     document.append("after an empty paragraph", {});

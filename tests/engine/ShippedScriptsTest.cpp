@@ -58,10 +58,13 @@ const Case cases[] = {
     {"sha256", "hello", {}, "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824\n"},
     {"json", "{\"b\":1,\"a\":[1,{}]}", {}, "{\n  \"b\": 1,\n  \"a\": [\n    1,\n    {}\n  ]\n}\n"},
     {"json-compact", "{ \"a\" : [1, 2],\n \"b\": \"x\" }", {}, "{\"a\":[1,2],\"b\":\"x\"}\n"},
-    // Numbers no double can hold stay as written, rather than becoming null or 0.
+    // Numbers no double can hold mean what JavaScript makes of them: Infinity, written as
+    // null, and 0.
     {"json", "{\"big\": [1e400, -1E+400], \"tiny\": 1e-400, \"small\": 1e-310, \"s\": \"1e400\"}", {},
-     "{\n  \"big\": [\n    1e400,\n    -1E+400\n  ],\n  \"tiny\": 1e-400,\n  \"small\": 1e-310,\n  \"s\": \"1e400\"\n}\n"},
-    {"json-compact", "[ 1e400 , {\"a\": 2.5e-999} ]", {}, "[1e400,{\"a\":2.5e-999}]\n"},
+     "{\n  \"big\": [\n    null,\n    null\n  ],\n  \"tiny\": 0,\n  \"small\": 1e-310,\n  \"s\": \"1e400\"\n}\n"},
+    {"json-compact", "[ 1e400 , {\"a\": 2.5e-999} ]", {}, "[null,{\"a\":0}]\n"},
+    {"json-compact", "{\"a\":1e400}", {}, "{\"a\":null}\n"},
+    {"json-compact", "{\"p\":1e-400}", {}, "{\"p\":0}\n"},
     {"json-escape", "say \"hi\"\n\tnow", {}, "\"say \\\"hi\\\"\\n\\tnow\"\n"},
     {"slug", "Hello, World! 2026", {}, "hello-world-2026"},
     {"upside-down", "Hello, World!\nQ", {}, "Ò\n¡plɹoM 'ollǝH\n"},
@@ -116,6 +119,12 @@ TEST(ShippedScripts, FailuresFailAndSayWhy)
     const ScriptResult badBigJson = ScriptRunner::run(scriptOf("json"), "[1e400,\n 1e-400, ]", {}, {});
     EXPECT_NE(badBigJson.exitCode, 0);
     EXPECT_TRUE(badBigJson.standardError.contains("line 2, column 10")) << badBigJson.standardError.toStdString();
+    // The engine reads 1,024 levels of arrays and objects and says so beyond them.
+    const auto nested = [](int levels) { return QString(levels, u'[') + QString(levels, u']'); };
+    EXPECT_EQ(ScriptRunner::run(scriptOf("json-compact"), nested(1024), {}, {}).standardOutput(), nested(1024) + "\n");
+    const ScriptResult tooDeep = ScriptRunner::run(scriptOf("json-compact"), nested(100000), {}, {});
+    EXPECT_NE(tooDeep.exitCode, 0);
+    EXPECT_TRUE(tooDeep.standardError.contains("nested too deeply")) << tooDeep.standardError.left(300).toStdString();
 }
 
 TEST(ShippedScripts, TheJsonTriggerConditionTakesNumbersOutOfADoublesRange)

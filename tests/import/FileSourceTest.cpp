@@ -62,6 +62,23 @@ TEST_F(ImportTest, FileContents)
     }
 }
 
+TEST_F(ImportTest, FileJsonNestedDownToTheDepthLimitIsJsonAllTheSame)
+{
+    for (const int depth : qbtest::jsonDepths) {
+        SCOPED_TRACE(depth);
+        // The list and its item are two levels.
+        const QByteArray bytes = R"([{"text":"deep","extra":)" + qbtest::nestedArrays(depth - 2) + "}]";
+        if (depth <= 1000) {
+            const std::vector<Entry> entries = FileSource::entries(bytes, "f.json", environment);
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].value(), "deep");
+        } else {
+            EXPECT_EQ(failure([&] { (void)FileSource::entries(bytes, "f.json", environment); }),
+                      "“f.json” is nested too deeply to import (more than 1000 levels).");
+        }
+    }
+}
+
 TEST_F(ImportTest, FileRefusals)
 {
     const QString unreadable = "f.txt's history is not in the shape this app knows how to read.";

@@ -76,6 +76,28 @@ TEST(ItemBundleRead, OldAndLooseFilesStillRead)
               QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));
 }
 
+TEST(ItemBundleRead, MembersItDoesNotKnowMayNestDownToTheDepthLimit)
+{
+    for (const int depth : qbtest::jsonDepths) {
+        SCOPED_TRACE(depth);
+        // The file, the action list and the action are three levels.
+        const QByteArray bytes = R"({"format":"quillbarrow.items","version":1,"exported":"2026-03-10T12:00:00Z",)"
+                                 R"("actions":[{"id":"0F4A1B2C-0000-4000-8000-000000000009","name":"deep","kind":"undo",)"
+                                 R"("parameters":)" + qbtest::nestedArrays(depth - 3) +
+                                 R"(}],"triggers":[],"variables":[],"abbreviations":[]})";
+        const auto read = ItemBundle::read(bytes);
+        if (depth <= 1000) {
+            ASSERT_TRUE(read.ok()) << read.error().errorDescription().toStdString();
+            ASSERT_EQ(read.value().actions.size(), 1u);
+            EXPECT_EQ(read.value().actions[0].name, "deep");
+        } else {
+            ASSERT_FALSE(read.ok());
+            EXPECT_EQ(read.error().kind, Kind::unreadable);
+            EXPECT_TRUE(read.error().errorDescription().contains("nested too deeply")) << read.error().errorDescription().toStdString();
+        }
+    }
+}
+
 Trigger triggerRunning(const QString& name, QStringList keywords)
 {
     Trigger trigger;

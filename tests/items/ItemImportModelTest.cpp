@@ -198,4 +198,32 @@ TEST_F(ItemImportModelTest, ApplyPutsTriggersInOutlineOrderAndTwoActionsOfOneKey
     EXPECT_EQ(ConfigFile::userActions(state->actions())[0].description, "second");
 }
 
+TEST_F(ItemImportModelTest, ApplyMatchesTextsUnderCanonicalEquivalenceAndRepeatsInTheFile)
+{
+    const QString composed = QString::fromUtf8("caf\xC3\xA9");
+    const QString decomposed = QString::fromUtf8("cafe\xCC\x81");
+    state->setAbbreviations({abbreviation(composed, "old")});
+    addVariable(composed, "old");
+    bundle.abbreviations = {abbreviation(decomposed, "new"), abbreviation(";x", "first"), abbreviation(";x", "second")};
+    bundle.variables = {{decomposed, "new"}, {"fresh", "one"}, {"fresh", "two"}};
+
+    auto leaving = model();
+    EXPECT_EQ(leaving->clashCount(), 2);
+    EXPECT_EQ(leaving->apply(), "Imported 1 variable and 1 abbreviation. 4 were already here and were left as they were.");
+    ASSERT_EQ(state->abbreviations().size(), 2u);
+    EXPECT_EQ(state->abbreviations()[0].expansion, "old");
+    EXPECT_EQ(state->abbreviations()[1].expansion, "first");
+    EXPECT_EQ(named(state->variables(), u"fresh")->value(), "one");
+
+    auto replacing = model();
+    replacing->setReplacesExisting(true);
+    EXPECT_EQ(replacing->apply(), "Imported 3 variables and 3 abbreviations.");
+    ASSERT_EQ(state->abbreviations().size(), 2u);
+    EXPECT_EQ(state->abbreviations()[0].expansion, "new");
+    EXPECT_EQ(state->abbreviations()[1].expansion, "second");
+    EXPECT_EQ(state->variables().size(), 2u);
+    EXPECT_EQ(named(state->variables(), composed)->value(), "new");
+    EXPECT_EQ(named(state->variables(), u"fresh")->value(), "two");
+}
+
 } // namespace

@@ -24,6 +24,17 @@ QByteArray readFile(const QString& path);
 /// Writes bytes to a file, creating its folder; answers whether it worked.
 bool writeFile(const QString& path, const QByteArray& bytes);
 
+/// `inner` inside `levels` nested JSON arrays: a document `levels` deep (one more when `inner`
+/// is itself an array or object).
+inline QByteArray nestedArrays(qsizetype levels, const QByteArray& inner = {})
+{
+    return QByteArray(levels, '[') + inner + QByteArray(levels, ']');
+}
+
+/// The depths every JSON reader is tried at: the parser's old limit on either side, the
+/// deepest a document may go, one beyond it, and far beyond.
+inline constexpr int jsonDepths[] = {32, 33, 1000, 1001, 100000};
+
 /// A session bus daemon of the test's own, so no desktop service answers; stopped when the
 /// object goes. Connections made to it must be closed before.
 class PrivateSessionBus {

@@ -81,6 +81,16 @@ const Sentence corpus[] = {
     {"Mon, Aug 10 9:00 – 12:30 BST", "2026-08-10T09:00:00+01:00", true},
     {"window 22:00-23:30 UTC tomorrow", "2026-08-07T22:00:00Z", true},
     {"noon to 1pm PST", "2026-08-06T12:00:00-07:00", true},
+    // A weekday then its date in figures, a bare hour said with the part of the day, ranges
+    // whose start has no am or pm, and a stamp whose year has no such day.
+    {"Shipped on Tuesday 9/15.", "2026-09-15T12:00:00"},
+    {"Dinner tonight at 8.", "2026-08-06T20:00:00"},
+    {"Open from 9 to 11am PST.", "2026-08-06T09:00:00-07:00", true},
+    {"Open 8 to 5 UTC.", "2026-08-06T08:00:00Z", true},
+    {"Sat Feb 29 23:59:59 UTC 2025", nullptr},
+    {"from 10 to 2pm", "2026-08-06T10:00:00"},
+    {"add 3/4 cup of flour", nullptr},
+    {"pages 8 to 12 of the report", nullptr},
     // Wall times that the change to summer time skips land as far past the change.
     {"March 8, 2026 at 2:30am", "2026-03-08T03:30:00-04:00"},
     {"2026-03-08 02:15", "2026-03-08T03:15:00-04:00"},

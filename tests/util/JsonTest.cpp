@@ -1,4 +1,5 @@
 #include "util/Json.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,46 @@ TEST(Json, ParseErrorsCarryADescription)
     EXPECT_FALSE(tryParse("{\"a\":", &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(tryParse("\"top-level scalar\"").has_value());
+}
+
+TEST(Json, ReadsAndWritesDownToOneDepthAndRefusesDeeperAsTooDeep)
+{
+    for (const int depth : qbtest::jsonDepths) {
+        SCOPED_TRACE(depth);
+        const QByteArray text = qbtest::nestedArrays(depth);
+        if (std::size_t(depth) <= maxDepth) {
+            const Value v = parse(text);
+            // The writer goes as deep as the reader.
+            EXPECT_EQ(writeCompact(v), text);
+            EXPECT_EQ(writePretty(v).count('['), depth);
+            continue;
+        }
+        try {
+            (void)parse(text);
+            ADD_FAILURE() << "parsed";
+        } catch (const JsonError& error) {
+            EXPECT_EQ(error.kind(), JsonError::Kind::tooDeep);
+            EXPECT_NE(std::string(error.what()).find("nested too deeply"), std::string::npos) << error.what();
+        }
+        EXPECT_FALSE(tryParse(text));
+    }
+    // Objects count as levels too, and so does a value built in code rather than read.
+    EXPECT_NO_THROW((void)parse(QByteArray(999, '[') + "{}" + QByteArray(999, ']')));
+    EXPECT_THROW((void)parse(QByteArray(1000, '[') + "{}" + QByteArray(1000, ']')), JsonError);
+    Value built = Array();
+    for (std::size_t level = 1; level <= maxDepth; ++level) {
+        Array outer;
+        outer.push_back(std::move(built));
+        built = std::move(outer);
+    }
+    try {
+        (void)writeCompact(built);
+        ADD_FAILURE() << "written";
+    } catch (const JsonError& error) {
+        EXPECT_EQ(error.kind(), JsonError::Kind::tooDeep);
+    }
+    EXPECT_THROW((void)writePretty(built), JsonError);
+    EXPECT_EQ(writeCompact(built.get_array().front()).size(), qsizetype(2 * maxDepth));
 }
 
 TEST(Json, DatesAreWrittenInUtcToTheSecond)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <boost/json/error.hpp>
 #include <boost/json/stream_parser.hpp>
 
 #include <charconv>
@@ -73,17 +74,22 @@ public:
 
     Q_INVOKABLE QString where(QString text, const QString& fallback) const
     {
-        // Such numbers are valid JSON: zeros of the same width keep every offset.
+        // Such numbers are valid JSON: zeros of the same width keep every offset. The engine
+        // reads arrays and objects 1,024 deep, and so does the locating parser.
         const QList<qsizetype> spans = outOfRangeNumbers(text);
         for (qsizetype k = 0; k + 1 < spans.size(); k += 2)
             text.replace(spans[k], spans[k + 1] - spans[k], u'0' + QString(spans[k + 1] - spans[k] - 1, u' '));
         const QByteArray bytes = text.toUtf8();
-        boost::json::stream_parser parser;
+        boost::json::parse_options options;
+        options.max_depth = 1024;
+        boost::json::stream_parser parser({}, options);
         boost::system::error_code error;
         const size_t consumed = parser.write_some(bytes.constData(), size_t(bytes.size()), error);
         QString reason;
         size_t offset = consumed;
-        if (error) {
+        if (error == boost::json::error::too_deep) {
+            reason = QStringLiteral("nested too deeply (more than 1024 levels)");
+        } else if (error) {
             reason = QString::fromStdString(error.message());
         } else {
             parser.finish(error);
@@ -161,20 +167,16 @@ int main(int argc, char** argv)
     engine.installExtensions(QJSEngine::AllExtensions);
     JsonProbe probe;
     engine.globalObject().setProperty(QStringLiteral("__quillbarrowJson"), engine.newQObject(&probe));
-    // JSON.parse says where a text goes wrong. A number too large or too small for a double
-    // is read as a Number object (Infinity or 0 in arithmetic) that JSON.stringify writes back
-    // as it was written, where JavaScript alone would write null or 0.
+    // JSON.parse says where a text goes wrong. The engine's own parser refuses a number too
+    // large or too small for a double, which the language reads as Infinity or 0 (written back
+    // as null and 0): each is handed to it as a marked string and turned into that number.
     engine.evaluate(QStringLiteral(R"js((function () {
-  var parse = JSON.parse, stringify = JSON.stringify, probe = __quillbarrowJson;
+  var parse = JSON.parse, probe = __quillbarrowJson;
   var mark = "\uFDD0" + Math.random().toString(36).slice(2) + ":";
-  var marked = new RegExp('"' + mark + '(\\d+)"', "g");
   var written = [];
   function restore(value) {
     if (typeof value !== "string" || value.indexOf(mark) !== 0) return value;
-    var index = Number(value.slice(mark.length));
-    var number = new Number(Number(written[index]));
-    Object.defineProperty(number, "toJSON", { value: function () { return mark + index; } });
-    return number;
+    return Number(written[Number(value.slice(mark.length))]);
   }
   // The engine's own JSON.parse ignores a reviver: walk the result as the language does.
   function walk(holder, key, reviver) {
@@ -207,11 +209,6 @@ int main(int argc, char** argv)
       throw e;
     }
     return spans.length || typeof reviver === "function" ? walk({ "": value }, "", reviver) : value;
-  };
-  JSON.stringify = function () {
-    var text = stringify.apply(JSON, arguments);
-    return typeof text === "string" && written.length
-      ? text.replace(marked, function (whole, index) { return written[Number(index)]; }) : text;
   };
   delete globalThis.__quillbarrowJson;
 })())js"));

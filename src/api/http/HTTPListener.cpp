@@ -7,9 +7,22 @@
 
 namespace qb {
 
+namespace {
+// As many as the system keeps waiting (net.core.somaxconn caps it): a burst of clients is
+// queued by the kernel, never refused or made to retry.
+constexpr int backlog = 4096;
+constexpr std::chrono::milliseconds retryAfter{50};
+} // namespace
+
 HTTPListener::HTTPListener(Respond respond, Screen screen, QObject* parent)
-    : QObject(parent), m_respond(std::move(respond)), m_screen(std::move(screen))
+    : QObject(parent), m_respond(std::move(respond)), m_screen(std::move(screen)), m_retry(new QTimer(this))
 {
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(retryAfter);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        if (m_server)
+            m_server->resumeAccepting();
+    });
 }
 
 HTTPListener::~HTTPListener() { close(); }
@@ -20,6 +33,7 @@ void HTTPListener::listen(quint16 port, Limits limits, quint64 generation)
     m_limits = limits;
     m_generation = generation;
     m_server = new QTcpServer(this);
+    m_server->setListenBacklogSize(backlog);
     // Loopback only: nothing off this machine may reach the API.
     if (!m_server->listen(QHostAddress::LocalHost, port)) {
         const QString message = HTTPServer::describe(m_server->serverError(), m_server->errorString(), port);
@@ -28,15 +42,14 @@ void HTTPListener::listen(quint16 port, Limits limits, quint64 generation)
         Q_EMIT failed(generation, message);
         return;
     }
-    // Qt accepts from the system's backlog only while fewer than this many connections wait
-    // to be taken, so past the cap all but one of the clients stay in the backlog.
-    m_server->setMaxPendingConnections(1);
     connect(m_server, &QTcpServer::newConnection, this, &HTTPListener::accept);
+    connect(m_server, &QTcpServer::acceptError, this, &HTTPListener::acceptFailed);
     Q_EMIT ready(generation, m_server->serverPort());
 }
 
 void HTTPListener::close()
 {
+    m_retry->stop();
     delete m_server;
     m_server = nullptr;
     const QHash<HTTPConnection*, quint64> open = std::exchange(m_connections, {});
@@ -50,10 +63,9 @@ void HTTPListener::close()
 
 void HTTPListener::accept()
 {
-    // At the cap a new connection is not taken: it waits, answered later, in Qt's one pending
-    // place and behind it in the system's backlog, where Qt leaves the rest while its pending
-    // place is full.
-    while (m_server && m_connections.size() < m_limits.maxConnections && m_server->hasPendingConnections()) {
+    // Every connection is taken as it comes: an idle one costs a socket and a timer, and its
+    // deadline ends it, so it never keeps another client waiting.
+    while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
         const quint64 generation = m_generation;
         const quint64 id = ++m_lastId;
@@ -79,12 +91,22 @@ void HTTPListener::deliver(quint64 id, const std::optional<HTTPResponse>& respon
         connection->answer(response);
 }
 
+void HTTPListener::acceptFailed()
+{
+    // Out of descriptors (or memory): Qt has paused accepting. The clients wait in the
+    // system's backlog, unrefused, until a connection ends or a little time has passed.
+    if (m_server && !m_retry->isActive())
+        m_retry->start();
+}
+
 void HTTPListener::forget(HTTPConnection* connection)
 {
     m_byId.remove(m_connections.take(connection));
     connection->deleteLater();
-    // Taking the waiting one also lets Qt accept from the backlog again.
-    accept();
+    if (m_server && m_retry->isActive()) {
+        m_retry->stop();
+        m_server->resumeAccepting();
+    }
 }
 
 } // namespace qb

@@ -2,8 +2,9 @@
 
 #include "api/http/HTTPConnection.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdint>
@@ -24,11 +25,9 @@ public:
     using Screen = std::function<void(const HTTPRequest& head, quint64 generation, quint64 id)>;
 
     struct Limits {
-        /// From a connection's start to its end, answer included.
+        /// From a connection's start to its end, answer included. It is what ends idle and
+        /// trickling clients: the number of open connections has no limit of its own.
         std::chrono::milliseconds deadline{15000};
-        /// Beyond this many open connections no new one is accepted until one ends, so
-        /// clients cannot make the server hold more than this many request bodies.
-        int maxConnections = 16;
     };
 
     HTTPListener(Respond respond, Screen screen, QObject* parent = nullptr);
@@ -47,11 +46,14 @@ Q_SIGNALS:
 
 private:
     void accept();
+    void acceptFailed();
     void forget(HTTPConnection* connection);
 
     Respond m_respond;
     Screen m_screen;
     QTcpServer* m_server = nullptr;
+    /// Tries accepting again a while after the system had no descriptor left to give.
+    QTimer* m_retry = nullptr;
     QHash<HTTPConnection*, quint64> m_connections;
     QHash<quint64, HTTPConnection*> m_byId;
     /// Never reused, so an answer can never reach a later connection.

@@ -97,6 +97,8 @@ QString HTTPRequest::describe(const JsonError& error)
         return QStringLiteral("%1 in the JSON body cannot be null.").arg(quoted(steps.join(u'.')));
     case JsonError::Kind::dataCorrupted:
         return QStringLiteral("The body is not valid JSON.");
+    case JsonError::Kind::tooDeep:
+        return QStringLiteral("The JSON body is nested too deeply (more than %1 levels).").arg(json::maxDepth);
     }
     return QStringLiteral("The JSON body could not be read.");
 }

@@ -3,7 +3,31 @@
 #include "api/APIFault.h"
 #include "util/AppIdentity.h"
 
+#include <sys/resource.h>
+
 namespace qb {
+
+namespace {
+
+/// Lets the process hold as many descriptors as the system allows it: every open connection
+/// is one, and the usual soft limit of 1024 is soon reached by clients that connect and wait.
+void raiseOpenFileLimit()
+{
+    static const bool raised = [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+            return false;
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) == 0)
+            return true;
+        // An unlimited hard limit still stops at the kernel's own ceiling (fs.nr_open).
+        limit.rlim_cur = 1048576;
+        return limit.rlim_max == RLIM_INFINITY && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    }();
+    (void)raised;
+}
+
+} // namespace
 
 HTTPServer::HTTPServer(QObject* parent)
     : QObject(parent),
@@ -36,6 +60,7 @@ void HTTPServer::setScreen(Screen screen) { m_screen = std::move(screen); }
 
 void HTTPServer::start(quint16 port)
 {
+    raiseOpenFileLimit();
     stop();
     m_port = port;
     const quint64 generation = ++m_generation;

@@ -38,10 +38,15 @@ MCPMessage MCPMessage::parse(const QByteArray& body)
 {
     if (body.isEmpty())
         throw MCPError{-32700, QStringLiteral("The request has no body. Send one JSON-RPC message.")};
-    const std::optional<json::Value> parsed = json::tryParse(body);
-    if (!parsed)
-        throw MCPError{-32700, QStringLiteral("The body is not valid JSON.")};
-    const JSONValue value = JSONValue::fromJson(*parsed);
+    json::Value parsed;
+    try {
+        parsed = json::parse(body);
+    } catch (const JsonError& error) {
+        throw MCPError{-32700, error.kind() == JsonError::Kind::tooDeep
+                                   ? QStringLiteral("The body is nested too deeply (more than %1 levels).").arg(json::maxDepth)
+                                   : QStringLiteral("The body is not valid JSON.")};
+    }
+    const JSONValue value = JSONValue::fromJson(parsed);
     if (value.is<JSONValue::Array>())
         throw MCPError{-32600, QStringLiteral("This server takes one message at a time, not a batch.")};
     const auto* object = value.get<JSONValue::Object>();

@@ -53,8 +53,9 @@ const std::unordered_set<std::string_view>& skippedDestinations()
 
 int codePageOfCharset(long long charset)
 {
+    // 0, ANSI: Western whatever the document's own code page is.
     static const QHash<int, int> table{
-        {77, 10000}, {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
+        {0, 1252}, {77, 10000}, {128, 932}, {129, 949}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {162, 1254},
         {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250},
         {254, 437}, {255, 850},
     };

@@ -65,8 +65,11 @@ QByteArray RtfWriter::write(const RichText& document)
                 continue;
             }
             // A quotation mark would end the field's argument early; in a URL it is written %22 anyway.
+            // A backslash is the argument's own escape, so it is doubled there before RTF
+            // doubles it again: C:\dir is written C:\\\\dir.
             QString target = link;
             target.replace(u'"', QLatin1String("%22"));
+            target.replace(u'\\', QLatin1String("\\\\"));
             out += "{\\field{\\*\\fldinst{HYPERLINK \"";
             appendEscaped(out, target);
             out += "\"}}{\\fldrslt ";

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -210,7 +211,14 @@ ItemImportWindow::ItemImportWindow(ItemImportModel& model, Finish finish)
           m_replaceRow);
     connect(m_replace, &QCheckBox::toggled, this, [this](bool on) { m_model.setReplacesExisting(on); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_finish(std::nullopt); });
-    connect(m_go, &QPushButton::clicked, this, [this] { m_finish(m_model.apply()); });
+    connect(m_go, &QPushButton::clicked, this, [this] {
+        // A file of many thousands of items takes a moment: say so, and take no second click.
+        m_go->setEnabled(false);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const QString result = m_model.apply();
+        QGuiApplication::restoreOverrideCursor();
+        m_finish(result);
+    });
     // One redraw for an "All" or "None", not one for each row it ticks.
     connect(&m_model, &ItemImportModel::selectionChanged, this, [this] {
         if (!m_checklist->isTickingAll())

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -156,7 +158,7 @@ TEST_F(HTTPServerTest, AnswersOnlyTheFirstRequestOfAConnection)
 
 TEST_F(HTTPServerTest, ClosesSlowAndSilentClientsAtTheDeadline)
 {
-    server.setLimits({std::chrono::milliseconds(400), 16});
+    server.setLimits({std::chrono::milliseconds(400)});
     start();
     Client silent(*server.port());
     Client slow(*server.port());
@@ -180,51 +182,87 @@ TEST_F(HTTPServerTest, ClosesSlowAndSilentClientsAtTheDeadline)
     EXPECT_TRUE(exchange("GET / HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 200 OK"));
 }
 
-TEST_F(HTTPServerTest, HoldsNoMoreThanTheCapOfConnections)
+TEST_F(HTTPServerTest, IdleConnectionsDoNotKeepAnotherClientWaiting)
 {
-    server.setLimits({std::chrono::seconds(60), 2});
+    server.setLimits({std::chrono::seconds(60)});
     start();
-    auto first = std::make_unique<Client>(*server.port());
-    Client second(*server.port());
-    first->send("GET /");
-    second.send("GET /");
-    qbtest::spinFor(100);
+    // Sixteen used to be every place there was; a few more show there is no such count.
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<Client>(*server.port()));
+        if (i % 2)
+            idle.back()->send("GET /idle HTTP/1.1\r\n");
+    }
+    qbtest::spinFor(50);
 
-    // The system still completes the connection, but the server reads it only when a place frees up.
-    Client waiting(*server.port());
-    waiting.send("GET /waiting HTTP/1.1\r\n\r\n");
-    qbtest::spinFor(300);
-    EXPECT_EQ(waiting.received, QByteArray());
-
-    first.reset();
-    ASSERT_TRUE(waiting.waitForClose());
-    EXPECT_TRUE(waiting.received.contains("/waiting"));
+    // Answered while every idle one is still open, long before their deadline.
+    Client next(*server.port());
+    next.send("GET /next HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(next.waitForClose());
+    EXPECT_TRUE(next.received.startsWith("HTTP/1.1 200 OK")) << next.received.constData();
+    EXPECT_TRUE(next.received.contains("/next"));
+    for (const auto& client : idle) {
+        EXPECT_EQ(client->socket->state(), QAbstractSocket::ConnectedState);
+        EXPECT_EQ(client->received, QByteArray());
+    }
 }
 
-TEST_F(HTTPServerTest, AnswersEveryClientOfABurstBeyondTheCap)
+namespace {
+
+/// Raises this process's soft limit of descriptors to its hard limit; answers the soft limit.
+rlim_t raisedOpenFileLimit()
 {
-    server.setLimits({std::chrono::seconds(60), 2});
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
+
+} // namespace
+
+TEST_F(HTTPServerTest, AnswersAThousandClientsThatAllConnectBeforeSending)
+{
+    constexpr int clients = 1000;
+    // Both ends of every connection are in this process.
+    const rlim_t descriptors = raisedOpenFileLimit();
+    if (descriptors < rlim_t(2 * clients + 100))
+        GTEST_SKIP() << "this process may open only " << descriptors << " descriptors";
     const quint16 port = start();
     ASSERT_NE(port, 0);
+
     // This thread answers the requests and does not run its event loop while the clients
-    // connect: the server's queue waits on the first answers and the rest pile up unaccepted.
-    constexpr int clients = 24;
+    // connect and send: every connection is open at once before the first answer.
     std::vector<int> sockets;
+    const auto closeAll = [&] {
+        for (int fd : sockets)
+            ::close(fd);
+    };
     for (int i = 0; i < clients; ++i) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
+        ASSERT_GE(fd, 0) << i;
+        sockets.push_back(fd);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            closeAll();
+            FAIL() << "client " << i << " could not connect: " << std::strerror(errno);
+        }
+    }
+    for (int i = 0; i < clients; ++i) {
         const QByteArray request = "GET /client/" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n";
-        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        sockets.push_back(fd);
+        EXPECT_EQ(::send(sockets[std::size_t(i)], request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size()) << i;
+        ::fcntl(sockets[std::size_t(i)], F_SETFL, ::fcntl(sockets[std::size_t(i)], F_GETFL) | O_NONBLOCK);
     }
     std::vector<QByteArray> answers(sockets.size());
     std::vector<bool> closed(sockets.size(), false);
+    std::vector<int> errors(sockets.size(), 0);
     const bool allClosed = spinUntil(
         [&] {
             for (std::size_t i = 0; i < sockets.size(); ++i) {
@@ -232,19 +270,29 @@ TEST_F(HTTPServerTest, AnswersEveryClientOfABurstBeyondTheCap)
                 ssize_t n = 0;
                 while (!closed[i] && (n = ::recv(sockets[i], buffer, sizeof buffer, 0)) > 0)
                     answers[i].append(buffer, n);
-                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                if (closed[i])
+                    continue;
+                if (n == 0) {
                     closed[i] = true;
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    closed[i] = true;
+                    errors[i] = errno;
+                }
             }
             return std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
         },
-        20000);
-    for (int fd : sockets)
-        ::close(fd);
+        60000);
+    closeAll();
     EXPECT_TRUE(allClosed);
+    int answered = 0;
     for (std::size_t i = 0; i < answers.size(); ++i) {
-        EXPECT_TRUE(answers[i].startsWith("HTTP/1.1 200 OK")) << i << ": " << answers[i].left(40).toStdString();
-        EXPECT_TRUE(answers[i].contains("/client/" + QByteArray::number(qsizetype(i)) + "\"")) << i;
+        // A reset would show as an error here: load is never shed that way.
+        EXPECT_EQ(errors[i], 0) << i << ": " << std::strerror(errors[i]);
+        const bool ok = answers[i].startsWith("HTTP/1.1 200 OK") && answers[i].contains("/client/" + QByteArray::number(qsizetype(i)) + "\"");
+        EXPECT_TRUE(ok) << i << ": " << answers[i].left(40).toStdString();
+        answered += ok;
     }
+    EXPECT_EQ(answered, clients);
 }
 
 TEST_F(HTTPServerTest, ReportsAPortInUse)

@@ -103,6 +103,23 @@ TEST_F(MCPEndpointTest, InitializeChoosesAVersion)
     EXPECT_EQ(str(init.at("result.instructions")), MCPStateEndpoint::instructions);
 }
 
+TEST_F(MCPEndpointTest, ReadsMessagesNestedDownToTheDepthLimit)
+{
+    for (const int depth : qbtest::jsonDepths) {
+        SCOPED_TRACE(depth);
+        // The message and its params are two levels; the rest is in a member nobody reads.
+        const Reply reply = rpc(R"({"jsonrpc":"2.0","id":1,"method":"ping","params":{"_meta":)" +
+                                qbtest::nestedArrays(depth - 2) + "}}");
+        if (depth <= 1000) {
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_TRUE(reply.at("result").is_object()) << json::writeCompact(reply.body).toStdString();
+        } else {
+            EXPECT_EQ(rpcError(reply),
+                      std::make_pair(std::int64_t(-32700), QString("The body is nested too deeply (more than 1000 levels).")));
+        }
+    }
+}
+
 TEST_F(MCPEndpointTest, CallsThatAreRefused)
 {
     EXPECT_EQ(rpcError(rpc(R"({"id":1,"method":"tools/call","params":{}})")),

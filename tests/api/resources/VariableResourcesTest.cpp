@@ -87,6 +87,23 @@ TEST_F(VariableResourcesTest, RefusesNamesAndBodiesInOrder)
     EXPECT_EQ(call("PUT", "/v1/variables/a1", R"({"value":""})").status, 201);
 }
 
+TEST_F(VariableResourcesTest, ReadsBodiesNestedDownToTheDepthLimit)
+{
+    // A member no record knows is ignored however deep it goes, down to the one limit.
+    for (const int depth : qbtest::jsonDepths) {
+        SCOPED_TRACE(depth);
+        const QByteArray body = R"({"value":"deep","extra":)" + qbtest::nestedArrays(depth - 1) + "}";
+        const Reply reply = call("PUT", "/v1/variables/deep", body);
+        if (depth <= 1000) {
+            EXPECT_TRUE(reply.status == 200 || reply.status == 201) << reply.status;
+            EXPECT_EQ(str(reply.at("value")), "deep");
+        } else {
+            EXPECT_EQ(reply.status, 400);
+            EXPECT_EQ(reply.message(), "The JSON body is nested too deeply (more than 1000 levels).");
+        }
+    }
+}
+
 TEST_F(VariableResourcesTest, KeepsTrimsAndDeletesPastValues)
 {
     for (const char* value : {"one", "two", "three"})
