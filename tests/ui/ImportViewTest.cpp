@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -104,6 +105,15 @@ TEST_F(ImportViewTest, OneWindowAndItsCallbacks)
     QDialog* window = controller.window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Import Clipboard History");
+    // Titled and closable, neither minimised, maximised nor resized.
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_FALSE(window->windowHandle()->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
     controller.show(state, [&] { ++second; });
     EXPECT_EQ(controller.window(), window);
     EXPECT_EQ(second, 1);
