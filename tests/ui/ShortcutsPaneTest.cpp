@@ -265,9 +265,9 @@ TEST_F(ShortcutRecorderTest, ARefusalDoesNotWidenTheRecorder)
     const QString refusal = QStringLiteral("Use at least one of Ctrl, Alt or Super — this chord is taken from every app.");
     ShortcutRecorder recorder(std::nullopt, [&](const Shortcut&) -> std::optional<QString> { return refusal; });
     recorder.show();
+    recorder.startRecording();
     const int width = recorder.sizeHint().width();
     const int minimum = recorder.minimumSizeHint().width();
-    recorder.startRecording();
     QTest::keyClick(recorder.button(), Qt::Key_K);
     ASSERT_EQ(recorder.warning(), refusal);
     EXPECT_EQ(recorder.sizeHint().width(), width);
