@@ -70,11 +70,12 @@ public:
     QStringList chooseFiles(QWidget* parent) override
     {
         QFileDialog dialog(parent);
-        dialog.setWindowTitle(QString());
         // Qt's own dialog, the one a message line can be added to.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        // No title: the message says what to choose. Set last, as a change of mode sets one.
+        dialog.setWindowTitle(QString());
         showMessage(dialog, QStringLiteral("Choose a file holding a clipboard history — a JSON list, one item to a "
                                            "line, or a Quillbarrow history.json."));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList{};
