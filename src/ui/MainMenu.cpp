@@ -13,9 +13,16 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace qb::mainMenu {
 
 namespace {
+
+bool answers(const QWidget* field, const char* slot)
+{
+    return field && field->metaObject()->indexOfSlot(QByteArray(slot).append("()").constData()) >= 0;
+}
 
 /// An Edit item: runs the slot of that name on the window's focused field, and is enabled only
 /// while that field has one. Its chord is shown, not taken: the fields answer it themselves, and
@@ -28,15 +35,10 @@ QAction* editItem(QMenu& menu, QMainWindow& window, const QString& title, const 
     item->setObjectName(QString::fromLatin1(slot));
     QObject::connect(item, &QAction::triggered, &window, [&window, slot] {
         if (QWidget* field = window.focusWidget())
-            if (field->metaObject()->indexOfSlot(QByteArray(slot).append("()").constData()) >= 0)
+            if (answers(field, slot))
                 QMetaObject::invokeMethod(field, slot);
     });
     return item;
-}
-
-bool answers(const QWidget* field, const char* slot)
-{
-    return field && field->metaObject()->indexOfSlot(QByteArray(slot).append("()").constData()) >= 0;
 }
 
 QPointer<QDialog>& aboutWindow()
@@ -83,14 +85,13 @@ QMenuBar* install(QMainWindow& window, Actions actions)
     const std::vector<QAction*> editing{
         editItem(*edit, window, QStringLiteral("Undo"), "undo", QKeySequence(Qt::CTRL | Qt::Key_Z)),
         editItem(*edit, window, QStringLiteral("Redo"), "redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)),
-        nullptr,
         editItem(*edit, window, QStringLiteral("Cut"), "cut", QKeySequence(Qt::CTRL | Qt::Key_X)),
         editItem(*edit, window, QStringLiteral("Copy"), "copy", QKeySequence(Qt::CTRL | Qt::Key_C)),
         editItem(*edit, window, QStringLiteral("Paste"), "paste", QKeySequence(Qt::CTRL | Qt::Key_V)),
         editItem(*edit, window, QStringLiteral("Select All"), "selectAll", QKeySequence(Qt::CTRL | Qt::Key_A)),
     };
     // The separator goes between Redo and Cut.
-    edit->insertSeparator(editing[3]);
+    edit->insertSeparator(editing[2]);
     QObject::connect(edit, &QMenu::aboutToShow, &window, [&window, edit] {
         const QWidget* field = window.focusWidget();
         for (QAction* item : edit->actions())

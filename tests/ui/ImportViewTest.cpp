@@ -8,7 +8,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -105,14 +104,14 @@ TEST_F(ImportViewTest, OneWindowAndItsCallbacks)
     QDialog* window = controller.window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Import Clipboard History");
-    // Titled and closable, neither minimised, maximised nor resized.
+    // Titled and closable, neither minimised, maximised nor resized. Without the customize hint
+    // the X11 window manager is left to its own buttons, minimise and maximise among them.
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowTitleHint);
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    ASSERT_TRUE(window->windowHandle());
-    EXPECT_FALSE(window->windowHandle()->flags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     controller.show(state, [&] { ++second; });
     EXPECT_EQ(controller.window(), window);
