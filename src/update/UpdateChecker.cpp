@@ -163,18 +163,18 @@ void UpdateChecker::handleReply(const QByteArray& body, const std::optional<QStr
     m_services.state.setSettings(std::move(settings));
 
     const QString failed = QStringLiteral("Update Check Failed");
-    const auto tell = [&](const QString& message, const QString& informative) {
+    const auto tell = [&](const QString& message, const QString& informative, UpdatePrompts::AlertKind kind) {
         if (userInitiated && m_services.prompts)
-            m_services.prompts->alert(message, informative);
+            m_services.prompts->alert(message, informative, kind);
     };
     if (error) {
         setStatusText(QStringLiteral("Check failed: ") + *error);
-        return tell(failed, *error);
+        return tell(failed, *error, UpdatePrompts::AlertKind::failure);
     }
     const std::optional<Feed> feed = Feed::read(body);
     if (!feed) {
         setStatusText(QStringLiteral("Could not read the update feed."));
-        return tell(failed, QStringLiteral("The feed did not contain the expected JSON."));
+        return tell(failed, QStringLiteral("The feed did not contain the expected JSON."), UpdatePrompts::AlertKind::failure);
     }
     const QString current = currentVersion();
     if (compare(feed->version, current) == std::strong_ordering::greater) {
@@ -182,7 +182,8 @@ void UpdateChecker::handleReply(const QByteArray& body, const std::optional<QStr
         return presentUpdate(*feed);
     }
     setStatusText(QStringLiteral("Quillbarrow %1 is up to date.").arg(current));
-    tell(QStringLiteral("You're Up to Date"), QStringLiteral("Quillbarrow %1 is the latest version.").arg(current));
+    tell(QStringLiteral("You're Up to Date"), QStringLiteral("Quillbarrow %1 is the latest version.").arg(current),
+         UpdatePrompts::AlertKind::information);
 }
 
 std::optional<QString> UpdateChecker::notes(const Feed& feed, const QString& current)

@@ -25,8 +25,11 @@ public:
 
     /// Shows the offer and returns once the user has answered; closing it is `later`.
     virtual Answer offer(const Offer& offer) = 0;
+    /// What an alert with one button tells: a plain answer, or that something failed.
+    enum class AlertKind { information, failure };
+
     /// An alert with one button.
-    virtual void alert(const QString& message, const QString& informative) = 0;
+    virtual void alert(const QString& message, const QString& informative, AlertKind kind) = 0;
     /// The alert of a failed installation, with "Download…" and "Cancel"; true for "Download…".
     virtual bool failureAlert(const QString& message, const QString& informative) = 0;
     /// Hands a link to the browser; only ever given `https` links.

@@ -5,6 +5,7 @@
 #include "ui/preferences/Alerts.h"
 #include "update/UpdateChecks.h"
 
+#include <functional>
 #include <vector>
 
 namespace qbtest {
@@ -14,9 +15,13 @@ class ScriptedAlerts : public qb::Alerts {
 public:
     std::vector<Question> asked;
     bool answer = false;
+    /// Run while the question is up, as the user would look at the window behind it.
+    std::function<void()> whileAsking;
     bool confirm(const Question& question) override
     {
         asked.push_back(question);
+        if (whileAsking)
+            whileAsking();
         return answer;
     }
 };

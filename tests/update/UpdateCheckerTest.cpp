@@ -30,7 +30,12 @@ public:
         offers.push_back(offer);
         return answer;
     }
-    void alert(const QString& message, const QString& informative) override { alerts.emplace_back(message, informative); }
+    std::vector<AlertKind> alertKinds;
+    void alert(const QString& message, const QString& informative, AlertKind kind) override
+    {
+        alerts.emplace_back(message, informative);
+        alertKinds.push_back(kind);
+    }
     bool failureAlert(const QString& message, const QString& informative) override
     {
         failures.emplace_back(message, informative);
@@ -149,6 +154,9 @@ TEST_F(CheckFixture, EveryReplyIsToldAndRecordedAndOnlyRequestedChecksAlert)
             const std::vector<std::pair<QString, QString>> expected =
                 userInitiated ? std::vector{c.alert} : std::vector<std::pair<QString, QString>>{};
             EXPECT_EQ(prompts->alerts, expected);
+            if (userInitiated && !prompts->alertKinds.empty())
+                EXPECT_EQ(prompts->alertKinds.back(), c.alert.first == failed ? UpdatePrompts::AlertKind::failure
+                                                                               : UpdatePrompts::AlertKind::information);
         }
     }
     EXPECT_TRUE(prompts->offers.empty());
@@ -163,6 +171,7 @@ TEST_F(CheckFixture, EveryReplyIsToldAndRecordedAndOnlyRequestedChecksAlert)
     EXPECT_TRUE(checker->statusText().startsWith(QStringLiteral("Check failed: ")));
     ASSERT_EQ(prompts->alerts.size(), 1u);
     EXPECT_EQ(prompts->alerts[0].first, failed);
+    EXPECT_EQ(prompts->alertKinds.back(), UpdatePrompts::AlertKind::failure);
     EXPECT_EQ(QStringLiteral("Check failed: ") + prompts->alerts[0].second, checker->statusText());
     EXPECT_TRUE(state->settings().lastUpdateCheck.has_value());
 }

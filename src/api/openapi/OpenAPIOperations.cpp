@@ -411,7 +411,9 @@ JSONValue paths()
                                  "%Y-%m-%d` for a date that is right every time.",
                                  "**This can start the app reading the keyboard.** An app with no abbreviations "
                                  "watches nothing at all; the first one armed is what turns the watcher on. No "
-                                 "permission is asked for, but the display has to let typing be watched."}),
+                                 "permission is asked for, but the display has to let typing be watched.",
+                                 "A duplicate `typed` is refused: the longest match wins, so the second could never "
+                                 "fire."}),
                      {}, body("AbbreviationInput"), created(ref("Abbreviation")))}}},
         {"/v1/abbreviations/{id}",
          {{"get", operation("getAbbreviation", "Abbreviations", "One abbreviation", none, {abbreviationId}, noBody,

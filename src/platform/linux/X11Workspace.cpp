@@ -251,8 +251,16 @@ bool X11Workspace::isCompositing() const
 {
     if (!m_connection)
         return false;
-    const auto owner = owned(
-        xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom("_NET_WM_CM_S0")), nullptr));
+    // The compositing manager of screen n owns _NET_WM_CM_Sn; the screen is the display's.
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
+        screen = 0;
+    std::free(host);
+    const QByteArray selection = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const auto owner = owned(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, atom(selection.constData())), nullptr));
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
 

@@ -146,8 +146,11 @@ void Toast::showHere(const QString& text, Tone tone, double duration)
     }
     // Without a compositor an X server draws the transparent corners black; the shape keeps
     // them out of the window.
-    if (windowShape::isNeeded())
+    if (windowShape::isNeeded()) {
+        // A mask given before the window exists on the server would be dropped.
+        m_panel->create();
         m_panel->setMask(windowShape::rounded(windowSize, cornerRadius));
+    }
     m_panel->show();
 
     const double seconds = delay(text, duration);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 namespace qb {
@@ -24,7 +25,19 @@ public:
 /// The alerts on screen, as `QMessageBox`.
 class DialogAlerts : public Alerts {
 public:
+    explicit DialogAlerts(QMessageBox::Icon icon = QMessageBox::Information) : m_icon(icon) {}
     [[nodiscard]] bool confirm(const Question& question) override;
+
+private:
+    QMessageBox::Icon m_icon;
 };
+
+namespace alerts {
+
+/// Widens an alert so the window manager's title bar has room for its whole title: a message
+/// box is otherwise only as wide as its text, and a short text leaves a long title cut.
+void fitTitle(QMessageBox& box);
+
+} // namespace alerts
 
 } // namespace qb

@@ -7,76 +7,125 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QIconEngine>
+#include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qb::paneKit {
 
 namespace {
 
-struct SymbolIcon {
-    /// Names in the freedesktop icon naming scheme, tried in order.
-    QStringList themeNames;
-    QStyle::StandardPixmap fallback;
-};
-
-const QHash<QString, SymbolIcon>& symbols()
+/// The symbol names the panes are written with, to the Material Icons character that draws the
+/// same idea: one set of our own, so no window depends on the desktop's icon theme.
+const QHash<QString, char16_t>& symbols()
 {
-    static const QHash<QString, SymbolIcon> table{
-        {QStringLiteral("gearshape"), {{"preferences-system", "emblem-system-symbolic"}, QStyle::SP_FileDialogDetailedView}},
-        {QStringLiteral("paintpalette"), {{"preferences-desktop-theme", "applications-graphics", "preferences-desktop-appearance-symbolic"}, QStyle::SP_DesktopIcon}},
-        {QStringLiteral("wand.and.stars"), {{"system-run", "system-run-symbolic"}, QStyle::SP_CommandLink}},
-        {QStringLiteral("bolt"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
-        {QStringLiteral("character.cursor.ibeam"), {{"insert-text", "insert-text-symbolic"}, QStyle::SP_FileDialogContentsView}},
-        {QStringLiteral("keyboard"), {{"input-keyboard", "preferences-desktop-keyboard", "input-keyboard-symbolic"}, QStyle::SP_ComputerIcon}},
-        {QStringLiteral("curlybraces"), {{"text-x-script", "text-x-generic"}, QStyle::SP_FileIcon}},
-        {QStringLiteral("speaker.wave.2"), {{"audio-volume-high", "audio-volume-high-symbolic"}, QStyle::SP_MediaVolume}},
-        {QStringLiteral("slider.horizontal.3"), {{"preferences-other", "preferences-other-symbolic"}, QStyle::SP_FileDialogListView}},
-        {QStringLiteral("exclamationmark.triangle.fill"), {{"dialog-warning", "dialog-warning-symbolic"}, QStyle::SP_MessageBoxWarning}},
-        {QStringLiteral("exclamationmark.triangle"), {{"dialog-warning", "dialog-warning-symbolic"}, QStyle::SP_MessageBoxWarning}},
-        {QStringLiteral("trash"), {{"user-trash", "edit-delete"}, QStyle::SP_TrashIcon}},
-        {QStringLiteral("plus"), {{"list-add", "list-add-symbolic"}, QStyle::SP_FileDialogNewFolder}},
-        {QStringLiteral("minus"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogDiscardButton}},
-        {QStringLiteral("lock"), {{"changes-prevent", "system-lock-screen", "changes-prevent-symbolic"}, QStyle::SP_MessageBoxInformation}},
-        {QStringLiteral("lock.fill"), {{"changes-prevent", "system-lock-screen", "changes-prevent-symbolic"}, QStyle::SP_MessageBoxInformation}},
-        {QStringLiteral("chevron.down"), {{"pan-down-symbolic", "go-down", "go-down-symbolic"}, QStyle::SP_ArrowDown}},
-        {QStringLiteral("minus.circle"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
-        {QStringLiteral("lock.open"), {{"changes-allow", "changes-allow-symbolic"}, QStyle::SP_MessageBoxInformation}},
-        {QStringLiteral("clock.badge.exclamationmark"), {{"appointment-soon", "alarm-symbolic"}, QStyle::SP_MessageBoxWarning}},
-        {QStringLiteral("application"), {{"application-x-executable", "application-x-executable-symbolic"}, QStyle::SP_DesktopIcon}},
-        {QStringLiteral("checkmark"), {{"object-select", "object-select-symbolic"}, QStyle::SP_DialogApplyButton}},
-        {QStringLiteral("checkmark.circle.fill"), {{"emblem-ok", "emblem-default", "object-select"}, QStyle::SP_DialogApplyButton}},
-        {QStringLiteral("minus.circle.fill"), {{"list-remove", "list-remove-symbolic"}, QStyle::SP_DialogCancelButton}},
-        {QStringLiteral("folder"), {{"folder"}, QStyle::SP_DirIcon}},
-        {QStringLiteral("tray"), {{"user-home", "go-home"}, QStyle::SP_DirHomeIcon}},
-        {QStringLiteral("chevron.up.chevron.down"), {{"pan-down-symbolic", "go-down"}, QStyle::SP_ArrowDown}},
-        {QStringLiteral("chevron.left"), {{"go-previous", "pan-start-symbolic"}, QStyle::SP_ArrowLeft}},
-        {QStringLiteral("chevron.right"), {{"go-next", "pan-end-symbolic"}, QStyle::SP_ArrowRight}},
-        {QStringLiteral("magnifyingglass"), {{"edit-find", "system-search"}, QStyle::SP_FileDialogContentsView}},
-        {QStringLiteral("books.vertical"), {{"accessories-dictionary", "x-office-address-book"}, QStyle::SP_DirIcon}},
-        {QStringLiteral("wand.and.rays"), {{"system-run", "system-run-symbolic"}, QStyle::SP_CommandLink}},
-        {QStringLiteral("text.book.closed"), {{"help-contents", "help-browser"}, QStyle::SP_DialogHelpButton}},
-        {QStringLiteral("play.circle"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
-        {QStringLiteral("exclamationmark.circle"), {{"dialog-information", "dialog-information-symbolic"}, QStyle::SP_MessageBoxInformation}},
-        {QStringLiteral("arrow.right.to.line"), {{"go-last", "go-last-symbolic"}, QStyle::SP_MediaSkipForward}},
-        {QStringLiteral("list.bullet"), {{"view-list-text", "format-list-unordered", "view-list-symbolic"}, QStyle::SP_FileDialogListView}},
-        {QStringLiteral("doc.on.clipboard"), {{"edit-paste", "edit-paste-symbolic"}, QStyle::SP_FileIcon}},
-        {QStringLiteral("command"), {{"input-keyboard", "preferences-desktop-keyboard"}, QStyle::SP_ComputerIcon}},
-        {QStringLiteral("bolt.fill"), {{"media-playback-start", "media-playback-start-symbolic"}, QStyle::SP_MediaPlay}},
-        {QStringLiteral("bolt.slash"), {{"media-playback-pause", "media-playback-pause-symbolic"}, QStyle::SP_MediaPause}},
-        {QStringLiteral("textformat"), {{"format-text-bold", "format-text-bold-symbolic"}, QStyle::SP_FileDialogDetailedView}},
-        {QStringLiteral("clock"), {{"appointment-new", "alarm-symbolic"}, QStyle::SP_BrowserReload}},
-        {QStringLiteral("folder.badge.plus"), {{"folder-new"}, QStyle::SP_FileDialogNewFolder}},
-        {QStringLiteral("plus.square.on.square"), {{"edit-copy"}, QStyle::SP_FileDialogDetailedView}},
-        {QStringLiteral("arrow.up"), {{"go-up"}, QStyle::SP_ArrowUp}},
-        {QStringLiteral("arrow.down"), {{"go-down"}, QStyle::SP_ArrowDown}},
-        {QStringLiteral("xmark.circle.fill"), {{"edit-clear"}, QStyle::SP_LineEditClearButton}},
-        {QStringLiteral("xmark.circle"), {{"dialog-cancel", "process-stop"}, QStyle::SP_DialogCancelButton}},
-        {QStringLiteral("text.cursor"), {{"insert-text"}, QStyle::SP_FileDialogContentsView}},
+    static const QHash<QString, char16_t> table{
+        {QStringLiteral("gearshape"), 0xe8b8},                     // settings
+        {QStringLiteral("paintpalette"), 0xe40a},                  // palette
+        {QStringLiteral("wand.and.stars"), 0xe663},                // auto_fix_high
+        {QStringLiteral("bolt"), 0xea0b},                          // bolt
+        {QStringLiteral("character.cursor.ibeam"), 0xe261},        // short_text
+        {QStringLiteral("keyboard"), 0xe312},                      // keyboard
+        {QStringLiteral("curlybraces"), 0xead3},                   // data_object
+        {QStringLiteral("speaker.wave.2"), 0xe050},                // volume_up
+        {QStringLiteral("slider.horizontal.3"), 0xe429},           // tune
+        {QStringLiteral("exclamationmark.triangle.fill"), 0xe002}, // warning
+        {QStringLiteral("exclamationmark.triangle"), 0xf083},      // warning_amber
+        {QStringLiteral("trash"), 0xe872},                         // delete
+        {QStringLiteral("plus"), 0xe145},                          // add
+        {QStringLiteral("minus"), 0xe15b},                         // remove
+        {QStringLiteral("lock"), 0xe899},                          // lock_outline
+        {QStringLiteral("lock.fill"), 0xe897},                     // lock
+        {QStringLiteral("lock.open"), 0xe898},                     // lock_open
+        {QStringLiteral("chevron.down"), 0xe5cf},                  // expand_more
+        {QStringLiteral("chevron.up.chevron.down"), 0xe5d7},       // unfold_more
+        {QStringLiteral("chevron.left"), 0xe5cb},                  // chevron_left
+        {QStringLiteral("chevron.right"), 0xe5cc},                 // chevron_right
+        {QStringLiteral("minus.circle"), 0xe15d},                  // remove_circle_outline
+        {QStringLiteral("minus.circle.fill"), 0xe15c},             // remove_circle
+        {QStringLiteral("clock.badge.exclamationmark"), 0xe51d},   // running_with_errors
+        {QStringLiteral("clock"), 0xe8b5},                         // schedule
+        {QStringLiteral("application"), 0xe5c3},                   // apps
+        {QStringLiteral("checkmark"), 0xe5ca},                     // check
+        {QStringLiteral("checkmark.circle.fill"), 0xe86c},         // check_circle
+        {QStringLiteral("folder"), 0xe2c7},                        // folder
+        {QStringLiteral("folder.badge.plus"), 0xe2cc},             // create_new_folder
+        {QStringLiteral("tray"), 0xe156},                          // inbox
+        {QStringLiteral("magnifyingglass"), 0xe8b6},               // search
+        {QStringLiteral("books.vertical"), 0xea19},                // menu_book
+        {QStringLiteral("text.book.closed"), 0xe865},              // book
+        {QStringLiteral("wand.and.rays"), 0xe664},                 // auto_fix_normal
+        {QStringLiteral("play.circle"), 0xe039},                   // play_circle_outline
+        {QStringLiteral("exclamationmark.circle"), 0xe001},        // error_outline
+        {QStringLiteral("arrow.right.to.line"), 0xe5dd},           // last_page
+        {QStringLiteral("list.bullet"), 0xe241},                   // format_list_bulleted
+        {QStringLiteral("doc.on.clipboard"), 0xe14f},              // content_paste
+        {QStringLiteral("command"), 0xeae7},                       // keyboard_command_key
+        {QStringLiteral("bolt.fill"), 0xea0b},                     // bolt
+        {QStringLiteral("bolt.slash"), 0xe3e6},                    // flash_off
+        {QStringLiteral("textformat"), 0xe165},                    // text_format
+        {QStringLiteral("text.cursor"), 0xe262},                   // text_fields
+        {QStringLiteral("plus.square.on.square"), 0xe02e},         // library_add
+        {QStringLiteral("arrow.up"), 0xe5d8},                      // arrow_upward
+        {QStringLiteral("arrow.down"), 0xe5db},                    // arrow_downward
+        {QStringLiteral("xmark.circle.fill"), 0xe5c9},             // cancel
+        {QStringLiteral("xmark.circle"), 0xe888},                  // highlight_off
     };
     return table;
 }
+
+/// A symbol drawn from the font at whatever size is asked, in the palette's text colour for the
+/// mode, so every icon of a row or a toolbar has the same size and follows a theme change.
+class GlyphIconEngine : public QIconEngine {
+public:
+    explicit GlyphIconEngine(QChar character) : m_character(character) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const QPalette palette = QApplication::palette();
+        QColor ink = palette.color(QPalette::Active, QPalette::WindowText);
+        if (mode == QIcon::Disabled)
+            ink = palette.color(QPalette::Disabled, QPalette::WindowText);
+        else if (mode == QIcon::Selected)
+            ink = palette.color(QPalette::Active, QPalette::HighlightedText);
+        QFont font(glyphFamily);
+        font.setPixelSize(std::max(1, std::min(rect.width(), rect.height())));
+        font.setHintingPreference(QFont::PreferNoHinting);
+        painter->save();
+        painter->setRenderHint(QPainter::TextAntialiasing);
+        painter->setFont(font);
+        painter->setPen(ink);
+        painter->drawText(rect, Qt::AlignCenter, QString(m_character));
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        QPixmap pixmap(size * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_character); }
+    QString key() const override { return QStringLiteral("qb.glyph"); }
+    QString iconName() override { return {}; }
+
+private:
+    QChar m_character;
+};
 
 /// A wrapping label that asks for no more than one line at least: the layout gives it the
 /// height its width needs, instead of the height of its narrowest possible width.
@@ -98,12 +147,14 @@ public:
 QIcon symbol(const QString& name)
 {
     const auto found = symbols().constFind(name);
-    if (found == symbols().cend())
-        return QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-    for (const QString& themeName : found->themeNames)
-        if (QIcon::hasThemeIcon(themeName))
-            return QIcon::fromTheme(themeName);
-    return QApplication::style()->standardIcon(found->fallback);
+    // A name the table does not hold draws as a plain document, so a missing entry shows.
+    return QIcon(new GlyphIconEngine(QChar(found == symbols().cend() ? char16_t(0xe24d) : *found)));
+}
+
+QString symbolCharacter(const QString& name)
+{
+    const auto found = symbols().constFind(name);
+    return found == symbols().cend() ? QString() : QString(QChar(*found));
 }
 
 QColor secondaryColor(const QWidget* widget)

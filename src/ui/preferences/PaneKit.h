@@ -17,10 +17,13 @@ class QVBoxLayout;
 /// read as inline Markdown, warning rows, link buttons and the icons named after symbols.
 namespace qb::paneKit {
 
-/// The icon for one of the symbol names the panes use ("gearshape", "trash", "plus",
-/// "exclamationmark.triangle.fill", …): the desktop theme's icon when it has one, else one of
-/// the style's own.
+/// The icon for one of the symbol names the windows use ("gearshape", "trash", "plus",
+/// "exclamationmark.triangle.fill", …), drawn from the Material Icons font at any size.
 [[nodiscard]] QIcon symbol(const QString& name);
+/// The Material Icons character `symbol` draws; empty for a name it does not know.
+[[nodiscard]] QString symbolCharacter(const QString& name);
+/// The family those characters are drawn in.
+inline const QString glyphFamily = QStringLiteral("Material Icons");
 
 /// The secondary text colour, as the palette has it.
 [[nodiscard]] QColor secondaryColor(const QWidget* widget = nullptr);

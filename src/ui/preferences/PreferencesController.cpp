@@ -1,6 +1,7 @@
 #include "ui/preferences/PreferencesController.h"
 
 #include "store/AppState.h"
+#include "ui/preferences/MainMenu.h"
 #include "ui/preferences/PaneKit.h"
 
 #include <QAction>
@@ -129,6 +130,7 @@ void PreferencesController::makeWindow()
     window->resize(width, height);
     window->setMinimumSize(minimumWidth, minimumHeight);
     m_window = window;
+    mainMenu::install(*window, {.showPreferences = [this] { show(); }, .quit = {}});
 
     m_toolbar = new QToolBar(QStringLiteral("Preferences"), window);
     m_toolbar->setObjectName(QStringLiteral("Preferences"));

@@ -71,6 +71,10 @@ ShortcutRecorder::ShortcutRecorder(std::optional<Shortcut> shortcut, Rejection r
     column->addWidget(m_button, 0, Qt::AlignLeft);
     m_warning = new QLabel(this);
     m_warning->setWordWrap(true);
+    // A refusal wraps in the room kept for it rather than widening the recorder, which would
+    // move the button wherever the recorder is laid out from its right.
+    m_warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(warningWidth);
     m_warning->setTextFormat(Qt::PlainText);
     QPalette palette = m_warning->palette();
     palette.setColor(QPalette::WindowText, paneKit::warningColor());

@@ -28,6 +28,8 @@ public:
 
     static inline const QString emptyTitle = QStringLiteral("Click to set");
     static inline const QString recordingTitle = QStringLiteral("Press keys…");
+    /// The width the recorder keeps whether or not it shows a refusal.
+    static constexpr int warningWidth = 200;
 
     ShortcutRecorder(std::optional<Shortcut> shortcut, Rejection rejection, QWidget* parent = nullptr);
     ~ShortcutRecorder() override;

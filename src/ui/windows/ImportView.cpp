@@ -10,12 +10,16 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 
 namespace qb {
@@ -36,15 +40,44 @@ QFrame* divider(int leadingInset = 0)
     return line;
 }
 
+/// Puts `message` in a line above everything else in Qt's file dialog, which has none.
+void showMessage(QFileDialog& dialog, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return;
+    struct Placed {
+        QLayoutItem* item;
+        int row, column, rowSpan, columnSpan;
+    };
+    std::vector<Placed> placed;
+    for (int index = grid->count() - 1; index >= 0; --index) {
+        Placed p{};
+        grid->getItemPosition(index, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+        p.item = grid->takeAt(index);
+        placed.push_back(p);
+    }
+    auto* label = new QLabel(message, &dialog);
+    label->setObjectName(QStringLiteral("importFileMessage"));
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, std::max(1, grid->columnCount()));
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        grid->addItem(it->item, it->row + 1, it->column, it->rowSpan, it->columnSpan);
+}
+
 class DialogFileChooser : public ImportFileChooser {
 public:
     QStringList chooseFiles(QWidget* parent) override
     {
-        // Qt's dialog has no message line; the message goes in its title.
-        QFileDialog dialog(parent, QStringLiteral("Choose a file holding a clipboard history — a JSON list, one item "
-                                                  "to a line, or a Quillbarrow history.json."));
+        QFileDialog dialog(parent);
+        // Qt's own dialog, the one a message line can be added to.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
+        // No title: the message says what to choose. Set last, as a change of mode sets one.
+        dialog.setWindowTitle(QString());
+        showMessage(dialog, QStringLiteral("Choose a file holding a clipboard history — a JSON list, one item to a "
+                                           "line, or a Quillbarrow history.json."));
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList{};
     }
 };
@@ -253,7 +286,8 @@ void ImportController::show(AppState& state, std::function<void()> then)
         return;
     }
     m_whenClosed = std::move(then);
-    auto* dialog = new QDialog(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // Titled and closable only: without the customize hint Qt adds minimise and maximise.
+    auto* dialog = new QDialog(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QStringLiteral("Import Clipboard History"));
     auto* model = new ImportModel(state, ImportSources::installed(m_environment), m_environment, dialog);

@@ -1,6 +1,7 @@
 #include "ui/windows/ItemChecklistView.h"
 
 #include "models/FolderPath.h"
+#include "ui/preferences/PaneKit.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>
@@ -268,7 +269,7 @@ QWidget* ItemChecklistView::folderLine(const ItemChecklist::Section& section, co
     parts->setSpacing(4);
     auto* arrow = label(chevron(!m_checklist.isFolded(key)), 9, secondaryColour());
     auto* symbol = new QLabel;
-    symbol->setPixmap(style()->standardIcon(QStyle::SP_DirIcon).pixmap(14, 14));
+    symbol->setPixmap(paneKit::symbol(QStringLiteral("folder")).pixmap(14, 14));
     auto* name = label(folderPath::name(line.path), 9, QString());
     QFont font = name->font();
     font.setWeight(QFont::DemiBold);

@@ -164,17 +164,19 @@ UpdatePrompts::Answer WidgetUpdatePrompts::offer(const Offer& offer)
     return UpdateWindow::present(m_state, offer, [this](const QUrl& link) { openLink(link); });
 }
 
-void WidgetUpdatePrompts::alert(const QString& message, const QString& informative)
+void WidgetUpdatePrompts::alert(const QString& message, const QString& informative, AlertKind kind)
 {
-    QMessageBox box(QMessageBox::Information, message, message, QMessageBox::Ok);
+    QMessageBox box(kind == AlertKind::failure ? QMessageBox::Warning : QMessageBox::Information, message, message,
+                    QMessageBox::Ok);
     box.setInformativeText(informative);
+    alerts::fitTitle(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
 }
 
 bool WidgetUpdatePrompts::failureAlert(const QString& message, const QString& informative)
 {
-    return DialogAlerts().confirm({message, informative, QStringLiteral("Download…")});
+    return DialogAlerts(QMessageBox::Warning).confirm({message, informative, QStringLiteral("Download…")});
 }
 
 void WidgetUpdatePrompts::openLink(const QUrl& link)

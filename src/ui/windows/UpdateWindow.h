@@ -48,7 +48,7 @@ public:
     explicit WidgetUpdatePrompts(AppState& state) : m_state(state) {}
 
     Answer offer(const Offer& offer) override;
-    void alert(const QString& message, const QString& informative) override;
+    void alert(const QString& message, const QString& informative, AlertKind kind) override;
     bool failureAlert(const QString& message, const QString& informative) override;
     void openLink(const QUrl& link) override;
 

@@ -186,6 +186,11 @@ TEST(OpenAPIDocument, OperationsMatchTheRoutes)
     EXPECT_TRUE(at(ops.at("get /v1/history/{id}/versions"), "description")
                     .get<QString>()
                     ->startsWith("An entry keeps up to 20 past values."));
+    // The abbreviation's third paragraph tells a client why its duplicate is refused.
+    EXPECT_TRUE(at(ops.at("post /v1/abbreviations"), "description")
+                    .get<QString>()
+                    ->endsWith("\n\nA duplicate `typed` is refused: the longest match wins, so the second could "
+                               "never fire."));
     EXPECT_EQ(compact(at(ops.at("delete /v1/history"), "parameters")).count("\"enum\":[\"day\",\"week\",\"month\",\"quarter\"]"), 1);
 }
 

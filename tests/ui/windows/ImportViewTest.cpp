@@ -104,6 +104,15 @@ TEST_F(ImportViewTest, OneWindowAndItsCallbacks)
     QDialog* window = controller.window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle(), "Import Clipboard History");
+    // Titled and closable, neither minimised, maximised nor resized. Without the customize hint
+    // the X11 window manager is left to its own buttons, minimise and maximise among them.
+    const Qt::WindowFlags flags = window->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
     controller.show(state, [&] { ++second; });
     EXPECT_EQ(controller.window(), window);
     EXPECT_EQ(second, 1);

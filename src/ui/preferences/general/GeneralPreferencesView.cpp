@@ -197,7 +197,14 @@ void GeneralPreferencesView::build()
         QFormLayout* section = m_form->addSection(QStringLiteral("Tray"));
         m_showIcon = new QCheckBox(QStringLiteral("Show tray icon"), content);
         section->addRow(m_showIcon);
-        connect(m_showIcon, &QCheckBox::toggled, m_model, &GeneralPaneModel::setShowMenuBarIcon);
+        connect(m_showIcon, &QCheckBox::toggled, m_model, [this](bool on) {
+            // The toggle stays on while the user is asked; it goes off once the setting does.
+            if (!on) {
+                const QSignalBlocker blocker(m_showIcon);
+                m_showIcon->setChecked(true);
+            }
+            m_model->setShowMenuBarIcon(on);
+        });
     }
 
     // 6. History.

@@ -161,7 +161,7 @@ void ShortcutsPreferencesView::build()
         layout->addStretch(1);
         section->addRow(QStringLiteral("Opens the overlay"), line);
         section->addRow(caption(QStringLiteral(
-            "The chord that brings the overlay up. It is set in General, beside the permission it needs.")));
+            "The chord that brings the overlay up. It is set in General.")));
         connect(change, &QPushButton::clicked, m_model, &ShortcutsPaneModel::showGeneral);
     }
 }

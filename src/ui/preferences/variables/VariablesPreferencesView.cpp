@@ -139,6 +139,7 @@ void VariablesPreferencesView::build()
     header->resizeSection(VariablesTableModel::valuesKept, 80);
     column->addWidget(m_table, 1);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        colourPrefixes();
         const QModelIndexList rows = m_table->selectionModel()->selectedRows();
         if (rows.isEmpty())
             return;
@@ -227,6 +228,7 @@ void VariablesPreferencesView::refresh()
         else
             m_table->clearSelection();
     }
+    colourPrefixes();
 
     m_remove->setEnabled(m_model->canRemove());
     m_makeSecret->setEnabled(m_model->canMakeSecret());
@@ -273,8 +275,6 @@ void VariablesPreferencesView::rebuildCells()
         line->setSpacing(4);
         cells.prefix = new QLabel(VariablesPaneModel::prefix(variable), nameCell);
         cells.prefix->setFont(monospaced(nameCell));
-        setColour(cells.prefix, cells.kind == VariablesPaneModel::ValueKind::secret ? palette().color(QPalette::Highlight)
-                                                                                     : secondaryColor(this));
         line->addWidget(cells.prefix);
         cells.name = new QLineEdit(VariablesPaneModel::bareName(variable), nameCell);
         cells.name->setPlaceholderText(QStringLiteral("name"));
@@ -307,6 +307,23 @@ QWidget* VariablesPreferencesView::makeValueCell(const Entry& variable)
     field->setFrame(false);
     connect(field, &QLineEdit::textEdited, m_model, [this, id](const QString& text) { m_model->setValue(id, text); });
     return field;
+}
+
+void VariablesPreferencesView::colourPrefixes()
+{
+    // A secret's "$!" is in the accent colour, which is also the selection's: on a selected row
+    // it takes the selection's text colour instead, as the rest of the row does.
+    const QItemSelectionModel* selection = m_table->selectionModel();
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        const Cells& cells = m_cells[i];
+        const bool selected = selection && selection->isRowSelected(int(i), QModelIndex());
+        QColor colour = secondaryColor(this);
+        if (selected)
+            colour = palette().color(QPalette::HighlightedText);
+        else if (cells.kind == VariablesPaneModel::ValueKind::secret)
+            colour = palette().color(QPalette::Highlight);
+        setColour(cells.prefix, colour);
+    }
 }
 
 void VariablesPreferencesView::refreshCells()

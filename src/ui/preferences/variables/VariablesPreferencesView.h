@@ -46,6 +46,8 @@ private:
     void refresh();
     /// Builds the Name and Value cells of every row again, when rows came or went.
     void rebuildCells();
+    /// The name prefixes' colours, for the rows as they are selected now.
+    void colourPrefixes();
     void refreshCells();
     void rebuildHistory();
     [[nodiscard]] QWidget* makeValueCell(const Entry& variable);

@@ -6,6 +6,7 @@
 #include "ui/preferences/general/GeneralPaneModel.h"
 #include "ui/preferences/general/GeneralPreferencesView.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 
 using namespace qb;
@@ -216,6 +217,29 @@ TEST_F(GeneralPaneTest, TheViewFollowsTheModel)
     centre->click();
     EXPECT_FALSE(state->settings().overlayPosition);
     EXPECT_FALSE(centre->isEnabled());
+}
+
+TEST_F(GeneralPaneTest, TheTrayIconToggleStaysOnWhileItsAlertIsUp)
+{
+    GeneralPreferencesView view(*state, services());
+    view.show();
+    QCheckBox* toggle = nullptr;
+    for (QCheckBox* box : view.findChildren<QCheckBox*>())
+        if (box->text() == "Show tray icon")
+            toggle = box;
+    ASSERT_TRUE(toggle);
+    ASSERT_TRUE(toggle->isChecked());
+    std::vector<bool> shownWhileAsked;
+    alerts.whileAsking = [&] { shownWhileAsked.push_back(toggle->isChecked()); };
+
+    alerts.answer = false;
+    toggle->click();
+    EXPECT_TRUE(toggle->isChecked()) << "Cancel leaves it on";
+    alerts.answer = true;
+    toggle->click();
+    EXPECT_FALSE(toggle->isChecked()) << "confirmed, it goes off";
+    EXPECT_FALSE(state->settings().showMenuBarIcon);
+    EXPECT_EQ(shownWhileAsked, (std::vector<bool>{true, true}));
 }
 
 } // namespace

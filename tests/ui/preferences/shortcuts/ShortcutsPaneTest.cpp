@@ -259,6 +259,23 @@ TEST_F(ShortcutRecorderTest, ARefusalKeepsRecordingUntilAChordIsTaken)
     EXPECT_EQ(suspension.suspended, suspension.resumed);
 }
 
+TEST_F(ShortcutRecorderTest, ARefusalDoesNotWidenTheRecorder)
+{
+    // Laid out from the right, as in the Shortcuts pane: a wider recorder moves its button.
+    const QString refusal = QStringLiteral("Use at least one of Ctrl, Alt or Super — this chord is taken from every app.");
+    ShortcutRecorder recorder(std::nullopt, [&](const Shortcut&) -> std::optional<QString> { return refusal; });
+    recorder.show();
+    recorder.startRecording();
+    const int width = recorder.sizeHint().width();
+    const int minimum = recorder.minimumSizeHint().width();
+    QTest::keyClick(recorder.button(), Qt::Key_K);
+    ASSERT_EQ(recorder.warning(), refusal);
+    EXPECT_EQ(recorder.sizeHint().width(), width);
+    EXPECT_EQ(recorder.minimumSizeHint().width(), minimum);
+    EXPECT_GT(recorder.sizeHint().height(), recorder.button()->sizeHint().height()) << "the refusal is shown below";
+    recorder.stopRecording();
+}
+
 TEST_F(ShortcutRecorderTest, OnlyOneRecorderRecordsAtATime)
 {
     ShortcutRecorder first(std::nullopt, {});
