@@ -54,6 +54,7 @@
 #include "ui/VariablesPreferencesView.h"
 #include "ui/ImportView.h"
 #include "ui/PreferencesController.h"
+#include "ui/QuitRequest.h"
 #include "ui/ShortcutRecorder.h"
 #include "ui/ShortcutsPreferencesView.h"
 #include "ui/Toast.h"
@@ -65,6 +66,7 @@
 #include "util/AppIdentity.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace qb::application {
 
@@ -187,7 +189,7 @@ struct Services {
             notices));
         UpdateInstaller::setShared(std::make_unique<UpdateInstaller>(UpdateInstaller::Options{
             .publicKey = BundleVerifier::buildPublicKey(),
-            .quit = [] { QCoreApplication::quit(); },
+            .quit = [] { quitRequest::quit(); },
         }));
         UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
             state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
@@ -390,7 +392,7 @@ int run(int& argc, char** argv, const QStringList& paths)
     QApplication::setQuitOnLastWindowClosed(false);
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
 
     if (QGuiApplication::platformName() != u"xcb")
         console::say(QStringLiteral("no X11 display, so nothing is shown on screen"));
@@ -442,9 +444,13 @@ int run(int& argc, char** argv, const QStringList& paths)
     // A chord being recorded must reach the recorder, not fire.
     if (QGuiApplication::platformName() == u"xcb")
         ShortcutRecorder::setSuspension(&services.chords);
-    delegate.launch();
-    // A first launch opens its own files as a later launch's are opened.
-    delegate.openFiles(paths);
+    // The launch runs inside the main loop: a quit that comes while the first run waits in a
+    // dialog ends that dialog's loop and the program with it.
+    QTimer::singleShot(0, &delegate, [&delegate, &paths] {
+        delegate.launch();
+        // A first launch opens its own files as a later launch's are opened.
+        delegate.openFiles(paths);
+    });
     const int status = QApplication::exec();
     ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();

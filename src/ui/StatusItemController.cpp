@@ -3,6 +3,7 @@
 #include "store/AppState.h"
 #include "ui/HelpPages.h"
 #include "ui/Overlay.h"
+#include "ui/QuitRequest.h"
 #include "ui/Toast.h"
 #include "ui/TutorialController.h"
 
@@ -237,7 +238,7 @@ void StatusItemController::perform(statusMenu::Command command, const QUuid& tar
         m_state.clearing().clearHistory();
         return;
     case Command::quit:
-        QCoreApplication::quit();
+        quitRequest::quit();
         return;
     case Command::useHistoryItem:
         useHistoryItem(target);
