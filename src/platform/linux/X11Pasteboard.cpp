@@ -19,6 +19,13 @@ const QString textFormat = QStringLiteral("text/plain");
 const QString uriListFormat = QStringLiteral("text/uri-list");
 const QString gnomeFilesFormat = QStringLiteral("x-special/gnome-copied-files");
 const QString passwordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+const QString copyQHiddenFormat = QStringLiteral("application/x-copyq-hidden");
+
+/// The bytes of a concealed write's marks: each clipboard manager skips a copy only for its value.
+QByteArray concealedMark(const QString& format)
+{
+    return format == passwordHintFormat ? QByteArrayLiteral("secret") : QByteArrayLiteral("1");
+}
 
 struct Mapping {
     QString type;
@@ -39,7 +46,9 @@ const std::vector<Mapping>& mappings()
         {QStringLiteral("public.jpeg"), {QStringLiteral("image/jpeg")}},
         {QStringLiteral("com.compuserve.gif"), {QStringLiteral("image/gif")}},
         {QStringLiteral("public.tiff"), {QStringLiteral("image/tiff")}},
-        {Pasteboard::concealedType, {}, {Pasteboard::concealedType, passwordHintFormat}},
+        // Written as the marks other clipboard managers leave out of their histories: the hint
+        // KDE's password managers give, and CopyQ's own, which CopyQ before 7 alone honours.
+        {Pasteboard::concealedType, {passwordHintFormat, copyQHiddenFormat}, {Pasteboard::concealedType}},
         // Rich text with attachments has no counterpart on this desktop.
         {QStringLiteral("public.rtfd"), {}},
     };
@@ -187,7 +196,7 @@ void X11Pasteboard::write(const Contents& contents)
     auto* mime = new QMimeData;
     for (const auto& [type, bytes] : contents.data)
         for (const QString& format : writeFormats(type))
-            mime->setData(format, bytes);
+            mime->setData(format, type == concealedType ? concealedMark(format) : bytes);
     if (!contents.fileURLs.isEmpty()) {
         mime->setUrls(contents.fileURLs);
         // What file managers read to paste files rather than their names.
