@@ -4,6 +4,7 @@
 #include "platform/linux/DesktopEntries.h"
 #include "util/Text.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -52,7 +53,11 @@ AppIcons::AppIcons(Lookup lookup)
 AppIcons& AppIcons::shared()
 {
     static DesktopEntries entries;
-    static AppIcons icons([](const QString& identifier) { return entries.icon(identifier); });
+    static AppIcons icons = [] {
+        // Icons belong to the application object: they go as it goes, not with the statics after it.
+        qAddPostRoutine([] { AppIcons::shared().m_icons.clear(); });
+        return AppIcons([](const QString& identifier) { return entries.icon(identifier); });
+    }();
     return icons;
 }
 
