@@ -190,10 +190,11 @@ protected:
     {
         const QPoint icon = dockedIcon();
         ASSERT_FALSE(icon.isNull()) << trayOutput.toStdString();
-        const QString before = xdotool({"search", "--onlyvisible", "--class", "quillbarrow"});
+        // No notice may come or go meanwhile: the menu is then the one window of ours that appears.
+        ASSERT_TRUE(spinUntil([&] { return visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 10000));
+        const QString before = xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"});
         xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "1"});
-        // The menu is a window of the program's own that was not there before.
-        ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "quillbarrow"}) != before; }, 5000));
+        ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"}) != before; }, 5000));
     }
 
     /// Where a line of text that contains `words` is on the screen, read off the screen as a
@@ -227,7 +228,8 @@ protected:
     /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.
     void openHideIconAlert(const QString& preferences)
     {
-        const QPoint middle = screenOrigin(preferences) + QPoint(450, 300);
+        // Over the form's labels, where the wheel turns no combo box.
+        const QPoint middle = screenOrigin(preferences) + QPoint(120, 300);
         std::optional<QPoint> toggle;
         // The switch may lie below the pane's fold: the wheel brings it up.
         for (int scrolls = 0; scrolls < 12 && !toggle; ++scrolls) {
@@ -316,6 +318,9 @@ TEST_F(ProgramEndToEndWithWindowManager, APreferencesAlertDoesNotHoldBackAQuit)
     openHideIconAlert(preferences);
     ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Hide the tray icon\\?$")).isEmpty(); }, 10000));
     expectCleanQuitBySignal();
+    // The quit answered the alert as cancelled: the icon stays on.
+    const QRegularExpression hidden(QStringLiteral("\"showMenuBarIcon\"\\s*:\\s*false"));
+    EXPECT_FALSE(hidden.match(QString::fromUtf8(config())).hasMatch());
 }
 
 TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
