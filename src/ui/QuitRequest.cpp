@@ -1,5 +1,7 @@
 #include "ui/QuitRequest.h"
 
+#include "engine/ScriptRunner.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -13,6 +15,9 @@ void quit(int status)
     // application is told to exit, every event loop running ends as soon as control returns
     // to it, and any loop started afterwards (a dialog's exec) returns at once.
     QCoreApplication::exit(status);
+    // A script still running (a test in an editor, a pipeline) would hold the end back until
+    // its own time runs out.
+    ScriptRunner::stopAll();
 
     // A popup menu holds the pointer and the keyboard until it is closed.
     for (int guard = 0; guard < 8; ++guard) {
