@@ -40,7 +40,6 @@
 #include "ui/onboarding/Onboarding.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayOperations.h"
-#include "ui/overlay/RowValues.h"
 #include "ui/tray/StatusItemController.h"
 #include "ui/windows/ItemTransferController.h"
 #include "ui/windows/ItemTransferPanels.h"
@@ -56,17 +55,20 @@
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 #include "ui/windows/ImportView.h"
 #include "ui/preferences/PreferencesController.h"
+#include "ui/windows/QuitRequest.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 #include "ui/notices/Toast.h"
 #include "ui/onboarding/TutorialController.h"
 #include "ui/windows/UpdateWindow.h"
+#include "ui/overlay/RowValues.h"
 #include "update/BundleVerifier.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateInstaller.h"
 #include "util/AppIdentity.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace qb::application {
 
@@ -190,7 +192,7 @@ struct Services {
             notices));
         UpdateInstaller::setShared(std::make_unique<UpdateInstaller>(UpdateInstaller::Options{
             .publicKey = BundleVerifier::buildPublicKey(),
-            .quit = [] { QCoreApplication::quit(); },
+            .quit = [] { quitRequest::quit(); },
         }));
         UpdateChecker::setShared(std::make_unique<UpdateChecker>(UpdateChecker::Services{
             state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
@@ -394,7 +396,7 @@ int run(int& argc, char** argv, const QStringList& paths)
     QApplication::setQuitOnLastWindowClosed(false);
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
 
     if (QGuiApplication::platformName() != u"xcb")
         console::say(QStringLiteral("no X11 display, so nothing is shown on screen"));
@@ -448,9 +450,13 @@ int run(int& argc, char** argv, const QStringList& paths)
     // A chord being recorded must reach the recorder, not fire.
     if (QGuiApplication::platformName() == u"xcb")
         ShortcutRecorder::setSuspension(&services.chords);
-    delegate.launch();
-    // A first launch opens its own files as a later launch's are opened.
-    delegate.openFiles(paths);
+    // The launch runs inside the main loop: a quit that comes while the first run waits in a
+    // dialog ends that dialog's loop and the program with it.
+    QTimer::singleShot(0, &delegate, [&delegate, &paths] {
+        delegate.launch();
+        // A first launch opens its own files as a later launch's are opened.
+        delegate.openFiles(paths);
+    });
     const int status = QApplication::exec();
     displayLoss::saveBeforeExit({});
     ShortcutRecorder::setSuspension(nullptr);

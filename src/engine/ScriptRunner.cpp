@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -40,6 +41,9 @@ constexpr int collectAfterKillMs = 500;
 constexpr int collectMs = 2000;
 /// How often the script is looked at while nothing arrives.
 constexpr int pollMs = 10;
+
+/// Set once the program quits: scripts stop at once from then on.
+std::atomic<bool> stopping{false};
 
 struct Entry {
     QString name;
@@ -483,7 +487,7 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
     child.feed(input.toUtf8());
 
     QDeadlineTimer deadline(timeLimitMs);
-    while (!child.hasEnded() && !deadline.hasExpired())
+    while (!child.hasEnded() && !deadline.hasExpired() && !stopping.load())
         child.step(int(std::clamp<qint64>(deadline.remainingTime(), 0, pollMs)));
     if (!child.hasEnded()) {
         child.stop();
@@ -492,7 +496,7 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
     // What the script started may still write for a moment after the shell has ended; a
     // pipe still open after that counts as having given nothing.
     QDeadlineTimer collecting(collectMs);
-    while (!(child.outputClosed() && child.errorClosed()) && !collecting.hasExpired())
+    while (!(child.outputClosed() && child.errorClosed()) && !collecting.hasExpired() && !stopping.load())
         child.step(int(std::clamp<qint64>(collecting.remainingTime(), 0, pollMs)));
 
     ScriptResult result;
@@ -502,6 +506,11 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
     if (child.errorClosed())
         result.standardError = QString::fromUtf8(child.error());
     return result;
+}
+
+void stopAll()
+{
+    stopping.store(true);
 }
 
 } // namespace qb::ScriptRunner

@@ -26,4 +26,9 @@ namespace qb::ScriptRunner {
 /// How long a script may run, in milliseconds.
 inline constexpr int timeLimitMs = 10000;
 
+/// The program is quitting: every script running now is stopped, and every one started from
+/// now on stopped at once, each ending as timed out, so that no run holds the quit back.
+/// Callable from any thread.
+void stopAll();
+
 } // namespace qb::ScriptRunner

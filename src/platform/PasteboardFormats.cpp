@@ -12,6 +12,7 @@ const QString textUtf8Format = QStringLiteral("text/plain;charset=utf-8");
 const QString textFormat = QStringLiteral("text/plain");
 const QString uriListFormat = QStringLiteral("text/uri-list");
 const QString passwordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+const QString copyQHiddenFormat = QStringLiteral("application/x-copyq-hidden");
 
 struct Mapping {
     QString type;
@@ -32,7 +33,9 @@ const std::vector<Mapping>& mappings()
         {QStringLiteral("public.jpeg"), {QStringLiteral("image/jpeg")}},
         {QStringLiteral("com.compuserve.gif"), {QStringLiteral("image/gif")}},
         {QStringLiteral("public.tiff"), {QStringLiteral("image/tiff")}},
-        {Pasteboard::concealedType, {}, {Pasteboard::concealedType, passwordHintFormat}},
+        // Written as the marks other clipboard managers leave out of their histories: the hint
+        // KDE's password managers give, and CopyQ's own, which CopyQ before 7 alone honours.
+        {Pasteboard::concealedType, {passwordHintFormat, copyQHiddenFormat}, {Pasteboard::concealedType}},
         // Rich text with attachments has no counterpart on this desktop.
         {QStringLiteral("public.rtfd"), {}},
     };

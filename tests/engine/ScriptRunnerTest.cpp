@@ -186,3 +186,25 @@ TEST(ScriptRunner, APipeHeldOpenPastTheGraceCountsAsEmpty)
     EXPECT_FALSE(isGone(sleeper));
     ::kill(pid_t(sleeper), SIGKILL);
 }
+
+// Once the program quits, a script running or starting is stopped at once, as timed out, long
+// before its own limit. In a process of its own: the stop is for the rest of the process's life.
+TEST(ScriptRunnerDeathTest, AQuitStopsScriptsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScriptRunner::stopAll();
+            QElapsedTimer clock;
+            clock.start();
+            int status = 1;
+            try {
+                (void)run(QStringLiteral("sleep 30"));
+            } catch (const EngineError& error) {
+                status = error.kind() == EngineError::Case::scriptTimedOut ? 0 : 2;
+            }
+            // Stopped at once takes the grace of a stop; left alone it would take the whole limit.
+            std::exit(status == 0 && clock.elapsed() < ScriptRunner::timeLimitMs / 2 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

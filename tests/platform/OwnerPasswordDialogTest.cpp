@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +31,7 @@ struct DialogRun {
         EXPECT_TRUE(dialog.unlockButton()->isEnabled());
         dialog.unlockButton()->click();
         EXPECT_TRUE(dialog.passwordField()->text().isEmpty()); // the typed password is not kept
-        EXPECT_TRUE(qbtest::spinUntil([&] { return dialog.passwordField()->isEnabled() || !replies.empty(); }));
+        EXPECT_TRUE(qbtest::spinUntil([&] { return !dialog.passwordField()->isReadOnly() || !replies.empty(); }));
     }
 
     OwnerPasswordDialog dialog;
@@ -50,6 +51,39 @@ TEST(OwnerPasswordDialog, TheRightPasswordAuthenticates)
     ASSERT_EQ(run.replies.size(), 1u);
     EXPECT_EQ(run.replies[0], (Reply{Outcome::authenticated, {}}));
     EXPECT_FALSE(run.dialog.isVisible());
+}
+
+TEST(OwnerPasswordDialog, ReturnInTheFieldChecksThePasswordAndNeverCancels)
+{
+    DialogRun run(QStringLiteral("s3cret"));
+    run.dialog.activateWindow();
+    run.dialog.passwordField()->setFocus();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return run.dialog.passwordField()->hasFocus(); }));
+    const auto pressReturn = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(run.dialog.passwordField(), &press);
+    };
+
+    // A wrong password: the check runs, the dialog stays, and the field is ready for another try.
+    run.dialog.passwordField()->setText(QStringLiteral("wrong"));
+    pressReturn();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return run.dialog.problemLabel()->isVisible() || !run.replies.empty(); }));
+    EXPECT_TRUE(run.replies.empty());
+    EXPECT_TRUE(run.dialog.passwordField()->hasFocus());
+
+    // Return while nothing is typed does nothing at all.
+    pressReturn();
+    qbtest::spinFor(50);
+    EXPECT_TRUE(run.replies.empty());
+    EXPECT_TRUE(run.dialog.isVisible());
+
+    run.dialog.passwordField()->setText(QStringLiteral("s3cret"));
+    pressReturn();
+    // A second Return while the check runs changes nothing either.
+    pressReturn();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !run.replies.empty(); }));
+    ASSERT_EQ(run.replies.size(), 1u);
+    EXPECT_EQ(run.replies[0], (Reply{Outcome::authenticated, {}}));
 }
 
 TEST(OwnerPasswordDialog, TooManyWrongPasswordsFail)

@@ -27,6 +27,7 @@ TEST(X11PasteboardTypes, MapsClipboardFormatsToTypes)
         {"image/tiff", "public.tiff"},
         {"x-kde-passwordManagerHint", "org.nspasteboard.ConcealedType"},
         {"org.nspasteboard.ConcealedType", "org.nspasteboard.ConcealedType"},
+        {"application/x-copyq-hidden", "org.nspasteboard.ConcealedType"},
         {"text/x-moz-url-priv", "text/x-moz-url-priv"},
         {"TARGETS", ""},
         {"SAVE_TARGETS", ""},
@@ -40,7 +41,8 @@ TEST(X11PasteboardTypes, MapsClipboardFormatsToTypes)
     EXPECT_EQ(X11Pasteboard::writeFormats("public.rtf"), QStringList{"text/rtf"});
     EXPECT_TRUE(X11Pasteboard::writeFormats("public.rtfd").isEmpty());
     EXPECT_TRUE(X11Pasteboard::readFormats("public.rtfd").isEmpty());
-    EXPECT_TRUE(X11Pasteboard::writeFormats("org.nspasteboard.ConcealedType").isEmpty());
+    EXPECT_EQ(X11Pasteboard::writeFormats("org.nspasteboard.ConcealedType"),
+              (QStringList{"x-kde-passwordManagerHint", "application/x-copyq-hidden"}));
 }
 
 // Without an X display (these tests run offscreen) the clipboard is Qt's own, in this process.
@@ -73,6 +75,16 @@ TEST(X11PasteboardWithoutDisplay, WritesAndReadsItsOwnClipboard)
     EXPECT_EQ(pasteboard.fileURLs(), QList<QUrl>{QUrl::fromLocalFile("/tmp/x")});
     EXPECT_EQ(pasteboard.text(), "x");
     EXPECT_EQ(pasteboard.data("x-special/gnome-copied-files"), "copy\nfile:///tmp/x");
+
+    // A concealed write carries the hint that other clipboard managers skip, whatever bytes
+    // the writer gave the mark.
+    pasteboard.writeText("api key", {{Pasteboard::concealedType, QByteArray()}});
+    const QMimeData* concealed = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(concealed, nullptr);
+    EXPECT_EQ(concealed->data("x-kde-passwordManagerHint"), "secret");
+    EXPECT_EQ(concealed->data("application/x-copyq-hidden"), "1");
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    EXPECT_EQ(pasteboard.text(), "api key");
 }
 
 } // namespace

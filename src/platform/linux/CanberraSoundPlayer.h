@@ -11,6 +11,8 @@ namespace qb {
 
 /// Plays sound files through libcanberra (PulseAudio or ALSA, whichever it finds). Each sound
 /// name keeps one playback id, so playing a name cancels that name's earlier playback first.
+/// ALSA's own messages are kept off standard error; a failure is named once per run, a
+/// machine without a sound device as such rather than as a missing file.
 class CanberraSoundPlayer : public SoundPlayer {
 public:
     CanberraSoundPlayer();
@@ -24,13 +26,13 @@ public:
 private:
     /// The context, opened on first use; null while no sound service can be reached.
     ca_context* context();
-    /// Logs a failure the first time it happens in the run, so a machine without a sound
-    /// device says so once rather than at every copy.
-    void report(int error, const QString& what);
+    /// Logs a failure the first time one of its kind happens in the run, so a machine without
+    /// a sound device says so once rather than at every copy.
+    void report(const QString& what, const QString& kind);
 
     ca_context* m_context = nullptr;
     QHash<QString, quint32> m_ids;
-    QSet<int> m_reported;
+    QSet<QString> m_reported;
 };
 
 } // namespace qb

@@ -44,13 +44,16 @@ OwnerPasswordDialog::OwnerPasswordDialog(const QString& reason, Checker checker,
     auto* buttons = new QDialogButtonBox(this);
     m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
     m_unlock = buttons->addButton(QStringLiteral("Unlock"), QDialogButtonBox::AcceptRole);
+    // Return in the field reaches the dialog, which presses its default button: Unlock, and
+    // never Cancel, even when a check under way has left Cancel with the focus.
+    m_cancel->setAutoDefault(false);
+    m_unlock->setAutoDefault(false);
     m_unlock->setDefault(true);
     m_unlock->setEnabled(false);
     layout->addWidget(buttons);
 
     connect(m_password, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_unlock->setEnabled(!m_checking && !text.isEmpty()); });
-    connect(m_password, &QLineEdit::returnPressed, this, &OwnerPasswordDialog::check);
     connect(m_unlock, &QPushButton::clicked, this, &OwnerPasswordDialog::check);
     connect(m_cancel, &QPushButton::clicked, this, &OwnerPasswordDialog::reject);
     setMinimumWidth(360);
@@ -61,7 +64,8 @@ void OwnerPasswordDialog::check()
     if (m_checking || m_finished || m_password->text().isEmpty())
         return;
     m_checking = true;
-    m_password->setEnabled(false);
+    // Read-only rather than disabled, so the focus stays in the field while the check runs.
+    m_password->setReadOnly(true);
     m_unlock->setEnabled(false);
     auto password = std::make_shared<QString>(m_password->text());
     m_password->clear();
@@ -98,7 +102,7 @@ void OwnerPasswordDialog::checked(bool matches)
     }
     m_problem->setText(QStringLiteral("That password is not right. Try again."));
     m_problem->show();
-    m_password->setEnabled(true);
+    m_password->setReadOnly(false);
     m_password->setFocus();
 }
 

@@ -21,6 +21,13 @@ const QString textFormat = QStringLiteral("text/plain");
 const QString uriListFormat = QStringLiteral("text/uri-list");
 const QString gnomeFilesFormat = QStringLiteral("x-special/gnome-copied-files");
 const QString passwordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
+const QString copyQHiddenFormat = QStringLiteral("application/x-copyq-hidden");
+
+/// The bytes of a concealed write's marks: each clipboard manager skips a copy only for its value.
+QByteArray concealedMark(const QString& format)
+{
+    return format == passwordHintFormat ? QByteArrayLiteral("secret") : QByteArrayLiteral("1");
+}
 
 /// Whether the X server tells of new selection owners, which is how Qt hears of copies.
 bool hasXFixes()
@@ -138,7 +145,7 @@ void X11Pasteboard::write(const Contents& contents)
     auto* mime = new QMimeData;
     for (const auto& [type, bytes] : contents.data)
         for (const QString& format : writeFormats(type))
-            mime->setData(format, bytes);
+            mime->setData(format, type == concealedType ? concealedMark(format) : bytes);
     if (!contents.fileURLs.isEmpty()) {
         mime->setUrls(contents.fileURLs);
         // What file managers read to paste files rather than their names.

@@ -87,7 +87,12 @@ OverlayOperations::OverlayOperations(OverlayController& controller, AppState& st
     };
 }
 
-OverlayOperations::~OverlayOperations() = default;
+OverlayOperations::~OverlayOperations()
+{
+    // The handles' services hold the notices, whose window must go while the application
+    // object still exists, not with the statics at exit.
+    RowDragHandle::setServices({});
+}
 
 void OverlayOperations::use(int index)
 {

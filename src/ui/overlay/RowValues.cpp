@@ -3,6 +3,7 @@
 #include "models/OverlayCommand.h"
 #include "util/Text.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QUrl>
 

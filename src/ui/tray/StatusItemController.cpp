@@ -3,6 +3,7 @@
 #include "store/AppState.h"
 #include "ui/windows/HelpPages.h"
 #include "ui/overlay/Overlay.h"
+#include "ui/windows/QuitRequest.h"
 #include "ui/notices/Toast.h"
 #include "ui/onboarding/TutorialController.h"
 
@@ -237,7 +238,7 @@ void StatusItemController::perform(statusMenu::Command command, const QUuid& tar
         m_state.clearing().clearHistory();
         return;
     case Command::quit:
-        QCoreApplication::quit();
+        quitRequest::quit();
         return;
     case Command::useHistoryItem:
         useHistoryItem(target);

@@ -1,0 +1,372 @@
+// The program itself, on a home of its own, against another application's line edit: a double
+// copy made there, and quits from the states a user leaves the program in (after a notice and a
+// drag out, with a first-run question or an alert waiting for an answer, from the tray's menu).
+// Each quit saves and ends with status 0; a crash on the way out ends the process by a signal.
+#include "X11Processes.h"
+
+#include "store/AppState.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <functional>
+#include <memory>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+class ProgramEndToEndWithWindowManager : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        for (QProcess* helper : {&client, &tray}) {
+            if (helper->state() == QProcess::NotRunning)
+                continue;
+            helper->kill();
+            helper->waitForFinished(5000);
+        }
+    }
+
+    /// A configuration as a user who has been through the first run leaves it; `change` alters it.
+    void seed(const std::function<void(Settings&)>& change = {})
+    {
+        AppState seed(AppState::Environment{.dataFolder = dataFolder()});
+        Settings settings = seed.settings();
+        settings.hasFinishedOnboarding = true;
+        settings.hasOfferedImport = true;
+        settings.hasOfferedTutorial = true;
+        // No retention notice at launch: the notices of these tests are the ones they show.
+        settings.hasReviewedRetention = true;
+        if (change)
+            change(settings);
+        seed.setSettings(settings);
+        seed.saveConfig();
+        ASSERT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/config.json")));
+    }
+
+    /// Another application's window with a line edit, which has the keyboard.
+    void startClient()
+    {
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(QB_LINE_EDIT_HELPER), {"--class", "quillbarrow-quit-client", "QuillbarrowQuitClient"});
+        ASSERT_TRUE(spinUntil([&] { return read().contains(QStringLiteral("focused ")); }, 10000)) << output.toStdString();
+        clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
+    }
+
+    /// Starts the program on the test's home; ready once a copy made now reaches its history.
+    void startProgram()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QB_APP_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        int tries = 0;
+        ASSERT_TRUE(spinUntil([&] {
+            copy(QStringLiteral("ready %1").arg(++tries));
+            return spinUntil([&] { return history().contains("ready "); }, 3000);
+        }, 30000));
+    }
+
+    /// Asks the program to quit with SIGTERM and waits for it: it must end by itself, with status 0.
+    void expectCleanQuit(const std::function<void()>& ask)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        ask();
+        // Far above the time a quit takes, so that only a quit that hangs fails here.
+        ASSERT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }, 15000))
+            << "the program did not end";
+        std::printf("[ quit    ] ended %lld ms after it was asked\n", static_cast<long long>(clock.elapsed()));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program crashed on its way out";
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+    void expectCleanQuitBySignal()
+    {
+        expectCleanQuit([&] { program.terminate(); });
+    }
+
+    [[nodiscard]] QString dataFolder() const { return home.filePath(QStringLiteral("data/Quillbarrow")); }
+    [[nodiscard]] QByteArray history() const { return readFile(dataFolder() + QStringLiteral("/history.json")); }
+    [[nodiscard]] QByteArray config() const { return readFile(dataFolder() + QStringLiteral("/config.json")); }
+
+    QString read()
+    {
+        output += QString::fromUtf8(client.readAllStandardOutput());
+        return output;
+    }
+    QString xdotool(const QStringList& arguments)
+    {
+        return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
+    }
+    /// The visible windows whose name matches the pattern.
+    QString visibleWindow(const QString& pattern) { return xdotool({"search", "--onlyvisible", "--name", pattern}); }
+    void copy(const QString& text)
+    {
+        QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
+        spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    }
+
+    /// Opens the overlay with its chord; answers its window.
+    QString openOverlay()
+    {
+        xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
+        QString panel;
+        spinUntil([&] {
+            panel = xdotool({"getactivewindow"});
+            return !panel.isEmpty() && panel != clientWindow && xdotool({"getwindowname", panel}) == QStringLiteral("Quillbarrow");
+        }, 5000);
+        return panel;
+    }
+
+    /// Where the window's top left corner is on the screen, asked of X itself.
+    QPoint screenOrigin(const QString& window)
+    {
+        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
+        const auto value = [&](const char* key) {
+            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
+    }
+
+    /// Drags the overlay's first row onto the client's line edit, as a hand would.
+    void dragFirstRowOntoClient(const QString& panel)
+    {
+        // Below the search bar and the list's margin.
+        const QPoint row = screenOrigin(panel) + QPoint(160, 85);
+        const QPoint edit = screenOrigin(clientWindow) + QPoint(60, 22);
+        xdotool({"mousemove", QString::number(row.x()), QString::number(row.y())});
+        xdotool({"mousedown", "1"});
+        for (int step = 1; step <= 4; ++step)
+            xdotool({"mousemove", QString::number(row.x() + 3 * step), QString::number(row.y() + 3 * step)});
+        for (int step = 1; step <= 10; ++step)
+            xdotool({"mousemove", QString::number(row.x() + (edit.x() - row.x()) * step / 10),
+                     QString::number(row.y() + (edit.y() - row.y()) * step / 10)});
+        for (int wiggle = 0; wiggle < 4; ++wiggle)
+            xdotool({"mousemove", QString::number(edit.x() + wiggle % 2), QString::number(edit.y())});
+        xdotool({"mouseup", "1"});
+    }
+
+    /// Starts the tray of the tests' own; answers where the program's icon docks once it does.
+    void startTray()
+    {
+        tray.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tray.start(QStringLiteral(QB_TRAY_HOST), {});
+        ASSERT_TRUE(spinUntil([&] { return trayLines().contains(QStringLiteral("ready ")); }, 10000));
+    }
+    QString trayLines()
+    {
+        trayOutput += QString::fromUtf8(tray.readAllStandardOutput());
+        return trayOutput;
+    }
+    QPoint dockedIcon()
+    {
+        spinUntil([&] { return trayLines().contains(QStringLiteral("docked ")); }, 10000);
+        const QStringList words = trayOutput.section(QStringLiteral("docked "), 1).section(u'\n', 0, 0).split(u' ');
+        return words.size() == 3 ? QPoint(words[1].toInt() + 12, words[2].toInt() + 12) : QPoint();
+    }
+    /// Opens the tray icon's menu with a click.
+    void openTrayMenu()
+    {
+        const QPoint icon = dockedIcon();
+        ASSERT_FALSE(icon.isNull()) << trayOutput.toStdString();
+        // No notice may come or go meanwhile: the menu is then the one window of ours that appears.
+        ASSERT_TRUE(spinUntil([&] { return visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 10000));
+        const QString before = xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"});
+        xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "1"});
+        ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"}) != before; }, 5000));
+    }
+
+    /// Where a line of text that contains `words` is on the screen, read off the screen as a
+    /// user reads it, so that no layout is assumed; nothing when no line holds them.
+    static std::optional<QPoint> findOnScreen(const QString& words)
+    {
+        // Twice the size reads small interface text far more reliably.
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+            QImage::Format_Grayscale8);
+        const QImage large = shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        tesseract::TessBaseAPI reader;
+        if (reader.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+            return std::nullopt;
+        reader.SetImage(large.constBits(), large.width(), large.height(), 1, int(large.bytesPerLine()));
+        if (reader.Recognize(nullptr) != 0)
+            return std::nullopt;
+        std::unique_ptr<tesseract::ResultIterator> line(reader.GetIterator());
+        if (!line)
+            return std::nullopt;
+        do {
+            const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!text || !QString::fromUtf8(text.get()).contains(words))
+                continue;
+            int left = 0, top = 0, right = 0, bottom = 0;
+            line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+            return QPoint((left + right) / 4, (top + bottom) / 4);
+        } while (line->Next(tesseract::RIL_TEXTLINE));
+        return std::nullopt;
+    }
+
+    /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.
+    void openHideIconAlert(const QString& preferences)
+    {
+        // Over the form's labels, where the wheel turns no combo box.
+        const QPoint middle = screenOrigin(preferences) + QPoint(120, 300);
+        std::optional<QPoint> toggle;
+        // The switch may lie below the pane's fold: the wheel brings it up.
+        for (int scrolls = 0; scrolls < 12 && !toggle; ++scrolls) {
+            toggle = findOnScreen(QStringLiteral("Show tray icon"));
+            if (!toggle)
+                xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "5"});
+        }
+        ASSERT_TRUE(toggle) << "\"Show tray icon\" is nowhere on the screen";
+        xdotool({"mousemove", QString::number(toggle->x()), QString::number(toggle->y()), "click", "1"});
+    }
+
+    QTemporaryDir home;
+    X11Processes processes;
+    QProcess client;
+    QString output;
+    QString clientWindow;
+    QProcess tray;
+    QString trayOutput;
+    QProcess program;
+};
+
+} // namespace
+
+TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
+{
+    seed();
+    startClient();
+    startProgram();
+    copy(QStringLiteral("dragged out before the quit"));
+    ASSERT_TRUE(spinUntil([&] { return history().contains("dragged out before the quit"); }, 10000));
+
+    // A notice: the overlay's filter turned to text only says so.
+    QString panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    xdotool({"key", "ctrl+f", "2"});
+    EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(spinUntil([&] { return visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 5000));
+
+    // A row dragged out into the other application.
+    xdotool({"windowactivate", "--sync", clientWindow});
+    panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    dragFirstRowOntoClient(panel);
+    EXPECT_TRUE(spinUntil([&] { return read().contains(QStringLiteral("text dragged out before the quit")); }, 5000))
+        << output.toStdString();
+
+    // A copy the debounced save has not written yet is written by the quit.
+    copy(QStringLiteral("copied just before the quit"));
+    spinFor(600);
+    expectCleanQuitBySignal();
+    EXPECT_TRUE(history().contains("copied just before the quit"));
+}
+
+TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
+{
+    seed([](Settings& settings) {
+        settings.hasFinishedOnboarding = false;
+        settings.hasOfferedTutorial = false;
+    });
+    startProgram();
+    // The offer is up and waits for an answer; the program records copies meanwhile.
+    const QRegularExpression offered(QStringLiteral("\"hasOfferedTutorial\"\\s*:\\s*true"));
+    ASSERT_TRUE(spinUntil([&] { return offered.match(QString::fromUtf8(config())).hasMatch(); }, 10000))
+        << config().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 10000));
+    copy(QStringLiteral("copied while the offer waits"));
+    spinFor(600);
+    expectCleanQuitBySignal();
+    EXPECT_TRUE(history().contains("copied while the offer waits"));
+}
+
+TEST_F(ProgramEndToEndWithWindowManager, APreferencesAlertDoesNotHoldBackAQuit)
+{
+    seed();
+    startTray();
+    startProgram();
+    // Preferences from the tray's menu, then the alert that hiding the tray icon asks first.
+    openTrayMenu();
+    xdotool({"key", "ctrl+comma"});
+    QString preferences;
+    ASSERT_TRUE(spinUntil([&] {
+        preferences = visibleWindow(QStringLiteral("^General$"));
+        return !preferences.isEmpty();
+    }, 10000));
+    openHideIconAlert(preferences);
+    ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Hide the tray icon\\?$")).isEmpty(); }, 10000));
+    expectCleanQuitBySignal();
+    // The quit answered the alert as cancelled: the icon stays on.
+    const QRegularExpression hidden(QStringLiteral("\"showMenuBarIcon\"\\s*:\\s*false"));
+    EXPECT_FALSE(hidden.match(QString::fromUtf8(config())).hasMatch());
+}
+
+TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
+{
+    seed();
+    startClient();
+    startTray();
+    startProgram();
+    // A notice and an overlay panel first, as a day's use leaves them.
+    QString panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    xdotool({"key", "ctrl+f", "2"});
+    EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
+    xdotool({"key", "Escape"});
+    copy(QStringLiteral("copied before the tray's quit"));
+    spinFor(600);
+
+    openTrayMenu();
+    // "Quit Quillbarrow" is the menu's last item.
+    expectCleanQuit([&] { xdotool({"key", "Up", "Return"}); });
+    EXPECT_TRUE(history().contains("copied before the tray's quit"));
+}
+
+TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
+{
+    seed([](Settings& settings) { settings.appendOnDoubleCopy = true; });
+    startClient();
+    startProgram();
+    xdotool({"windowactivate", "--sync", clientWindow});
+    const auto typeAndSelect = [&](const QString& text) {
+        xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+        xdotool({"type", "--delay", "20", text});
+        ASSERT_TRUE(spinUntil([&] { return read().endsWith(QStringLiteral("text ") + text + u'\n'); }, 5000))
+            << output.toStdString();
+        xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    };
+
+    // An ordinary copy first, made in the line edit.
+    typeAndSelect(QStringLiteral("alpha 31"));
+    xdotool({"key", "--clearmodifiers", "ctrl+c"});
+    ASSERT_TRUE(spinUntil([&] { return history().contains("alpha 31"); }, 10000));
+
+    // Ctrl held, C twice: the application copies twice, and the second is joined to the copy before.
+    typeAndSelect(QStringLiteral("beta 32"));
+    xdotool({"keydown", "ctrl", "key", "c", "sleep", "0.2", "key", "c", "keyup", "ctrl"});
+    EXPECT_TRUE(spinUntil([&] { return history().contains("alpha 31\\nbeta 32"); }, 10000)) << history().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return processes.paste() == "alpha 31\nbeta 32"; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
+}
