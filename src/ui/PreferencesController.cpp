@@ -2,6 +2,7 @@
 
 #include "store/AppState.h"
 #include "ui/PaneKit.h"
+#include "ui/PreferencesTabKeys.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -149,6 +150,7 @@ void PreferencesController::makeWindow()
         connect(item, &QAction::triggered, this, [this, identifier] { selectTab(identifier); });
     }
     window->addToolBar(Qt::TopToolBarArea, m_toolbar);
+    new PreferencesTabKeys(window, m_toolbar, m_tabs);
 
     m_holder = new QWidget(window);
     auto* layout = new QVBoxLayout(m_holder);
