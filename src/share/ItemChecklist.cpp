@@ -141,7 +141,7 @@ QString ItemChecklist::emptyText() const
 {
     if (!isSearching())
         return QStringLiteral("There is nothing to list.");
-    return QStringLiteral("Nothing here matches “") + m_query + QStringLiteral("”.");
+    return QStringLiteral("Nothing here matches ") + text::quotedName(m_query) + QStringLiteral(".");
 }
 
 QString tickedSummary(qsizetype count, const QString& verb)

@@ -354,7 +354,7 @@ void GeneralPaneModel::chooseApp()
         const std::optional<Workspace::Application> app = m_services.workspace->desktopFile(path);
         if (!app) {
             if (m_services.notices)
-                m_services.notices->show(QFileInfo(path).completeBaseName() +
+                m_services.notices->show(text::isolated(QFileInfo(path).completeBaseName()) +
                                              QStringLiteral(" is not an application's desktop file, so it cannot be excluded."),
                                          Notices::Tone::warning, excludeNoticeSeconds);
             continue;

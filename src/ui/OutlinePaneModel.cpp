@@ -77,7 +77,7 @@ QString OutlinePaneModel::noMatchText() const
 {
     if (!searching() || !searchRows().empty())
         return {};
-    return QStringLiteral("No %1 matches “%2”.").arg(noun(), m_query);
+    return QStringLiteral("No %1 matches %2.").arg(noun(), text::quotedName(m_query));
 }
 
 std::vector<OutlineSelection> OutlinePaneModel::readDropped(const QStringList& texts)
