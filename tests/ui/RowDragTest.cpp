@@ -325,7 +325,7 @@ TEST(RowValues, WhatEachKindOfRowShows)
     EXPECT_EQ(t["length"], "18 chars");
     EXPECT_EQ(t["sourceSymbol"], glyphs::of(u"curlybraces"));
     EXPECT_EQ(t["appName"], "Evil");
-    EXPECT_EQ(t["appTooltip"], "Copied in Evil");
+    EXPECT_EQ(t["appTooltip"], "Copied in \u2068Evil\u2069");
     EXPECT_FALSE(t.contains("badge"));
     EXPECT_EQ(t["pinTooltip"], "Pinned — kept until you unpin it with " + context.pinChord);
 
