@@ -7,6 +7,7 @@
 #include "store/HistoryClearing.h"
 #include "store/PipelineRuns.h"
 #include "util/Subscribe.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QDebug>

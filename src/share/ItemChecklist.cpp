@@ -3,6 +3,7 @@
 #include "models/FolderPath.h"
 #include "models/Outline.h"
 #include "util/Fuzzy.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 namespace qb {

@@ -4,7 +4,7 @@
 #include "engine/RulesEngine.h"
 #include "store/AppState.h"
 #include "ui/AbbreviationWatcherControl.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 #include <QSet>
 

@@ -6,7 +6,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/ActionKindFields.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -3,6 +3,7 @@
 #include "models/FolderPath.h"
 #include "models/OutlineSearch.h"
 #include "store/AppState.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <algorithm>

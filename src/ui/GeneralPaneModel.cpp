@@ -11,6 +11,7 @@
 #include "ui/Alerts.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateChecks.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QCollator>

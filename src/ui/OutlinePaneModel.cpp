@@ -1,6 +1,7 @@
 #include "ui/OutlinePaneModel.h"
 
 #include "models/FolderPath.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 namespace qb {

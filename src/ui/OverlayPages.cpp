@@ -7,6 +7,7 @@
 #include "ui/OverlayModel.h"
 #include "ui/OverlayFrame.h"
 #include "ui/RowValues.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <array>

@@ -7,7 +7,7 @@
 #include "ui/OverlayModel.h"
 #include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
 #include <QPointer>

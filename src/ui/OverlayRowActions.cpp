@@ -9,6 +9,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/OverlayModel.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 namespace qb {

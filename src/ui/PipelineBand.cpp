@@ -3,7 +3,7 @@
 #include "engine/PipelineEditing.h"
 #include "engine/PipelineParser.h"
 #include "ui/RowValues.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 
 namespace qb::pipelineBand {

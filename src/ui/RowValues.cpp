@@ -2,6 +2,7 @@
 
 #include "models/OverlayCommand.h"
 #include "platform/linux/DesktopEntries.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QFileInfo>

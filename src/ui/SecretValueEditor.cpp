@@ -4,7 +4,7 @@
 #include "store/SecretStore.h"
 #include "ui/PaneKit.h"
 #include "ui/VariablesPaneModel.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

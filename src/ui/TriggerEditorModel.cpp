@@ -9,7 +9,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/OutlinePaneModel.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
 #include <QPointer>

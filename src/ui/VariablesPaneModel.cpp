@@ -2,6 +2,7 @@
 
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QSet>

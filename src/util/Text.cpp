@@ -222,10 +222,6 @@ QString trimmedTrailingNewlines(QStringView text) { return trimBy(text, isNewlin
 
 QString curlyQuoted(QStringView text) { return u'\u201C' + text.toString() + u'\u201D'; }
 
-QString isolated(QStringView name) { return u'\u2068' + name.toString() + u'\u2069'; }
-
-QString quotedName(QStringView name) { return curlyQuoted(isolated(name)); }
-
 QString joinedWithAnd(const QStringList& names)
 {
     if (names.size() <= 1)

@@ -2,7 +2,7 @@
 #include "ui/OverlayPages.h"
 #include "ui/OverlayRowActions.h"
 #include "ui/VariablesPaneModel.h"
-#include "util/Text.h"
+#include "util/EmbeddedName.h"
 
 #include <unicode/ubidi.h>
 
