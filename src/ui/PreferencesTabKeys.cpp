@@ -63,9 +63,8 @@ PreferencesTabKeys::PreferencesTabKeys(QMainWindow* window, QToolBar* toolbar, Q
         connect(shortcut, &QShortcut::activated, this, [this, by] { step(by); });
     };
     bind({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
-    bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-          QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-         -1);
+    // Shift+Tab arrives as Backtab; binding Ctrl+Shift+Tab as well would make the press ambiguous.
+    bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
     follow();
 }
 
@@ -93,13 +92,11 @@ void PreferencesTabKeys::select(int index)
     QAction* action = m_tabs->actions().value(index);
     if (!action)
         return;
-    const QWidget* focus = m_window ? m_window->focusWidget() : nullptr;
-    const bool onTabs = focus && focus->parentWidget() == m_toolbar;
     if (!action->isChecked())
         action->trigger();
-    // The pane that held the focus is gone with its tab; the focus goes to the tab item then,
-    // as it follows the selection along the bar.
-    if (m_window && m_window->isActiveWindow() && (onTabs || !m_window->focusWidget()))
+    // A pane that held the focus is gone with its tab, so the focus goes to the tab item, as it
+    // follows the selection along the bar.
+    if (m_window && m_window->isActiveWindow())
         if (QWidget* button = item(selected()))
             button->setFocus(Qt::ShortcutFocusReason);
 }
