@@ -66,7 +66,7 @@ TEST(OverlayPageTexts, EmptyMessagesNameTheKindAndTheFilterChord)
         {"  zzz  ", std::nullopt, false, "No matches for “\u2068zzz\u2069”."},
         {" \t", OverlayFilter::image, false, "No images here — Ctrl+F shows everything again."},
         {"", OverlayFilter::files, true, "No file lists here — Ctrl+F shows everything again."},
-        {" cat ", OverlayFilter::link, false, "No links match “cat” — Ctrl+F shows everything again."},
+        {" cat ", OverlayFilter::link, false, "No links match “\u2068cat\u2069” — Ctrl+F shows everything again."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OverlayPages::emptyMessage(QString::fromUtf8(c.query), c.filter, c.historyIsEmpty,
