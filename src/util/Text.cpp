@@ -291,4 +291,6 @@ bool containsIgnoringCaseAndDiacritics(QStringView text, QStringView part)
     return searchForm(text, true).contains(searchForm(part, true));
 }
 
+QString foldedForSearch(QStringView text) { return searchForm(text, true); }
+
 } // namespace qb::text
