@@ -54,7 +54,7 @@ private:
         bool empty = true;
         bool ascii = true;
         /// The folded search text where it is not plain ASCII; else the ASCII text itself.
-        QString searched;
+        QString searched = {};
     };
     [[nodiscard]] static bool isCurrent(const Form& form, const Entry& entry);
     [[nodiscard]] static Form formOf(const Entry& entry);
