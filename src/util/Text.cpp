@@ -1,4 +1,5 @@
 #include "util/Text.h"
+#include "util/TextFolding.h"
 
 #include "util/Utf16Scan.h"
 

@@ -76,8 +76,5 @@ namespace qb::text {
 [[nodiscard]] bool containsIgnoringCase(QStringView text, QStringView part);
 /// Whether `part` occurs in `text`, letter case and diacritics aside: "CAFE" occurs in "café".
 [[nodiscard]] bool containsIgnoringCaseAndDiacritics(QStringView text, QStringView part);
-/// The form `containsIgnoringCaseAndDiacritics` compares: case-folded, without combining marks,
-/// composed. `containsIgnoringCaseAndDiacritics(t, p)` is `foldedForSearch(t).contains(foldedForSearch(p))`.
-[[nodiscard]] QString foldedForSearch(QStringView text);
 
 } // namespace qb::text
