@@ -1,6 +1,7 @@
 #include "store/HistorySearchForms.h"
 
 #include "util/Text.h"
+#include "util/TextFolding.h"
 
 #include <QHash>
 
