@@ -120,8 +120,11 @@ void choosePlatform()
         else if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    // Off screen there is no graphics context for the notices' Quick window to draw with.
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    // The Quick surfaces (overlay, notices, tutorial card) are flat panels that the software
+    // renderer draws quickly; an OpenGL context would load the desktop's graphics driver into a
+    // program that otherwise stays small (under Mesa's software GL, tens of MiB and a handful of
+    // threads). Off screen there is no graphics context at all. QT_QUICK_BACKEND still chooses.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
 }
 

@@ -270,6 +270,11 @@ void AbbreviationWatcher::startPolling()
 {
     if (m_secureInputPoll)
         return;
+    // A look that can never find anything is not worth waking the program for every 10 s.
+    if constexpr (!secureInput::canBeOn) {
+        recheck();
+        return;
+    }
     m_secureInputPoll = std::make_unique<QTimer>();
     m_secureInputPoll->setInterval(pollMilliseconds);
     m_secureInputPoll->setTimerType(Qt::CoarseTimer);

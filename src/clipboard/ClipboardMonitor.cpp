@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <utility>
 
 namespace qb {
 
@@ -24,9 +25,33 @@ void ClipboardMonitor::creditCopiesTo(const Workspace& workspace)
     sourceApp = [&workspace] { return workspace.sourceApp(); };
 }
 
+ClipboardMonitor::~ClipboardMonitor()
+{
+    if (m_listening)
+        m_pasteboard.onChange = nullptr;
+}
+
 void ClipboardMonitor::start(double interval)
 {
     delete m_timer;
+    m_timer = nullptr;
+    m_listening = m_pasteboard.announcesChanges();
+    if (m_listening) {
+        // Queued, so a burst of changes is read once, and a change our own write causes is read
+        // after the write has recorded its count.
+        m_pasteboard.onChange = [this] {
+            if (std::exchange(m_readQueued, true))
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_readQueued = false;
+                    poll();
+                },
+                Qt::QueuedConnection);
+        };
+        return;
+    }
     m_timer = new QTimer(this);
     const int ms = std::max(1, int(std::lround(interval * 1000)));
     m_timer->setInterval(ms);

@@ -17,7 +17,8 @@ namespace qb {
 
 class Workspace;
 
-/// The program's one reader and writer of the clipboard. It polls the change count, reads each
+/// The program's one reader and writer of the clipboard. It hears of each change from the
+/// pasteboard, or polls the change count where the system does not tell of changes; it reads each
 /// change worth keeping once (a file list, else text with its rich shapes, else an image) and
 /// hands it to the callbacks; its own writes remember the count they produced, so nothing the
 /// program writes is read back as a copy. Main thread only.
@@ -35,6 +36,7 @@ public:
 
     /// Starts from the clipboard's change count now: what it holds at this moment is never a copy.
     ClipboardMonitor(Pasteboard& pasteboard, ImageStore& images, QObject* parent = nullptr);
+    ~ClipboardMonitor() override;
 
     /// A text or file-list copy; for files the text is their paths, one a line.
     CopyCallback onCopy;
@@ -52,8 +54,10 @@ public:
     /// Credits copies to the active application of the workspace, which must outlive the monitor.
     void creditCopiesTo(const Workspace& workspace);
 
-    /// Polls every `interval` seconds from now on, in place of any earlier polling.
+    /// Reads each change as the pasteboard announces it; where it cannot, polls every `interval`
+    /// seconds from now on. Replaces any earlier start.
     void start(double interval = defaultInterval);
+    /// The polling timer; none while changes are announced.
     [[nodiscard]] const QTimer* timer() const { return m_timer; }
     /// One tick: a change since the last one is consumed, and read when it is a copy to keep.
     void poll();
@@ -86,6 +90,10 @@ private:
     ImageStore& m_images;
     QTimer* m_timer = nullptr;
     qint64 m_lastChangeCount = 0;
+    /// A read is on its way for changes announced since the last one.
+    bool m_readQueued = false;
+    /// Whether the pasteboard's `onChange` is this monitor's.
+    bool m_listening = false;
 };
 
 } // namespace qb

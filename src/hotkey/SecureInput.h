@@ -11,6 +11,8 @@ namespace qb {
 /// hide its keys from the server's record of them, so on this desktop it is always off.
 namespace secureInput {
 
+/// Whether it can ever be on here; where it cannot, nothing needs to look again.
+inline constexpr bool canBeOn = false;
 [[nodiscard]] inline bool isOn() { return false; }
 /// The name of the application that holds it: none.
 [[nodiscard]] inline std::optional<QString> holder() { return std::nullopt; }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -53,6 +54,13 @@ public:
 
     /// Replaces the clipboard's contents, as one change.
     virtual void write(const Contents& contents) = 0;
+
+    /// Whether the system tells of every change as it happens, so that `onChange` is called and
+    /// nothing needs to ask the change count on a timer.
+    [[nodiscard]] virtual bool announcesChanges() const { return false; }
+    /// Called on the main thread after each change of the contents, ours included, where
+    /// `announcesChanges()`; the count has grown by then.
+    std::function<void()> onChange;
 
     /// Puts the text on the clipboard alone, or with rich shapes (type → bytes) beside it.
     void writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {})

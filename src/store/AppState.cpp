@@ -247,12 +247,12 @@ void AppState::loadHistory()
 
 void AppState::readHistoryFile()
 {
-    const DataFile::Read file = DataFile::read(historyPath());
+    DataFile::Read file = DataFile::read(historyPath());
     if (file.status == DataFile::Read::Status::unreadable) {
         m_historyHeldBack = true;
         m_keepsImageFiles = true;
     } else if (file.status == DataFile::Read::Status::read) {
-        if (std::optional<std::vector<Entry>> entries = HistoryFile::decode(file.bytes)) {
+        if (std::optional<std::vector<Entry>> entries = HistoryFile::decodeReleasing(file.bytes)) {
             setHistory(History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
         } else {
             // Nothing of it could be read: keep it aside before the first save replaces it,

@@ -57,6 +57,12 @@ std::vector<Entry> decodeEntries(const json::Array& elements)
 
 std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
 {
+    QByteArray shared = bytes;
+    return decodeReleasing(shared);
+}
+
+std::optional<std::vector<Entry>> HistoryFile::decodeReleasing(QByteArray& bytes)
+{
     // The parsed tree lives only while the entries are read from it: one arena for all its
     // values parses and frees a large file in a fraction of the time.
     boost::system::error_code error;
@@ -65,6 +71,8 @@ std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
         boost::json::make_shared_resource<boost::json::monotonic_resource>(), json::parseOptions());
     if (error || !parsed.is_array())
         return std::nullopt;
+    // The tree holds copies of every string: the file's bytes are not needed any more.
+    bytes = QByteArray();
     return collapsingDuplicates(decodeEntries(parsed.get_array()));
 }
 

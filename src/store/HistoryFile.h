@@ -17,6 +17,9 @@ public:
     /// entries repeating a newer entry's newest text are merged into it. Nothing when the bytes
     /// are not JSON or not an array.
     [[nodiscard]] static std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
+    /// As `decode`, but lets go of the bytes as soon as they are parsed, so a long file is not
+    /// held beside the entries read from it; they are left as they were when nothing is read.
+    [[nodiscard]] static std::optional<std::vector<Entry>> decodeReleasing(QByteArray& bytes);
 
     /// The entries compactly, keys as the records write them. Throws JsonError when a value
     /// cannot be written.

@@ -1,4 +1,5 @@
 #include "util/Text.h"
+#include "util/TextFolding.h"
 
 #include "util/Utf16Scan.h"
 
@@ -290,5 +291,7 @@ bool containsIgnoringCaseAndDiacritics(QStringView text, QStringView part)
 {
     return searchForm(text, true).contains(searchForm(part, true));
 }
+
+QString foldedForSearch(QStringView text) { return searchForm(text, true); }
 
 } // namespace qb::text

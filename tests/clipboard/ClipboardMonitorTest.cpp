@@ -137,6 +137,43 @@ TEST_F(ClipboardMonitorTest, StartingAgainReplacesTheTimer)
     EXPECT_TRUE(spinUntil([&] { return !texts.isEmpty(); }));
 }
 
+TEST_F(ClipboardMonitorTest, AnAnnouncedChangeIsReadOnceWithoutATimer)
+{
+    pasteboard.setAnnounces(true);
+    monitor.start();
+    EXPECT_EQ(monitor.timer(), nullptr);
+    EXPECT_TRUE(monitor.findChildren<QTimer*>().isEmpty());
+
+    // Two changes before the loop runs are read once, as what the clipboard holds by then.
+    pasteboard.copy({{Pasteboard::plainTextType, "first"}});
+    pasteboard.copy({{Pasteboard::plainTextType, "second"}});
+    EXPECT_TRUE(texts.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !texts.isEmpty(); }));
+    spinFor(20);
+    EXPECT_EQ(texts, QStringList({"second"}));
+
+    // An own write is announced too, and never read back as a copy.
+    monitor.write(QStringLiteral("ours"));
+    spinFor(20);
+    EXPECT_EQ(texts, QStringList({"second"}));
+    pasteboard.copy({{Pasteboard::plainTextType, "third"}});
+    ASSERT_TRUE(spinUntil([&] { return texts.size() == 2; }));
+    EXPECT_EQ(texts.last(), "third");
+}
+
+TEST_F(ClipboardMonitorTest, AMonitorGoneNoLongerHearsTheClipboard)
+{
+    pasteboard.setAnnounces(true);
+    {
+        ClipboardMonitor gone(pasteboard, images);
+        gone.start();
+        EXPECT_TRUE(pasteboard.onChange);
+    }
+    EXPECT_FALSE(pasteboard.onChange);
+    pasteboard.copy({{Pasteboard::plainTextType, "after"}});
+    spinFor(20);
+}
+
 TEST_F(ClipboardMonitorTest, CopiesAreCreditedToTheActiveApplication)
 {
     MemoryWorkspace workspace;

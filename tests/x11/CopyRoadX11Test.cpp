@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -108,6 +109,27 @@ TEST_F(CopyRoadX11, TriggersChangeCopiesOnTheClipboardAndInTheHistory)
     // The result written is the program's own: the poll never takes it for a copy.
     monitor.poll();
     EXPECT_EQ(state.history().size(), 2u);
+}
+
+TEST_F(CopyRoadX11, ACopyIsInTheHistoryAsSoonAsTheServerTellsOfIt)
+{
+    // XFixes tells of the new owner: no timer polls, and the read follows the announcement.
+    ASSERT_TRUE(pasteboard.announcesChanges());
+    ASSERT_EQ(monitor.timer(), nullptr);
+    const qint64 before = pasteboard.changeCount();
+    QElapsedTimer sinceChange;
+    copy("heard, not polled");
+    ASSERT_TRUE(spinUntil([&] {
+        if (!sinceChange.isValid() && pasteboard.changeCount() > before)
+            sinceChange.start();
+        return entryWith("heard, not polled") != nullptr;
+    }));
+    ASSERT_TRUE(sinceChange.isValid());
+    // The poll this replaces would take up to 250 ms.
+    EXPECT_LT(sinceChange.elapsed(), 100);
+    // Read once: the change is consumed, so a further look finds nothing new.
+    monitor.poll();
+    EXPECT_EQ(state.history().size(), 1u);
 }
 
 TEST_F(CopyRoadX11, ALateWalkLeavesTheNewerCopyOnTheClipboard)

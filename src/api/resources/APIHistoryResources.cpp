@@ -7,6 +7,7 @@
 #include "api/resources/PinInput.h"
 #include "api/resources/ResultPayload.h"
 #include "api/resources/VersionPayload.h"
+#include "store/HistorySearchForms.h"
 #include "util/Fuzzy.h"
 #include "util/Text.h"
 
@@ -15,21 +16,6 @@ namespace qb {
 namespace {
 
 APIFault badRequest(const QString& message) { return {400, QStringLiteral("bad_request"), message}; }
-
-/// What `q` is matched against: nothing for a secret, the text, or an image's label with
-/// its recognised words.
-QString searchText(const Entry& entry)
-{
-    if (entry.isSecret())
-        return {};
-    const EntryVersion& current = entry.current();
-    if (!current.image)
-        return current.value;
-    QString label = current.image->label();
-    if (current.image->text && !current.image->text->isEmpty())
-        label += u'\n' + *current.image->text;
-    return label;
-}
 
 /// "1 item", "2 items".
 QString items(qsizetype count)
@@ -74,11 +60,17 @@ std::optional<QDateTime> APIStateResources::date(const QString& key, const HTTPR
 std::vector<const Entry*> APIStateResources::filtered(const History& entries, const HTTPRequest& request) const
 {
     // The entries themselves are not copied: only the page is made into payloads.
-    std::vector<const Entry*> kept;
+    struct Kept {
+        const Entry* entry;
+        size_t position;
+    };
+    std::vector<Kept> kept;
     kept.reserve(entries.size());
     for (const Entry& entry : entries)
-        kept.push_back(&entry);
-    const auto keep = [&kept](auto&& passes) { std::erase_if(kept, [&](const Entry* e) { return !passes(*e); }); };
+        kept.push_back({&entry, kept.size()});
+    const auto keep = [&kept](auto&& passes) {
+        std::erase_if(kept, [&](const Kept& k) { return !passes(*k.entry); });
+    };
 
     if (const auto kindText = queryText(request, QStringLiteral("kind"))) {
         const auto kind = json::fromRawValue<EntryKind>(*kindText);
@@ -100,16 +92,23 @@ std::vector<const Entry*> APIStateResources::filtered(const History& entries, co
     if (const auto until = date(QStringLiteral("until"), request))
         keep([&](const Entry& e) { return e.current().date <= *until; });
     if (const auto q = queryText(request, QStringLiteral("q"))) {
-        const bool fuzzy = request.flag(QStringLiteral("fuzzy")).value_or(false);
-        keep([&](const Entry& e) {
-            const QString searched = searchText(e);
-            if (searched.isEmpty())
-                return false;
-            return fuzzy ? fuzzy::matchContent(*q, searched).has_value()
-                         : text::containsIgnoringCaseAndDiacritics(searched, *q);
-        });
+        if (request.flag(QStringLiteral("fuzzy")).value_or(false)) {
+            keep([&](const Entry& e) {
+                const QString searched = HistorySearchForms::searchText(e);
+                return !searched.isEmpty() && fuzzy::matchContent(*q, searched).has_value();
+            });
+        } else {
+            // Each text is folded once and kept, not folded again on every request.
+            m_searchForms.update(entries);
+            const HistorySearchForms::Query query(*q);
+            std::erase_if(kept, [&](const Kept& k) { return !m_searchForms.contains(k.position, query); });
+        }
     }
-    return kept;
+    std::vector<const Entry*> found;
+    found.reserve(kept.size());
+    for (const Kept& k : kept)
+        found.push_back(k.entry);
+    return found;
 }
 
 Entry APIStateResources::entry(const QString& id) const

@@ -8,6 +8,7 @@
 #include "platform/ListDealer.h"
 #include "platform/Notices.h"
 #include "store/AppState.h"
+#include "store/HistorySearchForms.h"
 
 #include <QDateTime>
 #include <QString>
@@ -133,6 +134,8 @@ private:
 
     Services m_services;
     AppState& m_state;
+    /// Kept between searches of the history, so a search folds only what changed since the last.
+    mutable HistorySearchForms m_searchForms;
 };
 
 } // namespace qb

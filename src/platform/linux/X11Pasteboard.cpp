@@ -56,9 +56,14 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
     else if (!hasXFixes())
         qWarning().noquote() << QStringLiteral(
             "Quillbarrow: the X server has no XFIXES extension, so copies made elsewhere are not seen");
+    else
+        m_announces = true;
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
-        if (mode == QClipboard::Clipboard)
-            ++m_changeCount;
+        if (mode != QClipboard::Clipboard)
+            return;
+        ++m_changeCount;
+        if (onChange)
+            onChange();
     });
 }
 
@@ -161,8 +166,11 @@ void X11Pasteboard::write(const Contents& contents)
     mime->setData(ownWriteFormat, m_token);
     const qint64 before = m_changeCount;
     m_clipboard->setMimeData(mime, QClipboard::Clipboard);
-    if (m_changeCount == before)
+    if (m_changeCount == before) {
         ++m_changeCount;
+        if (onChange)
+            onChange();
+    }
 }
 
 } // namespace qb

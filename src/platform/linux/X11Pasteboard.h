@@ -11,8 +11,8 @@ namespace qb {
 
 /// The desktop's CLIPBOARD selection through Qt's clipboard. Qt hears of every new owner by
 /// XFixes selection-owner notifications and says so with `QClipboard::changed`, which is what
-/// bumps the change count: polling it costs nothing, and the contents are read only after a
-/// change. Every own write carries a private target holding this run's token, so a change that
+/// bumps the change count and calls `onChange`: nothing needs to poll, and the contents are read
+/// only after a change. Every own write carries a private target holding this run's token, so a change that
 /// brings back what we wrote is known without timing. Without an X display the clipboard is
 /// Qt's own, inside this program only.
 class X11Pasteboard : public QObject, public Pasteboard {
@@ -30,6 +30,7 @@ public:
     [[nodiscard]] QList<QUrl> fileURLs() const override;
     [[nodiscard]] bool holdsOwnWrite() const override;
     void write(const Contents& contents) override;
+    [[nodiscard]] bool announcesChanges() const override { return m_announces; }
 
     /// The type a clipboard format stands for: the system's identifier when it maps to one, the
     /// format itself when not, empty for what is no type (X's own targets, Qt's image alias).
@@ -46,6 +47,7 @@ private:
     QClipboard* m_clipboard = nullptr;
     qint64 m_changeCount = 0;
     QByteArray m_token;
+    bool m_announces = false;
 };
 
 } // namespace qb

@@ -1,5 +1,9 @@
 #include "api/ResourceFixture.h"
 
+#include "util/Text.h"
+
+#include <QUrl>
+
 using namespace qb;
 using namespace qbtest;
 
@@ -78,6 +82,53 @@ TEST_F(HistoryResourcesTest, FiltersBeforePaging)
         EXPECT_EQ(reply.message(), refusal.message);
     }
     EXPECT_EQ(get("/v1/history?fuzzy=perhaps").status, 200);
+}
+
+TEST_F(HistoryResourcesTest, SearchAnswersWhatAScanOfEveryTextAnswers)
+{
+    // Texts where folding differs from lower-casing, where marks come composed or apart, and
+    // where the only match lies past the first 4,096 characters.
+    const QString longTail = QString(5000, u'x') + QStringLiteral(" Ünïcödé tail");
+    const QStringList texts{
+        "Café crème",  "CAFE CREME",       "cafe\u0301 cre\u0300me",      "Straße",       "STRASSE",
+        "Ǆemal",       "\u212Aelvin",      "ﬁle",                           "ΣΟΦΟΣ σοφος",  "İstanbul",
+        "naïve résumé", "plain ascii text", "MiXeD CaSe ASCII",             "x",            longTail,
+        QString(4097, u'a') + "B",         "\u0301",                        "😀 grin",     "Ａｂｃ",
+    };
+    for (const QString& text : texts)
+        copied(text);
+    // A secret entry is never found.
+    History history = state.history();
+    history.push_back(Entry{.name = "!hidden", .versions = {EntryVersion{.value = "cafe", .date = clock}}});
+    state.setHistory(history);
+
+    const QStringList queries{"cafe", "CAFÉ", "crème", "cre\u0300me", "strasse", "STRAßE", "ß", "dž", "kelvin",
+                              "file", "fi", "σοφοσ", "ΣΟΦΟΣ", "i̇stanbul", "istanbul", "NAIVE", "résume",
+                              "ASCII", "mixed case", "x", "unicode tail", "ÜNÏCÖDÉ", "ab", "aaaab", "\u0301",
+                              "😀", "ａｂｃ", "abc", "nowhere"};
+    const auto scan = [&](const QString& query) {
+        QStringList found;
+        for (const Entry& entry : state.history()) {
+            const QString searched = entry.isSecret() ? QString() : entry.value();
+            if (!searched.isEmpty() && text::containsIgnoringCaseAndDiacritics(searched, query))
+                found.append(searched);
+        }
+        return found;
+    };
+    const auto check = [&] {
+        for (const QString& query : queries) {
+            const Reply reply = get("/v1/history?limit=200&q=" + QUrl::toPercentEncoding(query));
+            EXPECT_EQ(field(reply, "value"), scan(query)) << query.toStdString();
+        }
+    };
+    check();
+    // Kept forms follow edits, removals and new copies.
+    history = state.history();
+    history[3].versions.front().value = "Café au lait";
+    history.erase(history.begin() + 5);
+    state.setHistory(history);
+    copied("CAFE NOIR");
+    check();
 }
 
 TEST_F(HistoryResourcesTest, ReadsOneEntryAndItsVersions)

@@ -36,15 +36,23 @@ QList<QUrl> MemoryPasteboard::fileURLs() const
 
 void MemoryPasteboard::write(const Contents& contents)
 {
-    copy(contents);
+    m_contents = contents;
     m_own = true;
+    changed();
 }
 
 void MemoryPasteboard::copy(Contents contents)
 {
     m_contents = std::move(contents);
     m_own = false;
+    changed();
+}
+
+void MemoryPasteboard::changed()
+{
     ++m_changeCount;
+    if (m_announces && onChange)
+        onChange();
 }
 
 void MemoryPasteboard::copy(const std::map<QString, QByteArray>& representations)

@@ -14,21 +14,27 @@ public:
     [[nodiscard]] QList<QUrl> fileURLs() const override;
     [[nodiscard]] bool holdsOwnWrite() const override { return m_own; }
     void write(const Contents& contents) override;
+    [[nodiscard]] bool announcesChanges() const override { return m_announces; }
+    /// Whether each change calls `onChange`, as a desktop that tells of new owners does.
+    void setAnnounces(bool announces) { m_announces = announces; }
 
     /// What another application would put there: replaces the contents.
     void copy(Contents contents);
     /// Another application's copy of representations by type, plain text under its type.
     void copy(const std::map<QString, QByteArray>& representations);
     /// A change the system announces without new contents, as when an own write is heard of late.
-    void touch() { ++m_changeCount; }
+    void touch() { changed(); }
 
     /// What the clipboard offers now.
     [[nodiscard]] const Contents& contents() const { return m_contents; }
 
 private:
+    void changed();
+
     Contents m_contents;
     qint64 m_changeCount = 0;
     bool m_own = false;
+    bool m_announces = false;
 };
 
 } // namespace qb

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "models/Entry.h"
+#include "store/HistoryIndex.h"
+#include "util/Boxed.h"
+
+#include <QString>
+#include <QStringMatcher>
+#include <QUuid>
+
+#include <vector>
+
+namespace qb {
+
+/// Each history entry's search text in the form a search without regard to letter case and
+/// diacritics compares, kept from one search to the next and made again only for the entries
+/// whose current value changed; so a search folds the query, not every text.
+///
+/// A text of plain ASCII is its own folded form but for letter case, so it is kept as it is and
+/// compared ignoring ASCII case; only other texts keep a folded copy. Main thread only.
+class HistorySearchForms {
+public:
+    /// A query, folded once.
+    class Query {
+    public:
+        explicit Query(QStringView text);
+
+    private:
+        friend class HistorySearchForms;
+        QString m_folded;
+        bool m_ascii = true;
+        QStringMatcher m_exact;
+        QStringMatcher m_caseless;
+    };
+
+    /// What is searched in an entry: nothing for a secret; an image's label, then its recognised
+    /// text on a line of its own when there is some; else the current value.
+    [[nodiscard]] static QString searchText(const Entry& entry);
+
+    /// Brings the forms in step with the history, keeping those of unchanged entries.
+    void update(const History& history);
+    /// Whether the search text of the entry at `position` of the history last given to `update`
+    /// is not empty and holds the query, letter case and diacritics aside: the same answer as
+    /// `text::containsIgnoringCaseAndDiacritics` on that text.
+    [[nodiscard]] bool contains(size_t position, const Query& query) const;
+
+private:
+    struct Form {
+        QUuid id;
+        /// Shares the value's buffer while the value is unchanged.
+        QString value;
+        Boxed<StoredImage> image;
+        bool secret = false;
+        bool empty = true;
+        bool ascii = true;
+        /// The folded search text where it is not plain ASCII; else the ASCII text itself.
+        QString searched = {};
+    };
+    [[nodiscard]] static bool isCurrent(const Form& form, const Entry& entry);
+    [[nodiscard]] static Form formOf(const Entry& entry);
+
+    std::vector<Form> m_forms;
+};
+
+} // namespace qb
