@@ -3,6 +3,7 @@
 #include "store/AppState.h"
 #include "ui/OverlayFrame.h"
 #include "ui/OverlayModel.h"
+#include "ui/QmlModule.h"
 #include "ui/RowImages.h"
 #include "ui/ShortcutRecorder.h"
 #include "ui/WindowShape.h"
@@ -112,7 +113,7 @@ bool OverlayController::makePanel()
     context->setContextProperty(QStringLiteral("overlayController"), this);
     if (preparePanel)
         preparePanel(*view->engine(), *context);
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/OverlayView.qml")));
+    view->setSource(qmlModule::file(QStringLiteral("OverlayView.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
             qWarning().noquote() << QStringLiteral("Quillbarrow: the overlay did not load: %1").arg(error.toString());

@@ -1,6 +1,7 @@
 #include "ui/ThemePreview.h"
 
 #include "models/OverlayRow.h"
+#include "ui/QmlModule.h"
 #include "ui/RowValues.h"
 #include "ui/ThemeValues.h"
 
@@ -52,7 +53,8 @@ ThemePreview::ThemePreview(QWidget* parent) : QQuickWidget(parent)
     // The theme's own corners show the pane behind them.
     setClearColor(Qt::transparent);
     setAttribute(Qt::WA_AlwaysStackOnTop);
-    setSource(QUrl(QStringLiteral("qrc:/qml/ThemePreview.qml")));
+    qmlModule::prepare(*engine());
+    setSource(qmlModule::file(QStringLiteral("ThemePreview.qml")));
     // The rows are stacked when the scene is next laid out, so the height follows them then.
     if (QQuickItem* root = rootObject())
         connect(root, &QQuickItem::implicitHeightChanged, this, &ThemePreview::fitHeight);

@@ -10,8 +10,8 @@
 #include "ui/OverlayModel.h"
 #include "ui/OverlayPipeline.h"
 #include "ui/PipelineBand.h"
+#include "ui/QmlModule.h"
 #include "ui/ThemeValues.h"
-#include "ui/WrappingHStack.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -125,8 +125,8 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
         themedHelp[QStringLiteral("blocks")] =
             markdownRichText::blocks(helpSource, QColor(primary.red(), primary.green(), primary.blue(), 18));
 
-        WrappingHStack::registerType();
         QQuickView view;
+        qmlModule::prepare(*view.engine());
         view.setColor(scheme == ThemeAppearance::dark ? QColor(30, 30, 30) : QColor(235, 235, 235));
         view.setInitialProperties({{QStringLiteral("theme"), values},
                                    {QStringLiteral("bands"), shown},
