@@ -47,17 +47,32 @@ void Paster::paste(const std::optional<Workspace::Application>& into, double del
 {
     if (m_services.pasteSound)
         m_services.pasteSound();
-    if (into && m_services.workspace)
-        m_services.workspace->activate(*into);
-    QTimer::singleShot(std::chrono::milliseconds(qRound64(delay * 1000)), &m_mainThread, [this] {
-        if (!m_services.keys.available())
-            return;
-        // The keys reach whatever is in front now, so that decides the chord.
-        std::optional<Workspace::Application> front;
-        if (m_services.workspace)
-            front = m_services.workspace->activeApplication();
-        m_services.keys.pressPaste(front && isTerminal(front->identifier));
-    });
+    std::optional<Workspace::Application> target;
+    if (into && m_services.workspace && m_services.workspace->activate(*into))
+        target = into;
+    QTimer::singleShot(std::chrono::milliseconds(qRound64(delay * 1000)), &m_mainThread,
+                       [this, target] { pressWhenInFront(target, activationRetries); });
+}
+
+void Paster::pressWhenInFront(const std::optional<Workspace::Application>& into, int retriesLeft)
+{
+    if (!m_services.keys.available())
+        return;
+    std::optional<Workspace::Application> front;
+    if (m_services.workspace)
+        front = m_services.workspace->activeApplication();
+    // A busy window manager may drop an activation, or take it for a window stealing the focus:
+    // asked again, the paste does not land in the application the user left.
+    const bool inFront = !into
+                         || (front && front->identifier == into->identifier
+                             && (!front->pid || !into->pid || *front->pid == *into->pid));
+    if (!inFront && retriesLeft > 0 && m_services.workspace->activate(*into)) {
+        QTimer::singleShot(retryInterval, &m_mainThread,
+                           [this, into, retriesLeft] { pressWhenInFront(into, retriesLeft - 1); });
+        return;
+    }
+    // The keys reach whatever is in front now, so that decides the chord.
+    m_services.keys.pressPaste(front && isTerminal(front->identifier));
 }
 
 void Paster::replace(int count, const QString& text, std::function<void()> completion)

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -27,8 +28,13 @@ public:
     explicit Paster(Services services);
 
     /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
-    /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal.
+    /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal. When `into`
+    /// is not in front by then, it is asked for again up to `activationRetries` times,
+    /// `retryInterval` apart, before the keys go to whatever is in front.
     void paste(const std::optional<Workspace::Application>& into, double delay = 0.12);
+
+    static constexpr int activationRetries = 5;
+    static constexpr std::chrono::milliseconds retryInterval{100};
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
     /// every 1.5 ms; two replaces never mix their keys. `completion` runs on the main thread
     /// afterwards, also when nothing could be typed.
@@ -41,6 +47,8 @@ public:
     void drain() { m_typing.drain(); }
 
 private:
+    void pressWhenInFront(const std::optional<Workspace::Application>& into, int retriesLeft);
+
     Services m_services;
     /// Delayed pastes and completions wait here; gone with the paster, after the queue.
     QObject m_mainThread;
