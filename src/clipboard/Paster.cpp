@@ -47,26 +47,39 @@ void Paster::paste(const std::optional<Workspace::Application>& into, double del
 {
     if (m_services.pasteSound)
         m_services.pasteSound();
-    if (into && m_services.workspace)
-        m_services.workspace->activate(*into);
+    std::optional<Workspace::Application> target;
+    if (into && m_services.workspace && m_services.workspace->activate(*into))
+        target = into;
     QTimer::singleShot(std::chrono::milliseconds(qRound64(delay * 1000)), &m_mainThread,
-                       [this] { pressPasteOnceReleased(0); });
+                       [this, target] { pressWhenReady(target, activationRetries, 0); });
 }
 
-void Paster::pressPasteOnceReleased(int waitedMs)
+void Paster::pressWhenReady(const std::optional<Workspace::Application>& into, int retriesLeft, int waitedMs)
 {
     if (!m_services.keys.available())
         return;
     constexpr int step = 10;
     if (waitedMs < keyReleaseWaitMs && m_services.keys.isKeyHeld()) {
-        QTimer::singleShot(std::chrono::milliseconds(step), &m_mainThread,
-                           [this, waitedMs] { pressPasteOnceReleased(waitedMs + step); });
+        QTimer::singleShot(std::chrono::milliseconds(step), &m_mainThread, [this, into, retriesLeft, waitedMs] {
+            pressWhenReady(into, retriesLeft, waitedMs + step);
+        });
         return;
     }
-    // The keys reach whatever is in front now, so that decides the chord.
     std::optional<Workspace::Application> front;
     if (m_services.workspace)
         front = m_services.workspace->activeApplication();
+    // A busy window manager may drop an activation, or take it for a window stealing the focus:
+    // asked again, the paste does not land in the application the user left.
+    const bool inFront = !into
+                         || (front && front->identifier == into->identifier
+                             && (!front->pid || !into->pid || *front->pid == *into->pid));
+    if (!inFront && retriesLeft > 0 && m_services.workspace->activate(*into)) {
+        QTimer::singleShot(retryInterval, &m_mainThread, [this, into, retriesLeft, waitedMs] {
+            pressWhenReady(into, retriesLeft - 1, waitedMs);
+        });
+        return;
+    }
+    // The keys reach whatever is in front now, so that decides the chord.
     m_services.keys.pressPaste(front && isTerminal(front->identifier));
 }
 

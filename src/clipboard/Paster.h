@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -29,8 +30,12 @@ public:
     /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
     /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal. A key still held
     /// then (the Return that chose the row) is waited for, up to `keyReleaseWaitMs`, so that it
-    /// never reaches the application with the paste.
+    /// never reaches the application with the paste. When `into` is not in front by then, it is asked for again up to `activationRetries` times,
+    /// `retryInterval` apart, before the keys go to whatever is in front.
     void paste(const std::optional<Workspace::Application>& into, double delay = 0.12);
+
+    static constexpr int activationRetries = 5;
+    static constexpr std::chrono::milliseconds retryInterval{100};
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
     /// every 1.5 ms; two replaces never mix their keys. `completion` runs on the main thread
     /// afterwards, also when nothing could be typed.
@@ -45,8 +50,9 @@ public:
     void drain() { m_typing.drain(); }
 
 private:
-    /// Presses the paste chord once no key is held, or once `waitedMs` reaches the limit.
-    void pressPasteOnceReleased(int waitedMs);
+    /// Presses the paste chord once no key is held (or `waitedMs` reached the limit) and `into`
+    /// is in front (or no tries are left).
+    void pressWhenReady(const std::optional<Workspace::Application>& into, int retriesLeft, int waitedMs);
 
     Services m_services;
     /// Delayed pastes and completions wait here; gone with the paster, after the queue.

@@ -88,6 +88,41 @@ TEST(Paster, APasteWaitsForTheKeyThatChoseItToBeLetGo)
     ASSERT_TRUE(qbtest::spinUntil([&] { return keys.sent().size() == 2; }, Paster::keyReleaseWaitMs + 2000));
 }
 
+TEST(Paster, AnActivationTheWindowManagerDropsIsAskedAgainBeforeTheKeysGo)
+{
+    // Drops the first `dropped` requests, as a busy window manager may.
+    struct DroppingWorkspace : MemoryWorkspace {
+        int dropped = 0;
+        bool activate(const Application& application) override
+        {
+            if (dropped > 0) {
+                --dropped;
+                activated.push_back(application);
+                return true;
+            }
+            return MemoryWorkspace::activate(application);
+        }
+    };
+    for (const int dropped : {2, Paster::activationRetries + 3}) {
+        MemoryKeySynthesizer keys;
+        DroppingWorkspace workspace;
+        workspace.setActive(app(QStringLiteral("xterm")));
+        workspace.dropped = dropped;
+        Paster paster({keys, &workspace, nullptr});
+        paster.paste(app(QStringLiteral("org.gnome.TextEditor")), 0.01);
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 3000)) << dropped;
+        if (dropped <= Paster::activationRetries) {
+            // In front at last, and its own chord pressed.
+            EXPECT_EQ(workspace.activated.size(), dropped + 1);
+            EXPECT_EQ(keys.sent(), QStringList{"paste"});
+        } else {
+            // Never in front: after the last try the keys go where they can, with that one's chord.
+            EXPECT_EQ(workspace.activated.size(), 1 + Paster::activationRetries);
+            EXPECT_EQ(keys.sent(), QStringList{"paste+shift"});
+        }
+    }
+}
+
 TEST(Paster, PasteWithoutKeysOnlyPlaysTheSound)
 {
     MemoryKeySynthesizer keys;

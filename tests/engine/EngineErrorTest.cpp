@@ -77,7 +77,13 @@ TEST(EngineError, ThrownAndCaughtAsAStandardError)
         throw EngineError::noSuchIndex(7, 3);
     } catch (const std::exception& error) {
         EXPECT_STREQ(error.what(), "There is no item 7: the list holds 3, numbered 0 to 2.");
+        // Caught as what it is, it is still the error thrown, with its values.
+        const auto* caught = dynamic_cast<const EngineError*>(&error);
+        ASSERT_NE(caught, nullptr);
+        EXPECT_EQ(*caught, EngineError::noSuchIndex(7, 3));
+        EXPECT_FALSE(*caught == EngineError::noSuchIndex(7, 4));
     }
-    EXPECT_EQ(EngineError::notANumber(u"a"_qs), EngineError::notANumber(u"a"_qs));
+    // Errors are told apart by their kind and by their values.
+    EXPECT_FALSE(EngineError::notANumber(u"a"_qs) == EngineError::notANumber(u"b"_qs));
     EXPECT_FALSE(EngineError::notANumber(u"a"_qs) == EngineError::notADate(u"a"_qs));
 }

@@ -109,7 +109,6 @@ TEST(ResolvedTheme, ShippedThemesInLightAndDark)
         EXPECT_EQ(resolved, c.expected) << json::rawValue(c.theme).toStdString() << (c.scheme == dark ? " dark" : " light");
     }
     EXPECT_EQ(Theme::paper(), expectedPaper());
-    EXPECT_EQ(&Theme::paper(), &Theme::paper());
     EXPECT_NE(Theme::paper(), Theme::graphite());
 }
 

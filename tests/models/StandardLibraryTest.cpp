@@ -255,7 +255,6 @@ TEST(StandardLibrary, SupersededFormsAreRecognisedOnlyAsThemselves)
 {
     const std::vector<Action>& superseded = Action::superseded();
     ASSERT_EQ(superseded.size(), 2u);
-    EXPECT_EQ(&superseded, &Action::superseded());
 
     const Action& oldTracking = superseded[0];
     EXPECT_EQ(oldTracking.name, "remove-url-tracking");

@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import "qrc:/qml"
+import Quillbarrow
 
 // The overlay's lists keep the selected row in the middle of what shows.
 Item {
@@ -35,6 +35,11 @@ Item {
 
         // The middle of row 20 (600 + 15) in the middle of 200 points.
         readonly property real middleOf20: 20 * 30 + 15 - 100
+
+        // A warning from the program's own QML fails the test that caused it.
+        function init() {
+            failOnWarning(/qrc:\//)
+        }
 
         function init() {
             tryCompare(list, "settled", true)

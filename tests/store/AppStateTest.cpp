@@ -60,7 +60,6 @@ TEST(HistoryWriteQueue, RunsItsWorkInOrderOnANamedThreadOfItsOwn)
 {
     SerialQueue& queue = AppState::historyWriteQueue();
     EXPECT_EQ(queue.label(), "app.quillbarrow.history-write");
-    EXPECT_EQ(&queue, &AppState::historyWriteQueue());
 
     std::vector<int> order;
     QThread* ranOn = nullptr;

@@ -1,3 +1,5 @@
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -33,5 +35,6 @@ int main(int argc, char** argv)
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
     QApplication app(argc, argv);
+    qbtest::failOnOwnQmlMessages();
     return RUN_ALL_TESTS();
 }

@@ -4,12 +4,43 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 namespace qbtest {
 
+double timeScale()
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double set = qEnvironmentVariable("QB_TEST_TIME_SCALE").toDouble(&ok);
+        if (ok && set > 0)
+            return set;
+#if defined(__SANITIZE_ADDRESS__)
+        return 4.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        return 4.0;
+#else
+        return 1.0;
+#endif
+#else
+        return 1.0;
+#endif
+    }();
+    return scale;
+}
+
+int scaledTimeout(int ms)
+{
+    return int(std::min<double>(ms * timeScale(), std::numeric_limits<int>::max()));
+}
+
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(scaledTimeout(timeoutMs));
     while (!done()) {
         if (deadline.hasExpired())
             return done();
@@ -26,6 +57,35 @@ void spinFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
+}
+
+bool isOwnQmlMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return false;
+    const QString own = QStringLiteral("qrc:/");
+    return message.contains(own) || QString::fromUtf8(context.file ? context.file : "").startsWith(own);
+}
+
+namespace {
+
+QtMessageHandler beforeQmlCheck = nullptr;
+
+void failOnOwnQml(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (isOwnQmlMessage(type, context, message))
+        ADD_FAILURE() << "QML of our own said: " << message.toStdString();
+    if (beforeQmlCheck)
+        beforeQmlCheck(type, context, message);
+}
+
+} // namespace
+
+void failOnOwnQmlMessages()
+{
+    const QtMessageHandler previous = qInstallMessageHandler(&failOnOwnQml);
+    if (previous != &failOnOwnQml)
+        beforeQmlCheck = previous;
 }
 
 QByteArray readFile(const QString& path)

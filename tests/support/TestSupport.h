@@ -12,7 +12,15 @@
 
 namespace qbtest {
 
-/// Runs the main event loop until `done` answers true or `timeoutMs` passes; answers `done()`.
+/// How many times slower than a plain debug build this one runs: 4 under the sanitizers, 1
+/// otherwise, or the number in QB_TEST_TIME_SCALE when it is set (for a slower machine).
+double timeScale();
+
+/// A bound written for a debug build, stretched to this build's pace (`timeScale`).
+int scaledTimeout(int ms);
+
+/// Runs the main event loop until `done` answers true or the bound passes; answers `done()`.
+/// `timeoutMs` is written for a debug build and stretched by `scaledTimeout`.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 /// Runs the main event loop for `ms` milliseconds.
@@ -51,6 +59,27 @@ private:
     QProcess m_daemon;
     QString m_address;
 };
+
+/// Skips the test when a tool it needs is missing (`found` false), and fails it under CI (`CI`
+/// set), where scripts/bootstrap has installed every tool: a skip there would pass unseen.
+#define QB_NEEDS_TOOL(found, why)                                                                   \
+    do {                                                                                           \
+        if (!(found)) {                                                                            \
+            if (qEnvironmentVariableIsSet("CI"))                                                   \
+                FAIL() << why << " (CI is set, and scripts/bootstrap installs it)";                \
+            GTEST_SKIP() << why;                                                                   \
+        }                                                                                          \
+    } while (false)
+
+/// Whether a log line is a warning or error from the program's own QML: a file of its module
+/// (qrc:/qt/qml/Quillbarrow/) or anything else served from its resources (qrc:/).
+bool isOwnQmlMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
+
+/// Fails the running test on every warning or error from the program's own QML (a binding that
+/// reads an object not there yet, a type that does not load), and passes every line on to the
+/// handler before it. The test main installs it for the whole run; `CapturedLog` sets it aside
+/// while a test reads the lines itself.
+void failOnOwnQmlMessages();
 
 /// The log lines written while it lives (one at a time).
 class CapturedLog {

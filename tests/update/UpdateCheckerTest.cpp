@@ -5,6 +5,7 @@
 #include "update/UpdateFixtures.h"
 #include "update/UpdateInstaller.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -97,9 +98,15 @@ public:
 TEST_F(CheckFixture, TheLaunchCheckRunsOnlyWhenTheLastOneIsADayOld)
 {
     serveFeed(feedJson(running));
-    EXPECT_EQ(UpdateChecker::launchDelayMs, 8000);
     setLastCheck(std::nullopt);
-    makeChecker(20).startAutomaticChecks();
+    // The check waits for the launch delay: a timer never fires early, so the request cannot
+    // come sooner.
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    makeChecker(300).startAutomaticChecks();
+    EXPECT_TRUE(server.requests.empty());
+    ASSERT_TRUE(spinUntil([&] { return !server.requests.empty(); }, 10000));
+    EXPECT_GE(sinceLaunch.elapsed(), 300);
     ASSERT_TRUE(spinUntil([&] { return server.requests.size() == 1 && !checker->isChecking(); }, 10000));
     EXPECT_EQ(checker->statusText(), QStringLiteral("Quillbarrow %1 is up to date.").arg(running));
     EXPECT_TRUE(prompts->alerts.empty());

@@ -28,8 +28,8 @@ bool run(const QStringList& arguments)
 
 TEST(CopyQImport, ReadsARunningCopyQ)
 {
-    if (!QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable())
-        GTEST_SKIP() << "copyq not found: the CopyQ import test needs Debian's copyq";
+    QB_NEEDS_TOOL(QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable(),
+                  "copyq not found: the CopyQ import test needs Debian's copyq");
 
     // The test's own home and runtime folder keep this CopyQ apart from any other.
     QProcess server;

@@ -21,7 +21,7 @@ public:
     ~LineEdit()
     {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(scaledTimeout(5000));
     }
 
     /// Waits for a line that is `line`, or starts with it when `prefix`.

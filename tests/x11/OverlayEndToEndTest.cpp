@@ -7,6 +7,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 using namespace qb;
 using namespace qbtest;
 
@@ -42,7 +44,8 @@ protected:
         environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Its errors are read, and passed on, when it ends: a warning of its own QML fails the test.
+        program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         program.start(QStringLiteral(QB_APP_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(5000));
 
@@ -57,8 +60,13 @@ protected:
     void TearDown() override
     {
         program.terminate();
-        if (!program.waitForFinished(5000))
+        if (!program.waitForFinished(scaledTimeout(5000)))
             program.kill();
+        program.waitForFinished(scaledTimeout(5000));
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        std::fputs(said.toUtf8().constData(), stderr);
+        for (const QString& line : said.split(u'\n'))
+            EXPECT_FALSE(line.contains(QStringLiteral("qrc:/"))) << "the program's own QML said: " << line.toStdString();
         client.kill();
         client.waitForFinished(5000);
     }

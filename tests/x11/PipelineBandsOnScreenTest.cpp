@@ -10,6 +10,7 @@
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/OverlayPipeline.h"
 #include "ui/overlay/PipelineBand.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/theme/ThemeValues.h"
 #include "ui/overlay/WrappingHStack.h"
 
@@ -125,8 +126,8 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
         themedHelp[QStringLiteral("blocks")] =
             markdownRichText::blocks(helpSource, QColor(primary.red(), primary.green(), primary.blue(), 18));
 
-        WrappingHStack::registerType();
         QQuickView view;
+        qmlModule::prepare(*view.engine());
         view.setColor(scheme == ThemeAppearance::dark ? QColor(30, 30, 30) : QColor(235, 235, 235));
         view.setInitialProperties({{QStringLiteral("theme"), values},
                                    {QStringLiteral("bands"), shown},

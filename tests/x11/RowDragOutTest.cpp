@@ -30,8 +30,7 @@ namespace {
 /// actions behind a click, and a hide that gives the focus back to where the user came from.
 const char* harnessQml = R"(
     import QtQuick
-    import Quillbarrow.Rows
-    import "qrc:/qml"
+    import Quillbarrow
     Rectangle {
         id: harness
         property var theme: ({})
@@ -125,7 +124,7 @@ protected:
         previous = workspace.activeApplication();
 
         QQmlComponent component(&engine);
-        component.setData(harnessQml, QUrl(QStringLiteral("qrc:/qml/DragHarness.qml")));
+        component.setData(harnessQml, QUrl(QStringLiteral("qrc:/qt/qml/Quillbarrow/DragHarness.qml")));
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
             {{"theme", themeValues::of(Theme::paper(), ThemeAppearance::light, themeValues::desktopAccent())},
              {"rows", QVariant::fromValue(static_cast<QObject*>(model->rows()))}})));

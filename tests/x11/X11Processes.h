@@ -37,7 +37,7 @@ public:
             if (process->state() == QProcess::NotRunning)
                 continue;
             process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(scaledTimeout(5000));
         }
     }
 
@@ -47,7 +47,7 @@ public:
         auto process = std::make_unique<QProcess>();
         process->setProcessChannelMode(QProcess::SeparateChannels);
         process->start(program, arguments);
-        EXPECT_TRUE(process->waitForStarted(5000)) << program.toStdString();
+        EXPECT_TRUE(process->waitForStarted(scaledTimeout(5000))) << program.toStdString();
         if (!input.isEmpty())
             process->write(input);
         process->closeWriteChannel();

@@ -4,6 +4,7 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/theme/GlyphView.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/overlay/WindowShape.h"
 #include "util/Text.h"
 
@@ -184,8 +185,8 @@ QQuickView* Toast::makePanel()
         logOnce(noDisplayLogged, QStringLiteral("Quillbarrow: no display to show notices on"));
         return nullptr;
     }
-    GlyphView::registerType();
     auto* view = new QQuickView();
+    qmlModule::prepare(*view->engine());
     view->setTitle(QStringLiteral("Quillbarrow notice"));
     view->setFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
                    | Qt::WindowTransparentForInput | Qt::WindowStaysOnTopHint);
@@ -194,7 +195,7 @@ QQuickView* Toast::makePanel()
     view->setFormat(format);
     view->setColor(Qt::transparent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/Toast.qml")));
+    view->setSource(qmlModule::file(QStringLiteral("Toast.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
             qWarning().noquote() << QStringLiteral("Quillbarrow: the notice view did not load: %1").arg(error.toString());

@@ -4,6 +4,7 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/overlay/Overlay.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/overlay/WindowShape.h"
 #include "util/Text.h"
 
@@ -306,7 +307,8 @@ QQuickView* TutorialController::makePanel()
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlEngine::setObjectOwnership(m_model, QQmlEngine::CppOwnership);
     view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(m_model)}});
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/TutorialCard.qml")));
+    qmlModule::prepare(*view->engine());
+    view->setSource(qmlModule::file(QStringLiteral("TutorialCard.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
             qWarning().noquote() << QStringLiteral("Quillbarrow: the tutorial's card did not load: %1").arg(error.toString());

@@ -3,6 +3,7 @@
 #include "store/AppState.h"
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/OverlayModel.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/overlay/RowImages.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/overlay/WindowShape.h"
@@ -114,7 +115,7 @@ bool OverlayController::makePanel()
     context->setContextProperty(QStringLiteral("overlayController"), this);
     if (preparePanel)
         preparePanel(*view->engine(), *context);
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/OverlayView.qml")));
+    view->setSource(qmlModule::file(QStringLiteral("OverlayView.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
             qWarning().noquote() << QStringLiteral("Quillbarrow: the overlay did not load: %1").arg(error.toString());

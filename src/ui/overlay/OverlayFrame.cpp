@@ -4,6 +4,7 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/overlay/OverlayModel.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/theme/ThemeValues.h"
 #include "util/Subscribe.h"
 #include "util/Text.h"
@@ -122,9 +123,9 @@ QUrl OverlayFrame::pageSource(const QString& page)
         {QStringLiteral("previewing"), QStringLiteral("PreviewPage.qml")},
     };
     const QString file = files.value(page);
-    if (file.isEmpty() || !QFile::exists(QStringLiteral(":/qml/") + file))
+    if (file.isEmpty() || !qmlModule::holds(file))
         return {};
-    return QUrl(QStringLiteral("qrc:/qml/") + file);
+    return qmlModule::file(file);
 }
 
 QString OverlayFrame::measure(const QString& text)

@@ -46,16 +46,6 @@ RowDragHandle::RowDragHandle(QQuickItem* parent)
     setActiveFocusOnTab(false);
 }
 
-void RowDragHandle::registerType()
-{
-    static const bool registered = [] {
-        qRegisterMetaType<DragPayload>();
-        qmlRegisterType<RowDragHandle>("Quillbarrow.Rows", 1, 0, "RowDragHandle");
-        return true;
-    }();
-    (void)registered;
-}
-
 void RowDragHandle::setPayload(const QVariant& payload)
 {
     m_payload = payload;

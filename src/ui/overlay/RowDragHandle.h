@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPointF>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 #include <QVariant>
 
 #include <functional>
@@ -22,6 +23,7 @@ class Notices;
 /// out into another application with a picture of the row under the pointer. Main thread only.
 class RowDragHandle : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     /// What the row carries: a DragPayload, or nothing for a row that cannot be dragged.
     Q_PROPERTY(QVariant payload READ payload WRITE setPayload NOTIFY payloadChanged)
     /// The row's values (RowValues) and position, for the picture.
@@ -61,8 +63,6 @@ public:
     /// The payload as the property holds it.
     [[nodiscard]] std::optional<DragPayload> dragPayload() const;
 
-    /// Makes the type known to the Quick views as "Quillbarrow.Rows" 1.0, once.
-    static void registerType();
 
 Q_SIGNALS:
     void payloadChanged();

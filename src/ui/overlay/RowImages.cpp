@@ -2,6 +2,7 @@
 
 #include "clipboard/content/ImageStore.h"
 #include "models/Theme.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/overlay/RowDragHandle.h"
 #include "ui/overlay/RowValues.h"
 #include "ui/theme/ThemeValues.h"
@@ -109,8 +110,8 @@ private:
 
 void install(QQmlEngine& engine, ImageStore* images)
 {
-    RowDragHandle::registerType();
-    WrappingHStack::registerType();
+    qRegisterMetaType<DragPayload>();
+    qmlModule::prepare(engine);
     // Some platforms look for icon themes only in the program's resources; the system's icon
     // folders hold the file kinds' and the applications' icons.
     QStringList searched = QIcon::themeSearchPaths();
@@ -128,7 +129,7 @@ void install(QQmlEngine& engine, ImageStore* images)
 
 QImage picture(QQmlEngine& engine, const QVariantMap& row, int index, qreal width)
 {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qml/RowPicture.qml")));
+    QQmlComponent component(&engine, qmlModule::file(QStringLiteral("RowPicture.qml")));
     std::unique_ptr<QObject> made(component.createWithInitialProperties({
         {QStringLiteral("theme"), themeValues::of(Theme::paper(), ThemeAppearance::light, themeValues::desktopAccent())},
         {QStringLiteral("row"), row},

@@ -67,15 +67,6 @@ WrappingHStack::WrappingHStack(QQuickItem* parent)
 {
 }
 
-void WrappingHStack::registerType()
-{
-    static const bool registered = [] {
-        qmlRegisterType<WrappingHStack>("Quillbarrow.Rows", 1, 0, "WrappingHStack");
-        return true;
-    }();
-    (void)registered;
-}
-
 void WrappingHStack::setSpacing(qreal spacing)
 {
     if (qFuzzyCompare(m_spacing, spacing))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 #include <QSizeF>
 
 #include <limits>
@@ -12,6 +13,7 @@ namespace qb {
 /// next no longer fits; the items of a line share its middle. Keeps nothing between passes.
 class WrappingHStack : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(qreal spacing READ spacing WRITE setSpacing NOTIFY spacingChanged)
     Q_PROPERTY(qreal lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY lineSpacingChanged)
 
@@ -43,8 +45,6 @@ public:
     [[nodiscard]] qreal lineSpacing() const { return m_lineSpacing; }
     void setLineSpacing(qreal spacing);
 
-    /// Makes the type known to the Quick views as "Quillbarrow.Rows" 1.0, once.
-    static void registerType();
 
 Q_SIGNALS:
     void spacingChanged();

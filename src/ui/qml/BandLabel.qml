@@ -11,18 +11,21 @@ Row {
     property bool wraps: false
     property real availableWidth: 400
 
-    readonly property var metrics: theme.metrics || ({})
-    readonly property real pixelSize: label.size === "rowMeta" ? (metrics.rowMeta || 11) : (metrics.body || 13)
-    readonly property color ink: label.tone === "warning" ? (theme.warningInk || "orange")
-                               : label.tone === "error" ? (theme.errorInk || "red")
-                               : label.tone === "primary" ? (theme.primary || "black")
-                               : (theme.secondary || "gray")
+    // What is drawn while the label or the theme given is not there (a list being rebuilt).
+    readonly property var shown: label || ({})
+    readonly property var inks: theme || ({})
+    readonly property var metrics: inks.metrics || ({})
+    readonly property real pixelSize: shown.size === "rowMeta" ? (metrics.rowMeta || 11) : (metrics.body || 13)
+    readonly property color ink: shown.tone === "warning" ? (inks.warningInk || "orange")
+                               : shown.tone === "error" ? (inks.errorInk || "red")
+                               : shown.tone === "primary" ? (inks.primary || "black")
+                               : (inks.secondary || "gray")
 
     spacing: 4
 
     Symbol {
-        theme: bandLabel.theme
-        text: bandLabel.label.glyph || ""
+        theme: bandLabel.inks
+        text: bandLabel.shown.glyph || ""
         color: bandLabel.ink
         font.pixelSize: bandLabel.pixelSize + 1
     }
@@ -30,7 +33,7 @@ Row {
     Text {
         objectName: "labelTitle"
         width: bandLabel.wraps ? bandLabel.availableWidth - x : Math.min(implicitWidth, bandLabel.availableWidth - x)
-        text: bandLabel.label.title || ""
+        text: bandLabel.shown.title || ""
         textFormat: Text.PlainText
         wrapMode: bandLabel.wraps ? Text.Wrap : Text.NoWrap
         elide: bandLabel.wraps ? Text.ElideNone : Text.ElideRight

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillbarrow.Rows 1.0
 
 // The overlay's main page: the search bar with its ghost and kind chip, the pipeline band, the
 // rows (or why there are none), the settled help of an action and the key hints. It only binds:

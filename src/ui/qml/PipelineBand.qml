@@ -12,13 +12,15 @@ Rectangle {
     // Cuts the main line in C++ (OverlayBands.cutLines); without one the line is not cut.
     property var cutter: null
 
-    readonly property var metrics: theme.metrics || ({})
+    // The band as drawn: an empty one while the band given is not there (a list being rebuilt).
+    readonly property var shown: band || ({})
+    readonly property var metrics: (theme || {}).metrics || ({})
     readonly property real innerWidth: width - 32
 
     implicitWidth: 460
-    implicitHeight: band.kind === "empty" || !band.kind ? 20 : content.implicitHeight + 20
+    implicitHeight: shown.kind === "empty" || !shown.kind ? 20 : content.implicitHeight + 20
     color: Qt.rgba(primaryInk.r, primaryInk.g, primaryInk.b, 0.05)
-    readonly property color primaryInk: theme.primary || "black"
+    readonly property color primaryInk: (theme || {}).primary || "black"
 
     Column {
         id: content
@@ -26,19 +28,19 @@ Rectangle {
         y: 10
         width: pipelineBand.innerWidth
         spacing: 4
-        visible: pipelineBand.band.kind !== "empty"
+        visible: pipelineBand.shown.kind !== "empty"
 
         BandLabel {
             objectName: "bandLabel"
-            visible: pipelineBand.band.kind === "label"
+            visible: pipelineBand.shown.kind === "label"
             theme: pipelineBand.theme
-            label: pipelineBand.band.label || ({})
+            label: pipelineBand.shown.label || ({})
             availableWidth: content.width
             wraps: true
         }
 
         Row {
-            visible: pipelineBand.band.kind === "working"
+            visible: pipelineBand.shown.kind === "working"
             spacing: 6
             BusyIndicator {
                 width: 16
@@ -49,7 +51,7 @@ Rectangle {
             Text {
                 text: "Working\u2026"
                 font.pixelSize: pipelineBand.metrics.body || 13
-                color: pipelineBand.theme.secondary || "gray"
+                color: (pipelineBand.theme || {}).secondary || "gray"
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -57,7 +59,7 @@ Rectangle {
         TextEdit {
             id: valueLine
             objectName: "bandValue"
-            visible: pipelineBand.band.kind === "outcome" && pipelineBand.band.value !== undefined
+            visible: pipelineBand.shown.kind === "outcome" && pipelineBand.shown.value !== undefined
             width: content.width
             readOnly: true
             selectByMouse: true
@@ -66,23 +68,23 @@ Rectangle {
             font.family: "monospace"
             font.pixelSize: pipelineBand.metrics.reading || 13
             color: pipelineBand.primaryInk
-            selectionColor: pipelineBand.theme.accent || "steelblue"
+            selectionColor: (pipelineBand.theme || {}).accent || "steelblue"
             text: {
-                const value = pipelineBand.band.value || ""
+                const value = pipelineBand.shown.value || ""
                 return pipelineBand.cutter ? pipelineBand.cutter.cutLines(value, font, width, 3) : value
             }
         }
 
         BandLabel {
             objectName: "bandError"
-            visible: pipelineBand.band.kind === "outcome" && pipelineBand.band.error !== undefined
+            visible: pipelineBand.shown.kind === "outcome" && pipelineBand.shown.error !== undefined
             theme: pipelineBand.theme
-            label: pipelineBand.band.error || ({})
+            label: pipelineBand.shown.error || ({})
             availableWidth: content.width
         }
 
         Repeater {
-            model: pipelineBand.band.kind === "outcome" ? (pipelineBand.band.warnings || []) : []
+            model: pipelineBand.shown.kind === "outcome" ? (pipelineBand.shown.warnings || []) : []
             BandLabel {
                 theme: pipelineBand.theme
                 label: modelData
@@ -93,10 +95,10 @@ Rectangle {
 
         Row {
             objectName: "bandMeta"
-            visible: pipelineBand.band.kind === "outcome"
+            visible: pipelineBand.shown.kind === "outcome"
             spacing: 6
             Repeater {
-                model: pipelineBand.band.meta || []
+                model: pipelineBand.shown.meta || []
                 BandLabel {
                     theme: pipelineBand.theme
                     label: modelData
@@ -104,7 +106,7 @@ Rectangle {
                 }
             }
             BusyIndicator {
-                visible: pipelineBand.band.spinner === true
+                visible: pipelineBand.shown.spinner === true
                 running: visible
                 width: 14
                 height: 14

@@ -1,5 +1,4 @@
 import QtQuick
-import Quillbarrow.Notices
 
 // One notice: the glyph centred near the top, the text below it, on the theme's ground.
 // The text arrives already broken into lines; this view only draws it.

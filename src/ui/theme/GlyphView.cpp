@@ -28,13 +28,4 @@ void GlyphView::paint(QPainter* painter)
     painter->fillPath(Toast::glyphPath(boundingRect()), m_color);
 }
 
-void GlyphView::registerType()
-{
-    static const bool registered = [] {
-        qmlRegisterType<GlyphView>("Quillbarrow.Notices", 1, 0, "GlyphView");
-        return true;
-    }();
-    (void)registered;
-}
-
 } // namespace qb

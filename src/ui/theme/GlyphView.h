@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace qb {
 
 /// Draws the program's glyph, filled in one colour, fitted into the item.
 class GlyphView : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
 public:
     explicit GlyphView(QQuickItem* parent = nullptr);
@@ -17,8 +19,6 @@ public:
 
     void paint(QPainter* painter) override;
 
-    /// Makes the type known to the Quick views, once.
-    static void registerType();
 
 Q_SIGNALS:
     void colorChanged();

@@ -12,8 +12,7 @@ using namespace qbtest;
 TEST_F(ResourceTest, AnMCPClientOnTheOfficialSDKUsesEveryTool)
 {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty())
-        GTEST_SKIP() << "node not found: the MCP client test needs Node.js";
+    QB_NEEDS_TOOL(!node.isEmpty(), "node not found: the MCP client test needs Node.js");
     const QString tools = QStringLiteral(QB_SOURCE_DIR "/tests/js");
     ASSERT_TRUE(QFileInfo::exists(tools + "/node_modules/@modelcontextprotocol/sdk/package.json"))
         << "The MCP SDK is not installed in tests/js: run scripts/bootstrap.";

@@ -41,8 +41,7 @@ protected:
     {
         ResourceTest::SetUp();
         node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty())
-            GTEST_SKIP() << "node not found: the documentation tests need Node.js";
+        QB_NEEDS_TOOL(!node.isEmpty(), "node not found: the documentation tests need Node.js");
         ASSERT_TRUE(QFileInfo::exists(tools + "/node_modules/puppeteer-core/package.json") &&
                     QFileInfo::exists(tools + "/node_modules/@redocly/cli/package.json"))
             << "The test tools are not installed in tests/js: run scripts/bootstrap.";
@@ -70,8 +69,7 @@ TEST_F(DocsBrowserTest, TheServedDocumentPassesTheLinter)
 TEST_F(DocsBrowserTest, APersonTriesTheAPIInABrowser)
 {
     const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (chromium.isEmpty())
-        GTEST_SKIP() << "chromium not found: the documentation page test needs Debian's chromium";
+    QB_NEEDS_TOOL(!chromium.isEmpty(), "chromium not found: the documentation page test needs Debian's chromium");
     copied("something to read");
     const QString profile = folder.filePath("profile");
     const QString shots = qEnvironmentVariable("QB_SCREENSHOTS", folder.path());

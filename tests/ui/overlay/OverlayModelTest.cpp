@@ -3,6 +3,7 @@
 #include "ui/OverlayEntries.h"
 #include "ui/overlay/OverlayModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,8 @@ TEST_F(OverlayModelTest, AnEmptyQueryListsPinsFirstEarliestPinFirstAndNothingEls
 
 TEST_F(OverlayModelTest, SearchListsVariablesThenHistoryThenActions)
 {
+    // The row list keeps the item-model contract through every search below.
+    QAbstractItemModelTester rowsChecked(model->rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     state->setHistory({entry("apple pie"), entry("banana"), entry("grape", at(9))});
     state->setVariables({variable("fruit", "an apple a day"), variable("apricot", "x"), variable("!pw", "apple"),
                          variable("", "apple")});

@@ -61,7 +61,7 @@ QImage drawRows(QQmlEngine& engine, const Theme& theme, ThemeAppearance scheme, 
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
-        import "qrc:/qml"
+        import Quillbarrow
         Rectangle {
             property var theme: ({})
             property var rows: []
@@ -78,7 +78,7 @@ QImage drawRows(QQmlEngine& engine, const Theme& theme, ThemeAppearance scheme, 
                 }
             }
         })",
-                      QUrl(QStringLiteral("qrc:/qml/RowsSample.qml")));
+                      QUrl(QStringLiteral("qrc:/qt/qml/Quillbarrow/RowsSample.qml")));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(
         {{"theme", themeValues::of(theme, scheme, themeValues::desktopAccent())}, {"rows", sampleRows(pinnedAndSelected)},
          {"allSelected", pinnedAndSelected}}));

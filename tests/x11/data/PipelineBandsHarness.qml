@@ -1,5 +1,5 @@
 import QtQuick
-import "qrc:/qml"
+import Quillbarrow
 
 // Loads the overlay's pipeline band, help band and footer outside the overlay: the bands given
 // as a list, stacked under one another on the theme's background, then the help and the footer.

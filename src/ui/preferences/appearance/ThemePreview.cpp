@@ -1,6 +1,7 @@
 #include "ui/preferences/appearance/ThemePreview.h"
 
 #include "models/OverlayRow.h"
+#include "ui/qml/QmlModule.h"
 #include "ui/overlay/RowValues.h"
 #include "ui/theme/ThemeValues.h"
 
@@ -59,7 +60,8 @@ ThemePreview::ThemePreview(QWidget* parent) : QQuickWidget(parent)
     // The theme's own corners show the pane behind them.
     setClearColor(Qt::transparent);
     setAttribute(Qt::WA_AlwaysStackOnTop);
-    setSource(QUrl(QStringLiteral("qrc:/qml/ThemePreview.qml")));
+    qmlModule::prepare(*engine());
+    setSource(qmlModule::file(QStringLiteral("ThemePreview.qml")));
     // The rows are stacked when the scene is next laid out, so the height follows them then.
     if (QQuickItem* root = rootObject())
         connect(root, &QQuickItem::implicitHeightChanged, this, &ThemePreview::fitHeight);

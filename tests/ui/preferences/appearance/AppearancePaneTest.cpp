@@ -279,8 +279,10 @@ TEST_F(AppearanceViewTest, ThePreviewDrawsTheThemesSizesAndSelectsTheFirstRow)
         ASSERT_NE(rowOf(titles[i]), nullptr) << i;
         EXPECT_EQ(rowOf(titles[i])->property("selected").toBool(), i == 0) << i;
     }
-    // The samples are built once, so their dates stay for the run.
-    EXPECT_EQ(&ThemePreview::samples(), &ThemePreview::samples());
+    // The samples are built once, so their dates, and the ages shown, stay for the run.
+    const QDateTime firstDate = ThemePreview::samples().items.front().current().date;
+    qbtest::spinFor(20);
+    EXPECT_EQ(ThemePreview::samples().items.front().current().date, firstDate);
 }
 
 // The pane's first layout takes the preview's height before anything is drawn: it must be the

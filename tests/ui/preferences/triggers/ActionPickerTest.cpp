@@ -2,6 +2,7 @@
 #include "ui/preferences/triggers/ActionPicker.h"
 #include "ui/preferences/CodeField.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -230,6 +231,8 @@ TEST_F(ActionPickerTest, ThePopupTakesItsKeysOnTheSearchField)
     picker.click();
     ActionPickerPopup* popup = picker.popup();
     ASSERT_NE(popup, nullptr);
+    // The popup's rows keep the item-model contract as the list is searched and rebuilt.
+    QAbstractItemModelTester rowsChecked(popup->list()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(popup->size(), QSize(340, 320));
     EXPECT_TRUE(popup->isVisible());
     EXPECT_TRUE(popup->breadcrumbRow()->isVisible());

@@ -12,6 +12,7 @@
 #include "ui/preferences/triggers/TriggersPaneModel.h"
 #include "ui/preferences/triggers/TriggersPreferencesView.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -357,6 +358,7 @@ TEST_F(TriggersPaneTest, RowsDragTheirTextAndDropsReachThePane)
     fourFolders();
     pane->setExpanded({"A", "A/B", "A/B/C", "D"});
     OutlineItemModel rows(*pane);
+    QAbstractItemModelTester rowsChecked(&rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(rows.rowCount(), 7);
     const int deepRow = rows.rowOf(OutlineSelection::item(idOf("deep")));
     const int dRow = rows.rowOf(OutlineSelection::folder("D"));

@@ -6,6 +6,7 @@
 #include "ui/preferences/variables/VariablesPaneModel.h"
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
@@ -336,6 +337,8 @@ TEST_F(VariablesPaneTest, TheTableTexts)
 TEST_F(VariablesPaneTest, TheViewFollowsTheModel)
 {
     VariablesPreferencesView view(*state);
+    // The pane table model keeps the item-model contract through every change below.
+    QAbstractItemModelTester tableChecked(view.table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(view.countLabel()->text(), "0 variables");
     EXPECT_FALSE(view.historyBox()->isVisibleTo(&view));
     view.addButton()->click();
