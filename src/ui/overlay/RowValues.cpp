@@ -1,7 +1,6 @@
 #include "ui/overlay/RowValues.h"
 
 #include "models/OverlayCommand.h"
-#include "platform/linux/DesktopEntries.h"
 #include "util/EmbeddedName.h"
 #include "util/Text.h"
 
