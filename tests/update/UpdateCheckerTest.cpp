@@ -161,9 +161,10 @@ TEST_F(CheckFixture, EveryReplyIsToldAndRecordedAndOnlyRequestedChecksAlert)
             const std::vector<std::pair<QString, QString>> expected =
                 userInitiated ? std::vector{c.alert} : std::vector<std::pair<QString, QString>>{};
             EXPECT_EQ(prompts->alerts, expected);
-            if (userInitiated && !prompts->alertKinds.empty())
+            if (userInitiated && !prompts->alertKinds.empty()) {
                 EXPECT_EQ(prompts->alertKinds.back(), c.alert.first == failed ? UpdatePrompts::AlertKind::failure
                                                                                : UpdatePrompts::AlertKind::information);
+            }
         }
     }
     EXPECT_TRUE(prompts->offers.empty());

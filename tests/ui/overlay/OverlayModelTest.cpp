@@ -1,6 +1,6 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
-#include "ui/OverlayEntries.h"
+#include "ui/overlay/OverlayEntries.h"
 #include "ui/overlay/OverlayModel.h"
 
 #include <QAbstractItemModelTester>

@@ -8,7 +8,7 @@
 #include "store/AppState.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
-#include "ui/OverlayEntries.h"
+#include "ui/overlay/OverlayEntries.h"
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/OverlayRowActions.h"
 
