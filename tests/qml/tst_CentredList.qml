@@ -36,12 +36,9 @@ Item {
         // The middle of row 20 (600 + 15) in the middle of 200 points.
         readonly property real middleOf20: 20 * 30 + 15 - 100
 
-        // A warning from the program's own QML fails the test that caused it.
         function init() {
+            // A warning from the program's own QML fails the test that caused it.
             failOnWarning(/qrc:\//)
-        }
-
-        function init() {
             tryCompare(list, "settled", true)
             tryCompare(list, "gliding", false)
             list.selection = 0

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 import QtQuick.Controls
 import QtQuick.Layouts
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 
 // The footer of key hints: a chip with the key, then what it does, wrapping onto further lines
 // (14 apart within a line, 4 between lines). Nothing at all when hints are off.

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 
 // One notice: the glyph centred near the top, the text below it, on the theme's ground.
 // The text arrives already broken into lines; this view only draws it.
