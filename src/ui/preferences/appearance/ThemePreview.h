@@ -31,8 +31,6 @@ public:
 
 private:
     void fitHeight();
-
-    bool m_fitting = false;
 };
 
 } // namespace qb
