@@ -77,7 +77,8 @@ bool isOwnQmlMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 /// Fails the running test on every warning or error from the program's own QML (a binding that
 /// reads an object not there yet, a type that does not load), and passes every line on to the
-/// handler before it. The test main installs it for the whole run; `CapturedLog` sets it aside
+/// handler before it. The test main installs it for the whole run when QB_FAIL_ON_QML_MESSAGES is
+/// set; `CapturedLog` sets it aside
 /// while a test reads the lines itself.
 void failOnOwnQmlMessages();
 

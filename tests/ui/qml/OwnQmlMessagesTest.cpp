@@ -26,10 +26,23 @@ const QByteArray readsWhatIsNotThere = R"(
         width: band.error ? 10 : 20
     })";
 
+/// The check for the length of one test, whatever the run has switched on.
+struct QmlCheckOn {
+    QmlCheckOn()
+    {
+        before = qInstallMessageHandler(nullptr);
+        qInstallMessageHandler(before);
+        qbtest::failOnOwnQmlMessages();
+    }
+    ~QmlCheckOn() { qInstallMessageHandler(before); }
+    QtMessageHandler before = nullptr;
+};
+
 } // namespace
 
 TEST(OwnQmlMessages, ABindingOfOurOwnThatReadsWhatIsNotThereFailsTheTest)
 {
+    QmlCheckOn check;
     QQmlEngine engine;
     qb::qmlModule::prepare(engine);
     std::unique_ptr<QObject> made;
@@ -40,6 +53,7 @@ TEST(OwnQmlMessages, ABindingOfOurOwnThatReadsWhatIsNotThereFailsTheTest)
 
 TEST(OwnQmlMessages, QmlThatIsNotOursAndOurOwnQuietQmlPass)
 {
+    QmlCheckOn check;
     QQmlEngine engine;
     // Not ours: a file a user or another library brought.
     std::unique_ptr<QObject> theirs = make(engine, readsWhatIsNotThere, QStringLiteral("file:///tmp/Theirs.qml"));
