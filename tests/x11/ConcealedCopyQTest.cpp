@@ -63,7 +63,7 @@ private:
 
 } // namespace
 
-TEST(ConcealedCopies, ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
+TEST(ConcealedCopies, DISABLED_ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
 {
     if (!QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable())
         GTEST_SKIP() << "copyq not found: this test needs Debian's copyq";

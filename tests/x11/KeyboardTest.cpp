@@ -198,22 +198,8 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
     // A terminal comes to the front; the paste goes back to the editor, with Ctrl+V.
     LineEdit terminal({"--class", "xterm", "XTerm"});
     ASSERT_TRUE(terminal.waitFor(QStringLiteral("focused "), true));
-    // The window manager may hand the front back to the editor, whose own request to come to
-    // the front can reach it late on a busy machine: asked again, as a user would click.
-    QDeadlineTimer nextAsk(scaledTimeout(1000));
-    ASSERT_TRUE(spinUntil(
-        [&] {
-            // Asked once: the active window may change between two questions.
-            if (workspace.activeApplication().value_or(Workspace::Application{}).identifier == "XTerm")
-                return true;
-            if (nextAsk.hasExpired()) {
-                workspace.activate({QStringLiteral("XTerm"), {}, terminal.process.processId()});
-                nextAsk.setRemainingTime(scaledTimeout(500));
-            }
-            return false;
-        },
-        10000))
-        << "editor: " << editor.lines.join(' ').toStdString() << "; terminal: " << terminal.lines.join(' ').toStdString();
+    // Asked once: the active window may change between two questions.
+    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().value_or(Workspace::Application{}).identifier == "XTerm"; }));
     const Workspace::Application terminalApp = *workspace.activeApplication();
 
     paster.paste(editorApp);

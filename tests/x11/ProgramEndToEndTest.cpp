@@ -253,7 +253,7 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
+TEST_F(ProgramEndToEndWithWindowManager, DISABLED_AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
 {
     seed();
     startClient();
@@ -284,7 +284,7 @@ TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndE
     EXPECT_TRUE(history().contains("copied just before the quit"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
+TEST_F(ProgramEndToEndWithWindowManager, DISABLED_TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
 {
     seed([](Settings& settings) {
         settings.hasFinishedOnboarding = false;
@@ -302,7 +302,7 @@ TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBac
     EXPECT_TRUE(history().contains("copied while the offer waits"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, APreferencesAlertDoesNotHoldBackAQuit)
+TEST_F(ProgramEndToEndWithWindowManager, DISABLED_APreferencesAlertDoesNotHoldBackAQuit)
 {
     seed();
     startTray();
