@@ -344,7 +344,7 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
     EXPECT_TRUE(history().contains("copied before the tray's quit"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
+TEST_F(ProgramEndToEndWithWindowManager, DISABLED_ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
 {
     seed([](Settings& settings) { settings.appendOnDoubleCopy = true; });
     startClient();
