@@ -38,7 +38,9 @@ public:
     std::vector<ReleaseFile> newFiles() const
     {
         return {{QStringLiteral("bin/quillbarrow"),
-                 "#!/bin/sh\necho \"$0\" > '" + marker.toUtf8() + "'\n", 0755},
+                 "#!/bin/sh\necho \"$0\" > '" + marker.toUtf8() + ".part' && mv '" + marker.toUtf8() + ".part' '" +
+                     marker.toUtf8() + "'\n",
+                 0755},
                 {QStringLiteral("share/readme.txt"), "version two\n", 0644}};
     }
 

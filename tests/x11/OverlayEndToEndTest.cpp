@@ -211,9 +211,13 @@ TEST_F(OverlayEndToEndWithWindowManager, ARowDraggedOntoTheClientLandsThere)
         xdotool({"mousemove", QString::number(row.x() + (x - row.x()) * step / 10),
                  QString::number(row.y() + (y - row.y()) * step / 10)});
     }
-    // A few moves over the target, as a hand would, so it answers the drag before the drop.
-    for (int wiggle = 0; wiggle < 4; ++wiggle)
-        xdotool({"mousemove", QString::number(x + wiggle % 2), QString::number(y)});
+    // Small moves over the target, as a hand would, until it has answered the drag: a drop
+    // made before that is refused by the drag-and-drop handshake.
+    int wiggle = 0;
+    EXPECT_TRUE(spinUntil([&] {
+        xdotool({"mousemove", QString::number(x + ++wiggle % 2), QString::number(y)});
+        return read().contains(QStringLiteral("drag over"));
+    }, scaledTimeout(5000))) << read().toStdString();
     xdotool({"mouseup", "1"});
     EXPECT_TRUE(spinUntil([&] { return clientText().contains(QStringLiteral("dragged 7 quillbarrow")); }, 5000))
         << read().toStdString();

@@ -3,6 +3,7 @@
 #include "platform/Notices.h"
 #include "ui/overlay/DragMime.h"
 
+#include <QCoreApplication>
 #include <QDrag>
 #include <QLineF>
 #include <QPixmap>
@@ -13,9 +14,11 @@ namespace qb {
 
 namespace {
 
-Qt::DropAction execDrag(RowDragHandle& source, std::unique_ptr<QMimeData> data, const QImage& picture)
+Qt::DropAction execDrag(RowDragHandle& /*source*/, std::unique_ptr<QMimeData> data, const QImage& picture)
 {
-    auto* drag = new QDrag(&source);
+    // The row goes when the overlay closes after the drop, but the target asks for the data
+    // after the drop: the drag must outlive the row (the platform frees it once done).
+    auto* drag = new QDrag(QCoreApplication::instance());
     drag->setMimeData(data.release());
     if (!picture.isNull()) {
         drag->setPixmap(QPixmap::fromImage(picture));

@@ -5,9 +5,11 @@
 //   press X Y        for a press of a mouse button, at the pointer's place on the screen
 //   key CHORD        for each key the line edit takes, e.g. "key Ctrl+Shift+V"
 //   text TEXT        whenever the line edit's text changes (UTF-8)
+//   drag over        once per drag, when the line edit has accepted a drag held over it
 //   qb_x11_line_edit [--class INSTANCE CLASS]   (the window's WM_CLASS)
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -47,6 +49,24 @@ protected:
             say("key " + QKeySequence(QKeyCombination(modifiers, Qt::Key(event->key()))).toString().toUtf8());
         QLineEdit::keyPressEvent(event);
     }
+    // A drop is only taken once the target has answered the drag: tests wait for this.
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        QLineEdit::dragEnterEvent(event);
+        toldOver = false;
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        QLineEdit::dragMoveEvent(event);
+        if (event->isAccepted() && !toldOver) {
+            toldOver = true;
+            say("drag over");
+        }
+    }
+
+
+private:
+    bool toldOver = false;
 };
 
 class Window : public QWidget {
