@@ -92,6 +92,10 @@ void PreferencesTabKeys::select(int index)
     QAction* action = m_tabs->actions().value(index);
     if (!action)
         return;
+    // Moved by keys, so the item that takes the focus shows it, whichever way the focus got
+    // there first (following the selection moves it without a keyboard reason).
+    if (m_window)
+        m_window->setAttribute(Qt::WA_KeyboardFocusChange);
     if (!action->isChecked())
         action->trigger();
     // A pane that held the focus is gone with its tab, so the focus goes to the tab item, as it
@@ -99,6 +103,7 @@ void PreferencesTabKeys::select(int index)
     if (m_window && m_window->isActiveWindow())
         if (QWidget* button = item(selected()))
             button->setFocus(Qt::ShortcutFocusReason);
+    follow();
 }
 
 void PreferencesTabKeys::follow()

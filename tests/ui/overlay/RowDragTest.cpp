@@ -257,10 +257,20 @@ TEST(WrappingHStack, Lines)
     EXPECT_EQ(placed, (std::vector<QPointF>{{0, 5}, {50, 0}, {0, 24}}));
 }
 
-// Ages and sizes are written in the user's locale, as the rows show them.
+/// Sets the default locale for one test and puts the one before it back.
+struct DefaultLocale {
+    explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+    ~DefaultLocale() { QLocale::setDefault(before); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+    const QLocale before;
+};
+
+// Ages and sizes are written in the user's locale, as the rows show them. ICU's German data
+// keeps a single byte to its count with a no-break space.
 TEST(RowValues, AgesAndSizesFollowTheUsersLocale)
 {
-    const QLocale before;
+    const DefaultLocale restore(QStringLiteral("C"));
     const QDateTime now(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
     const struct {
         const char* locale;
@@ -279,13 +289,13 @@ TEST(RowValues, AgesAndSizesFollowTheUsersLocale)
         {"en_US", 14 * 86400, 1, "2 wk. ago", "1 byte"},
         {"en_US", 60 * 86400, 1, "2 mo. ago", "1 byte"},
         {"en_US", 800 * 86400, 1, "2 yr. ago", "1 byte"},
-        {"de_DE", 0, 1, "just now", "1 Byte"},
+        {"de_DE", 0, 1, "just now", "1\u00A0Byte"},
         {"de_DE", 60, 999, "vor 1 Min.", "999 Byte"},
         {"de_DE", 3600, 12345, "vor 1 Std.", "12 kB"},
         {"de_DE", 86400, 8700000, "vor 1 Tag", "8,7 MB"},
         {"de_DE", 2 * 86400, 2345000000, "vor 2 Tagen", "2,35 GB"},
         {"de_DE", 14 * 86400, 1500000, "vor 2 Wochen", "1,5 MB"},
-        {"de_DE", 800 * 86400, 1, "vor 2 Jahren", "1 Byte"},
+        {"de_DE", 800 * 86400, 1, "vor 2 Jahren", "1\u00A0Byte"},
     };
     for (const auto& c : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
@@ -298,11 +308,11 @@ TEST(RowValues, AgesAndSizesFollowTheUsersLocale)
         EXPECT_EQ(row["age"].toString(), QString::fromUtf8(c.age)) << c.locale << ' ' << c.secondsAgo;
         EXPECT_EQ(row["bytes"].toString(), QString::fromUtf8(c.size)) << c.locale << ' ' << c.bytes;
     }
-    QLocale::setDefault(before);
 }
 
 TEST(RowValues, WhatEachKindOfRowShows)
 {
+    const DefaultLocale english(QStringLiteral("en_US"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Settings settings;
     rowValues::Context context{.now = now, .pinChord = rowValues::pinChord(settings)};
@@ -369,7 +379,7 @@ TEST(RowValues, WhatEachKindOfRowShows)
     image.current().files = FileList{{QStringLiteral("/x")}};
     const QVariantMap i = rowValues::of(OverlayRow::item(image), context);
     EXPECT_EQ(i["layout"], "image");
-    EXPECT_EQ(i["bytes"], "2 KB");
+    EXPECT_EQ(i["bytes"], "2 kB");
     EXPECT_FALSE(i.contains("snippet"));
     EXPECT_EQ(i["thumbnail"], "image://thumbnail/a.png");
 }

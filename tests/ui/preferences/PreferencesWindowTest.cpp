@@ -153,7 +153,10 @@ protected:
 
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
+        // As the event loop does between two presses: a new pane is shown by a posted event.
+        QCoreApplication::processEvents();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
     }
     /// Which tab item holds the focus, by its tab's identifier; else the focused widget's name.
     [[nodiscard]] QString focused() const

@@ -166,19 +166,19 @@ TEST_F(VariablesPaneTest, RenamingDropsEveryBangAndNeverMakesOrUnmakesASecret)
 TEST_F(VariablesPaneTest, NameWarnings)
 {
     const QString unreachable = QStringLiteral(
-        "” is a clipboard position in the search bar, so this variable can never be reached. Give it a name that is not "
+        "\u2069” is a clipboard position in the search bar, so this variable can never be reached. Give it a name that is not "
         "a whole number.");
     struct Case {
         std::vector<QString> names;
         std::optional<VariablesPaneModel::NameWarning> expected;
     };
     const Case cases[] = {
-        {{"12", "x"}, {{"“12" + unreachable, true}}},
-        {{"x", "½"}, {{"“½" + unreachable, true}}},
+        {{"12", "x"}, {{"“\u206812" + unreachable, true}}},
+        {{"x", "½"}, {{"“\u2068½" + unreachable, true}}},
         {{"1a"}, std::nullopt},
         {{"a", "b", "a"}, {{"Two variables are named “\u2068a\u2069”. The lower one is ignored.", false}}},
         {{"a", "!a"}, std::nullopt},
-        {{"a", "a", "7"}, {{"“7" + unreachable, true}}},
+        {{"a", "a", "7"}, {{"“\u20687" + unreachable, true}}},
         {{"", ""}, std::nullopt},
         {{"A", "a"}, std::nullopt},
     };
