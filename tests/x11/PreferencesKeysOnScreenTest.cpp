@@ -99,7 +99,8 @@ TEST_P(PreferencesKeysWithWindowManager, CtrlTabThroughTheNineTabsAndTabIntoAndO
         }
     }
     press("ctrl+shift+Tab");
-    ASSERT_TRUE(qbtest::spinUntil([&] { return window->windowTitle() == QStringLiteral("Advanced"); }));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->windowTitle() == QStringLiteral("Advanced"); }))
+        << window->windowTitle().toStdString();
     press("ctrl+Next");
     ASSERT_TRUE(qbtest::spinUntil([&] { return window->windowTitle() == QStringLiteral("General"); }));
     press("ctrl+Prior");

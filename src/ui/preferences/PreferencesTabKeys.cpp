@@ -63,8 +63,10 @@ PreferencesTabKeys::PreferencesTabKeys(QMainWindow* window, QToolBar* toolbar, Q
         connect(shortcut, &QShortcut::activated, this, [this, by] { step(by); });
     };
     bind({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}, 1);
-    // Shift+Tab arrives as Backtab; binding Ctrl+Shift+Tab as well would make the press ambiguous.
-    bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
+    // Shift+Tab arrives as Backtab, but the X keyboard offers the press to shortcuts as
+    // Ctrl+Shift+Tab, and the shortcut map tries a Backtab that matches nothing as Shift+Tab:
+    // bound so, it answers on every platform (as Ctrl+Shift+Backtab it never did under X).
+    bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)}, -1);
     follow();
 }
 
