@@ -172,6 +172,12 @@ TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingS
             QCoreApplication::processEvents();
             ASSERT_EQ(window->size(), size);
             QWidget* pane = controller->pane();
+            // A picture of each, to look at, when QB_PREFS_SHOT names where they go.
+            if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))
+                window->grab().save(QStringLiteral("%1-%2-%3x%4.png")
+                                        .arg(qEnvironmentVariable("QB_PREFS_SHOT"), preferencesTab::rawValue(c.tab))
+                                        .arg(size.width())
+                                        .arg(size.height()));
 
             QList<QScrollArea*> areas = pane->findChildren<QScrollArea*>();
             if (auto* self = qobject_cast<QScrollArea*>(pane))
