@@ -365,6 +365,7 @@ QWidget* TriggerEditor::actionBox(int position, const QString& keyword, ActionRo
     auto* top = new QHBoxLayout;
     QLabel* number = note(QStringLiteral("%1.").arg(position + 1), secondaryColor(this), box);
     number->setWordWrap(false);
+    number->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     top->addWidget(number);
     row.picker = new ActionPicker(m_model->state(), keyword, box);
     row.picker->setMinimumWidth(220);
