@@ -211,6 +211,13 @@ TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingS
                     << describe(control) << " ends at " << shown.right() << " in a room " << room->width() << " wide";
                 EXPECT_GE(control->width(), control->minimumSizeHint().width()) << describe(control) << " is squeezed";
             }
+            // A wrapping text is given the height of all its lines at the width it has.
+            for (QLabel* label : pane->findChildren<QLabel*>()) {
+                if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty() || label->maximumHeight() < 1000)
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "\"" << label->text().left(60).toStdString() << "\" is cut off at " << label->width() << " wide";
+            }
         }
     }
 }
