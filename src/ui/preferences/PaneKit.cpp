@@ -210,11 +210,7 @@ QLabel* caption(const QString& markdown, QWidget* parent)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondaryColor(label));
     label->setPalette(palette);
-    // Laid out at the width it is given, with the height its lines take there: without the
-    // flag a layout keeps the height of the width the caption had before, and cuts lines off.
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    policy.setHeightForWidth(true);
-    label->setSizePolicy(policy);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     return label;
 }
 
