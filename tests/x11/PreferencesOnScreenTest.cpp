@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QImage>
@@ -146,6 +147,22 @@ TEST_F(PreferencesOnScreenTest, AdvancedWithTheAPIOnAndTheKeyShown)
     auto* port = view->findChild<QLineEdit*>();
     ASSERT_TRUE(qbtest::spinUntil([&] { return port->isVisible() && port->height() >= port->sizeHint().height(); }));
     EXPECT_TRUE(view->model().showsTryIt());
+    // The labels of the commands keep clear of the commands, which start with no margin of their own.
+    for (const QString& title : {QStringLiteral("From a terminal"), QStringLiteral("From an assistant")}) {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : view->findChildren<QLabel*>())
+            if (candidate->text() == title)
+                label = candidate;
+        ASSERT_TRUE(label) << title.toStdString();
+        auto* form = qobject_cast<QFormLayout*>(label->parentWidget()->layout());
+        ASSERT_TRUE(form);
+        int row = -1;
+        QFormLayout::ItemRole role{};
+        form->getWidgetPosition(label, &row, &role);
+        const QWidget* field = form->itemAt(row, QFormLayout::FieldRole)->widget();
+        const int textEnd = label->x() + label->contentsRect().left() + label->fontMetrics().horizontalAdvance(title);
+        EXPECT_GE(field->x() - textEnd, 10) << title.toStdString() << " runs into its command";
+    }
     EXPECT_GT(colours(shot(window, QStringLiteral("advanced"))), 20);
     // The pane holds the key store and the server: the window goes first.
     controller.reset();

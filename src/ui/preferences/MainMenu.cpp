@@ -116,6 +116,8 @@ void hideWindows()
 
 QDialog* showAbout()
 {
+    // What a title bar takes besides the title: the window's icon and three buttons.
+    constexpr int titleButtonsRoom = 100;
     QPointer<QDialog>& window = aboutWindow();
     if (!window) {
         window = new QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -143,6 +145,8 @@ QDialog* showAbout()
         version->setAlignment(Qt::AlignCenter);
         version->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(version);
+        // Wide enough for the window manager to show the whole title beside its buttons.
+        name->setMinimumWidth(window->fontMetrics().horizontalAdvance(window->windowTitle()) + titleButtonsRoom);
         column->setSizeConstraint(QLayout::SetFixedSize);
     }
     window->show();

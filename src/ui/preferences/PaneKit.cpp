@@ -353,6 +353,9 @@ QFormLayout* GroupedForm::addSection(const QString& title)
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     form->setRowWrapPolicy(QFormLayout::DontWrapRows);
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Clear air after the longest label: a field that draws its text from its very edge (a
+    // command in the fixed font) would otherwise read as the label's continuation.
+    form->setHorizontalSpacing(12);
     // Before the closing stretch.
     m_column->insertWidget(m_column->count() - 1, group);
     return form;

@@ -117,6 +117,8 @@ TEST(MainMenu, HideClosesOurWindowsAndAboutShowsNameVersionAndGlyph)
     ASSERT_TRUE(about);
     QPointer<QDialog> aboutAlive = about;
     EXPECT_EQ(about->windowTitle(), "About Quillbarrow");
+    EXPECT_GE(about->width(), about->fontMetrics().horizontalAdvance(about->windowTitle()) + 100)
+        << "a title bar this narrow cuts the title";
     EXPECT_EQ(about->findChild<QLabel*>("name")->text(), "Quillbarrow");
     EXPECT_TRUE(about->findChild<QLabel*>("version")->text().startsWith("Version "));
     EXPECT_FALSE(about->findChild<QLabel*>("icon")->pixmap().isNull());

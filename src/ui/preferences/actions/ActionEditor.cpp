@@ -802,11 +802,12 @@ void ActionEditor::refreshHelp(const Action& action)
             m_helpView->setProperty("qbSource", html);
         }
     }
-    // The stack is as tall as the page shown.
+    // The stack is as tall as the page shown. Its size is the box's layout's to give: resizing it
+    // here would leave it at its own hint, narrower than the box, until the box's next layout.
     for (int i = 0; i < m_helpPages->count(); ++i)
         m_helpPages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                               i == m_helpPages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    m_helpPages->adjustSize();
+    m_helpPages->updateGeometry();
 }
 
 void ActionEditor::refreshUsedBy()

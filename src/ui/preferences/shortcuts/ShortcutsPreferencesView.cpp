@@ -81,8 +81,16 @@ void ShortcutsPreferencesView::build()
             auto* column = new QVBoxLayout;
             column->setSpacing(1);
             column->addWidget(new QLabel(title(command), line));
-            column->addWidget(caption(summary(command), line));
+            QLabel* about = caption(summary(command), line);
             QLabel* where = caption(ShortcutsPaneModel::whereNote(command), line);
+            // Each row takes the height its texts wrap to at the row's width; without the flag
+            // the row keeps the height of a wider window and a second line is cut off.
+            for (QLabel* text : {about, where}) {
+                QSizePolicy policy = text->sizePolicy();
+                policy.setHeightForWidth(true);
+                text->setSizePolicy(policy);
+            }
+            column->addWidget(about);
             QFont small = where->font();
             small.setPointSizeF(small.pointSizeF() * 0.92);
             where->setFont(small);

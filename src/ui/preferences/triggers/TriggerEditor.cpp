@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +29,34 @@ namespace {
 
 constexpr std::array conditionKinds{ConditionKind::regexMatch, ConditionKind::regexNotMatch, ConditionKind::script};
 
+/// One line in a label that gives way to the editor's width: what does not fit is cut with "…",
+/// and the whole line is the tooltip.
+class OneLineNote : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect room = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        setToolTip(shown == text() ? QString() : text());
+    }
+};
+
+/// A wrapping label that gives way to the editor's width even where a word is longer than the
+/// room: the layout asks it for its height at the width it has, never for the longest word's.
+void narrowable(QLabel* label)
+{
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+}
+
 QLabel* note(const QString& text, const QColor& colour, QWidget* parent, qreal scale = 0.85)
 {
     auto* label = new QLabel(text, parent);
@@ -39,6 +68,7 @@ QLabel* note(const QString& text, const QColor& colour, QWidget* parent, qreal s
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+    narrowable(label);
     return label;
 }
 
@@ -86,7 +116,11 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     big.setWeight(QFont::DemiBold);
     m_name->setFont(big);
     connect(m_name, &QLineEdit::textEdited, m_model, &TriggerEditorModel::setName);
-    column->addWidget(m_name);
+    // The folder picker sits beside the name, so the switches' row stays narrow enough for the
+    // smallest window.
+    auto* title = new QHBoxLayout;
+    title->addWidget(m_name, 1);
+    column->addLayout(title);
     auto* switches = new QHBoxLayout;
     m_enabled = new QCheckBox(QStringLiteral("Enabled"), content);
     connect(m_enabled, &QCheckBox::clicked, m_model, &TriggerEditorModel::setEnabled);
@@ -120,7 +154,7 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     switches->addWidget(m_enabled);
     switches->addWidget(m_stops);
     switches->addStretch();
-    switches->addWidget(m_folder);
+    title->addWidget(m_folder);
     column->addLayout(switches);
 
     // The conditions.
@@ -189,6 +223,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     m_progress->setMaximumWidth(60);
     m_progress->setTextVisible(false);
     m_verdict = new QLabel(test);
+    m_verdict->setWordWrap(true);
+    m_verdict->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     runRow->addWidget(m_run);
     runRow->addWidget(m_useClipboard);
     runRow->addWidget(m_progress);
@@ -204,6 +240,7 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     m_result->setFont(CodeField::fieldFont(true));
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_result->setWordWrap(true);
+    narrowable(m_result);
     m_result->setMaximumHeight(120);
     m_result->setStyleSheet(QStringLiteral("background: rgba(127,127,127,0.06); border-radius: 4px; padding: 4px;"));
     testColumn->addWidget(m_result);
@@ -253,7 +290,8 @@ void TriggerEditor::refreshHeader(const Trigger& trigger)
     m_enabled->setToolTip(trigger.conditions.empty() ? QStringLiteral("Add a condition before this trigger can fire.")
                                                      : QString());
     m_stops->setChecked(trigger.stopsEvaluation);
-    m_folder->setText(m_model->folderLabel());
+    // A long folder path is cut in the middle, keeping where it starts and the folder itself.
+    m_folder->setText(m_folder->fontMetrics().elidedText(m_model->folderLabel(), Qt::ElideMiddle, 180));
     m_modeButtons[trigger.matchMode == MatchMode::all ? 0 : 1]->setChecked(true);
     for (QRadioButton* button : m_modeButtons)
         button->setEnabled(trigger.conditions.size() >= 2);
@@ -327,6 +365,7 @@ QWidget* TriggerEditor::actionBox(int position, const QString& keyword, ActionRo
     auto* top = new QHBoxLayout;
     QLabel* number = note(QStringLiteral("%1.").arg(position + 1), secondaryColor(this), box);
     number->setWordWrap(false);
+    number->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     top->addWidget(number);
     row.picker = new ActionPicker(m_model->state(), keyword, box);
     row.picker->setMinimumWidth(220);
@@ -345,8 +384,8 @@ QWidget* TriggerEditor::actionBox(int position, const QString& keyword, ActionRo
     top->addWidget(row.down);
     top->addWidget(remove);
     column->addLayout(top);
-    row.note = note({}, secondaryColor(this), box, 0.8);
-    row.note->setWordWrap(false);
+    row.note = new OneLineNote(box);
+    row.note->setTextFormat(Qt::PlainText);
     row.note->setContentsMargins(22, 0, 0, 0);
     column->addWidget(row.note);
     return box;

@@ -252,3 +252,26 @@ TEST_F(ActionEditorTest, ATestRunShowsTheResultAndNothingIsStored)
 }
 
 } // namespace
+
+TEST_F(ActionEditorTest, TheHelpFieldKeepsTheBoxsWidthWhileTheKindsFieldsAreTyped)
+{
+    ActionEditor editor(*state, idOf("mine"), services);
+    editor.resize(460, 900);
+    editor.show();
+    QCoreApplication::processEvents();
+    CodeField* help = nullptr;
+    CodeField* find = nullptr;
+    for (CodeField* field : editor.findChildren<CodeField*>()) {
+        if (field->placeholderText().startsWith(QStringLiteral("Markdown")))
+            help = field;
+        if (field->placeholderText().startsWith(QStringLiteral("regex")))
+            find = field;
+    }
+    ASSERT_TRUE(help && find);
+    const int before = help->width();
+    EXPECT_GT(before, 300);
+    find->setFocus();
+    QTest::keyClicks(find, QStringLiteral("(\\w+)@(\\w+)"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(help->width(), before) << "the help field keeps the width it had";
+}

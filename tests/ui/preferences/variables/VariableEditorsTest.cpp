@@ -367,3 +367,24 @@ TEST_F(VariableEditorsTest, ThePaneChoosesTheEditorByKindAndKeepsTwentyVersions)
 }
 
 } // namespace
+
+TEST_F(VariableEditorsTest, ASelectedSecretsPrefixTakesTheSelectionsTextColour)
+{
+    add(Entry{.name = QStringLiteral("plain"), .versions = {EntryVersion{.value = QStringLiteral("x")}}});
+    add(secret(QStringLiteral("!token"), sealed(QStringLiteral("hunter2"))));
+    VariablesPreferencesView view(*state);
+    view.resize(760, 480);
+    view.show();
+    QCoreApplication::processEvents();
+    QLabel* prefix = nullptr;
+    for (QLabel* label : view.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("$!"))
+            prefix = label;
+    ASSERT_TRUE(prefix);
+    const QPalette palette = view.palette();
+    EXPECT_EQ(prefix->palette().color(QPalette::WindowText), palette.color(QPalette::Highlight)) << "the accent, unselected";
+    view.table()->selectRow(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(prefix->palette().color(QPalette::WindowText), palette.color(QPalette::HighlightedText))
+        << "drawn in the selection's own colour it would vanish";
+}

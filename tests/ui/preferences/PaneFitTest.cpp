@@ -1,0 +1,229 @@
+// Every pane at the window's smallest and default sizes: no sideways scrolling in its forms and
+// editors, and every control it shows within the room it is given.
+#include "api/APIKeyStore.h"
+#include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryPasteboard.h"
+#include "store/VaultStateFixture.h"
+#include "support/PreferenceFakes.h"
+#include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
+#include "ui/preferences/actions/ActionsPreferencesView.h"
+#include "ui/preferences/advanced/AdvancedPreferencesView.h"
+#include "ui/preferences/appearance/AppearancePreferencesView.h"
+#include "ui/preferences/general/GeneralPreferencesView.h"
+#include "ui/preferences/OutlinePaneView.h"
+#include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
+#include "ui/preferences/sounds/SoundsPreferencesView.h"
+#include "ui/preferences/triggers/TriggerEditor.h"
+#include "ui/preferences/triggers/TriggersPreferencesView.h"
+#include "ui/preferences/variables/VariablesPreferencesView.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QThreadPool>
+
+using namespace qb;
+
+namespace {
+
+class PaneFitTest : public qbtest::VaultStateTest {
+protected:
+    PaneFitTest()
+    {
+        // A trigger whose action runs a long command, in a folder with a long name, and a script
+        // action of the user's with a long command.
+        std::vector<Trigger> triggers = Trigger::samples();
+        triggers.front().folder = QStringLiteral("Things copied from the terminal and the web");
+        state->setTriggerFolders({triggers.front().folder});
+        state->setTriggers(std::move(triggers));
+        Action script;
+        script.name = QStringLiteral("long-script");
+        script.kind = ActionKind::script;
+        script.script = QStringLiteral("python3 -c 'import sys, json; print(json.dumps(json.load(sys.stdin), indent=2, "
+                                       "sort_keys=True, ensure_ascii=False))' --with-a-long-option=value");
+        std::vector<Action> actions{script};
+        for (Action& shipped : Action::standardLibrary())
+            actions.push_back(std::move(shipped));
+        state->setActions(std::move(actions));
+        EXPECT_TRUE(keys.generate().ok());
+
+        controller->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
+            return new GeneralPreferencesView(s, {.updates = &updates, .secrets = vault.get(), .alerts = &alerts});
+        });
+        controller->setPane(PreferencesTab::appearance,
+                            [](AppState& s) -> QWidget* { return new AppearancePreferencesView(s, nullptr); });
+        controller->setPane(PreferencesTab::actions,
+                            [this](AppState& s) -> QWidget* { return new ActionsPreferencesView(s, &pasteboard); });
+        controller->setPane(PreferencesTab::triggers,
+                            [this](AppState& s) -> QWidget* { return new TriggersPreferencesView(s, &pasteboard); });
+        controller->setPane(PreferencesTab::abbreviations,
+                            [](AppState& s) -> QWidget* { return new AbbreviationsPreferencesView(s, nullptr); });
+        controller->setPane(PreferencesTab::shortcuts,
+                            [](AppState& s) -> QWidget* { return new ShortcutsPreferencesView(s, [] {}); });
+        controller->setPane(PreferencesTab::variables,
+                            [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
+        controller->setPane(PreferencesTab::sounds, [](AppState& s) -> QWidget* {
+            return new SoundsPreferencesView(s, {.available = [] { return QStringList{"Pop", "Tink"}; }, .play = {}});
+        });
+        controller->setPane(PreferencesTab::advanced, [this](AppState& s) -> QWidget* {
+            return new AdvancedPreferencesView(
+                s, {.keys = &keys, .pasteboard = &pasteboard, .alerts = &alerts, .notices = nullptr});
+        });
+    }
+
+    /// Selects the first item of an outline pane with the name, and waits for its editor.
+    void select(const QString& name)
+    {
+        auto* outline = qobject_cast<OutlinePaneView*>(controller->pane());
+        if (!outline)
+            outline = controller->pane()->findChild<OutlinePaneView*>();
+        ASSERT_NE(outline, nullptr);
+        std::optional<QUuid> id;
+        for (const Trigger& trigger : state->triggers())
+            if (trigger.name == name)
+                id = trigger.id;
+        for (const Action& action : state->actions())
+            if (action.name == name)
+                id = action.id;
+        ASSERT_TRUE(id);
+        outline->pane().setSelection(OutlineSelection::item(*id));
+        QCoreApplication::processEvents();
+    }
+
+    /// Runs the shown trigger's test, so that its verdict and result take their room too.
+    void runTriggerTest()
+    {
+        auto* editor = controller->pane()->findChild<TriggerEditor*>();
+        ASSERT_NE(editor, nullptr);
+        for (QPushButton* button : editor->findChildren<QPushButton*>())
+            if (button->text() == QStringLiteral("Run Test"))
+                button->click();
+        ASSERT_TRUE(qbtest::spinUntil([&] {
+            for (QLabel* label : editor->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(QStringLiteral("Trigger")))
+                    return true;
+            return false;
+        }));
+        QCoreApplication::processEvents();
+    }
+
+    MemoryPasteboard pasteboard;
+    qbtest::ScriptedAlerts alerts;
+    qbtest::FakeUpdateChecks updates;
+    APIKeyStore keys{keychain};
+    std::unique_ptr<PreferencesController> controller = std::make_unique<PreferencesController>(*state);
+};
+
+/// What a control is called in a failure message.
+std::string describe(const QWidget* widget)
+{
+    QString text;
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        text = button->text().isEmpty() ? button->toolTip().left(40) : button->text();
+    return (QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + text + u'"').toStdString();
+}
+
+/// The nearest scroll area the widget scrolls in, if any.
+QAbstractScrollArea* scroller(QWidget* widget, QWidget* root)
+{
+    for (QWidget* up = widget->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up); area && area->viewport()->isAncestorOf(widget))
+            return area;
+    return nullptr;
+}
+
+TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingSideways)
+{
+    struct Case {
+        PreferencesTab tab;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases{
+        {PreferencesTab::general, {}},
+        {PreferencesTab::appearance, {}},
+        {PreferencesTab::actions, [&] { select(QStringLiteral("long-script")); }},
+        {PreferencesTab::triggers,
+         [&] {
+             select(QStringLiteral("JSON copied"));
+             runTriggerTest();
+         }},
+        {PreferencesTab::abbreviations, {}},
+        {PreferencesTab::shortcuts, {}},
+        {PreferencesTab::variables, {}},
+        {PreferencesTab::sounds, {}},
+        {PreferencesTab::advanced, {}},
+    };
+    for (const QSize size : {QSize(760, 520), QSize(900, 620)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(preferencesTab::rawValue(c.tab).toStdString() + " at " + std::to_string(size.width()) + "×" +
+                         std::to_string(size.height()));
+            controller->show(c.tab);
+            QMainWindow* window = controller->window();
+            window->resize(size);
+            QCoreApplication::processEvents();
+            if (c.prepare)
+                c.prepare();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(window->size(), size);
+            QWidget* pane = controller->pane();
+            // A picture of each, to look at, when QB_PREFS_SHOT names where they go.
+            if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))
+                window->grab().save(QStringLiteral("%1-%2-%3x%4.png")
+                                        .arg(qEnvironmentVariable("QB_PREFS_SHOT"), preferencesTab::rawValue(c.tab))
+                                        .arg(size.width())
+                                        .arg(size.height()));
+
+            QList<QScrollArea*> areas = pane->findChildren<QScrollArea*>();
+            if (auto* self = qobject_cast<QScrollArea*>(pane))
+                areas.push_back(self);
+            for (QScrollArea* area : areas) {
+                if (!area->isVisible() || !area->widget())
+                    continue;
+                EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
+                    << area->metaObject()->className() << " scrolls sideways";
+                EXPECT_LE(area->widget()->width(), area->viewport()->width())
+                    << area->metaObject()->className() << "'s content is wider than its view";
+            }
+
+            std::vector<QWidget*> controls;
+            for (QWidget* widget : pane->findChildren<QWidget*>())
+                if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                    qobject_cast<QLineEdit*>(widget))
+                    controls.push_back(widget);
+            for (QWidget* control : controls) {
+                if (!control->isVisible() || qobject_cast<QLineEdit*>(control->parentWidget()) ||
+                    qobject_cast<QComboBox*>(control->parentWidget()))
+                    continue;
+                QAbstractScrollArea* area = scroller(control, pane);
+                // Rows of lists and tables scroll by design; only forms and editors must fit.
+                if (area && !qobject_cast<QScrollArea*>(area))
+                    continue;
+                QWidget* room = area ? area->viewport() : pane;
+                const QRect shown(control->mapTo(room, QPoint(0, 0)), control->size());
+                EXPECT_GE(shown.left(), 0) << describe(control) << " starts left of its room";
+                EXPECT_LE(shown.right(), room->width() - 1)
+                    << describe(control) << " ends at " << shown.right() << " in a room " << room->width() << " wide";
+                EXPECT_GE(control->width(), control->minimumSizeHint().width()) << describe(control) << " is squeezed";
+            }
+            // A wrapping text is given the height of all its lines at the width it has. The
+            // Appearance pane's captions sit around the theme preview, which settles its own
+            // height; they are left to that work.
+            for (QLabel* label : pane->findChildren<QLabel*>()) {
+                if (c.tab == PreferencesTab::appearance)
+                    break;
+                if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty() || label->maximumHeight() < 1000)
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << "\"" << label->text().left(60).toStdString() << "\" is cut off at " << label->width() << " wide";
+            }
+        }
+    }
+}
+
+} // namespace
