@@ -120,7 +120,27 @@ protected:
         return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
     }
     /// The visible windows whose name matches the pattern.
-    QString visibleWindow(const QString& pattern) { return xdotool({"search", "--onlyvisible", "--name", pattern}); }
+    /// The visible windows of this program whose title matches the pattern. The title is read as
+    /// window managers show it (_NET_WM_NAME): Qt leaves WM_NAME, which xdotool's --name
+    /// searches, empty for a window with no title of its own, such as a message box.
+    QString visibleWindow(const QString& pattern)
+    {
+        const QRegularExpression title(pattern);
+        QStringList matching;
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--class", "^[Qq]uillbarrow$"}).split(u'\n', Qt::SkipEmptyParts))
+            if (title.match(xdotool({"getwindowname", window})).hasMatch())
+                matching.append(window);
+        return matching.join(u'\n');
+    }
+    /// Every visible window with its title, for a failure to show what was there.
+    std::string visibleWindows()
+    {
+        QString all;
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--name", ""}).split(u'\n', Qt::SkipEmptyParts))
+            if (const QString title = xdotool({"getwindowname", window}); !title.isEmpty())
+                all += QStringLiteral("\n  %1 \"%2\"").arg(window, title);
+        return all.toStdString();
+    }
     void copy(const QString& text)
     {
         QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
@@ -147,6 +167,15 @@ protected:
             return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
         };
         return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
+    }
+
+    QSize windowSize(const QString& window)
+    {
+        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
+        const auto value = [&](const char* key) {
+            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        return {value("Width:"), value("Height:")};
     }
 
     /// Drags the overlay's first row onto the client's line edit, as a hand would.
@@ -197,13 +226,15 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"}) != before; }, 5000));
     }
 
-    /// Where a line of text that contains `words` is on the screen, read off the screen as a
-    /// user reads it, so that no layout is assumed; nothing when no line holds them.
-    static std::optional<QPoint> findOnScreen(const QString& words)
+    /// Where a line of text that contains `words` is on the screen, read off the area of the
+    /// screen as a user reads it, so that no layout is assumed; nothing when no line holds them.
+    static std::optional<QPoint> findOnScreen(const QString& words, const QRect& area)
     {
         // Twice the size reads small interface text far more reliably.
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-            QImage::Format_Grayscale8);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_Grayscale8);
         const QImage large = shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         tesseract::TessBaseAPI reader;
         if (reader.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
@@ -220,7 +251,7 @@ protected:
                 continue;
             int left = 0, top = 0, right = 0, bottom = 0;
             line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            return QPoint((left + right) / 4, (top + bottom) / 4);
+            return area.topLeft() + QPoint((left + right) / 4, (top + bottom) / 4);
         } while (line->Next(tesseract::RIL_TEXTLINE));
         return std::nullopt;
     }
@@ -228,12 +259,14 @@ protected:
     /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.
     void openHideIconAlert(const QString& preferences)
     {
+        const QRect area(screenOrigin(preferences), windowSize(preferences));
         // Over the form's labels, where the wheel turns no combo box.
-        const QPoint middle = screenOrigin(preferences) + QPoint(120, 300);
+        const QPoint middle = area.topLeft() + QPoint(120, 300);
         std::optional<QPoint> toggle;
         // The switch may lie below the pane's fold: the wheel brings it up.
         for (int scrolls = 0; scrolls < 12 && !toggle; ++scrolls) {
-            toggle = findOnScreen(QStringLiteral("Show tray icon"));
+
+            toggle = findOnScreen(QStringLiteral("Show tray icon"), area);
             if (!toggle)
                 xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "5"});
         }
@@ -253,7 +286,7 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
+TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
 {
     seed();
     startClient();
@@ -284,7 +317,7 @@ TEST_F(ProgramEndToEndWithWindowManager, DISABLED_AfterANoticeAndADragOutASignal
     EXPECT_TRUE(history().contains("copied just before the quit"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
+TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
 {
     seed([](Settings& settings) {
         settings.hasFinishedOnboarding = false;
@@ -295,14 +328,15 @@ TEST_F(ProgramEndToEndWithWindowManager, DISABLED_TheFirstRunsTutorialOfferDoesN
     const QRegularExpression offered(QStringLiteral("\"hasOfferedTutorial\"\\s*:\\s*true"));
     ASSERT_TRUE(spinUntil([&] { return offered.match(QString::fromUtf8(config())).hasMatch(); }, 10000))
         << config().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 10000))
+        << visibleWindows();
     copy(QStringLiteral("copied while the offer waits"));
     spinFor(600);
     expectCleanQuitBySignal();
     EXPECT_TRUE(history().contains("copied while the offer waits"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_APreferencesAlertDoesNotHoldBackAQuit)
+TEST_F(ProgramEndToEndWithWindowManager, APreferencesAlertDoesNotHoldBackAQuit)
 {
     seed();
     startTray();
@@ -314,7 +348,7 @@ TEST_F(ProgramEndToEndWithWindowManager, DISABLED_APreferencesAlertDoesNotHoldBa
     ASSERT_TRUE(spinUntil([&] {
         preferences = visibleWindow(QStringLiteral("^General$"));
         return !preferences.isEmpty();
-    }, 10000));
+    }, 10000)) << visibleWindows();
     openHideIconAlert(preferences);
     ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Hide the tray icon\\?$")).isEmpty(); }, 10000));
     expectCleanQuitBySignal();
@@ -344,7 +378,7 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
     EXPECT_TRUE(history().contains("copied before the tray's quit"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
+TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
 {
     seed([](Settings& settings) { settings.appendOnDoubleCopy = true; });
     startClient();
