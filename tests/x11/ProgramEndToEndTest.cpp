@@ -2,6 +2,7 @@
 // copy made there, and quits from the states a user leaves the program in (after a notice and a
 // drag out, with a first-run question or an alert waiting for an answer, from the tray's menu).
 // Each quit saves and ends with status 0; a crash on the way out ends the process by a signal.
+#include "ProgramRun.h"
 #include "X11Processes.h"
 
 #include "store/AppState.h"
@@ -68,24 +69,10 @@ protected:
         clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
     }
 
-    /// Starts the program on the test's home; ready once a copy made now reaches its history.
     void startProgram()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(QB_APP_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
-        int tries = 0;
-        ASSERT_TRUE(spinUntil([&] {
-            copy(QStringLiteral("ready %1").arg(++tries));
-            return spinUntil([&] { return history().contains("ready "); }, 3000);
-        }, 30000));
+        qbtest::startProgram(program, home, processes);
     }
 
     /// Asks the program to quit with SIGTERM and waits for it: it must end by itself, with status 0.
@@ -106,8 +93,8 @@ protected:
         expectCleanQuit([&] { program.terminate(); });
     }
 
-    [[nodiscard]] QString dataFolder() const { return home.filePath(QStringLiteral("data/Quillbarrow")); }
-    [[nodiscard]] QByteArray history() const { return readFile(dataFolder() + QStringLiteral("/history.json")); }
+    [[nodiscard]] QString dataFolder() const { return programDataFolder(home); }
+    [[nodiscard]] QByteArray history() const { return programHistory(home); }
     [[nodiscard]] QByteArray config() const { return readFile(dataFolder() + QStringLiteral("/config.json")); }
 
     QString read()
@@ -115,10 +102,7 @@ protected:
         output += QString::fromUtf8(client.readAllStandardOutput());
         return output;
     }
-    QString xdotool(const QStringList& arguments)
-    {
-        return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
-    }
+    QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }
     /// The visible windows whose name matches the pattern.
     /// The visible windows of this program whose title matches the pattern. The title is read as
     /// window managers show it (_NET_WM_NAME): Qt leaves WM_NAME, which xdotool's --name
@@ -141,42 +125,10 @@ protected:
                 all += QStringLiteral("\n  %1 \"%2\"").arg(window, title);
         return all.toStdString();
     }
-    void copy(const QString& text)
-    {
-        QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
-        spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    }
+    void copy(const QString& text) { copyWithXclip(processes, text); }
 
-    /// Opens the overlay with its chord; answers its window.
-    QString openOverlay()
-    {
-        xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
-        QString panel;
-        spinUntil([&] {
-            panel = xdotool({"getactivewindow"});
-            return !panel.isEmpty() && panel != clientWindow && xdotool({"getwindowname", panel}) == QStringLiteral("Quillbarrow");
-        }, 5000);
-        return panel;
-    }
-
-    /// Where the window's top left corner is on the screen, asked of X itself.
-    QPoint screenOrigin(const QString& window)
-    {
-        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
-        const auto value = [&](const char* key) {
-            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
-        };
-        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
-    }
-
-    QSize windowSize(const QString& window)
-    {
-        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
-        const auto value = [&](const char* key) {
-            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
-        };
-        return {value("Width:"), value("Height:")};
-    }
+    QString openOverlay() { return qbtest::openOverlay(processes, clientWindow); }
+    QPoint screenOrigin(const QString& window) { return screenGeometry(processes, window).topLeft(); }
 
     /// Drags the overlay's first row onto the client's line edit, as a hand would.
     void dragFirstRowOntoClient(const QString& panel)
@@ -259,7 +211,7 @@ protected:
     /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.
     void openHideIconAlert(const QString& preferences)
     {
-        const QRect area(screenOrigin(preferences), windowSize(preferences));
+        const QRect area = screenGeometry(processes, preferences);
         // Over the form's labels, where the wheel turns no combo box.
         const QPoint middle = area.topLeft() + QPoint(120, 300);
         std::optional<QPoint> toggle;
