@@ -70,9 +70,10 @@ void AppDelegate::startClipboard()
         return;
     m_services.clipboard->start();
     if (m_services.watchDoubleCopies)
-        m_services.watchDoubleCopies([clipboard = QPointer<ClipboardCoordinator>(m_services.clipboard)] {
+        m_services.watchDoubleCopies([clipboard = QPointer<ClipboardCoordinator>(m_services.clipboard)](
+                                         std::uint32_t secondPress) {
             if (clipboard)
-                clipboard->appendNextCopy();
+                clipboard->appendNextCopy(secondPress);
         });
 }
 

@@ -40,7 +40,7 @@ public:
         /// Turns copies into entries; started once the chords are registered.
         ClipboardCoordinator* clipboard = nullptr;
         /// Starts the double-copy watcher with what a double copy does.
-        std::function<void(std::function<void()> onDoubleCopy)> watchDoubleCopies = nullptr;
+        std::function<void(std::function<void(std::uint32_t secondPress)> onDoubleCopy)> watchDoubleCopies = nullptr;
         /// The local API.
         APIServer* api = nullptr;
         /// The notices on screen.

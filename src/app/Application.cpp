@@ -428,8 +428,11 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                      .shortcuts = services.chordShortcuts.get()},
                                     .clipboard = services.coordinator.get(),
                                     .watchDoubleCopies =
-                                        [&services, &state](std::function<void()> onDoubleCopy) {
-                                            services.doubleCopy->onDoubleCopy = std::move(onDoubleCopy);
+                                        [&services, &state](std::function<void(std::uint32_t)> onDoubleCopy) {
+                                            KeyboardDoubleCopyWatcher* watcher = services.doubleCopy.get();
+                                            watcher->onDoubleCopy = [watcher, onDoubleCopy = std::move(onDoubleCopy)] {
+                                                onDoubleCopy(watcher->secondPressTime());
+                                            };
                                             services.doubleCopy->start(state);
                                         },
                                     .api = &APIServer::shared(),

@@ -6,6 +6,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <utility>
+
 namespace qb {
 
 namespace {
@@ -60,8 +62,10 @@ void ClipboardCoordinator::handleCopy(const QString& text, const std::optional<F
         return;
     play(SoundEvent::copy);
     interruptList();
+    m_lastCopy.reset();
     if (takeAppend() && appendToPrevious(text))
         return;
+    m_lastCopy = LastCopy{text, m_services.monitor.pasteboard().changeTime()};
     const Entry entry =
         m_state.recording().record(text, RecordOptions{.formatting = formatting, .files = files, .app = app});
     if (m_state.gathering().collect(text))
@@ -163,6 +167,7 @@ void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcom
 void ClipboardCoordinator::handleCopy(const QByteArray& image, const QString& type, const std::optional<SourceApp>& app)
 {
     interruptList();
+    m_lastCopy.reset();
     if (takeAppend())
         notify(QStringLiteral("An image cannot be appended to the copy before it, so it was kept on its own."),
                Notices::Tone::warning, 2.5);
@@ -190,11 +195,21 @@ void ClipboardCoordinator::handleCopy(const QByteArray& image, const QString& ty
 
 // --- the double copy, the gathering and the recording switch ---------------------------------
 
-void ClipboardCoordinator::appendNextCopy()
+void ClipboardCoordinator::appendNextCopy(std::uint32_t secondPress)
 {
     if (!m_state.isRecording()) {
         notify(QStringLiteral("Recording is paused — a copy would not be kept, so there is nothing to append it to"),
                Notices::Tone::warning, 2.5);
+        return;
+    }
+    // The application copied on the second press (its copy owns the clipboard from that press's
+    // time on) and that copy was read before the press was told of: it is the one to join. The
+    // difference wraps, so a copy from before the press is far out of the window.
+    if (secondPress != 0 && m_lastCopy && m_lastCopy->changeTime != 0
+        && std::uint32_t(m_lastCopy->changeTime - secondPress) <= std::uint32_t(appendWindowMs)) {
+        const QString text = std::exchange(m_lastCopy, std::nullopt)->text;
+        m_appendBy.reset();
+        appendToPrevious(text);
         return;
     }
     m_appendBy = m_state.now().addMSecs(appendWindowMs);

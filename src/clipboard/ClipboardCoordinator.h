@@ -56,8 +56,11 @@ public:
     /// Gives the monitor its callbacks and starts polling, once at launch.
     void start(double interval = ClipboardMonitor::defaultInterval);
 
-    /// Marks the next copy, within 1.5 s, to be joined to the copy before it.
-    void appendNextCopy();
+    /// Marks the next copy, within 1.5 s, to be joined to the copy before it. `secondPress`, the
+    /// server's time of the gesture's second press (0: unknown), tells whether the application's
+    /// copy of that press has been read already: the keyboard and the clipboard reach this program
+    /// by ways of their own, so the copy may come first; it is then joined at once.
+    void appendNextCopy(std::uint32_t secondPress = 0);
     /// Starts a gathering, or ends it and deals the gathered copies out.
     void toggleCollecting();
     /// Flips the recording switch and says so.
@@ -115,6 +118,12 @@ private:
     bool m_walking = false;
     std::deque<Walk> m_walks;
     std::optional<QDateTime> m_appendBy;
+    /// The last text copy recorded on its own, with the time the clipboard got its owner.
+    struct LastCopy {
+        QString text;
+        std::uint32_t changeTime = 0;
+    };
+    std::optional<LastCopy> m_lastCopy;
 };
 
 } // namespace qb

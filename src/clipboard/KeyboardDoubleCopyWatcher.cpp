@@ -134,6 +134,7 @@ void KeyboardDoubleCopyWatcher::handle(const KeyWatcher::Event& event)
     const std::uint32_t now = event.time != 0 ? event.time : std::uint32_t(m_clock());
     if (m_firstTap && m_firstTap->chord == *chord && std::uint32_t(now - m_firstTap->at) <= gestureMilliseconds) {
         m_firstTap.reset();
+        m_secondPress = event.time;
         if (onDoubleCopy)
             onDoubleCopy();
         return;

@@ -31,6 +31,8 @@ public:
 
     /// Called for each double copy.
     std::function<void()> onDoubleCopy;
+    /// The server's time of the second press of the double copy told of last; 0 when unknown.
+    [[nodiscard]] std::uint32_t secondPressTime() const { return m_secondPress; }
 
     /// Follows the state's switch for double copies from now on, watching at once when it is on.
     void start(AppState& state);
@@ -62,6 +64,7 @@ private:
         Chord chord = Chord::ctrlC;
     };
     std::optional<FirstTap> m_firstTap;
+    std::uint32_t m_secondPress = 0;
     /// The switch as last followed, so a change of another setting changes nothing.
     std::optional<bool> m_followed;
 };

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,6 +55,11 @@ public:
 
     /// Replaces the clipboard's contents, as one change.
     virtual void write(const Contents& contents) = 0;
+
+    /// The display server's time (milliseconds, wrapping) at which the clipboard got the owner of
+    /// what it holds now; 0 where the system does not say. Tells a copy made after a key press
+    /// from one made before it, whichever of the two this program hears of first.
+    [[nodiscard]] virtual std::uint32_t changeTime() const { return 0; }
 
     /// Whether the system tells of every change as it happens, so that `onChange` is called and
     /// nothing needs to ask the change count on a timer.

@@ -306,6 +306,39 @@ TEST_F(ClipboardCoordinatorTest, ADoubleCopyJoinsTheCopyBeforeItWithinItsWindowO
                      Tone::warning, 2.5}));
 }
 
+TEST_F(ClipboardCoordinatorTest, ADoubleCopysSecondCopyReadBeforeItsMarkIsJoinedAllTheSame)
+{
+    // An application copies at each press of Ctrl+C Ctrl+C; the clipboard owner of each copy is
+    // dated by the press. The keyboard tells of the second press before or after its copy is read.
+    copy(QStringLiteral("before"));
+    pasteboard.setChangeTime(1000);
+    copy(QStringLiteral("selected"));
+    pasteboard.setChangeTime(1200);
+    copy(QStringLiteral("selected"));
+    coordinator.appendNextCopy(1200);
+    settle();
+    EXPECT_EQ(historyValues(), (QStringList{"before\nselected", "selected"}));
+    EXPECT_EQ(clipboardText(), "before\nselected");
+    EXPECT_EQ(lastNotice(), (Shown{"Appended to the copy before it — both are on the clipboard", Tone::plain, 2.5}));
+
+    // Told first, the mark waits for the second copy, as ever; the first copy is not joined.
+    pasteboard.setChangeTime(5000);
+    copy(QStringLiteral("one"));
+    coordinator.appendNextCopy(5200);
+    EXPECT_EQ(state->history().front().value(), "one");
+    pasteboard.setChangeTime(5200);
+    copy(QStringLiteral("two"));
+    settle();
+    EXPECT_EQ(state->history().front().value(), "one\ntwo");
+
+    // A copy long after the press it is dated by is no part of the gesture.
+    pasteboard.setChangeTime(9000);
+    copy(QStringLiteral("late"));
+    coordinator.appendNextCopy(7000);
+    settle();
+    EXPECT_EQ(state->history().front().value(), "late");
+}
+
 TEST_F(ClipboardCoordinatorTest, AGatheringKeepsFiftyAndDealsThemOut)
 {
     coordinator.toggleCollecting();

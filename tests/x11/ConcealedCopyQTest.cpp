@@ -8,7 +8,10 @@
 #include "store/AppState.h"
 #include "ui/preferences/advanced/AdvancedPaneModel.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -18,35 +21,71 @@ using namespace qbtest;
 
 namespace {
 
-/// A CopyQ server of the test's own (the test's home keeps its configuration and history apart).
+/// A CopyQ server of the test's own: its configuration, history and socket live in a home of
+/// its own, so no other test's CopyQ is this one and none outlives the test.
 class CopyQ {
 public:
     CopyQ()
     {
+        QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(m_home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        m_environment.insert(QStringLiteral("HOME"), m_home.path());
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        m_server.setProcessEnvironment(m_environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(QStringLiteral("/usr/bin/copyq"), QStringList{});
     }
     ~CopyQ()
     {
-        ask({QStringLiteral("exit")});
-        if (!m_server.waitForFinished(10000))
-            m_server.kill();
+        // Asked to end, and ended by force when it does not: its end is waited for either way.
+        if (m_server.state() != QProcess::NotRunning) {
+            ask({QStringLiteral("exit")});
+            if (!spinUntil([&] { return m_server.state() == QProcess::NotRunning; }, 10000))
+                m_server.kill();
+            m_server.waitForFinished(5000);
+        }
     }
 
     [[nodiscard]] bool answers() { return ask({QStringLiteral("eval"), QStringLiteral("1")}).has_value(); }
+    /// Counts, in a file of the test's, each clipboard change CopyQ itself takes for hidden.
+    [[nodiscard]] bool countHiddenCopies()
+    {
+        // No backslash anywhere: CopyQ reads escapes in its command line itself.
+        const QString script = QStringLiteral(
+            "var onHiddenClipboardChanged_ = onHiddenClipboardChanged; "
+            "onHiddenClipboardChanged = function() { onHiddenClipboardChanged_(); "
+            "var f = new File('%1'); f.openAppend(); f.write('hidden' + String.fromCharCode(10)); f.close(); }")
+                                   .arg(hiddenLog());
+        return ask({QStringLiteral("eval"),
+                    QStringLiteral("setCommands([{name: 'count hidden', isScript: true, cmd: \"%1\"}])").arg(script)})
+            .has_value();
+    }
+    /// How many hidden copies CopyQ has seen so far.
+    [[nodiscard]] int hiddenCopies() const
+    {
+        QFile file(hiddenLog());
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : 0;
+    }
     /// The texts of its history, newest first.
     [[nodiscard]] QStringList history()
     {
         const std::optional<QByteArray> out = ask({QStringLiteral("eval"), QStringLiteral(
-            "var s = []; for (var i = 0; i < size(); ++i) s.push(str(read(i))); print(s.join('\\n'))")});
+            "var s = []; for (var i = 0; i < size(); ++i) s.push(str(read(i))); print(s.join(String.fromCharCode(10)))")});
         return out ? QString::fromUtf8(*out).split(u'\n', Qt::SkipEmptyParts) : QStringList{};
     }
 
 private:
+    [[nodiscard]] QString hiddenLog() const { return m_home.filePath(QStringLiteral("hidden.log")); }
+
     /// Runs a CopyQ client while this process keeps serving the clipboard it owns.
-    static std::optional<QByteArray> ask(const QStringList& arguments)
+    std::optional<QByteArray> ask(const QStringList& arguments)
     {
         QProcess client;
+        client.setProcessEnvironment(m_environment);
         client.start(QStringLiteral("/usr/bin/copyq"), arguments);
         if (!spinUntil([&] { return client.state() == QProcess::NotRunning; }, 10000)) {
             client.kill();
@@ -58,12 +97,14 @@ private:
         return client.readAllStandardOutput();
     }
 
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     QProcess m_server;
 };
 
 } // namespace
 
-TEST(ConcealedCopies, DISABLED_ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
+TEST(ConcealedCopies, ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
 {
     if (!QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable())
         GTEST_SKIP() << "copyq not found: this test needs Debian's copyq";
@@ -80,6 +121,7 @@ TEST(ConcealedCopies, DISABLED_ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsH
 
     CopyQ copyq;
     ASSERT_TRUE(spinUntil([&] { return copyq.answers(); }, 20000)) << "CopyQ did not start";
+    ASSERT_TRUE(copyq.countHiddenCopies());
     // CopyQ watches from a moment after it answers: a plain copy it keeps says it watches.
     int tries = 0;
     ASSERT_TRUE(spinUntil([&] {
@@ -87,12 +129,13 @@ TEST(ConcealedCopies, DISABLED_ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsH
         return spinUntil([&] { return copyq.history().join(u'\n').contains(QStringLiteral("watching ")); }, 2000);
     }, 30000));
 
-    // Each concealed copy, then a plain one: once CopyQ has the plain one, it has seen the other.
+    // Each concealed copy, seen by CopyQ as hidden, then a plain one, which it records after it.
     const auto copied = [&](const std::function<void()>& copy, const QString& after) {
+        const int hidden = copyq.hiddenCopies();
         copy();
         EXPECT_TRUE(pasteboard.text().value_or(QString()).contains(*key));
-        // Time for CopyQ to read what it was offered, as it would any copy.
-        spinFor(300);
+        EXPECT_TRUE(spinUntil([&] { return copyq.hiddenCopies() > hidden; }, 10000))
+            << "CopyQ did not take the copy for hidden: " << copyq.history().join(u'|').toStdString();
         pasteboard.writeText(after);
         EXPECT_TRUE(spinUntil([&] { return copyq.history().value(0) == after; }, 10000)) << copyq.history().join(u'|').toStdString();
     };

@@ -1,3 +1,4 @@
+#include "ProgramRun.h"
 #include "X11Processes.h"
 
 #include "models/Action.h"
@@ -37,24 +38,9 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return read().contains(QStringLiteral("focused ")); }, 10000)) << output.toStdString();
         clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        program.setProcessEnvironment(environment);
         // Its errors are read, and passed on, when it ends: a warning of its own QML fails the test.
         program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
-        program.start(QStringLiteral(QB_APP_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
-
-        // Ready once a copy made now reaches its history.
-        int tries = 0;
-        ASSERT_TRUE(spinUntil([&] {
-            copy(QStringLiteral("ready %1").arg(++tries));
-            return spinUntil([&] { return history().contains("ready "); }, 3000);
-        }, 30000));
+        startProgram(program, home, processes);
     }
 
     void TearDown() override
@@ -71,12 +57,8 @@ protected:
         client.waitForFinished(5000);
     }
 
-    [[nodiscard]] QString dataFolder() const { return home.filePath(QStringLiteral("data/Quillbarrow")); }
-    [[nodiscard]] QByteArray history() const
-    {
-        QFile file(dataFolder() + QStringLiteral("/history.json"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    [[nodiscard]] QString dataFolder() const { return programDataFolder(home); }
+    [[nodiscard]] QByteArray history() const { return programHistory(home); }
 
     QString read()
     {
@@ -91,15 +73,8 @@ protected:
         return at < 0 ? QString() : all.mid(at + 6).section(u'\n', 0, 0);
     }
 
-    QString xdotool(const QStringList& arguments)
-    {
-        return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
-    }
-    void copy(const QString& text)
-    {
-        QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
-        spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    }
+    QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }
+    void copy(const QString& text) { copyWithXclip(processes, text); }
 
     /// Gives the client the keyboard with an empty line edit.
     void focusEmptyClient()
@@ -110,29 +85,8 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return clientText().isEmpty(); })) << clientText().toStdString();
     }
 
-    /// Opens the overlay with its chord; answers its window.
-    QString openOverlay()
-    {
-        xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
-        QString panel;
-        spinUntil([&] {
-            panel = xdotool({"getactivewindow"});
-            return !panel.isEmpty() && panel != clientWindow
-                && xdotool({"getwindowname", panel}) == QStringLiteral("Quillbarrow");
-        }, 5000);
-        return panel;
-    }
-
-    /// Where the window's top left corner is on the screen. Asked of X itself: xdotool's
-    /// geometry counts a decorated window's place inside its frame twice.
-    QPoint screenOrigin(const QString& window)
-    {
-        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
-        const auto value = [&](const char* key) {
-            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
-        };
-        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
-    }
+    QString openOverlay() { return qbtest::openOverlay(processes, clientWindow); }
+    QPoint screenOrigin(const QString& window) { return screenGeometry(processes, window).topLeft(); }
 
     /// Where the first row of the overlay's list is on the screen.
     QPoint firstRow(const QString& panel)

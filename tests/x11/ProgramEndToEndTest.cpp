@@ -2,6 +2,7 @@
 // copy made there, and quits from the states a user leaves the program in (after a notice and a
 // drag out, with a first-run question or an alert waiting for an answer, from the tray's menu).
 // Each quit saves and ends with status 0; a crash on the way out ends the process by a signal.
+#include "ProgramRun.h"
 #include "X11Processes.h"
 
 #include "store/AppState.h"
@@ -68,24 +69,10 @@ protected:
         clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
     }
 
-    /// Starts the program on the test's home; ready once a copy made now reaches its history.
     void startProgram()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        program.start(QStringLiteral(QB_APP_BINARY), {});
-        ASSERT_TRUE(program.waitForStarted(5000));
-        int tries = 0;
-        ASSERT_TRUE(spinUntil([&] {
-            copy(QStringLiteral("ready %1").arg(++tries));
-            return spinUntil([&] { return history().contains("ready "); }, 3000);
-        }, 30000));
+        qbtest::startProgram(program, home, processes);
     }
 
     /// Asks the program to quit with SIGTERM and waits for it: it must end by itself, with status 0.
@@ -106,8 +93,8 @@ protected:
         expectCleanQuit([&] { program.terminate(); });
     }
 
-    [[nodiscard]] QString dataFolder() const { return home.filePath(QStringLiteral("data/Quillbarrow")); }
-    [[nodiscard]] QByteArray history() const { return readFile(dataFolder() + QStringLiteral("/history.json")); }
+    [[nodiscard]] QString dataFolder() const { return programDataFolder(home); }
+    [[nodiscard]] QByteArray history() const { return programHistory(home); }
     [[nodiscard]] QByteArray config() const { return readFile(dataFolder() + QStringLiteral("/config.json")); }
 
     QString read()
@@ -115,39 +102,33 @@ protected:
         output += QString::fromUtf8(client.readAllStandardOutput());
         return output;
     }
-    QString xdotool(const QStringList& arguments)
-    {
-        return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
-    }
+    QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }
     /// The visible windows whose name matches the pattern.
-    QString visibleWindow(const QString& pattern) { return xdotool({"search", "--onlyvisible", "--name", pattern}); }
-    void copy(const QString& text)
+    /// The visible windows of this program whose title matches the pattern. The title is read as
+    /// window managers show it (_NET_WM_NAME): Qt leaves WM_NAME, which xdotool's --name
+    /// searches, empty for a window with no title of its own, such as a message box.
+    QString visibleWindow(const QString& pattern)
     {
-        QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
-        spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+        const QRegularExpression title(pattern);
+        QStringList matching;
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--class", "^[Qq]uillbarrow$"}).split(u'\n', Qt::SkipEmptyParts))
+            if (title.match(xdotool({"getwindowname", window})).hasMatch())
+                matching.append(window);
+        return matching.join(u'\n');
     }
+    /// Every visible window with its title, for a failure to show what was there.
+    std::string visibleWindows()
+    {
+        QString all;
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--name", ""}).split(u'\n', Qt::SkipEmptyParts))
+            if (const QString title = xdotool({"getwindowname", window}); !title.isEmpty())
+                all += QStringLiteral("\n  %1 \"%2\"").arg(window, title);
+        return all.toStdString();
+    }
+    void copy(const QString& text) { copyWithXclip(processes, text); }
 
-    /// Opens the overlay with its chord; answers its window.
-    QString openOverlay()
-    {
-        xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
-        QString panel;
-        spinUntil([&] {
-            panel = xdotool({"getactivewindow"});
-            return !panel.isEmpty() && panel != clientWindow && xdotool({"getwindowname", panel}) == QStringLiteral("Quillbarrow");
-        }, 5000);
-        return panel;
-    }
-
-    /// Where the window's top left corner is on the screen, asked of X itself.
-    QPoint screenOrigin(const QString& window)
-    {
-        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
-        const auto value = [&](const char* key) {
-            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
-        };
-        return {value("Absolute upper-left X:"), value("Absolute upper-left Y:")};
-    }
+    QString openOverlay() { return qbtest::openOverlay(processes, clientWindow); }
+    QPoint screenOrigin(const QString& window) { return screenGeometry(processes, window).topLeft(); }
 
     /// Drags the overlay's first row onto the client's line edit, as a hand would.
     void dragFirstRowOntoClient(const QString& panel)
@@ -197,13 +178,15 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"}) != before; }, 5000));
     }
 
-    /// Where a line of text that contains `words` is on the screen, read off the screen as a
-    /// user reads it, so that no layout is assumed; nothing when no line holds them.
-    static std::optional<QPoint> findOnScreen(const QString& words)
+    /// Where a line of text that contains `words` is on the screen, read off the area of the
+    /// screen as a user reads it, so that no layout is assumed; nothing when no line holds them.
+    static std::optional<QPoint> findOnScreen(const QString& words, const QRect& area)
     {
         // Twice the size reads small interface text far more reliably.
-        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
-            QImage::Format_Grayscale8);
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_Grayscale8);
         const QImage large = shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         tesseract::TessBaseAPI reader;
         if (reader.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
@@ -220,7 +203,7 @@ protected:
                 continue;
             int left = 0, top = 0, right = 0, bottom = 0;
             line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            return QPoint((left + right) / 4, (top + bottom) / 4);
+            return area.topLeft() + QPoint((left + right) / 4, (top + bottom) / 4);
         } while (line->Next(tesseract::RIL_TEXTLINE));
         return std::nullopt;
     }
@@ -228,12 +211,14 @@ protected:
     /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.
     void openHideIconAlert(const QString& preferences)
     {
+        const QRect area = screenGeometry(processes, preferences);
         // Over the form's labels, where the wheel turns no combo box.
-        const QPoint middle = screenOrigin(preferences) + QPoint(120, 300);
+        const QPoint middle = area.topLeft() + QPoint(120, 300);
         std::optional<QPoint> toggle;
         // The switch may lie below the pane's fold: the wheel brings it up.
         for (int scrolls = 0; scrolls < 12 && !toggle; ++scrolls) {
-            toggle = findOnScreen(QStringLiteral("Show tray icon"));
+
+            toggle = findOnScreen(QStringLiteral("Show tray icon"), area);
             if (!toggle)
                 xdotool({"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "5"});
         }
@@ -253,7 +238,7 @@ protected:
 
 } // namespace
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
+TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndEndsWithStatusZero)
 {
     seed();
     startClient();
@@ -284,7 +269,7 @@ TEST_F(ProgramEndToEndWithWindowManager, DISABLED_AfterANoticeAndADragOutASignal
     EXPECT_TRUE(history().contains("copied just before the quit"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
+TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)
 {
     seed([](Settings& settings) {
         settings.hasFinishedOnboarding = false;
@@ -295,14 +280,15 @@ TEST_F(ProgramEndToEndWithWindowManager, DISABLED_TheFirstRunsTutorialOfferDoesN
     const QRegularExpression offered(QStringLiteral("\"hasOfferedTutorial\"\\s*:\\s*true"));
     ASSERT_TRUE(spinUntil([&] { return offered.match(QString::fromUtf8(config())).hasMatch(); }, 10000))
         << config().toStdString();
-    ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 10000))
+        << visibleWindows();
     copy(QStringLiteral("copied while the offer waits"));
     spinFor(600);
     expectCleanQuitBySignal();
     EXPECT_TRUE(history().contains("copied while the offer waits"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_APreferencesAlertDoesNotHoldBackAQuit)
+TEST_F(ProgramEndToEndWithWindowManager, APreferencesAlertDoesNotHoldBackAQuit)
 {
     seed();
     startTray();
@@ -314,7 +300,7 @@ TEST_F(ProgramEndToEndWithWindowManager, DISABLED_APreferencesAlertDoesNotHoldBa
     ASSERT_TRUE(spinUntil([&] {
         preferences = visibleWindow(QStringLiteral("^General$"));
         return !preferences.isEmpty();
-    }, 10000));
+    }, 10000)) << visibleWindows();
     openHideIconAlert(preferences);
     ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Hide the tray icon\\?$")).isEmpty(); }, 10000));
     expectCleanQuitBySignal();
@@ -344,7 +330,7 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
     EXPECT_TRUE(history().contains("copied before the tray's quit"));
 }
 
-TEST_F(ProgramEndToEndWithWindowManager, DISABLED_ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
+TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
 {
     seed([](Settings& settings) { settings.appendOnDoubleCopy = true; });
     startClient();

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 
@@ -29,19 +30,40 @@ QByteArray concealedMark(const QString& format)
     return format == passwordHintFormat ? QByteArrayLiteral("secret") : QByteArrayLiteral("1");
 }
 
-/// Whether the X server tells of new selection owners, which is how Qt hears of copies.
-bool hasXFixes()
+xcb_connection_t* xcbConnection()
 {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+/// The first event number of XFIXES, by which the X server tells of new selection owners (which
+/// is how Qt hears of copies); nothing without it.
+std::optional<std::uint8_t> xfixesFirstEvent()
+{
+    xcb_connection_t* connection = xcbConnection();
     if (!connection)
-        return false;
+        return std::nullopt;
     const char name[] = "XFIXES";
     xcb_query_extension_reply_t* reply =
         xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr);
-    const bool present = reply && reply->present;
+    std::optional<std::uint8_t> first;
+    if (reply && reply->present)
+        first = reply->first_event;
     std::free(reply);
-    return present;
+    return first;
+}
+
+std::uint32_t clipboardAtom()
+{
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection)
+        return 0;
+    const char name[] = "CLIPBOARD";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    const std::uint32_t atom = reply ? reply->atom : 0;
+    std::free(reply);
+    return atom;
 }
 
 } // namespace
@@ -53,11 +75,15 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         qWarning().noquote() << QStringLiteral(
             "Quillbarrow: no X display, so the clipboard is this program's own and copies made elsewhere are not seen");
-    else if (!hasXFixes())
+    else if (const std::optional<std::uint8_t> first = xfixesFirstEvent(); !first)
         qWarning().noquote() << QStringLiteral(
             "Quillbarrow: the X server has no XFIXES extension, so copies made elsewhere are not seen");
-    else
+    else {
         m_announces = true;
+        m_xfixesEvent = *first;
+        m_clipboardAtom = clipboardAtom();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
@@ -65,6 +91,25 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
         if (onChange)
             onChange();
     });
+}
+
+X11Pasteboard::~X11Pasteboard()
+{
+    if (m_announces && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool X11Pasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (m_clipboardAtom == 0 || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != std::uint8_t(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY))
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    if (notify->selection == m_clipboardAtom)
+        m_changeTime = notify->selection_timestamp;
+    return false;
 }
 
 QString X11Pasteboard::typeOf(const QString& format)

@@ -2,6 +2,7 @@
 
 #include "platform/Pasteboard.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
 
 class QClipboard;
@@ -15,13 +16,14 @@ namespace qb {
 /// only after a change. Every own write carries a private target holding this run's token, so a change that
 /// brings back what we wrote is known without timing. Without an X display the clipboard is
 /// Qt's own, inside this program only.
-class X11Pasteboard : public QObject, public Pasteboard {
+class X11Pasteboard : public QObject, public Pasteboard, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     /// The private target of own writes.
     static inline const QString ownWriteFormat = QStringLiteral("application/x-quillbarrow-own-write");
 
     explicit X11Pasteboard(QObject* parent = nullptr);
+    ~X11Pasteboard() override;
 
     [[nodiscard]] qint64 changeCount() const override { return m_changeCount; }
     [[nodiscard]] QStringList types() const override;
@@ -31,6 +33,7 @@ public:
     [[nodiscard]] bool holdsOwnWrite() const override;
     void write(const Contents& contents) override;
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
+    [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
 
     /// The type a clipboard format stands for: the system's identifier when it maps to one, the
     /// format itself when not, empty for what is no type (X's own targets, Qt's image alias).
@@ -43,11 +46,17 @@ public:
 
 private:
     [[nodiscard]] const QMimeData* current() const;
+    /// Takes the time of each new CLIPBOARD owner from the server's notice, before Qt handles it.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     QClipboard* m_clipboard = nullptr;
     qint64 m_changeCount = 0;
     QByteArray m_token;
     bool m_announces = false;
+    /// The first event number of XFIXES and the CLIPBOARD atom; 0 without them.
+    std::uint8_t m_xfixesEvent = 0;
+    std::uint32_t m_clipboardAtom = 0;
+    std::uint32_t m_changeTime = 0;
 };
 
 } // namespace qb

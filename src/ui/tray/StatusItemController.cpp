@@ -137,9 +137,10 @@ void StatusItemController::fill(QMenu* menu, const std::vector<statusMenu::Item>
             fill(submenu, item.submenu);
             continue;
         }
-        // A key of an item in a submenu chooses it from the open menu too, before its submenu
-        // is opened; once it is, the submenu's own key answers.
-        if (menu != m_menu.get() && !item.shortcut.isEmpty() && item.enabled && handles(item.command)) {
+        // An item's key chooses it from the open menu, a submenu's item too before its submenu
+        // is opened (once it is, the submenu's own key answers). The action's own key is only
+        // drawn: Qt matches it to no window while the menu belongs to no window of ours.
+        if (!item.shortcut.isEmpty() && item.enabled && handles(item.command)) {
             auto* shortcut = new QShortcut(item.shortcut, m_menu.get());
             const statusMenu::Command command = item.command;
             const QUuid target = item.target;

@@ -15,6 +15,9 @@ public:
     [[nodiscard]] bool holdsOwnWrite() const override { return m_own; }
     void write(const Contents& contents) override;
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
+    [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
+    /// The server time the next changes are said to happen at.
+    void setChangeTime(std::uint32_t time) { m_changeTime = time; }
     /// Whether each change calls `onChange`, as a desktop that tells of new owners does.
     void setAnnounces(bool announces) { m_announces = announces; }
 
@@ -35,6 +38,7 @@ private:
     qint64 m_changeCount = 0;
     bool m_own = false;
     bool m_announces = false;
+    std::uint32_t m_changeTime = 0;
 };
 
 } // namespace qb

@@ -1,0 +1,89 @@
+#pragma once
+
+// The steps the end-to-end tests share to run the program itself: on a home of its own, ready
+// once it records copies, with its overlay opened by the chord a user presses.
+#include "X11Processes.h"
+
+#include <QFile>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace qbtest {
+
+/// Where the program keeps its data on `home`.
+inline QString programDataFolder(const QTemporaryDir& home)
+{
+    return home.filePath(QStringLiteral("data/Quillbarrow"));
+}
+
+/// The program's history file on `home` as it stands; empty while there is none.
+inline QByteArray programHistory(const QTemporaryDir& home)
+{
+    QFile file(programDataFolder(home) + QStringLiteral("/history.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Puts the text on the clipboard through xclip, which keeps serving it after it ends.
+inline void copyWithXclip(X11Processes& processes, const QString& text)
+{
+    QProcess& xclip = processes.start(QStringLiteral("xclip"), {"-selection", "clipboard"}, text.toUtf8());
+    spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+}
+
+/// Starts the program on `home` (its data, configuration and cache there, no session bus) with
+/// the channel mode the caller chose; ready once a copy made now reaches its history.
+inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Processes& processes)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QB_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    int tries = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        copyWithXclip(processes, QStringLiteral("ready %1").arg(++tries));
+        return spinUntil([&] { return programHistory(home).contains("ready "); }, 3000);
+    }, 30000));
+}
+
+/// Runs xdotool to its end; answers what it printed, trimmed.
+inline QString runXdotool(X11Processes& processes, const QStringList& arguments)
+{
+    return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
+}
+
+/// Opens the overlay with its chord; answers its window once it has the keyboard, nothing when
+/// it does not come.
+inline QString openOverlay(X11Processes& processes, const QString& clientWindow)
+{
+    runXdotool(processes, {"key", "--clearmodifiers", "ctrl+alt+c"});
+    QString panel;
+    const bool opened = spinUntil([&] {
+        panel = runXdotool(processes, {"getactivewindow"});
+        return !panel.isEmpty() && panel != clientWindow
+            && runXdotool(processes, {"getwindowname", panel}) == QStringLiteral("Quillbarrow");
+    }, 5000);
+    return opened ? panel : QString();
+}
+
+/// Where the window is on the screen and its size. Asked of X itself: xdotool's geometry counts
+/// a decorated window's place inside its frame twice.
+inline QRect screenGeometry(X11Processes& processes, const QString& window)
+{
+    const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
+    const auto value = [&](const char* key) {
+        return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
+    };
+    return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
+}
+
+} // namespace qbtest
