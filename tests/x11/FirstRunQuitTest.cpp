@@ -1,8 +1,7 @@
-#include "X11Processes.h"
+#include "ProgramRun.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -17,23 +16,16 @@ TEST(FirstRunQuit, AQuitWhileTheImportIsOfferedEndsAtOnceAndKeepsTheRestForTheNe
     QB_NEEDS_TOOL(QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable(),
                   "copyq not found: the first run offers an import only when there is one");
     QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
     QProcess program;
-    program.setProcessEnvironment(environment);
+    program.setProcessEnvironment(programEnvironment(home));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(QStringLiteral(QB_APP_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(5000));
 
     X11Processes processes;
-    const auto shown = [&](const char* title) {
-        return !processes.run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", title}).trimmed().isEmpty();
-    };
-    ASSERT_TRUE(spinUntil([&] { return shown("^Import Clipboard History$"); }, 30000));
+    ASSERT_TRUE(spinUntil([&] {
+        return !runXdotool(processes, {"search", "--onlyvisible", "--name", "^Import Clipboard History$"}).isEmpty();
+    }, 30000));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     const bool ended = program.waitForFinished(scaledTimeout(5000));
@@ -44,7 +36,7 @@ TEST(FirstRunQuit, AQuitWhileTheImportIsOfferedEndsAtOnceAndKeepsTheRestForTheNe
     EXPECT_EQ(program.exitCode(), 0);
 
     // The offer was made; the tutorial is still to come.
-    QFile config(home.filePath(QStringLiteral("data/Quillbarrow/config.json")));
+    QFile config(programDataFolder(home) + QStringLiteral("/config.json"));
     ASSERT_TRUE(config.open(QIODevice::ReadOnly));
     const QByteArray saved = config.readAll();
     EXPECT_TRUE(saved.contains("\"hasOfferedImport\": true") || saved.contains("\"hasOfferedImport\":true"))

@@ -1,6 +1,6 @@
 // The program itself, on a home of its own, with copies of many megabytes and a display that goes
 // away under it.
-#include "X11Processes.h"
+#include "ProgramRun.h"
 
 #include "store/AppState.h"
 
@@ -41,12 +41,7 @@ public:
             seed.setSettings(settings);
             seed.saveConfig();
         }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), home.path());
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+        QProcessEnvironment environment = programEnvironment(home);
         if (!display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), display);
         process.setProcessEnvironment(environment);

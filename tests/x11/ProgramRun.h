@@ -37,7 +37,8 @@ inline void copyWithXclip(X11Processes& processes, const QString& text)
 
 /// Starts the program on `home` (its data, configuration and cache there, no session bus) with
 /// the channel mode the caller chose; ready once a copy made now reaches its history.
-inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Processes& processes)
+/// The program's environment on `home`: its data, configuration and cache there, no session bus.
+inline QProcessEnvironment programEnvironment(const QTemporaryDir& home)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), home.path());
@@ -45,7 +46,12 @@ inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Proces
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-    program.setProcessEnvironment(environment);
+    return environment;
+}
+
+inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Processes& processes)
+{
+    program.setProcessEnvironment(programEnvironment(home));
     program.start(QStringLiteral(QB_APP_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(5000));
     int tries = 0;
