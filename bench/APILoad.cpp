@@ -4,7 +4,8 @@
 //
 // Reports requests per second and the median and 99th-percentile latency of one exchange
 // (connect, request, whole answer, close) for GET /v1/status and GET /v1/history?limit=20 at
-// 1, 4 and 16 clients at once.
+// 1, 4 and 16 clients at once, and for one client beside 0, 16 and 64 idle connections (open,
+// half of them with part of a head sent, none finished).
 #include "api/openapi/APIDocsPage.h"
 #include "api/APIServer.h"
 #include "api/resources/APIStateResources.h"
@@ -130,10 +131,9 @@ double exchange(quint16 port, const QByteArray& request)
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 }
 
-void load(benchmark::State& state, const char* target)
+void load(benchmark::State& state, const char* target, int clients)
 {
     Service& api = service();
-    const int clients = int(state.range(0));
     const QByteArray request = QByteArray("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1:"
         + QByteArray::number(api.port) + "\r\nX-API-Key: " + api.key + "\r\n\r\n";
     if (!api.server.isRunning()) {
@@ -198,11 +198,42 @@ void routeHistory(benchmark::State& state) { route(state, "/v1/history?limit=20"
 BENCHMARK(routeStatus)->Unit(benchmark::kMicrosecond);
 BENCHMARK(routeHistory)->Unit(benchmark::kMicrosecond);
 
-void status(benchmark::State& state) { load(state, "/v1/status"); }
-void history(benchmark::State& state) { load(state, "/v1/history?limit=20"); }
+void status(benchmark::State& state) { load(state, "/v1/status", int(state.range(0))); }
+void history(benchmark::State& state) { load(state, "/v1/history?limit=20", int(state.range(0))); }
+
+/// One client while other connections stay open and say nothing more: they are accepted
+/// first, then held for the whole run (well inside the server's deadline for an idle client).
+void statusBesideIdle(benchmark::State& state)
+{
+    Service& api = service();
+    std::vector<int> idle;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(api.port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            state.SkipWithError("an idle connection could not be opened");
+            break;
+        }
+        idle.push_back(fd);
+        if (i % 2)
+            ::send(fd, "GET /v1/status HTTP/1.1\r\n", 25, MSG_NOSIGNAL);
+    }
+    QElapsedTimer accepting;
+    accepting.start();
+    while (accepting.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (idle.size() == std::size_t(state.range(0)))
+        load(state, "/v1/status", 1);
+    for (int fd : idle)
+        ::close(fd);
+}
 
 BENCHMARK(status)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(history)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(statusBesideIdle)->Arg(0)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -334,10 +334,11 @@ private:
         return std::size_t(m_end - m_at) >= length && std::memcmp(m_at, text, length) == 0;
     }
 
-    /// A document type, with an internal subset that may hold brackets and quoted texts.
-    bool skipDocumentType()
+    /// Moves to the `>` that ends the markup at hand, passing over quoted texts (which may hold
+    /// `>`) and, where `brackets`, a bracketed internal subset; false when the bytes end first.
+    bool scanToMarkupEnd(bool brackets)
     {
-        int brackets = 0;
+        int depth = 0;
         char quote = 0;
         for (; m_at < m_end; ++m_at) {
             const char c = *m_at;
@@ -346,16 +347,24 @@ private:
                     quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                --brackets;
-            } else if (c == '>' && brackets <= 0) {
-                ++m_at;
+            } else if (brackets && c == '[') {
+                ++depth;
+            } else if (brackets && c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
                 return true;
             }
         }
         return false;
+    }
+
+    /// A document type, with an internal subset that may hold brackets and quoted texts.
+    bool skipDocumentType()
+    {
+        if (!scanToMarkupEnd(true))
+            return false;
+        ++m_at;
+        return true;
     }
 
     /// Skips what is no element or text: comments, instructions, a document type. False at a
@@ -386,23 +395,13 @@ private:
         while (m_at < m_end && !endsName(*m_at))
             ++m_at;
         tag.name = QByteArray(name, m_at - name);
-        char quote = 0;
-        for (; m_at < m_end; ++m_at) {
-            const char c = *m_at;
-            if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                tag.empty = m_at > name && m_at[-1] == '/';
-                ++m_at;
-                if (tag.name.isEmpty() || (tag.closing && tag.empty))
-                    return std::nullopt;
-                return tag;
-            }
-        }
-        return std::nullopt;
+        if (!scanToMarkupEnd(false))
+            return std::nullopt;
+        tag.empty = m_at > name && m_at[-1] == '/';
+        ++m_at;
+        if (tag.name.isEmpty() || (tag.closing && tag.empty))
+            return std::nullopt;
+        return tag;
     }
 
     /// The code point of a character reference's digits; nothing when it names none.

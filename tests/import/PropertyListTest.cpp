@@ -80,9 +80,11 @@ TEST(PropertyLists, DepthAndExpansionAreBoundedWithoutRecursion)
 TEST(PropertyLists, XmlTextIsReadAsWritersWriteIt)
 {
     // Control characters and NULs stand in the text as they were copied; entities, CDATA and
-    // comments mean what XML says; a repeated key gives its last value.
+    // comments mean what XML says; a `>` quoted in the document type or an attribute ends
+    // nothing; a repeated key gives its last value.
     static const char xml[] = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\"><dict>"
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\" [ <!ENTITY gt2 '>]>'> ]>\n"
+                           "<plist version=\"1>0\"><dict>"
                            "<!-- a <dict> in a comment -->"
                            "<key>controls</key><string>a\x01\x1b[0m\0b</string>"
                            "<key>entities</key><string>&lt;a&gt; &amp; &#233; &#x1F600; &bogus; &#0;</string>"

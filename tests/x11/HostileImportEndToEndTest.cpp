@@ -15,7 +15,7 @@
 
 using namespace qbtest;
 
-TEST(HostileImportEndToEnd, DISABLED_FirstStartSurveysHostileFilesAndQuitsCleanly)
+TEST(HostileImportEndToEnd, FirstStartSurveysHostileFilesAndQuitsCleanly)
 {
     const struct {
         const char* name;

@@ -318,8 +318,12 @@ void ImportController::windowClosed()
 {
     m_window = nullptr;
     m_view = nullptr;
+    // The window is still being destroyed, its view and model with it: what waits runs once
+    // it is wholly gone. A dialog opened from here would otherwise run its loop inside the
+    // destructor and hand a survey's late answer to the half-destroyed view. After a quit
+    // the main loop delivers nothing more, so nothing new opens on the way out.
     if (auto then = std::exchange(m_whenClosed, nullptr))
-        then();
+        QMetaObject::invokeMethod(this, std::move(then), Qt::QueuedConnection);
 }
 
 } // namespace qb

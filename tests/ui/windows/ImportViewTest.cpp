@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -119,14 +120,21 @@ TEST_F(ImportViewTest, OneWindowAndItsCallbacks)
     EXPECT_EQ(first, 0);
 
     controller.view()->notNowButton()->click();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return controller.window() == nullptr; }));
-    EXPECT_EQ(first, 1);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return controller.window() == nullptr && first == 1; }));
     EXPECT_EQ(second, 1);
     EXPECT_TRUE(notices->shown.empty());
 
-    // Escape declines too, and a closed window runs what was waiting once.
-    controller.show(state, [&] { ++first; });
+    // Escape declines too, and a closed window runs what was waiting once, when its view is
+    // gone: a dialog opened then runs no loop inside the window's destructor.
+    QPointer<ImportView> view;
+    bool viewWasGone = false;
+    controller.show(state, [&] {
+        ++first;
+        viewWasGone = view.isNull();
+    });
+    view = controller.view();
     controller.window()->reject();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return controller.window() == nullptr; }));
-    EXPECT_EQ(first, 2);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return first == 2; }));
+    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_TRUE(viewWasGone);
 }
