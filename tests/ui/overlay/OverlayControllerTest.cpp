@@ -4,6 +4,7 @@
 #include "store/AppState.h"
 #include "store/CopyGathering.h"
 #include "support/TestSupport.h"
+#include "ui/overlay/PanelContext.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/OverlayModel.h"
@@ -129,13 +130,14 @@ class OverlayControllerTest : public ::testing::Test {
 protected:
     OverlayControllerTest()
     {
-        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
+        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(), .secrets = vault.get()});
         workspace.setActive(editor);
         controller = std::make_unique<OverlayController>(
             *state, OverlayController::Services{.workspace = &workspace,
                                                 .appearance = &appearance,
                                                 .display = [this] { return display; },
                                                 .clock = [this] { return clock; }});
+        panelContext = std::make_unique<qbtest::PanelContext>(*controller, *state);
     }
 
     void showAndSettle()
@@ -179,12 +181,14 @@ protected:
     }
 
     QTemporaryDir folder;
+    std::unique_ptr<SecretStore> vault = qbtest::memoryVault(folder.path());
     std::unique_ptr<AppState> state;
     MemoryWorkspace workspace;
     MemoryDesktopAppearance appearance;
     ScreenLayout display = oneScreen();
     qint64 clock = 1000;
     std::unique_ptr<OverlayController> controller;
+    std::unique_ptr<qbtest::PanelContext> panelContext;
 };
 
 TEST_F(OverlayControllerTest, ShowsPlacedAndFocusedOverTheApplicationInFront)
