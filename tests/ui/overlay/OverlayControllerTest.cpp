@@ -4,15 +4,16 @@
 #include "store/AppState.h"
 #include "store/CopyGathering.h"
 #include "support/TestSupport.h"
-#include "ui/overlay/PanelContext.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/OverlayPlacement.h"
+#include "ui/overlay/PanelContext.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -20,6 +21,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -472,6 +474,29 @@ TEST_F(OverlayControllerTest, BannersShowAboveThePagePausedFirst)
     QQuickItem* page = named("browsePage");
     ASSERT_TRUE(page);
     EXPECT_GE(page->mapToScene({0, 0}).y(), gathering->y() + gathering->height());
+}
+
+// A page whose file is missing from the module would load as nothing: a blank overlay.
+TEST_F(OverlayControllerTest, EveryPageOfTheFrameIsAFileOfTheModuleThatLoads)
+{
+    showAndSettle();
+    // The frame lays out one loader per page, named after it ("browse" -> "browsePage").
+    QStringList pages;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickLoader") && item->objectName().endsWith(QStringLiteral("Page")))
+            pages << item->objectName().chopped(4);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(controller->panel()->contentItem());
+    EXPECT_EQ(pages.size(), 5) << pages.join(' ').toStdString();
+    for (const QString& page : pages) {
+        const QUrl source = OverlayFrame::pageSource(page);
+        ASSERT_FALSE(source.isEmpty()) << page.toStdString();
+        QQmlComponent component(controller->panel()->engine(), source);
+        EXPECT_TRUE(component.isReady()) << page.toStdString() << ": " << component.errorString().toStdString();
+    }
+    EXPECT_TRUE(OverlayFrame::pageSource(QStringLiteral("nowhere")).isEmpty());
 }
 
 TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)
