@@ -35,9 +35,8 @@ int main(int argc, char** argv)
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 
     QApplication app(argc, argv);
-    // Not yet on by default: panes and panels tested without their whole context still print
-    // binding errors. QB_FAIL_ON_QML_MESSAGES=1 turns it on.
-    if (qEnvironmentVariableIsSet("QB_FAIL_ON_QML_MESSAGES"))
-        qbtest::failOnOwnQmlMessages();
+    // A warning from our own QML (a binding reading what is not there) fails the test that
+    // caused it; a test that provokes one on purpose holds a qbtest::AllowOwnQmlMessages.
+    qbtest::failOnOwnQmlMessages();
     return RUN_ALL_TESTS();
 }

@@ -70,16 +70,24 @@ bool isOwnQmlMessage(QtMsgType type, const QMessageLogContext& context, const QS
 namespace {
 
 QtMessageHandler beforeQmlCheck = nullptr;
+bool ownQmlMessagesAllowed = false;
 
 void failOnOwnQml(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (isOwnQmlMessage(type, context, message))
+    if (isOwnQmlMessage(type, context, message)) {
+        if (ownQmlMessagesAllowed)
+            return;
         ADD_FAILURE() << "QML of our own said: " << message.toStdString();
+    }
     if (beforeQmlCheck)
         beforeQmlCheck(type, context, message);
 }
 
 } // namespace
+
+AllowOwnQmlMessages::AllowOwnQmlMessages() { ownQmlMessagesAllowed = true; }
+
+AllowOwnQmlMessages::~AllowOwnQmlMessages() { ownQmlMessagesAllowed = false; }
 
 void failOnOwnQmlMessages()
 {

@@ -77,10 +77,20 @@ bool isOwnQmlMessage(QtMsgType type, const QMessageLogContext& context, const QS
 
 /// Fails the running test on every warning or error from the program's own QML (a binding that
 /// reads an object not there yet, a type that does not load), and passes every line on to the
-/// handler before it. The test main installs it for the whole run when QB_FAIL_ON_QML_MESSAGES is
-/// set; `CapturedLog` sets it aside
-/// while a test reads the lines itself.
+/// handler before it. The test main installs it for every test program; `CapturedLog` sets it
+/// aside while a test reads the lines itself, and `AllowOwnQmlMessages` while a test provokes
+/// such a message on purpose.
 void failOnOwnQmlMessages();
+
+/// While it lives, warnings from our own QML pass the check above, unprinted: only for a test
+/// whose point is a QML file that warns. One at a time.
+class AllowOwnQmlMessages {
+public:
+    AllowOwnQmlMessages();
+    ~AllowOwnQmlMessages();
+    AllowOwnQmlMessages(const AllowOwnQmlMessages&) = delete;
+    AllowOwnQmlMessages& operator=(const AllowOwnQmlMessages&) = delete;
+};
 
 /// The log lines written while it lives (one at a time).
 class CapturedLog {

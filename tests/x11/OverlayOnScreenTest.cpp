@@ -7,6 +7,7 @@
 #include "store/CopyGathering.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/PanelContext.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -81,13 +82,14 @@ class OverlayX11Base : public ::testing::Test {
 protected:
     OverlayX11Base()
     {
-        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
+        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(), .secrets = vault.get()});
         Entry entry;
         entry.current().value = QStringLiteral("git log --oneline --since='1 week ago' | wc -l");
         Entry other;
         other.current().value = QStringLiteral("Nov 18 2026 2:30 PM EST");
         state->setHistory({entry, other});
         overlay = std::make_unique<OverlayController>(*state, OverlayController::Services{.workspace = &workspace});
+        panelContext = std::make_unique<qbtest::PanelContext>(*overlay, *state);
         registry.onHotKey = [this](const Target& target) {
             if (target != Target::overlay())
                 return;
@@ -157,11 +159,13 @@ protected:
     }
 
     QTemporaryDir folder;
+    std::unique_ptr<SecretStore> vault = qbtest::memoryVault(folder.path());
     std::unique_ptr<AppState> state;
     X11Workspace workspace;
     X11HotKeys hotKeys;
     HotKeyRegistry registry{hotKeys};
     std::unique_ptr<OverlayController> overlay;
+    std::unique_ptr<qbtest::PanelContext> panelContext;
 };
 
 using OverlayX11 = OverlayX11Base;

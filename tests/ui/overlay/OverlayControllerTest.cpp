@@ -8,10 +8,12 @@
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/OverlayPlacement.h"
+#include "ui/overlay/PanelContext.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
@@ -19,6 +21,7 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -129,13 +132,14 @@ class OverlayControllerTest : public ::testing::Test {
 protected:
     OverlayControllerTest()
     {
-        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
+        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(), .secrets = vault.get()});
         workspace.setActive(editor);
         controller = std::make_unique<OverlayController>(
             *state, OverlayController::Services{.workspace = &workspace,
                                                 .appearance = &appearance,
                                                 .display = [this] { return display; },
                                                 .clock = [this] { return clock; }});
+        panelContext = std::make_unique<qbtest::PanelContext>(*controller, *state);
     }
 
     void showAndSettle()
@@ -179,12 +183,14 @@ protected:
     }
 
     QTemporaryDir folder;
+    std::unique_ptr<SecretStore> vault = qbtest::memoryVault(folder.path());
     std::unique_ptr<AppState> state;
     MemoryWorkspace workspace;
     MemoryDesktopAppearance appearance;
     ScreenLayout display = oneScreen();
     qint64 clock = 1000;
     std::unique_ptr<OverlayController> controller;
+    std::unique_ptr<qbtest::PanelContext> panelContext;
 };
 
 TEST_F(OverlayControllerTest, ShowsPlacedAndFocusedOverTheApplicationInFront)
@@ -468,6 +474,29 @@ TEST_F(OverlayControllerTest, BannersShowAboveThePagePausedFirst)
     QQuickItem* page = named("browsePage");
     ASSERT_TRUE(page);
     EXPECT_GE(page->mapToScene({0, 0}).y(), gathering->y() + gathering->height());
+}
+
+// A page whose file is missing from the module would load as nothing: a blank overlay.
+TEST_F(OverlayControllerTest, EveryPageOfTheFrameIsAFileOfTheModuleThatLoads)
+{
+    showAndSettle();
+    // The frame lays out one loader per page, named after it ("browse" -> "browsePage").
+    QStringList pages;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickLoader") && item->objectName().endsWith(QStringLiteral("Page")))
+            pages << item->objectName().chopped(4);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(controller->panel()->contentItem());
+    EXPECT_EQ(pages.size(), 5) << pages.join(' ').toStdString();
+    for (const QString& page : pages) {
+        const QUrl source = OverlayFrame::pageSource(page);
+        ASSERT_FALSE(source.isEmpty()) << page.toStdString();
+        QQmlComponent component(controller->panel()->engine(), source);
+        EXPECT_TRUE(component.isReady()) << page.toStdString() << ": " << component.errorString().toStdString();
+    }
+    EXPECT_TRUE(OverlayFrame::pageSource(QStringLiteral("nowhere")).isEmpty());
 }
 
 TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayModel.h"
+#include "ui/overlay/PanelContext.h"
 
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ class ShortcutRunnerTest : public ::testing::Test {
 protected:
     ShortcutRunnerTest()
     {
-        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
+        state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(), .secrets = vault.get()});
         Action upper;
         upper.name = QStringLiteral("upper");
         upper.description = QStringLiteral("Upper Case");
@@ -48,6 +49,7 @@ protected:
         state->setActions({upper, bare});
         workspace.setActive(editor);
         overlay = std::make_unique<OverlayController>(*state, OverlayController::Services{.workspace = &workspace});
+        panelContext = std::make_unique<qbtest::PanelContext>(*overlay, *state);
         runner = std::make_unique<ShortcutRunner>(
             *state, ShortcutRunner::Services{
                         .showCommand = [this](const QString& command) { overlay->showCommand(command); },
@@ -69,10 +71,12 @@ protected:
     };
 
     QTemporaryDir folder;
+    std::unique_ptr<SecretStore> vault = qbtest::memoryVault(folder.path());
     std::unique_ptr<AppState> state;
     MemoryWorkspace workspace;
     qbtest::RecordingNotices notices;
     std::unique_ptr<OverlayController> overlay;
+    std::unique_ptr<qbtest::PanelContext> panelContext;
     std::unique_ptr<ShortcutRunner> runner;
     std::vector<Run> runs;
     std::optional<QString> clipboard;

@@ -26,16 +26,21 @@ const QByteArray readsWhatIsNotThere = R"(
         width: band.error ? 10 : 20
     })";
 
-/// The check for the length of one test, whatever the run has switched on.
+void unprinted(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+/// The check for the length of one test, over a handler that prints nothing, so the messages
+/// these tests provoke on purpose stay out of the run's log; then the test main's check again.
 struct QmlCheckOn {
     QmlCheckOn()
     {
-        before = qInstallMessageHandler(nullptr);
-        qInstallMessageHandler(before);
+        qInstallMessageHandler(&unprinted);
         qbtest::failOnOwnQmlMessages();
     }
-    ~QmlCheckOn() { qInstallMessageHandler(before); }
-    QtMessageHandler before = nullptr;
+    ~QmlCheckOn()
+    {
+        qInstallMessageHandler(nullptr);
+        qbtest::failOnOwnQmlMessages();
+    }
 };
 
 } // namespace
@@ -51,7 +56,7 @@ TEST(OwnQmlMessages, ABindingOfOurOwnThatReadsWhatIsNotThereFailsTheTest)
                                 "TypeError: Cannot read property 'error' of undefined");
 }
 
-TEST(OwnQmlMessages, QmlThatIsNotOursAndOurOwnQuietQmlPass)
+TEST(OwnQmlMessages, QmlThatIsNotOursOurOwnQuietQmlAndAProvokedMessagePass)
 {
     QmlCheckOn check;
     QQmlEngine engine;
@@ -61,4 +66,8 @@ TEST(OwnQmlMessages, QmlThatIsNotOursAndOurOwnQuietQmlPass)
     std::unique_ptr<QObject> quiet = make(engine, "import QtQuick\nItem { property var band; width: band ? band.error : 0 }",
                                           QStringLiteral("qrc:/qt/qml/Quillbarrow/Quiet.qml"));
     EXPECT_NE(quiet, nullptr);
+    // A test that provokes a message of our own on purpose says so.
+    qbtest::AllowOwnQmlMessages allowed;
+    std::unique_ptr<QObject> provoked = make(engine, readsWhatIsNotThere, QStringLiteral("qrc:/qt/qml/Quillbarrow/Provoked.qml"));
+    EXPECT_NE(provoked, nullptr);
 }
