@@ -62,9 +62,11 @@ ThemePreview::ThemePreview(QWidget* parent) : QQuickWidget(parent)
     setAttribute(Qt::WA_AlwaysStackOnTop);
     qmlModule::prepare(*engine());
     setSource(qmlModule::file(QStringLiteral("ThemePreview.qml")));
-    // The rows are stacked when the scene is next laid out, so the height follows them then.
+    // The rows are stacked when the scene is next laid out, so the height follows them then:
+    // on the next turn, as measuring from inside the change would lay the columns out again
+    // while they are being laid out.
     if (QQuickItem* root = rootObject())
-        connect(root, &QQuickItem::implicitHeightChanged, this, &ThemePreview::fitHeight);
+        connect(root, &QQuickItem::implicitHeightChanged, this, &ThemePreview::fitHeight, Qt::QueuedConnection);
 }
 
 void ThemePreview::setTheme(const Theme& theme, ThemeAppearance scheme)
