@@ -165,6 +165,8 @@ TEST_F(OverlayEndToEndWithWindowManager, ACopyIsFoundAndPastedBackByReturnByClic
     EXPECT_TRUE(spinUntil([&] { return clientText() == QStringLiteral("e2e 42 quillbarrow"); }, 5000))
         << clientText().toStdString();
     EXPECT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == clientWindow; }));
+    // The Return that chose the row was the overlay's: in a terminal it would run the command.
+    EXPECT_FALSE(read().contains(QStringLiteral("key Return"))) << read().toStdString();
 
     // A click on the row.
     focusEmptyClient();
