@@ -22,7 +22,7 @@ Trigger trigger(const QString& name, const QString& folder)
     return made;
 }
 
-template <class T, class Text> QStringList texts(const std::vector<T>& items, Text text)
+template <class T, class Text> QStringList fields(const std::vector<T>& items, Text text)
 {
     QStringList out;
     for (const T& item : items)
@@ -88,12 +88,14 @@ TEST_F(StateTest, ListEditsFindByIdAndReplaceWritingOnlyWhatChanged)
             QObject::connect(state.get(), &AppState::abbreviationsChanged, state.get(), [&] { ++changes; });
         EXPECT_EQ(c.write(state->abbreviationEdits(), before[1].id), c.answer);
         QObject::disconnect(connection);
-        EXPECT_EQ(texts(state->abbreviations(), &Abbreviation::typed), c.after);
+        EXPECT_EQ(fields(state->abbreviations(), &Abbreviation::typed), c.after);
         EXPECT_EQ(changes, c.writes ? 1 : 0);
         // Whatever stayed or was replaced kept its id.
-        for (const Abbreviation& old : before)
-            if (c.after.contains(old.typed))
+        for (const Abbreviation& old : before) {
+            if (c.after.contains(old.typed)) {
                 EXPECT_TRUE(state->abbreviationEdits().find(old.id).has_value()) << old.typed.toStdString();
+            }
+        }
     }
 }
 
@@ -102,7 +104,7 @@ TEST_F(StateTest, APutTriggerJoinsItsFolderAndReshapingWritesWhatItChanged)
     state->setTriggerFolders({"X", "Y"});
     state->setTriggers({trigger("a", "X"), trigger("b", "Y")});
     state->triggerEdits().put(trigger("c", "X"));
-    EXPECT_EQ(texts(state->triggers(), &Trigger::name), (QStringList{"a", "c", "b"}));
+    EXPECT_EQ(fields(state->triggers(), &Trigger::name), (QStringList{"a", "c", "b"}));
 
     int triggerChanges = 0;
     int folderChanges = 0;
