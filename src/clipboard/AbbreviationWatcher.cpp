@@ -7,6 +7,7 @@
 #include "store/HistoryClearing.h"
 #include "store/PipelineRuns.h"
 #include "util/Subscribe.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QDebug>
@@ -221,8 +222,8 @@ void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, Rules
     if (outcome.forgets && outcome.forgottenEntry)
         m_state.clearing().forget(*outcome.forgottenEntry);
     if (outcome.pendingFilter && m_services.notices)
-        m_services.notices->show(QStringLiteral("“%1” waits on “%2”, which does not run on its own.")
-                                     .arg(abbreviation.typed, *outcome.pendingFilter),
+        m_services.notices->show(QStringLiteral("%1 waits on %2, which does not run on its own.")
+                                     .arg(text::quotedName(abbreviation.typed), text::quotedName(*outcome.pendingFilter)),
                                  Notices::Tone::warning, 4.0);
     // Anything the user did meanwhile may have moved the caret or the focus: typing now would
     // erase and type wherever that is.

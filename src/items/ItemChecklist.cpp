@@ -3,6 +3,7 @@
 #include "models/FolderPath.h"
 #include "models/Outline.h"
 #include "util/Fuzzy.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -141,7 +142,7 @@ QString ItemChecklist::emptyText() const
 {
     if (!isSearching())
         return QStringLiteral("There is nothing to list.");
-    return QStringLiteral("Nothing here matches “") + m_query + QStringLiteral("”.");
+    return QStringLiteral("Nothing here matches ") + text::quotedName(m_query) + QStringLiteral(".");
 }
 
 QString tickedSummary(qsizetype count, const QString& verb)

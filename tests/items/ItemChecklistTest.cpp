@@ -81,7 +81,7 @@ TEST_F(ItemChecklistTest, SearchListsFoundRowsFlatAndCountsThem)
     const auto count = list.count(list.shownRows());
     EXPECT_EQ(list.countText(count), "1 of 5 found");
     list.setQuery(" zq ");
-    EXPECT_EQ(list.emptyText(), "Nothing here matches “ zq ”.");
+    EXPECT_EQ(list.emptyText(), "Nothing here matches “\u2068 zq \u2069”.");
     EXPECT_FALSE(list.count(list.shownRows()).canTickAll());
     EXPECT_FALSE(list.count(list.shownRows()).canTickNone());
 }

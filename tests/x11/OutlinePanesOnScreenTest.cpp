@@ -158,7 +158,7 @@ TEST_F(OutlinePanesOnScreenTest, TriggersPaneWithAnEditorShowingItsProblemsAndAT
     EXPECT_GT(colours(image), 20);
     editor->ensureWidgetVisible(editor->runButton());
     shot(window, "triggers-test");
-    EXPECT_TRUE(editor->problems().contains("No action is called “linkify”. It will be skipped."));
+    EXPECT_TRUE(editor->problems().contains("No action is called “\u2068linkify\u2069”. It will be skipped."));
 }
 
 TEST_F(OutlinePanesOnScreenTest, AbbreviationsPaneWithADuplicateAndAPreview)

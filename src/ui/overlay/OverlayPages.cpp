@@ -7,6 +7,7 @@
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/RowValues.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <array>
@@ -113,12 +114,12 @@ QString OverlayPages::emptyMessage(const QString& query, std::optional<OverlayFi
     if (!filter) {
         if (historyIsEmpty)
             return QStringLiteral("Nothing copied yet.");
-        return QStringLiteral("No matches for ") + text::curlyQuoted(typed) + QStringLiteral(".");
+        return QStringLiteral("No matches for ") + text::quotedName(typed) + QStringLiteral(".");
     }
     const QString again = QStringLiteral(" shows everything again.");
     if (typed.isEmpty())
         return QStringLiteral("No ") + kindWord(*filter) + QStringLiteral(" here — ") + chord + again;
-    return QStringLiteral("No ") + kindWord(*filter) + QStringLiteral(" match ") + text::curlyQuoted(typed)
+    return QStringLiteral("No ") + kindWord(*filter) + QStringLiteral(" match ") + text::quotedName(typed)
          + QStringLiteral(" — ") + chord + again;
 }
 
@@ -126,7 +127,7 @@ QString OverlayPages::filterSubtitle(const QString& query)
 {
     if (query.isEmpty())
         return QStringLiteral("Stays until you clear it or close the overlay");
-    return QStringLiteral("Of what matches ") + text::curlyQuoted(text::trimmedSpaces(query));
+    return QStringLiteral("Of what matches ") + text::quotedName(text::trimmedSpaces(query));
 }
 
 QString OverlayPages::filterTitle(std::optional<OverlayFilter> choice)
@@ -180,7 +181,7 @@ std::vector<OverlayPages::Hint> OverlayPages::filterHints()
 
 QString OverlayPages::editorTitle(const Entry& entry)
 {
-    return entry.isVariable() ? QStringLiteral("Editing $") + entry.name : QStringLiteral("Editing");
+    return entry.isVariable() ? QStringLiteral("Editing ") + text::isolated(u'$' + entry.name) : QStringLiteral("Editing");
 }
 
 QString OverlayPages::editorSubtitle(const Entry& entry)
@@ -274,9 +275,9 @@ QString OverlayPages::facts(const OverlayRow& row, const QDateTime& now)
     const EntryVersion& current = entry.current();
     QStringList parts{rowValues::age(current.date, now)};
     if (const std::optional<SourceApp> app = entry.app())
-        parts << app->name;
+        parts << text::isolated(app->name);
     if (current.source)
-        parts << *current.source;
+        parts << text::isolated(*current.source);
     if (current.image) {
         parts << rowValues::byteCount(current.image->byteCount);
     } else if (current.files) {
@@ -306,7 +307,7 @@ QString OverlayPages::missingImageMessage()
 
 QString OverlayPages::noHelpMessage(const QString& keyword)
 {
-    return QStringLiteral("Nobody wrote help for ") + keyword + QStringLiteral(".");
+    return QStringLiteral("Nobody wrote help for ") + text::isolated(keyword) + QStringLiteral(".");
 }
 
 QString OverlayPages::glyph(QStringView symbol)

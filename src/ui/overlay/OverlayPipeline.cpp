@@ -7,6 +7,7 @@
 #include "ui/overlay/OverlayModel.h"
 #include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
+#include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -255,9 +256,9 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
     if (outcome.pendingSecret) {
         const QString name = *outcome.pendingSecret;
         if (hasUnlocked) {
-            reportErrors({QStringLiteral("“%1” could not be read. It was sealed on a different computer or with a "
+            reportErrors({QStringLiteral("%1 could not be read. It was sealed on a different computer or with a "
                                          "different keyring.")
-                              .arg(name)});
+                              .arg(text::quotedName(name))});
             return;
         }
         QPointer<OverlayPipeline> self(this);
@@ -359,7 +360,7 @@ void OverlayPipeline::reportErrors(const QStringList& errors)
 
 void OverlayPipeline::unlock(const QString& name, std::function<void()> then)
 {
-    const QString reason = QStringLiteral("unlock the secret “%1”").arg(name);
+    const QString reason = QStringLiteral("unlock the secret %1").arg(text::quotedName(name));
     QPointer<OverlayPipeline> self(this);
     m_appState.secretStore().unlock(reason, duration(m_appState.settings().secretUnlockWindow),
                                     [self, then = std::move(then)](const std::optional<SecretStore::Failure>& failure) {

@@ -9,6 +9,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/overlay/OverlayModel.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -100,7 +101,7 @@ void OverlayRowActions::activate(const OverlayRow& row)
 
     const Entry& entry = *row.entry();
     if (entry.isSecret()) {
-        notify(QStringLiteral("Run %1 to use this secret.").arg(entry.token()), Notices::Tone::warning);
+        notify(QStringLiteral("Run %1 to use this secret.").arg(text::isolated(entry.token())), Notices::Tone::warning);
         return;
     }
     const Application into = leave();
@@ -161,7 +162,7 @@ void OverlayRowActions::remove(int index)
                    },
                    [&](const OverlayRow::VariableTarget& target) {
                        if (std::optional<Entry> removed = state.variableEdits().deleteVariable(target.id))
-                           notify(QStringLiteral("Deleted $") + removed->name, Notices::Tone::warning);
+                           notify(QStringLiteral("Deleted ") + text::isolated(u'$' + removed->name), Notices::Tone::warning);
                    },
                    [&](const OverlayRow::Refused& refused) { notify(refused.notice, Notices::Tone::warning); },
                },
@@ -224,7 +225,7 @@ void OverlayRowActions::commitEdit()
     });
     if (!found)
         return;
-    notify(QStringLiteral("Edited $") + variableName, Notices::Tone::plain);
+    notify(QStringLiteral("Edited ") + text::isolated(u'$' + variableName), Notices::Tone::plain);
 }
 
 // --- versions ---------------------------------------------------------------------------
@@ -239,7 +240,7 @@ void OverlayRowActions::showHistory(int index)
         return;
     }
     if (!m_services.model.showHistory(*row->entry()))
-        notify(text::curlyQuoted(row->title()) + QStringLiteral(" has only ever held one value."),
+        notify(text::quotedName(row->title()) + QStringLiteral(" has only ever held one value."),
                Notices::Tone::plain);
 }
 
@@ -266,7 +267,7 @@ void OverlayRowActions::useVersion(int index)
     // A secret's versions hold sealed values with empty texts: writing one would put nothing on
     // the clipboard in place of what the user had there.
     if (entry.isSecret()) {
-        notify(QStringLiteral("Run %1 to use this secret.").arg(entry.token()), Notices::Tone::warning);
+        notify(QStringLiteral("Run %1 to use this secret.").arg(text::isolated(entry.token())), Notices::Tone::warning);
         return;
     }
     if (version->list)
@@ -331,7 +332,7 @@ QString OverlayRowActions::name(const OverlayRow& row)
     const QString title = row.title();
     if (title.isEmpty())
         return QStringLiteral("an entry");
-    return text::curlyQuoted(text::prefixCharacters(title, nameLength));
+    return text::quotedName(text::prefixCharacters(title, nameLength));
 }
 
 std::optional<pipeline::Reference> OverlayRowActions::reference(const OverlayRow& row) const

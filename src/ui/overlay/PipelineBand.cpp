@@ -3,6 +3,7 @@
 #include "engine/PipelineEditing.h"
 #include "engine/PipelineParser.h"
 #include "ui/overlay/RowValues.h"
+#include "util/EmbeddedName.h"
 
 
 namespace qb::pipelineBand {
@@ -69,8 +70,8 @@ Band band(const PipelineState& state, const QString& query, bool hasRows)
             ? QStringLiteral("Pick a ") + kind + QStringLiteral(" below — ↩ or ⇥ uses it.")
             : QStringLiteral("↩ or ⇥ uses the ") + kind + QStringLiteral(" below.");
         return {.kind = Band::Kind::label,
-                .label = typing(withRows, QStringLiteral("No ") + kind + QStringLiteral(" is called “") + name
-                                              + QStringLiteral("”."),
+                .label = typing(withRows, QStringLiteral("No ") + kind + QStringLiteral(" is called ") + text::quotedName(name)
+                                              + QStringLiteral("."),
                                 hasRows)};
     }
 
@@ -79,7 +80,7 @@ Band band(const PipelineState& state, const QString& query, bool hasRows)
         const QString withRows = fragment.isEmpty() ? QStringLiteral("Pick a filter below — ↩ or ⇥ adds it.")
                                                     : QStringLiteral("↩ or ⇥ adds the filter below.");
         return {.kind = Band::Kind::label,
-                .label = typing(withRows, QStringLiteral("No filter matches “") + fragment + QStringLiteral("”."),
+                .label = typing(withRows, QStringLiteral("No filter matches ") + text::quotedName(fragment) + QStringLiteral("."),
                                 hasRows)};
     }
 
@@ -101,12 +102,12 @@ Band band(const PipelineState& state, const QString& query, bool hasRows)
         if (state.destination) {
             const pipeline::Destination& d = *state.destination;
             result.meta.append({(d.appends ? QStringLiteral("+→") : QStringLiteral("→")) + QLatin1Char(' ')
-                                    + (d.isList ? QLatin1Char('@') : QLatin1Char('$')) + d.name,
+                                    + text::isolated((d.isList ? QLatin1Char('@') : QLatin1Char('$')) + d.name),
                                 d.isList ? QStringLiteral("list.bullet") : QStringLiteral("curlybraces"),
                                 Tone::secondary, Size::rowMeta});
         }
         if (outcome.pendingFilter)
-            result.meta.append({*outcome.pendingFilter + QStringLiteral(" runs on ↩"), QStringLiteral("play.circle"),
+            result.meta.append({text::isolated(*outcome.pendingFilter) + QStringLiteral(" runs on ↩"), QStringLiteral("play.circle"),
                                 Tone::warning, Size::rowMeta});
         return result;
     }
@@ -122,7 +123,7 @@ QString emptyMessage(const QString& query, bool historyIsEmpty)
     if (isPipeline) {
         if (const std::optional<QString> word = pipeline::trailingSubstitutionSource(query))
             return historyIsEmpty ? QStringLiteral("Nothing copied yet.")
-                                  : QStringLiteral("No matches for “") + *word + QStringLiteral("”.");
+                                  : QStringLiteral("No matches for ") + text::quotedName(*word) + QStringLiteral(".");
         if (const std::optional<pipeline::Fragment> fragment = pipeline::trailingReferenceFragment(query))
             return fragment->isList ? QStringLiteral("A `@` names a list. `@<a, b>` writes one out, and `| split` makes one.")
                                     : QStringLiteral("A `$` names a variable; `$1`–`$9` read the clipboard history.");

@@ -1,14 +1,22 @@
 #include "ui/overlay/RowValues.h"
 
 #include "models/OverlayCommand.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
+
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+#include <unicode/reldatefmt.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 
 namespace qb {
@@ -100,6 +108,56 @@ QString plural(qsizetype count, const QString& one, const QString& many)
     return QString::number(count) + u' ' + (count == 1 ? one : many);
 }
 
+/// The user's locale as ICU names it; Qt's "C" is ICU's POSIX English.
+icu::Locale icuLocale()
+{
+    const QLocale locale;
+    if (locale.language() == QLocale::C)
+        return icu::Locale("en_US_POSIX");
+    return icu::Locale::createCanonical(locale.name().toLatin1().constData());
+}
+
+/// "5 min. ago" in the user's locale, from the one relative-date formatter of the run; it is
+/// made again only when the locale changed.
+QString relativePhrase(qint64 count, URelativeDateTimeUnit unit)
+{
+    static std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
+    static QString madeFor;
+    const QString name = QLocale().name();
+    if (!formatter || madeFor != name) {
+        UErrorCode status = U_ZERO_ERROR;
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(icuLocale(), nullptr, UDAT_STYLE_SHORT,
+                                                                     UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status))
+            formatter.reset();
+        madeFor = name;
+    }
+    icu::UnicodeString phrase;
+    UErrorCode status = U_ZERO_ERROR;
+    if (formatter)
+        formatter->formatNumeric(-double(count), unit, phrase, status);
+    if (!formatter || U_FAILURE(status))
+        return QString::number(count) + QStringLiteral(" ago");
+    return QString(reinterpret_cast<const QChar*>(phrase.getBuffer()), phrase.length());
+}
+
+/// A count of bytes below a kilobyte, with the locale's plural: "1 byte", "999 bytes", "999 Byte".
+QString wholeBytes(qint64 bytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::MeasureFormat format(icuLocale(), UMEASFMT_WIDTH_WIDE, status);
+    icu::UnicodeString text;
+    if (U_SUCCESS(status)) {
+        icu::FieldPosition position(icu::FieldPosition::DONT_CARE);
+        icu::Measure measure(icu::Formattable(double(bytes)), icu::MeasureUnit::createByte(status), status);
+        if (U_SUCCESS(status))
+            format.formatMeasures(&measure, 1, text, position, status);
+    }
+    if (U_FAILURE(status) || text.isEmpty())
+        return QLocale().formattedDataSize(bytes, 0, QLocale::DataSizeSIFormat);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
 /// The source application's label: its icon, its name and the tooltip.
 void putApp(QVariantMap& values, const Entry& entry, const Context& context)
 {
@@ -107,7 +165,7 @@ void putApp(QVariantMap& values, const Entry& entry, const Context& context)
     if (!app)
         return;
     values[QStringLiteral("appName")] = app->name;
-    values[QStringLiteral("appTooltip")] = QStringLiteral("Copied in ") + app->name;
+    values[QStringLiteral("appTooltip")] = QStringLiteral("Copied in ") + text::isolated(app->name);
     if (context.icons && context.icons->icon(app->bundleIdentifier))
         values[QStringLiteral("appIcon")] = appIconUrl(app->bundleIdentifier);
 }
@@ -278,27 +336,26 @@ QString age(const QDateTime& date, const QDateTime& now)
     const qint64 hours = minutes / 60;
     const qint64 days = hours / 24;
     if (minutes < 60)
-        return QStringLiteral("%1 min ago").arg(minutes);
+        return relativePhrase(minutes, UDAT_REL_UNIT_MINUTE);
     if (hours < 24)
-        return QStringLiteral("%1 hr ago").arg(hours);
+        return relativePhrase(hours, UDAT_REL_UNIT_HOUR);
     if (days < 7)
-        return days == 1 ? QStringLiteral("1 day ago") : QStringLiteral("%1 days ago").arg(days);
+        return relativePhrase(days, UDAT_REL_UNIT_DAY);
     if (days < 30)
-        return QStringLiteral("%1 wk ago").arg(days / 7);
+        return relativePhrase(days / 7, UDAT_REL_UNIT_WEEK);
     if (days < 365)
-        return QStringLiteral("%1 mo ago").arg(days / 30);
-    return QStringLiteral("%1 yr ago").arg(days / 365);
+        return relativePhrase(days / 30, UDAT_REL_UNIT_MONTH);
+    return relativePhrase(days / 365, UDAT_REL_UNIT_YEAR);
 }
 
 QString byteCount(qint64 bytes)
 {
+    const QLocale locale;
     if (bytes < 1000)
-        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
-    if (bytes < 1000 * 1000)
-        return QStringLiteral("%1 KB").arg(qRound64(double(bytes) / 1e3));
-    if (bytes < 1000LL * 1000 * 1000)
-        return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / 1e6, 'f', 1));
-    return QStringLiteral("%1 GB").arg(QString::number(double(bytes) / 1e9, 'f', 2));
+        return wholeBytes(bytes);
+    // Kilobytes whole, megabytes to a tenth, gigabytes and beyond to a hundredth.
+    const int precision = bytes < 1000 * 1000 ? 0 : bytes < 1000LL * 1000 * 1000 ? 1 : 2;
+    return locale.formattedDataSize(bytes, precision, QLocale::DataSizeSIFormat);
 }
 
 QString pinTooltip(const QString& chord)

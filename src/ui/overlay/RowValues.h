@@ -87,10 +87,12 @@ struct RowCut {
 /// texts come from `cut` when given, else from `cutOf`.
 [[nodiscard]] QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut = nullptr);
 
-/// How long ago the date was: "just now" under a minute (and for a date to come), then
-/// "5 min ago", "3 hr ago", "2 days ago", "3 wk ago", "4 mo ago", "2 yr ago".
+/// How long ago the date was: "just now" under a minute (and for a date to come), then the
+/// relative-date phrase of the user's locale in minutes, hours, days, weeks, months or years
+/// ("5 min. ago", "vor 5 Min.").
 [[nodiscard]] QString age(const QDateTime& date, const QDateTime& now);
-/// A file size in decimal units: "512 bytes", "12 KB", "1.5 MB", "2.35 GB".
+/// A file size in decimal units, written in the user's locale: "512 bytes", "12 kB", "1.5 MB",
+/// "2.35 GB" ("8,7 MB" in German).
 [[nodiscard]] QString byteCount(qint64 bytes);
 /// The pin marker's tooltip for the pin command's chord.
 [[nodiscard]] QString pinTooltip(const QString& chord);

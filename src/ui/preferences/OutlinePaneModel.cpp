@@ -1,6 +1,7 @@
 #include "ui/preferences/OutlinePaneModel.h"
 
 #include "models/FolderPath.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -77,7 +78,7 @@ QString OutlinePaneModel::noMatchText() const
 {
     if (!searching() || !searchRows().empty())
         return {};
-    return QStringLiteral("No %1 matches “%2”.").arg(noun(), m_query);
+    return QStringLiteral("No %1 matches %2.").arg(noun(), text::quotedName(m_query));
 }
 
 std::vector<OutlineSelection> OutlinePaneModel::readDropped(const QStringList& texts)

@@ -1,8 +1,9 @@
 #include "ui/preferences/PreferencesController.h"
 
 #include "store/AppState.h"
-#include "ui/preferences/MainMenu.h"
 #include "ui/preferences/PaneKit.h"
+#include "ui/preferences/PreferencesTabKeys.h"
+#include "ui/preferences/MainMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -151,6 +152,7 @@ void PreferencesController::makeWindow()
         connect(item, &QAction::triggered, this, [this, identifier] { selectTab(identifier); });
     }
     window->addToolBar(Qt::TopToolBarArea, m_toolbar);
+    new PreferencesTabKeys(window, m_toolbar, m_tabs);
 
     m_holder = new QWidget(window);
     auto* layout = new QVBoxLayout(m_holder);

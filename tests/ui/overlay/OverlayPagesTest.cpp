@@ -63,10 +63,10 @@ TEST(OverlayPageTexts, EmptyMessagesNameTheKindAndTheFilterChord)
     const Case cases[] = {
         {"", std::nullopt, true, "Nothing copied yet."},
         {"zzz", std::nullopt, true, "Nothing copied yet."},
-        {"  zzz  ", std::nullopt, false, "No matches for “zzz”."},
+        {"  zzz  ", std::nullopt, false, "No matches for “\u2068zzz\u2069”."},
         {" \t", OverlayFilter::image, false, "No images here — Ctrl+F shows everything again."},
         {"", OverlayFilter::files, true, "No file lists here — Ctrl+F shows everything again."},
-        {" cat ", OverlayFilter::link, false, "No links match “cat” — Ctrl+F shows everything again."},
+        {" cat ", OverlayFilter::link, false, "No links match “\u2068cat\u2069” — Ctrl+F shows everything again."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OverlayPages::emptyMessage(QString::fromUtf8(c.query), c.filter, c.historyIsEmpty,
@@ -106,8 +106,8 @@ TEST_F(OverlayPagesTest, TheBrowsePageFollowsTheFilterAndItsChord)
 TEST_F(OverlayPagesTest, TheFilterMenuCountsMarksAndSubtitles)
 {
     EXPECT_EQ(OverlayPages::filterSubtitle({}), "Stays until you clear it or close the overlay");
-    EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("  word\t")), "Of what matches “word”");
-    EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("   ")), "Of what matches “”");
+    EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("  word\t")), "Of what matches “\u2068word\u2069”");
+    EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("   ")), "Of what matches “\u2068\u2069”");
 
     state->setHistory({entry("one"), entry("https://example.org"), entry("two")});
     model->setFilter(OverlayFilter::link);
@@ -135,12 +135,12 @@ TEST_F(OverlayPagesTest, TheEditorAndTheVersionHistorySayWhatTheyShow)
     named.name = QStringLiteral("title");
 
     EXPECT_EQ(OverlayPages::editorTitle(item), "Editing");
-    EXPECT_EQ(OverlayPages::editorTitle(named), "Editing $title");
+    EXPECT_EQ(OverlayPages::editorTitle(named), "Editing \u2068$title\u2069");
     EXPECT_EQ(OverlayPages::editorSubtitle(item), "What it holds now is kept behind it");
     EXPECT_EQ(OverlayPages::editorSubtitle(twice), "The value it holds now is kept behind it");
     EXPECT_EQ(OverlayPages::editorSubtitle(named), "The value it holds now is kept behind it");
     model->edit(named);
-    EXPECT_EQ(pages->editor()["title"], "Editing $title");
+    EXPECT_EQ(pages->editor()["title"], "Editing \u2068$title\u2069");
     EXPECT_TRUE(pages->editor()["monospaced"].toBool());
     EXPECT_EQ(pages->editor()["hints"].toList().first().toMap()["key"], "Ctrl+↩");
 
@@ -180,7 +180,7 @@ TEST(OverlayPageTexts, PreviewFactsHeadingsAndSymbols)
 {
     Entry text = entry("a\nb", now.addSecs(-30));
     text.current().app = SourceApp{QStringLiteral("org.example.Writer"), QStringLiteral("Writer")};
-    EXPECT_EQ(OverlayPages::facts(OverlayRow::item(text), now), "just now · Writer · 3 characters, 2 lines");
+    EXPECT_EQ(OverlayPages::facts(OverlayRow::item(text), now), "just now · \u2068Writer\u2069 · 3 characters, 2 lines");
     EXPECT_EQ(OverlayPages::previewSymbol(OverlayRow::item(text)), "doc.on.clipboard");
 
     // Files: five stored, two gone; with a source and two versions.
@@ -198,7 +198,7 @@ TEST(OverlayPageTexts, PreviewFactsHeadingsAndSymbols)
     files.current().source = QStringLiteral("gather");
     files.versions.push_back(version("older"));
     const QString filesFacts = OverlayPages::facts(OverlayRow::item(files), now);
-    EXPECT_TRUE(filesFacts.endsWith("gather · 5 files · 2 missing · 2 values")) << filesFacts.toStdString();
+    EXPECT_TRUE(filesFacts.endsWith("\u2068gather\u2069 · 5 files · 2 missing · 2 values")) << filesFacts.toStdString();
     EXPECT_EQ(OverlayPages::previewHeading(OverlayRow::item(files)), files.current().files->label());
     EXPECT_EQ(OverlayPages::previewSymbol(OverlayRow::item(files)), "folder");
     Entry one = entry(paths[0]);
@@ -237,7 +237,7 @@ TEST_F(OverlayPagesTest, ThePreviewBodyByRow)
     state->setActions({upper});
     model->setMode(OverlayModel::Mode::previewing(OverlayRow::action(upper)));
     EXPECT_EQ(pages->preview()["body"], "message");
-    EXPECT_EQ(pages->preview()["message"], "Nobody wrote help for upper.");
+    EXPECT_EQ(pages->preview()["message"], "Nobody wrote help for \u2068upper\u2069.");
     upper.help = QStringLiteral("# Upper");
     model->setMode(OverlayModel::Mode::previewing(OverlayRow::action(upper)));
     EXPECT_EQ(pages->preview()["body"], "help");

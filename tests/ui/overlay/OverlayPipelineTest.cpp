@@ -326,7 +326,7 @@ TEST_F(OverlayPipelineTest, ASecretSealedElsewhereIsReportedAfterUnlocking)
 
     run(QStringLiteral("$!theirs | upper"));
     ASSERT_TRUE(spinUntil([&] { return !notices->shown.empty(); }));
-    EXPECT_EQ(notices->shown.back().text, QStringLiteral("“!theirs” could not be read. It was sealed on a different "
+    EXPECT_EQ(notices->shown.back().text, QStringLiteral("“\u2068!theirs\u2069” could not be read. It was sealed on a different "
                                                          "computer or with a different keyring."));
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(pasteboard.changeCount(), 0);

@@ -161,10 +161,10 @@ TEST(PipelineBand, TheFirstCaseThatAppliesDecides)
         {"parse error", broken, "$1 |", true, {"bad", "exclamationmark.triangle.fill", Tone::warning}},
         {"empty filter", emptyFilter, "$1 | ", true, pickFilter},
         {"named filter", namedFilter, "$1 | zz", true, {"↩ or ⇥ adds the filter below.", "arrow.turn.down.right", Tone::secondary}},
-        {"no filter", namedFilter, "$1 | zz", false, {"No filter matches “zz”.", "questionmark.circle", Tone::warning}},
+        {"no filter", namedFilter, "$1 | zz", false, {"No filter matches “\u2068zz\u2069”.", "questionmark.circle", Tone::warning}},
         {"pick a variable", variable, "$", true, {"Pick a variable below — ↩ or ⇥ uses it.", "arrow.turn.down.right", Tone::secondary}},
         {"the list", list, "@na", true, {"↩ or ⇥ uses the list below.", "arrow.turn.down.right", Tone::secondary}},
-        {"no variable", nosuch, "$nosuch", false, {"No variable is called “nosuch”.", "questionmark.circle", Tone::warning}},
+        {"no variable", nosuch, "$nosuch", false, {"No variable is called “\u2068nosuch\u2069”.", "questionmark.circle", Tone::warning}},
         {"reading", reading, "$1 | $(tri", true, {"Pick what $( … ) reads from — ↩ or ⇥ uses it.", "arrow.turn.down.right", Tone::secondary}},
         {"reading nothing", reading, "$1 | $(tri", false, {"Nothing here matches — “$(” starts a command of its own.", "questionmark.circle", Tone::warning}},
     };
@@ -193,7 +193,7 @@ TEST(PipelineBand, TheOutcomeBlock)
     EXPECT_TRUE(band.spinner);
     ASSERT_EQ(band.meta.size(), 2);
     EXPECT_EQ(band.meta[0], (Label{"trim → upper", "line.3.horizontal.decrease", Tone::secondary, Label::Size::rowMeta}));
-    EXPECT_EQ(band.meta[1], (Label{"→ $title", "curlybraces", Tone::secondary, Label::Size::rowMeta}));
+    EXPECT_EQ(band.meta[1], (Label{"→ \u2068$title\u2069", "curlybraces", Tone::secondary, Label::Size::rowMeta}));
 
     state.outcome->errors = QStringList{"first", "second"};
     state.outcome->warnings = QStringList{"w1", "w2", "w3"};
@@ -204,9 +204,9 @@ TEST(PipelineBand, TheOutcomeBlock)
     EXPECT_EQ(band.error, (Label{"first", "exclamationmark.triangle.fill", Tone::error}));
     ASSERT_EQ(band.warnings.size(), 3);
     EXPECT_EQ(band.warnings[2], (Label{"w3", "exclamationmark.circle", Tone::warning}));
-    EXPECT_EQ(band.meta[1].title, QStringLiteral("+→ @log"));
+    EXPECT_EQ(band.meta[1].title, QStringLiteral("+→ \u2068@log\u2069"));
     EXPECT_EQ(band.meta[1].symbol, QStringLiteral("list.bullet"));
-    EXPECT_EQ(band.meta[2], (Label{"shout runs on ↩", "play.circle", Tone::warning, Label::Size::rowMeta}));
+    EXPECT_EQ(band.meta[2], (Label{"\u2068shout\u2069 runs on ↩", "play.circle", Tone::warning, Label::Size::rowMeta}));
 
     PipelineState gathering = stateFor("@<a, b>");
     gathering.outcome = outcome("a\nb");
@@ -218,7 +218,7 @@ TEST(PipelineBand, TheOutcomeBlock)
 TEST(PipelineBand, EmptyMessages)
 {
     EXPECT_EQ(pipelineBand::emptyMessage("$1 | $(tri", true), QStringLiteral("Nothing copied yet."));
-    EXPECT_EQ(pipelineBand::emptyMessage("$1 | $(tri", false), QStringLiteral("No matches for “tri”."));
+    EXPECT_EQ(pipelineBand::emptyMessage("$1 | $(tri", false), QStringLiteral("No matches for “\u2068tri\u2069”."));
     EXPECT_EQ(pipelineBand::emptyMessage("@na", false),
               QStringLiteral("A `@` names a list. `@<a, b>` writes one out, and `| split` makes one."));
     EXPECT_EQ(pipelineBand::emptyMessage("$na", false),

@@ -195,7 +195,7 @@ TEST_F(OverlayRowActionsTest, ASecretIsRefusedAndTheOverlayStays)
 {
     actions->activate(OverlayRow::variable(variable("!token", "")));
     EXPECT_TRUE(hides.empty());
-    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Run $!token to use this secret.", Tone::warning, 2.5}));
+    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Run \u2068$!token\u2069 to use this secret.", Tone::warning, 2.5}));
     EXPECT_FALSE(pasteboard.text());
 }
 
@@ -245,9 +245,9 @@ TEST_F(OverlayRowActionsTest, PinningTellsWhatHappenedAndRefusesASeventh)
     showAll();
 
     actions->togglePin(rowOf("Hello world"));
-    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Pinned “Hello world”", Tone::plain, 2.5}));
+    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Pinned “\u2068Hello world\u2069”", Tone::plain, 2.5}));
     actions->togglePin(rowOf("Hello world"));
-    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Unpinned “Hello world”", Tone::plain, 2.5}));
+    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Unpinned “\u2068Hello world\u2069”", Tone::plain, 2.5}));
 
     for (int i = 0; i < 6; ++i)
         actions->togglePin(rowOf(QStringLiteral("Entry %1").arg(i)));
@@ -255,7 +255,7 @@ TEST_F(OverlayRowActionsTest, PinningTellsWhatHappenedAndRefusesASeventh)
     EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"6 pins is as many as the overlay holds — unpin one first.",
                                                      Tone::warning, 2.5}));
     actions->togglePin(rowOf("Entry 0"));
-    EXPECT_EQ(lastNotice().text, "Unpinned “Entry 0”");
+    EXPECT_EQ(lastNotice().text, "Unpinned “\u2068Entry 0\u2069”");
 }
 
 TEST_F(OverlayRowActionsTest, ARowThatOutlivedItsEntryIsNotBlamedOnThePinLimit)
@@ -280,12 +280,12 @@ TEST_F(OverlayRowActionsTest, DeletingNamesWhatWent)
     showAll();
 
     actions->remove(rowOf("A very long entry title that goes on and on"));
-    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Deleted “A very long entry title ”", Tone::plain, 2.5}));
+    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Deleted “\u2068A very long entry title \u2069”", Tone::plain, 2.5}));
     EXPECT_TRUE(state->history().empty());
 
     model->setQuery(QStringLiteral("@"));
     actions->remove(0);
-    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Deleted $todo", Tone::warning, 2.5}));
+    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Deleted \u2068$todo\u2069", Tone::warning, 2.5}));
     EXPECT_EQ(state->variables().size(), 1u);
 }
 
@@ -295,10 +295,10 @@ TEST_F(OverlayRowActionsTest, NamesOfRows)
         OverlayRow row;
         QString name;
     } cases[] = {
-        {OverlayRow::item(entry("Hello world")), "“Hello world”"},
-        {OverlayRow::item(entry("123456789012345678901234567890")), "“123456789012345678901234”"},
+        {OverlayRow::item(entry("Hello world")), "“\u2068Hello world\u2069”"},
+        {OverlayRow::item(entry("123456789012345678901234567890")), "“\u2068123456789012345678901234\u2069”"},
         {OverlayRow::item(entry("👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽")),
-         "“👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽”"},
+         "“\u2068👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽👍🏽\u2069”"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(OverlayRowActions::name(c.row), c.name);
@@ -326,7 +326,7 @@ TEST_F(OverlayRowActionsTest, CommittingAnEdit)
     model->edit(state->variables()[0]);
     model->setDraft(QStringLiteral("Hello"));
     actions->commitEdit();
-    EXPECT_EQ(lastNotice().text, "Edited $greeting");
+    EXPECT_EQ(lastNotice().text, "Edited \u2068$greeting\u2069");
     EXPECT_EQ(state->variables()[0].value(), "Hello");
     EXPECT_EQ(state->variables()[0].versions.size(), 2);
 
@@ -343,14 +343,18 @@ TEST_F(OverlayRowActionsTest, CommittingAnEdit)
 
 TEST_F(OverlayRowActionsTest, HistoryOfAnActionOrASingleValue)
 {
-    state->setHistory({entry("only once")});
+    state->setHistory({entry("only once"), entry("שלום עולם, זו בדיקה")});
     state->setActions({action("upper")});
     model->setQuery(QStringLiteral("upper"));
     actions->showHistory(0);
     EXPECT_EQ(lastNotice().text, "Actions have no history — run one to see what it produces.");
     showAll();
     actions->showHistory(rowOf("only once"));
-    EXPECT_EQ(lastNotice().text, "“only once” has only ever held one value.");
+    EXPECT_EQ(lastNotice().text, "“\u2068only once\u2069” has only ever held one value.");
+    // A title written right to left is isolated, so the sentence stays left to right.
+    actions->showHistory(rowOf("שלום עולם, זו בדיקה"));
+    EXPECT_EQ(lastNotice().text, "“\u2068שלום עולם, זו בדיקה\u2069” has only ever held one value.");
+    EXPECT_FALSE(lastNotice().text.isRightToLeft());
 }
 
 TEST_F(OverlayRowActionsTest, UsingAnOlderVersionOfAHistoryItem)
@@ -416,7 +420,7 @@ TEST_F(OverlayRowActionsTest, AVersionOfASecretIsRefusedAndTheClipboardKept)
     state->setVariables({v});
     model->setMode(OverlayModel::Mode::history(v));
     actions->useVersion(1);
-    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Run $!token to use this secret.", Tone::warning, 2.5}));
+    EXPECT_EQ(lastNotice(), (RecordingNotices::Shown{"Run \u2068$!token\u2069 to use this secret.", Tone::warning, 2.5}));
     EXPECT_EQ(pasteboard.text(), "what the user had");
     EXPECT_TRUE(hides.empty());
     EXPECT_TRUE(state->history().empty());

@@ -257,28 +257,62 @@ TEST(WrappingHStack, Lines)
     EXPECT_EQ(placed, (std::vector<QPointF>{{0, 5}, {50, 0}, {0, 24}}));
 }
 
-TEST(RowValues, AgesAndSizes)
+/// Sets the default locale for one test and puts the one before it back.
+struct DefaultLocale {
+    explicit DefaultLocale(const QString& name) { QLocale::setDefault(QLocale(name)); }
+    ~DefaultLocale() { QLocale::setDefault(before); }
+    DefaultLocale(const DefaultLocale&) = delete;
+    DefaultLocale& operator=(const DefaultLocale&) = delete;
+    const QLocale before;
+};
+
+// Ages and sizes are written in the user's locale, as the rows show them. ICU's German data
+// keeps a single byte to its count with a no-break space.
+TEST(RowValues, AgesAndSizesFollowTheUsersLocale)
 {
+    const DefaultLocale restore(QStringLiteral("C"));
     const QDateTime now(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
     const struct {
+        const char* locale;
         qint64 secondsAgo;
-        QString age;
-    } ages[] = {{-300, "just now"}, {0, "just now"},       {59, "just now"},     {60, "1 min ago"},
-                {3599, "59 min ago"}, {3600, "1 hr ago"}, {86400, "1 day ago"}, {2 * 86400, "2 days ago"},
-                {14 * 86400, "2 wk ago"}, {60 * 86400, "2 mo ago"}, {800 * 86400, "2 yr ago"}};
-    for (const auto& a : ages)
-        EXPECT_EQ(rowValues::age(now.addSecs(-a.secondsAgo), now), a.age) << a.secondsAgo;
-    const struct {
         qint64 bytes;
-        QString text;
-    } sizes[] = {{1, "1 byte"}, {999, "999 bytes"}, {1000, "1 KB"}, {12345, "12 KB"}, {1500000, "1.5 MB"},
-                 {2345000000, "2.35 GB"}};
-    for (const auto& s : sizes)
-        EXPECT_EQ(rowValues::byteCount(s.bytes), s.text);
+        const char* age;
+        const char* size;
+    } cases[] = {
+        {"en_US", -300, 1, "just now", "1 byte"},
+        {"en_US", 59, 999, "just now", "999 bytes"},
+        {"en_US", 60, 1000, "1 min. ago", "1 kB"},
+        {"en_US", 3599, 12345, "59 min. ago", "12 kB"},
+        {"en_US", 3600, 1500000, "1 hr. ago", "1.5 MB"},
+        {"en_US", 86400, 8700000, "1 day ago", "8.7 MB"},
+        {"en_US", 2 * 86400, 2345000000, "2 days ago", "2.35 GB"},
+        {"en_US", 14 * 86400, 1, "2 wk. ago", "1 byte"},
+        {"en_US", 60 * 86400, 1, "2 mo. ago", "1 byte"},
+        {"en_US", 800 * 86400, 1, "2 yr. ago", "1 byte"},
+        {"de_DE", 0, 1, "just now", "1\u00A0Byte"},
+        {"de_DE", 60, 999, "vor 1 Min.", "999 Byte"},
+        {"de_DE", 3600, 12345, "vor 1 Std.", "12 kB"},
+        {"de_DE", 86400, 8700000, "vor 1 Tag", "8,7 MB"},
+        {"de_DE", 2 * 86400, 2345000000, "vor 2 Tagen", "2,35 GB"},
+        {"de_DE", 14 * 86400, 1500000, "vor 2 Wochen", "1,5 MB"},
+        {"de_DE", 800 * 86400, 1, "vor 2 Jahren", "1\u00A0Byte"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        Entry picture = entry("");
+        picture.current().date = now.addSecs(-c.secondsAgo);
+        picture.current().image = StoredImage{.type = "public.png", .file = "a.png", .byteCount = c.bytes};
+        rowValues::Context context;
+        context.now = now;
+        const QVariantMap row = rowValues::of(OverlayRow::item(picture), context);
+        EXPECT_EQ(row["age"].toString(), QString::fromUtf8(c.age)) << c.locale << ' ' << c.secondsAgo;
+        EXPECT_EQ(row["bytes"].toString(), QString::fromUtf8(c.size)) << c.locale << ' ' << c.bytes;
+    }
 }
 
 TEST(RowValues, WhatEachKindOfRowShows)
 {
+    const DefaultLocale english(QStringLiteral("en_US"));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     Settings settings;
     rowValues::Context context{.now = now, .pinChord = rowValues::pinChord(settings)};
@@ -301,7 +335,7 @@ TEST(RowValues, WhatEachKindOfRowShows)
     EXPECT_EQ(t["length"], "18 chars");
     EXPECT_EQ(t["sourceSymbol"], glyphs::of(u"curlybraces"));
     EXPECT_EQ(t["appName"], "Evil");
-    EXPECT_EQ(t["appTooltip"], "Copied in Evil");
+    EXPECT_EQ(t["appTooltip"], "Copied in \u2068Evil\u2069");
     EXPECT_FALSE(t.contains("badge"));
     EXPECT_EQ(t["pinTooltip"], "Pinned — kept until you unpin it with " + context.pinChord);
 
@@ -345,7 +379,7 @@ TEST(RowValues, WhatEachKindOfRowShows)
     image.current().files = FileList{{QStringLiteral("/x")}};
     const QVariantMap i = rowValues::of(OverlayRow::item(image), context);
     EXPECT_EQ(i["layout"], "image");
-    EXPECT_EQ(i["bytes"], "2 KB");
+    EXPECT_EQ(i["bytes"], "2 kB");
     EXPECT_FALSE(i.contains("snippet"));
     EXPECT_EQ(i["thumbnail"], "image://thumbnail/a.png");
 }

@@ -1,12 +1,16 @@
 #include "store/StateFixture.h"
 #include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/PreferencesTabKeys.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTest>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 using namespace qb;
 
@@ -123,6 +127,129 @@ TEST_F(PreferencesWindowTest, AnEditFollowedAtOnceByClosingIsOnDisk)
     state->setSettings(settings);
     controller->window()->close();
     EXPECT_EQ(makeState()->settings().stickyOverlay, settings.stickyOverlay);
+}
+
+// The pane of every tab holds two fields, named after the tab, for the Tab order to pass.
+class PreferencesKeysTest : public PreferencesWindowTest {
+protected:
+    PreferencesKeysTest()
+    {
+        for (PreferencesTab tab : preferencesTab::all)
+            controller->setPane(tab, [tab](AppState&) {
+                auto* pane = new QWidget;
+                pane->setObjectName(preferencesTab::rawValue(tab));
+                auto* layout = new QVBoxLayout(pane);
+                for (const char* field : {"first", "second"}) {
+                    auto* box = new QCheckBox(QString::fromLatin1(field));
+                    box->setObjectName(preferencesTab::rawValue(tab) + u'.' + QLatin1String(field));
+                    layout->addWidget(box);
+                }
+                return pane;
+            });
+        controller->show();
+        window = controller->window();
+        keys = window->findChild<PreferencesTabKeys*>();
+    }
+
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        // As the event loop does between two presses: a new pane is shown by a posted event.
+        QCoreApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    /// Which tab item holds the focus, by its tab's identifier; else the focused widget's name.
+    [[nodiscard]] QString focused() const
+    {
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; i < int(preferencesTab::all.size()); ++i)
+            if (focus && focus == keys->item(i))
+                return QStringLiteral("tab:") + preferencesTab::rawValue(preferencesTab::all[i]);
+        return focus ? focus->objectName() : QString();
+    }
+    [[nodiscard]] bool ringShown() const
+    {
+        const QWidget* ring = controller->toolbar()->findChild<QWidget*>(QStringLiteral("tabFocusRing"));
+        return ring && ring->isVisible() && QApplication::focusWidget()
+               && ring->geometry() == QApplication::focusWidget()->geometry();
+    }
+
+    QMainWindow* window = nullptr;
+    PreferencesTabKeys* keys = nullptr;
+};
+
+TEST_F(PreferencesKeysTest, CtrlTabStepsThroughTheNineTabsAndRoundWithTheFocusOnTheItem)
+{
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QStringList titles;
+    for (int i = 0; i < 9; ++i) {
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        titles.append(window->windowTitle());
+        EXPECT_EQ(focused(), QStringLiteral("tab:") + preferencesTab::rawValue(controller->tab()));
+        EXPECT_TRUE(ringShown()) << titles.last().toStdString();
+    }
+    EXPECT_EQ(titles, QStringList({"Appearance", "Actions", "Triggers", "Abbreviations", "Shortcuts", "Variables",
+                                   "Sounds", "Advanced", "General"}));
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(controller->tab(), PreferencesTab::advanced);
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(controller->tab(), PreferencesTab::general);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    press(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(controller->tab(), PreferencesTab::sounds);
+    EXPECT_EQ(focused(), "tab:sounds");
+
+    // From inside a pane as well: the pane goes with its tab and the focus lands on the item.
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "sounds.first");
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(controller->tab(), PreferencesTab::advanced);
+    EXPECT_EQ(focused(), "tab:advanced");
+}
+
+TEST_F(PreferencesKeysTest, TheTabBarIsOneStopOfTheTabOrder)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    controller->toolbarItem(QStringLiteral("triggers"))->trigger();
+    keys->item(3)->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(keys->item(i)->focusPolicy(), i == 3 ? Qt::TabFocus : Qt::NoFocus) << i;
+    const QStringList forward{"triggers.first", "triggers.second", "tab:triggers", "triggers.first"};
+    for (const QString& expected : forward) {
+        press(Qt::Key_Tab);
+        EXPECT_EQ(focused(), expected);
+    }
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "tab:triggers");
+    EXPECT_TRUE(ringShown());
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), "triggers.second");
+    EXPECT_FALSE(ringShown()) << "the ring leaves with the focus";
+}
+
+TEST_F(PreferencesKeysTest, ArrowsHomeAndEndMoveAlongTheBarAndStopAtItsEnds)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    keys->item(0)->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Left);
+    EXPECT_EQ(controller->tab(), PreferencesTab::general) << "no wrap at the start";
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    EXPECT_EQ(controller->tab(), PreferencesTab::actions);
+    EXPECT_EQ(focused(), "tab:actions");
+    EXPECT_EQ(keys->item(2)->focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(keys->item(0)->focusPolicy(), Qt::NoFocus);
+    press(Qt::Key_End);
+    EXPECT_EQ(controller->tab(), PreferencesTab::advanced);
+    press(Qt::Key_Right);
+    EXPECT_EQ(controller->tab(), PreferencesTab::advanced) << "no wrap at the end";
+    press(Qt::Key_Home);
+    EXPECT_EQ(focused(), "tab:general");
+    // A click leaves the keyboard focus where it was: the items take none from the mouse.
+    QTest::mouseClick(keys->item(4), Qt::LeftButton);
+    EXPECT_EQ(controller->tab(), PreferencesTab::abbreviations);
+    EXPECT_EQ(focused(), "tab:abbreviations");
 }
 
 } // namespace

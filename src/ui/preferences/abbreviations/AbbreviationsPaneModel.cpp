@@ -4,6 +4,7 @@
 #include "engine/RulesEngine.h"
 #include "store/AppState.h"
 #include "ui/preferences/abbreviations/AbbreviationWatcherControl.h"
+#include "util/EmbeddedName.h"
 
 #include <QSet>
 
@@ -94,7 +95,7 @@ QString AbbreviationsPaneModel::countText() const
 std::optional<QString> AbbreviationsPaneModel::duplicateWarning() const
 {
     if (const auto typed = Abbreviation::duplicateTyped(abbreviations()))
-        return QStringLiteral("Two abbreviations answer to “%1”. The lower one never fires.").arg(*typed);
+        return QStringLiteral("Two abbreviations answer to %1. The lower one never fires.").arg(text::quotedName(*typed));
     return std::nullopt;
 }
 
@@ -113,7 +114,7 @@ QString AbbreviationsPaneModel::detailTitle(const Abbreviation& abbreviation)
 {
     if (abbreviation.typed.isEmpty())
         return QStringLiteral("What it expands to");
-    return QStringLiteral("What “%1” expands to").arg(abbreviation.typed);
+    return QStringLiteral("What %1 expands to").arg(text::quotedName(abbreviation.typed));
 }
 
 QString AbbreviationsPaneModel::placeholder(AbbreviationKind kind)
@@ -138,9 +139,9 @@ QStringList AbbreviationsPaneModel::warnings(const Abbreviation& abbreviation)
         out.append(QStringLiteral("This expansion has line breaks in it. They are typed as ↩, which some fields — a chat "
                                   "box, a search bar — read as “send”."));
     if (isLettersAndDigits(abbreviation.typed))
-        out.append(QStringLiteral("“%1” is all letters and digits, so it fires inside ordinary words as well as on its "
+        out.append(QStringLiteral("%1 is all letters and digits, so it fires inside ordinary words as well as on its "
                                   "own. A leading `!` or `;` is the usual way round that.")
-                       .arg(abbreviation.typed));
+                       .arg(text::quotedName(abbreviation.typed)));
     return out;
 }
 
@@ -156,7 +157,7 @@ std::vector<AbbreviationsPaneModel::SummaryLine> AbbreviationsPaneModel::summary
         const QString reference = (destination.isList ? QStringLiteral("@") : QStringLiteral("$")) + destination.name;
         out.push_back({(destination.appends ? QStringLiteral("Adds the result to the end of ")
                                             : QStringLiteral("Stores the result in "))
-                           + reference + QStringLiteral(", and types nothing"),
+                           + text::isolated(reference) + QStringLiteral(", and types nothing"),
                        destination.isList ? QStringLiteral("list.bullet") : QStringLiteral("curlybraces")});
     }
     for (const QString& problem : review.problems)
@@ -185,7 +186,7 @@ void AbbreviationsPaneModel::runPreview(const QUuid& id)
         if (!problems.isEmpty())
             self->m_preview = {std::nullopt, problems.first()};
         else if (outcome.pendingFilter)
-            self->m_preview = {std::nullopt, QStringLiteral("Waits on “%1”, which does not run on its own.").arg(*outcome.pendingFilter)};
+            self->m_preview = {std::nullopt, QStringLiteral("Waits on %1, which does not run on its own.").arg(text::quotedName(*outcome.pendingFilter))};
         else
             self->m_preview = {outcome.text, std::nullopt};
         Q_EMIT self->changed();

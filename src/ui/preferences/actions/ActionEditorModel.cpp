@@ -6,6 +6,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/preferences/actions/ActionKindFields.h"
+#include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -86,12 +87,12 @@ QStringList ActionEditorModel::keywordWarnings() const
         if (other.id == current->id || other.name != current->name)
             continue;
         if (other.isBuiltIn && !current->isBuiltIn)
-            return {QStringLiteral("This replaces the standard library's “%1” everywhere — in triggers and in the "
+            return {QStringLiteral("This replaces the standard library's %1 everywhere — in triggers and in the "
                                    "search bar.")
-                        .arg(current->name)};
-        return {QStringLiteral("Another action uses the keyword “%1”. Whatever names it will always get the topmost "
+                        .arg(text::quotedName(current->name))};
+        return {QStringLiteral("Another action uses the keyword %1. Whatever names it will always get the topmost "
                                "one.")
-                    .arg(current->name)};
+                    .arg(text::quotedName(current->name))};
     }
     return {};
 }
@@ -332,9 +333,9 @@ ActionEditorModel::Line ActionEditorModel::assignmentLine(const pipeline::Assign
 {
     const pipeline::Destination& destination = assignment.destination;
     return {destination.isList ? QStringLiteral("list.bullet") : QStringLiteral("curlybraces"),
-            (destination.isList ? u'@' : u'$') + destination.name
-                + (destination.appends ? QStringLiteral(" would gain “") : QStringLiteral(" would become “"))
-                + assignment.value.text + QStringLiteral("” — a test writes nothing.")};
+            text::isolated((destination.isList ? u'@' : u'$') + destination.name)
+                + (destination.appends ? QStringLiteral(" would gain ") : QStringLiteral(" would become "))
+                + text::quotedName(assignment.value.text) + QStringLiteral(" — a test writes nothing.")};
 }
 
 } // namespace qb

@@ -161,8 +161,9 @@ void AppearancePreferencesView::build()
         m_use = new QPushButton(QStringLiteral("Use This Theme"), holder);
         m_inUse = caption(QStringLiteral("In use. A theme is picked up the next time the overlay opens."), holder);
         line->addWidget(m_use);
+        // The caption takes the rest of the line: split with a stretch, it wrapped at half the
+        // width and its second line fell below the row's height.
         line->addWidget(m_inUse, 1);
-        line->addStretch(1);
         section->addRow(holder);
         connect(m_use, &QPushButton::clicked, m_model, &AppearancePaneModel::useShown);
     }

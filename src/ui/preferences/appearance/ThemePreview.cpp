@@ -22,6 +22,13 @@ Entry sample(const QString& text, qint64 secondsAgo, const QString& appId, const
     return entry;
 }
 
+void polishAll(QQuickItem* item)
+{
+    for (QQuickItem* child : item->childItems())
+        polishAll(child);
+    item->ensurePolished();
+}
+
 } // namespace
 
 const ThemePreview::Samples& ThemePreview::samples()
@@ -78,8 +85,17 @@ void ThemePreview::setTheme(const Theme& theme, ThemeAppearance scheme)
 
 void ThemePreview::fitHeight()
 {
-    if (QQuickItem* root = rootObject())
-        setFixedHeight(int(std::ceil(root->implicitHeight())));
+    QQuickItem* root = rootObject();
+    if (!root || m_fitting)
+        return;
+    // The columns stack their children, and so learn their height, only when the scene is
+    // next polished, which a widget not yet shown never is: measured before that, the pane's
+    // first layout gave the preview the search bar's height and little more. Polishing the
+    // items here, innermost first, measures the whole likeness at once.
+    m_fitting = true;
+    polishAll(root);
+    m_fitting = false;
+    setFixedHeight(int(std::ceil(root->implicitHeight())));
 }
 
 } // namespace qb

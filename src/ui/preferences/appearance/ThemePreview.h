@@ -31,6 +31,8 @@ public:
 
 private:
     void fitHeight();
+
+    bool m_fitting = false;
 };
 
 } // namespace qb

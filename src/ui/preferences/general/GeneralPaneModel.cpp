@@ -11,6 +11,7 @@
 #include "ui/preferences/Alerts.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateChecks.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QCollator>
@@ -354,7 +355,7 @@ void GeneralPaneModel::chooseApp()
         const std::optional<Workspace::Application> app = m_services.workspace->desktopFile(path);
         if (!app) {
             if (m_services.notices)
-                m_services.notices->show(QFileInfo(path).completeBaseName() +
+                m_services.notices->show(text::isolated(QFileInfo(path).completeBaseName()) +
                                              QStringLiteral(" is not an application's desktop file, so it cannot be excluded."),
                                          Notices::Tone::warning, excludeNoticeSeconds);
             continue;

@@ -3,6 +3,7 @@
 #include "models/FolderPath.h"
 #include "models/OutlineSearch.h"
 #include "store/AppState.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ QString ActionPickerModel::emptyText() const
 {
     if (m_query.isEmpty())
         return QStringLiteral("Nothing in here.");
-    return QStringLiteral("No action matches “") + m_query + QStringLiteral("”.");
+    return QStringLiteral("No action matches ") + text::quotedName(m_query) + QStringLiteral(".");
 }
 
 std::vector<ActionPickerModel::Row> ActionPickerModel::rows(const QString& folder, const QString& query) const

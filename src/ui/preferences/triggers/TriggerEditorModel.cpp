@@ -8,6 +8,7 @@
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/preferences/OutlinePaneModel.h"
+#include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -215,7 +216,7 @@ TriggerEditorModel::ActionNote TriggerEditorModel::actionNote(const QString& key
 {
     if (const Action* action = Action::named(m_state.actions(), keyword))
         return {action->summary(), false};
-    return {QStringLiteral("No action is called “%1”. It will be skipped.").arg(keyword), true};
+    return {QStringLiteral("No action is called %1. It will be skipped.").arg(text::quotedName(keyword)), true};
 }
 
 void TriggerEditorModel::setSampleInput(const QString& sample)

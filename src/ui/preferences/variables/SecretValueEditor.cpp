@@ -4,6 +4,7 @@
 #include "store/SecretStore.h"
 #include "ui/preferences/PaneKit.h"
 #include "ui/preferences/variables/VariablesPaneModel.h"
+#include "util/EmbeddedName.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,7 +100,7 @@ void SecretValueEditor::reveal()
     const std::optional<Entry> variable = m_variable.read();
     if (!variable)
         return;
-    const QString reason = QStringLiteral("reveal “%1”").arg(variable->name);
+    const QString reason = QStringLiteral("reveal %1").arg(text::quotedName(variable->name));
     unlock(reason, [this] {
         const std::optional<Entry> now = m_variable.read();
         if (!now) {

@@ -2,6 +2,7 @@
 
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QSet>
@@ -235,12 +236,12 @@ std::optional<QString> VariablesPaneModel::duplicateName(const std::vector<Entry
 std::optional<VariablesPaneModel::NameWarning> VariablesPaneModel::nameWarning() const
 {
     if (const std::optional<QString> reserved = reservedName(variables()))
-        return NameWarning{QStringLiteral("“") + *reserved +
-                               QStringLiteral("” is a clipboard position in the search bar, so this variable can never be "
+        return NameWarning{text::quotedName(*reserved) +
+                               QStringLiteral(" is a clipboard position in the search bar, so this variable can never be "
                                               "reached. Give it a name that is not a whole number."),
                            true};
     if (const std::optional<QString> duplicate = duplicateName(variables()))
-        return NameWarning{QStringLiteral("Two variables are named “") + *duplicate + QStringLiteral("”. The lower one is ignored."),
+        return NameWarning{QStringLiteral("Two variables are named ") + text::quotedName(*duplicate) + QStringLiteral(". The lower one is ignored."),
                            false};
     return std::nullopt;
 }
@@ -267,14 +268,14 @@ void VariablesPaneModel::lockNow()
 QString VariablesPaneModel::historyTitle(const Entry& variable)
 {
     const QString token = variable.token();
-    return token.isEmpty() ? QStringLiteral("History") : QStringLiteral("History of ") + token;
+    return token.isEmpty() ? QStringLiteral("History") : QStringLiteral("History of ") + text::isolated(token);
 }
 
 std::optional<QString> VariablesPaneModel::onlyValueText(const Entry& variable)
 {
     if (variable.versions.size() >= 2)
         return std::nullopt;
-    return QStringLiteral("“") + variable.name + QStringLiteral("” has only ever held its current value.");
+    return text::quotedName(variable.name) + QStringLiteral(" has only ever held its current value.");
 }
 
 void VariablesPaneModel::restore(const QUuid& variableId, const QUuid& versionId)

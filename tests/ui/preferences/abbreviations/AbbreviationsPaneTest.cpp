@@ -118,7 +118,7 @@ TEST_F(AbbreviationsPaneTest, CountAndDuplicateFollowTheList)
     // The duplicate named is the one whose second occurrence comes first; switched off still counts.
     state->setAbbreviations({abbreviation("!x"), abbreviation("!y"), abbreviation("!y", "z", AbbreviationKind::text, false),
                              abbreviation("!x"), abbreviation(""), abbreviation("")});
-    EXPECT_EQ(model->duplicateWarning(), "Two abbreviations answer to “!y”. The lower one never fires.");
+    EXPECT_EQ(model->duplicateWarning(), "Two abbreviations answer to “\u2068!y\u2069”. The lower one never fires.");
     EXPECT_EQ(model->countText(), "3 of 6 watched for");
 
     model->setSelection(state->abbreviations()[1].id);
@@ -155,10 +155,10 @@ TEST_F(AbbreviationsPaneTest, DisplayTextsAndWarnings)
              {"abc", true}, {"Äbc", true}, {"abc1", true}, {"٣٤", true}, {"!abc", false}, {"a b", false}, {"", false}, {"a-b", false}})
         EXPECT_EQ(AbbreviationsPaneModel::isLettersAndDigits(t.text), t.warns) << t.text.toStdString();
     EXPECT_EQ(AbbreviationsPaneModel::warnings(abbreviation("abc")).value(0),
-              "“abc” is all letters and digits, so it fires inside ordinary words as well as on its own. A leading `!` or "
+              "“\u2068abc\u2069” is all letters and digits, so it fires inside ordinary words as well as on its own. A leading `!` or "
               "`;` is the usual way round that.");
     EXPECT_EQ(AbbreviationsPaneModel::detailTitle(abbreviation("")), "What it expands to");
-    EXPECT_EQ(AbbreviationsPaneModel::detailTitle(abbreviation("!sig")), "What “!sig” expands to");
+    EXPECT_EQ(AbbreviationsPaneModel::detailTitle(abbreviation("!sig")), "What “\u2068!sig\u2069” expands to");
 }
 
 TEST_F(AbbreviationsPaneTest, SummarySaysWhereAPipelineResultGoes)
@@ -166,7 +166,7 @@ TEST_F(AbbreviationsPaneTest, SummarySaysWhereAPipelineResultGoes)
     const auto lines = model->summary(abbreviation("!l", "$1 | trim >> @log", AbbreviationKind::pipeline));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_TRUE(lines[0].text.startsWith("Reads "));
-    EXPECT_EQ(lines[1].text, "Adds the result to the end of @log, and types nothing");
+    EXPECT_EQ(lines[1].text, "Adds the result to the end of \u2068@log\u2069, and types nothing");
     EXPECT_EQ(lines[1].symbol, "list.bullet");
     const auto typed = model->summary(abbreviation("!t", "$1 | trim", AbbreviationKind::pipeline));
     EXPECT_EQ(typed[1].text, "What it produces is typed where the abbreviation was");
@@ -253,7 +253,7 @@ TEST_F(AbbreviationsPaneTest, PaneShowsThePreviewTextAndTheDetailFollowsTheSelec
     EXPECT_TRUE(view.detail()->isHidden());
     view.model().setSelection(state->abbreviations()[0].id);
     EXPECT_FALSE(view.detail()->isHidden());
-    EXPECT_EQ(view.detail()->title(), "What “!e” expands to");
+    EXPECT_EQ(view.detail()->title(), "What “\u2068!e\u2069” expands to");
     view.removeButton()->click();
     EXPECT_TRUE(view.detail()->isHidden());
     EXPECT_FALSE(view.removeButton()->isEnabled());

@@ -150,8 +150,8 @@ TEST_F(ActionEditorModelTest, KeywordWarnings)
         bool editShipped;
         QStringList warnings;
     };
-    const QString replaces = "This replaces the standard library's “trim” everywhere — in triggers and in the search bar.";
-    const QString another = "Another action uses the keyword “%1”. Whatever names it will always get the topmost one.";
+    const QString replaces = "This replaces the standard library's “\u2068trim\u2069” everywhere — in triggers and in the search bar.";
+    const QString another = "Another action uses the keyword “\u2068%1\u2069”. Whatever names it will always get the topmost one.";
     const std::vector<Case> cases{
         {"empty", {userAction("")}, "", false,
          {"Without a keyword this action cannot be run from the search bar or named by a trigger."}},
@@ -344,9 +344,9 @@ TEST_F(ActionEditorModelTest, TestLines)
 
     const auto append = ActionEditorModel::assignmentLine(
         {.destination = {.name = "log", .isList = true, .appends = true}, .value = {.text = "a line", .list = std::nullopt}});
-    EXPECT_EQ(append, (ActionEditorModel::Line{"list.bullet", "@log would gain “a line” — a test writes nothing."}));
+    EXPECT_EQ(append, (ActionEditorModel::Line{"list.bullet", "\u2068@log\u2069 would gain “\u2068a line\u2069” — a test writes nothing."}));
     const auto replace = ActionEditorModel::assignmentLine({.destination = {.name = "name"}, .value = {.text = "v", .list = std::nullopt}});
-    EXPECT_EQ(replace, (ActionEditorModel::Line{"curlybraces", "$name would become “v” — a test writes nothing."}));
+    EXPECT_EQ(replace, (ActionEditorModel::Line{"curlybraces", "\u2068$name\u2069 would become “\u2068v\u2069” — a test writes nothing."}));
 }
 
 TEST_F(ActionEditorModelTest, ATestRunShowsItsOutcomeAndStoresNothing)
@@ -366,7 +366,7 @@ TEST_F(ActionEditorModelTest, ATestRunShowsItsOutcomeAndStoresNothing)
     ASSERT_TRUE(qbtest::spinUntil([&] { return !model.testing(); }));
     EXPECT_TRUE(model.testErrors().isEmpty());
     ASSERT_EQ(model.assignmentLines().size(), 1u);
-    EXPECT_EQ(model.assignmentLines()[0].text, "$kept would become “hello” — a test writes nothing.");
+    EXPECT_EQ(model.assignmentLines()[0].text, "\u2068$kept\u2069 would become “\u2068hello\u2069” — a test writes nothing.");
     EXPECT_EQ(state->variables(), variables);
 
     ActionEditorModel broken(*state, idOf("broken"), services);

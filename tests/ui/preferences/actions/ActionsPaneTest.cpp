@@ -283,7 +283,7 @@ TEST_F(ActionsPaneTest, SearchResultsShowTheFolderAndTheNoMatchText)
     EXPECT_EQ(rows[0].folderLine, "Work ▸ Mail");
     EXPECT_EQ(rows[0].switchHelp, "Show this action in the overlay and the tray menu");
     pane->setQuery(" qqqqzz ");
-    EXPECT_EQ(pane->noMatchText(), "No action matches “ qqqqzz ”.");
+    EXPECT_EQ(pane->noMatchText(), "No action matches “\u2068 qqqqzz \u2069”.");
 }
 
 TEST_F(ActionsPaneTest, FolderEditorDeleteClearsTheSelectionAndTheFolderCannotComeBack)

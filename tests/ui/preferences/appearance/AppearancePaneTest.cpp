@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QQuickItem>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace qb;
@@ -282,6 +283,28 @@ TEST_F(AppearanceViewTest, ThePreviewDrawsTheThemesSizesAndSelectsTheFirstRow)
     const QDateTime firstDate = ThemePreview::samples().items.front().current().date;
     qbtest::spinFor(20);
     EXPECT_EQ(ThemePreview::samples().items.front().current().date, firstDate);
+}
+
+// The pane's first layout takes the preview's height before anything is drawn: it must be the
+// whole likeness then, not the search bar and part of a row.
+TEST_F(AppearanceViewTest, ThePreviewKnowsItsWholeHeightBeforeItIsFirstDrawn)
+{
+    ThemePreview* preview = view.preview();
+    const int before = preview->maximumHeight();
+    QQuickItem* root = preview->rootObject();
+    ASSERT_NE(root, nullptr);
+    const auto keys = itemsNamed(root, "hintKey");
+    ASSERT_EQ(keys.size(), 3);
+    // The footer's keys lie inside that height.
+    EXPECT_LE(keys[2]->mapToItem(root, QPointF(0, keys[2]->height())).y(), before);
+    EXPECT_GT(keys[2]->mapToItem(root, QPointF(0, 0)).y(), 100);
+
+    view.resize(900, 620);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    (void)preview->grabFramebuffer();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->maximumHeight(), before) << "drawing it changed its height";
 }
 
 } // namespace

@@ -219,7 +219,7 @@ TEST_F(HistorySectionTest, ChosenDesktopFilesAreExcludedAndTheRestNamed)
               (std::vector<ExcludedApp>{{"TOOL", "Tool"}, {"org.example.Editor", "Editor"}, {"term", "Terminal"}}));
     ASSERT_EQ(notices.shown.size(), 1u);
     EXPECT_EQ(notices.shown.front(),
-              (qbtest::RecordingNotices::Shown{"notes is not an application's desktop file, so it cannot be excluded.",
+              (qbtest::RecordingNotices::Shown{"\u2068notes\u2069 is not an application's desktop file, so it cannot be excluded.",
                                                Tone::warning, 2.5}));
 
     chosen.clear();

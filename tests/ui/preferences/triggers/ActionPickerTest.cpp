@@ -193,7 +193,7 @@ TEST_F(ActionPickerTest, SearchListsEveryMatchingActionWithItsFolder)
     model.openPopup();
     model.setQuery("qqqxz");
     EXPECT_TRUE(model.rows().empty());
-    EXPECT_EQ(model.emptyText(), "No action matches “qqqxz”.");
+    EXPECT_EQ(model.emptyText(), "No action matches “\u2068qqqxz\u2069”.");
 }
 
 TEST_F(ActionPickerTest, TypingHighlightsTheFirstRowAgain)
@@ -219,7 +219,7 @@ TEST_F(ActionPickerTest, SpacesAloneBrowseYetCountAsASearch)
     EXPECT_FALSE(model.left());
     EXPECT_EQ(model.folder(), "Work");
     model.open("Empty");
-    EXPECT_EQ(model.emptyText(), "No action matches “ \t ”.");
+    EXPECT_EQ(model.emptyText(), "No action matches “\u2068 \t \u2069”.");
 }
 
 TEST_F(ActionPickerTest, ThePopupTakesItsKeysOnTheSearchField)

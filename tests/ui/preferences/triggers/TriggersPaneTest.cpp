@@ -276,7 +276,7 @@ TEST_F(TriggersPaneTest, SearchingSwapsTheOutlineForResultsAndStopsTheArrows)
     EXPECT_EQ(rows[0].folderLine, "D");
     pane->setQuery(" zzz ");
     EXPECT_TRUE(pane->rows().empty());
-    EXPECT_EQ(pane->noMatchText(), "No trigger matches “ zzz ”.");
+    EXPECT_EQ(pane->noMatchText(), "No trigger matches “\u2068 zzz \u2069”.");
 }
 
 TEST_F(TriggersPaneTest, AFolderThatCannotMoveSaysWhy)
@@ -468,7 +468,7 @@ TEST_F(TriggerEditorTest, ActionRowsMoveAndGoByPosition)
     editor->removeAction(0);
     EXPECT_EQ(editor->trigger()->actionNames.value(1), "upper");
     EXPECT_TRUE(editor->actionNote("nope").missing);
-    EXPECT_EQ(editor->actionNote("").text, "No action is called “”. It will be skipped.");
+    EXPECT_EQ(editor->actionNote("").text, "No action is called “\u2068\u2069”. It will be skipped.");
     EXPECT_FALSE(editor->actionNote("upper").missing);
 }
 
@@ -517,7 +517,7 @@ TEST_F(TriggerEditorTest, EditorShowsTheProblemsAndTheVerdict)
 {
     TriggerEditor view(*state, state->triggers()[0].id, nullptr);
     editor->setConditionSource(state->triggers()[0].conditions[0].id, "(");
-    EXPECT_TRUE(view.problems().contains("No action is called “nope”. It will be skipped."));
+    EXPECT_TRUE(view.problems().contains("No action is called “\u2068nope\u2069”. It will be skipped."));
     EXPECT_TRUE(view.problems().first().startsWith("Invalid regex “(”: "));
     view.model().setSampleInput("abc");
     view.runButton()->click();

@@ -92,7 +92,7 @@ TEST_F(VariableEditorsTest, RevealAsksOnceWithinTheWindowAndClosingForgetsThePla
     ASSERT_TRUE(qbtest::spinUntil([&] { return shows(editor.revealedLabel()); }));
     EXPECT_EQ(editor.revealedLabel()->text(), "hunter2");
     EXPECT_FALSE(shows(editor.revealButton()));
-    EXPECT_EQ(authenticator->reasons, QStringList{"reveal “!token”"});
+    EXPECT_EQ(authenticator->reasons, QStringList{"reveal “\u2068!token\u2069”"});
 
     // Closing forgets what was shown and typed; the store stays open, so no second prompt.
     editor.draftField()->setText(QStringLiteral("typed"));

@@ -166,19 +166,19 @@ TEST_F(VariablesPaneTest, RenamingDropsEveryBangAndNeverMakesOrUnmakesASecret)
 TEST_F(VariablesPaneTest, NameWarnings)
 {
     const QString unreachable = QStringLiteral(
-        "” is a clipboard position in the search bar, so this variable can never be reached. Give it a name that is not "
+        "\u2069” is a clipboard position in the search bar, so this variable can never be reached. Give it a name that is not "
         "a whole number.");
     struct Case {
         std::vector<QString> names;
         std::optional<VariablesPaneModel::NameWarning> expected;
     };
     const Case cases[] = {
-        {{"12", "x"}, {{"“12" + unreachable, true}}},
-        {{"x", "½"}, {{"“½" + unreachable, true}}},
+        {{"12", "x"}, {{"“\u206812" + unreachable, true}}},
+        {{"x", "½"}, {{"“\u2068½" + unreachable, true}}},
         {{"1a"}, std::nullopt},
-        {{"a", "b", "a"}, {{"Two variables are named “a”. The lower one is ignored.", false}}},
+        {{"a", "b", "a"}, {{"Two variables are named “\u2068a\u2069”. The lower one is ignored.", false}}},
         {{"a", "!a"}, std::nullopt},
-        {{"a", "a", "7"}, {{"“7" + unreachable, true}}},
+        {{"a", "a", "7"}, {{"“\u20687" + unreachable, true}}},
         {{"", ""}, std::nullopt},
         {{"A", "a"}, std::nullopt},
     };
@@ -250,7 +250,7 @@ TEST_F(VariablesPaneTest, MakeSecretSealsTheTextAndDropsEveryPastValue)
     EXPECT_EQ(secret.current().value, "");
     EXPECT_EQ(secret.current().source, "API");
     EXPECT_EQ(VariablesPaneModel::valuesKeptText(secret), "—");
-    EXPECT_EQ(VariablesPaneModel::onlyValueText(secret), "“!tok” has only ever held its current value.");
+    EXPECT_EQ(VariablesPaneModel::onlyValueText(secret), "“\u2068!tok\u2069” has only ever held its current value.");
     EXPECT_FALSE(model->canMakeSecret()) << "a secret already";
 
     const QByteArray config = configBytes();
@@ -300,7 +300,7 @@ TEST_F(VariablesPaneTest, RestoreAndForgetFindTheirVariableByIdentifier)
     model->forgetPastValues(colour.id);
     ASSERT_EQ(saved()[1].versions.size(), 1);
     EXPECT_EQ(saved()[1].value(), "blue");
-    EXPECT_EQ(VariablesPaneModel::onlyValueText(*model->variable(colour.id)), "“colour” has only ever held its current value.");
+    EXPECT_EQ(VariablesPaneModel::onlyValueText(*model->variable(colour.id)), "“\u2068colour\u2069” has only ever held its current value.");
 
     // Once gone, nothing happens.
     model->setSelection(other.id);
@@ -329,7 +329,7 @@ TEST_F(VariablesPaneTest, TheTableTexts)
     EXPECT_EQ(VariablesPaneModel::prefix(three), "$");
     EXPECT_EQ(VariablesPaneModel::valuesKeptText(one), "—");
     EXPECT_EQ(VariablesPaneModel::valuesKeptText(three), "3");
-    EXPECT_EQ(VariablesPaneModel::historyTitle(one), "History of @tasks");
+    EXPECT_EQ(VariablesPaneModel::historyTitle(one), "History of \u2068@tasks\u2069");
     EXPECT_EQ(VariablesPaneModel::historyTitle(plain(QString())), "History");
     EXPECT_EQ(VariablesPaneModel::valueKind(plain(QStringLiteral("!"))), VariablesPaneModel::ValueKind::plain);
 }
@@ -346,7 +346,7 @@ TEST_F(VariablesPaneTest, TheViewFollowsTheModel)
     ASSERT_TRUE(view.nameField(0));
     EXPECT_EQ(view.nameField(0)->text(), "variable1");
     EXPECT_TRUE(view.historyBox()->isVisibleTo(&view));
-    EXPECT_EQ(view.historyBox()->title(), "History of $variable1");
+    EXPECT_EQ(view.historyBox()->title(), "History of \u2068$variable1\u2069");
 
     view.nameField(0)->setFocus();
     view.nameField(0)->selectAll();
@@ -357,7 +357,7 @@ TEST_F(VariablesPaneTest, TheViewFollowsTheModel)
     std::vector<Entry> variables = state->variables();
     variables.push_back(plain(QStringLiteral("ab")));
     state->setVariables(variables);
-    EXPECT_EQ(view.nameWarningLabel()->text(), "Two variables are named “ab”. The lower one is ignored.");
+    EXPECT_EQ(view.nameWarningLabel()->text(), "Two variables are named “\u2068ab\u2069”. The lower one is ignored.");
     EXPECT_TRUE(view.nameWarningLabel()->isVisibleTo(&view));
 
     authenticator->unavailable = QStringLiteral("no password");
