@@ -42,9 +42,9 @@ void BM_DebouncedSaveOnTheMainThread(benchmark::State& state)
         state.PauseTiming();
         app.setHistory(history);
         state.ResumeTiming();
-        app.saveHistory(false);
+        app.files().saveHistory(false);
         state.PauseTiming();
-        AppState::historyWriteQueue().drain();
+        StateFiles::historyWriteQueue().drain();
         state.ResumeTiming();
     }
 }

@@ -184,7 +184,7 @@ void BM_LoadHistoryIntoState(benchmark::State& state)
     // What any first load touches once (libraries' data, the state's own set-up) is not the history's.
     static const bool warmedUp = [] {
         QTemporaryDir empty;
-        return load(empty.path())->isLoaded();
+        return load(empty.path())->files().isLoaded();
     }();
     benchmark::DoNotOptimize(warmedUp);
     malloc_trim(0);
@@ -201,7 +201,7 @@ void BM_LoadHistoryIntoState(benchmark::State& state)
 
     for (auto _ : state) {
         auto app = load(folder);
-        benchmark::DoNotOptimize(app->isLoaded());
+        benchmark::DoNotOptimize(app->files().isLoaded());
         state.PauseTiming();
         app.reset();
         state.ResumeTiming();

@@ -78,7 +78,7 @@ void recordHugeText(benchmark::State& run)
         auto state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
         OverlayModel model(*state);
         model.rows()->setShown(false);
-        state->saveHistory(true);
+        state->files().saveHistory(true);
         QString text = emojiText(megabytes);
         const double textMiB = double(text.size()) * 2 / (1024 * 1024);
         settle();
@@ -96,8 +96,8 @@ void recordHugeText(benchmark::State& run)
         for (int row = 0; row < model.rows()->count(); ++row)
             benchmark::DoNotOptimize(model.rows()->data(model.rows()->index(row), OverlayRowList::ValuesRole));
         model.rows()->setShown(false);
-        state->saveHistory(false);
-        AppState::historyWriteQueue().drain();
+        state->files().saveHistory(false);
+        StateFiles::historyWriteQueue().drain();
         QCoreApplication::processEvents();
         const double peak = statusMiB("VmHWM") - before;
         settle();

@@ -48,7 +48,7 @@ int main(int argc, char** argv)
         if (const auto& image = entry.current().image)
             DataFile::write(pixels, QDir(folder).filePath(QStringLiteral("images/") + image->file));
     state.setHistory(history);
-    state.saveAll();
+    state.files().saveAll();
 
     if (SecretServiceKeychain::serviceReachable()) {
         const QString key = APIKeyStore::make();

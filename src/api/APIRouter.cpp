@@ -1,4 +1,5 @@
 #include "api/APIRouter.h"
+#include "util/Logging.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -43,10 +44,15 @@ HTTPResponse APIRouter::route(const HTTPRequest& request) const
         return dispatch(request);
     } catch (const APIFault& fault) {
         return answer(fault);
-    } catch (...) {
+    } catch (const std::exception& error) {
         // Whatever it was stays here: the caller learns only that it failed.
-        return answer({500, QStringLiteral("internal_error"), QStringLiteral("The request could not be completed.")});
+        qCWarning(logAPI).noquote() << QStringLiteral("%1 %2 failed: %3")
+                                           .arg(request.method, request.path, QString::fromUtf8(error.what()));
+    } catch (...) {
+        qCWarning(logAPI).noquote()
+            << QStringLiteral("%1 %2 failed on an unknown exception").arg(request.method, request.path);
     }
+    return answer({500, QStringLiteral("internal_error"), QStringLiteral("The request could not be completed.")});
 }
 
 std::optional<HTTPResponse> APIRouter::screen(const HTTPRequest& head) const

@@ -140,7 +140,7 @@ void AppDelegate::openFiles(const QStringList& paths)
 
 void AppDelegate::willTerminate()
 {
-    m_state.saveAll();
+    m_state.files().saveAll();
     if (m_services.hotKeys)
         m_services.hotKeys->unregisterAll();
 }

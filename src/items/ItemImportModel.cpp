@@ -1,15 +1,12 @@
 #include "items/ItemImportModel.h"
 
 #include "models/ActionLibrary.h"
-#include "models/Outline.h"
 #include "items/ItemTicks.h"
 #include "store/AppState.h"
 #include "util/Text.h"
 
 #include <QHash>
 #include <QSet>
-
-#include <iterator>
 
 namespace qb {
 
@@ -149,14 +146,14 @@ void ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 
 namespace {
 
-/// Brings copies into a list, each matched by its text under canonical equivalence against
-/// what the list held and what came in before it: a match is replaced in place, keeping its
-/// id, when replacing, and left alone when not; a copy without a match joins the new ones.
-/// One index for the whole import keeps a file of any size linear.
+/// Gathers the copies to put into a list, each matched by its text under canonical equivalence
+/// against what the list held and what came in before it: a match is replaced, taking its id,
+/// when replacing, and left alone when not; a copy without a match is new. One index for the
+/// whole import keeps a file of any size linear.
 template <class T> class Merge {
 public:
     /// `key` gives an item's text, or nothing for an item no copy may match.
-    template <class Key> Merge(std::vector<T>& list, Key key) : m_list(list)
+    template <class Key> Merge(const std::vector<T>& list, Key key) : m_list(list)
     {
         for (std::size_t i = 0; i < list.size(); ++i)
             if (const std::optional<QString> text = key(list[i])) {
@@ -173,28 +170,34 @@ public:
         const QString canonical = text::canonical(key);
         const auto found = m_index.constFind(canonical);
         if (found == m_index.cend()) {
-            m_index.insert(canonical, Place{true, m_added.size()});
-            m_added.push_back(std::move(copy));
+            m_index.insert(canonical, Place{true, m_puts.size()});
+            m_puts.push_back(std::move(copy));
             return true;
         }
         if (!replaces)
             return false;
-        T& here = found->isNew ? m_added[found->position] : m_list[found->position];
-        copy.id = here.id;
-        here = std::move(copy);
+        if (found->isPut) {
+            copy.id = m_puts[found->position].id;
+            m_puts[found->position] = std::move(copy);
+        } else {
+            copy.id = m_list[found->position].id;
+            m_index.insert(canonical, Place{true, m_puts.size()});
+            m_puts.push_back(std::move(copy));
+        }
         return true;
     }
 
-    /// The copies without a match, in the order they came.
-    [[nodiscard]] std::vector<T> takeAdded() { return std::move(m_added); }
+    /// What to put into the list by id: the replacements with the ids they replace, the new
+    /// copies in the order they came.
+    [[nodiscard]] std::vector<T> takePuts() { return std::move(m_puts); }
 
 private:
     struct Place {
-        bool isNew = false;
+        bool isPut = false;
         std::size_t position = 0;
     };
-    std::vector<T>& m_list;
-    std::vector<T> m_added;
+    const std::vector<T>& m_list;
+    std::vector<T> m_puts;
     QHash<QString, Place> m_index;
 };
 
@@ -206,12 +209,10 @@ QString ItemImportModel::apply()
     qsizetype skipped = 0;
     auto count = [&](bool broughtIn, ItemCategory category) { broughtIn ? void(++imported[category]) : void(++skipped); };
 
-    // Each list is read from the state once and set once: a set per item costs the whole
-    // list every time, and each set is heard by every view of it.
-    std::vector<Action> actions = m_state.actions();
-    bool actionsChanged = false;
+    // Each list is written once: a write per item costs the whole list every time, and each
+    // is heard by every view of it.
     {
-        Merge<Action> merge(actions, [](const Action& a) -> std::optional<QString> {
+        Merge<Action> merge(m_state.actions(), [](const Action& a) -> std::optional<QString> {
             return a.isBuiltIn ? std::nullopt : std::optional(a.name);
         });
         for (const Action& fileAction : m_bundle.actions) {
@@ -222,21 +223,14 @@ QString ItemImportModel::apply()
             copy.isBuiltIn = false;
             if (LibraryFolders::isStandardLibraryPath(copy.folder))
                 copy.folder.clear();
-            const bool broughtIn = merge.bringIn(std::move(copy), fileAction.name, m_replacesExisting);
-            actionsChanged |= broughtIn;
-            count(broughtIn, ItemCategory::actions);
+            count(merge.bringIn(std::move(copy), fileAction.name, m_replacesExisting), ItemCategory::actions);
         }
         // New actions follow the user's own, before the shipped ones.
-        std::vector<Action> added = merge.takeAdded();
-        actions.insert(actions.begin() + std::ptrdiff_t(actionLibrary::userActionCount(actions)),
-                       std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        m_state.actionEdits().putAll(merge.takePuts(), actionLibrary::userActionCount(m_state.actions()));
     }
-    if (actionsChanged)
-        m_state.setActions(std::move(actions));
 
-    std::vector<Trigger> triggers = m_state.triggers();
     {
-        Merge<Trigger> merge(triggers, [](const Trigger& t) -> std::optional<QString> { return t.name; });
+        Merge<Trigger> merge(m_state.triggers(), [](const Trigger& t) -> std::optional<QString> { return t.name; });
         for (const Trigger& fileTrigger : m_bundle.triggers) {
             if (!m_selection.contains(ItemRef::trigger(fileTrigger.id)))
                 continue;
@@ -246,11 +240,9 @@ QString ItemImportModel::apply()
                 condition.id = QUuid::createUuid();
             count(merge.bringIn(std::move(copy), fileTrigger.name, m_replacesExisting), ItemCategory::triggers);
         }
-        std::vector<Trigger> added = merge.takeAdded();
-        std::move(added.begin(), added.end(), std::back_inserter(triggers));
+        // Each imported trigger joins the triggers of its folder.
+        m_state.triggerEdits().putAll(merge.takePuts());
     }
-    // Each imported trigger joins the triggers of its folder.
-    m_state.setTriggers(Outline<Trigger>::flattened(triggers, m_state.triggerFolders()));
 
     std::vector<VariableEdits::Write> writes;
     {
@@ -273,24 +265,19 @@ QString ItemImportModel::apply()
     }
     m_state.variableEdits().setAll(writes, importSource);
 
-    std::vector<Abbreviation> abbreviations = m_state.abbreviations();
-    bool abbreviationsChanged = false;
     {
-        Merge<Abbreviation> merge(abbreviations, [](const Abbreviation& a) -> std::optional<QString> { return a.typed; });
+        Merge<Abbreviation> merge(m_state.abbreviations(),
+                                  [](const Abbreviation& a) -> std::optional<QString> { return a.typed; });
         for (const Abbreviation& fileAbbreviation : m_bundle.abbreviations) {
             if (!m_selection.contains(ItemRef::abbreviation(fileAbbreviation.typed)))
                 continue;
             Abbreviation copy = fileAbbreviation;
             copy.id = QUuid::createUuid();
-            const bool broughtIn = merge.bringIn(std::move(copy), fileAbbreviation.typed, m_replacesExisting);
-            abbreviationsChanged |= broughtIn;
-            count(broughtIn, ItemCategory::abbreviations);
+            count(merge.bringIn(std::move(copy), fileAbbreviation.typed, m_replacesExisting),
+                  ItemCategory::abbreviations);
         }
-        std::vector<Abbreviation> added = merge.takeAdded();
-        std::move(added.begin(), added.end(), std::back_inserter(abbreviations));
+        m_state.abbreviationEdits().putAll(merge.takePuts());
     }
-    if (abbreviationsChanged)
-        m_state.setAbbreviations(std::move(abbreviations));
 
     return summary(imported, skipped, m_replacesExisting);
 }

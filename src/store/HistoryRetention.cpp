@@ -125,13 +125,13 @@ qsizetype HistoryRetention::expire(const QDateTime& now)
 
 void HistoryRetention::collectImageFiles()
 {
-    if (m_state.m_keepsImageFiles)
+    if (m_state.files().keepsImageFiles())
         return;
     // The files must stop referring to an image before the image goes: otherwise a crash
     // in between leaves entries whose pictures are gone.
-    if (m_state.isLoaded()) {
-        m_state.saveConfig();
-        m_state.saveHistory(true);
+    if (m_state.files().isLoaded()) {
+        m_state.files().saveConfig();
+        m_state.files().saveHistory(true);
     }
     QSet<QString> referenced;
     for (const Entry& entry : m_state.history())

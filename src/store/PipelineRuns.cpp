@@ -96,8 +96,8 @@ pipeline::Context PipelineRuns::context() const
     context.history = m_state.historySnapshot();
     context.variables = m_state.variables();
     context.actions = m_state.actions();
-    if (m_state.m_environment.listProgress)
-        context.listProgress = m_state.m_environment.listProgress->progress();
+    if (const ListProgressSource* progress = m_state.listProgress())
+        context.listProgress = progress->progress();
     context.now = m_state.now();
     const SecretStore& secrets = m_state.secretStore();
     if (secrets.isUnlocked()) {

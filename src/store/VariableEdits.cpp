@@ -11,6 +11,11 @@
 
 namespace qb {
 
+VariableEdits::VariableEdits(AppState& state)
+    : CollectionEdits<Entry>(state, &AppState::variables, &AppState::setVariables)
+{
+}
+
 bool VariableEdits::isVariableName(QStringView name)
 {
     return !name.isEmpty() && !text::isAllNumbers(name);
@@ -75,14 +80,10 @@ void VariableEdits::setAll(const std::vector<Write>& writes, const std::optional
 
 std::optional<Entry> VariableEdits::deleteVariable(const QUuid& id)
 {
-    std::vector<Entry> variables = m_state.variables();
-    const auto found = std::find_if(variables.begin(), variables.end(), [&](const Entry& entry) { return entry.id == id; });
-    if (found == variables.end())
+    std::optional<Entry> removed = remove(id);
+    if (!removed)
         return std::nullopt;
-    Entry removed = std::move(*found);
-    variables.erase(found);
-    m_state.setVariables(std::move(variables));
-    const bool heldImage = std::any_of(removed.versions.begin(), removed.versions.end(),
+    const bool heldImage = std::any_of(removed->versions.begin(), removed->versions.end(),
                                        [](const EntryVersion& version) { return version.image.has_value(); });
     if (heldImage)
         m_state.retention().collectImageFiles();

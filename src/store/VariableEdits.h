@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Entry.h"
+#include "store/CollectionEdits.h"
 
 #include <QMap>
 #include <QString>
@@ -14,13 +15,11 @@ namespace qb {
 
 class AppState;
 
-/// Writes, removes and lists the user's ordinary variables and lists.
-class VariableEdits {
+/// Writes, removes and lists the user's ordinary variables and lists; by id, as the other
+/// lists are written.
+class VariableEdits : public CollectionEdits<Entry> {
 public:
-    explicit VariableEdits(AppState& state)
-        : m_state(state)
-    {
-    }
+    explicit VariableEdits(AppState& state);
 
     /// Whether a name can name a variable: not empty and not made only of number
     /// characters, which name history positions.
@@ -43,9 +42,6 @@ public:
     std::optional<Entry> deleteVariable(const QUuid& id);
     /// Name → text shown for every variable (the first of a name wins), secrets masked.
     [[nodiscard]] QMap<QString, QString> variableMap() const;
-
-private:
-    AppState& m_state;
 };
 
 } // namespace qb

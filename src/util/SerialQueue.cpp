@@ -1,4 +1,5 @@
 #include "util/SerialQueue.h"
+#include "util/Logging.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -31,10 +32,10 @@ void SerialQueue::post(std::function<void()> work)
             try {
                 work();
             } catch (const std::exception& error) {
-                qWarning().noquote() << QStringLiteral("Quillbarrow: work on %1 failed: %2")
-                                            .arg(label, QString::fromUtf8(error.what()));
+                qCWarning(logUtil).noquote()
+                    << QStringLiteral("work on %1 failed: %2").arg(label, QString::fromUtf8(error.what()));
             } catch (...) {
-                qWarning().noquote() << QStringLiteral("Quillbarrow: work on %1 failed").arg(label);
+                qCWarning(logUtil).noquote() << QStringLiteral("work on %1 failed").arg(label);
             }
         },
         Qt::QueuedConnection);

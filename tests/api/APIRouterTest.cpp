@@ -267,6 +267,17 @@ TEST_F(APIRouterTest, TurnsHandlerErrorsIntoAnswers)
     EXPECT_EQ(internal.body, "{\n  \"error\": \"internal_error\",\n  \"message\": \"The request could not be completed.\",\n  \"status\": 500\n}\n");
 }
 
+TEST_F(APIRouterTest, LogsWhatAFailedRequestThrew)
+{
+    qbtest::CapturedLog log;
+    resources->failure = [] { throw std::runtime_error("disk on fire"); };
+    (void)route("GET", "/v1/status");
+    resources->failure = [] { throw 42; };
+    (void)route("GET", "/v1/status");
+    EXPECT_EQ(log.lines, (QStringList{"GET /v1/status failed: disk on fire",
+                                      "GET /v1/status failed on an unknown exception"}));
+}
+
 TEST_F(APIRouterTest, ScreensHeadsThatLackTheKey)
 {
     EXPECT_EQ(router.screen(request("POST", "/v1/pins", false)), fault(401, "unauthorized", sendKey));

@@ -216,7 +216,7 @@ TEST_F(DelegateWithTray, AFreshStartOffersTheTutorialLastAndOnlyOnce)
     EXPECT_TRUE(state->settings().hasFinishedOnboarding);
 
     iconShownWhenAsked = false;
-    state->saveAll();
+    state->files().saveAll();
     launch();
     EXPECT_FALSE(iconShownWhenAsked) << "asked again";
 }

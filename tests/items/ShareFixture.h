@@ -10,7 +10,7 @@ class ShareTest : public StateTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(qbtest::spinUntil([&] { return state->isLoaded(); }));
+        ASSERT_TRUE(qbtest::spinUntil([&] { return state->files().isLoaded(); }));
         state->setActions(qb::Action::standardLibrary());
         state->setTriggers({});
         state->setVariables({});

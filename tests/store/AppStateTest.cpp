@@ -10,7 +10,7 @@ using qbtest::StateTest;
 
 TEST_F(StateTest, StartsWithTheValuesOfCreation)
 {
-    EXPECT_TRUE(state->isLoaded());
+    EXPECT_TRUE(state->files().isLoaded());
     EXPECT_TRUE(state->isRecording());
     EXPECT_TRUE(state->history().empty());
     EXPECT_TRUE(state->variables().empty());
@@ -47,18 +47,18 @@ TEST_F(StateTest, EveryAssignmentIsAnnouncedAndASubscriberHearsTheCurrentValueFi
 TEST_F(StateTest, TheUnsavedPropertiesWriteNoFile)
 {
     // Let the saves that follow start-up run first.
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
     state->setLoadWarning(AppState::LoadWarning{.summary = "Damaged", .backupURL = QUrl::fromLocalFile("/x.json")});
     state->setRecording(false);
     state->setCollected(Gathering{.items = {"a"}});
-    EXPECT_FALSE(state->configSaveTimer()->isActive());
-    EXPECT_FALSE(state->historySaveTimer()->isActive());
-    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
+    EXPECT_FALSE(state->files().configSaveTimer()->isActive());
+    EXPECT_FALSE(state->files().historySaveTimer()->isActive());
+    EXPECT_FALSE(state->files().shellHistorySaveTimer()->isActive());
 }
 
 TEST(HistoryWriteQueue, RunsItsWorkInOrderOnANamedThreadOfItsOwn)
 {
-    SerialQueue& queue = AppState::historyWriteQueue();
+    SerialQueue& queue = StateFiles::historyWriteQueue();
     EXPECT_EQ(queue.label(), "app.quillbarrow.history-write");
 
     std::vector<int> order;

@@ -103,7 +103,7 @@ TEST(KillTestChild, DISABLED_Writes)
             history.push_back(Entry{.versions = {EntryVersion{.value = QStringLiteral("filler %1 ").arg(i).repeated(40),
                                                               .date = state.now()}}});
         state.setHistory(std::move(history));
-        state.saveHistory(true);
+        state.files().saveHistory(true);
     }
     report(QStringLiteral("ready"));
     QRandomGenerator random(quint32(QCoreApplication::applicationPid()));
@@ -113,19 +113,19 @@ TEST(KillTestChild, DISABLED_Writes)
         case 0:
             report(QStringLiteral("begin config"));
             state.variableEdits().setVariable(QLatin1String(counterName), QString::number(n));
-            state.saveConfig();
+            state.files().saveConfig();
             report(QStringLiteral("saved config %1").arg(n));
             break;
         case 1:
             report(QStringLiteral("begin history"));
             (void)state.recording().record(QStringLiteral("text %1").arg(n));
-            state.saveHistory(true);
+            state.files().saveHistory(true);
             report(QStringLiteral("saved history %1").arg(n));
             break;
         case 2:
             report(QStringLiteral("begin shell"));
             state.recording().recordShellCommand(QStringLiteral("cmd %1").arg(n));
-            state.saveShellHistory();
+            state.files().saveShellHistory();
             report(QStringLiteral("saved shell %1").arg(n));
             break;
         default: {
@@ -136,7 +136,7 @@ TEST(KillTestChild, DISABLED_Writes)
             if (!image)
                 break;
             (void)state.recording().record(*image);
-            state.saveHistory(true);
+            state.files().saveHistory(true);
             report(QStringLiteral("saved image %1 %2").arg(n).arg(image->file));
             break;
         }

@@ -99,7 +99,7 @@ TEST_F(PersistenceTest, AConfigurationThatIsNoJsonObjectIsKeptAsideAndReported)
         EXPECT_TRUE(state->settings().hasReviewedRetention);
 
         // The damaged file itself is replaced by what could be read.
-        state->saveAll();
+        state->files().saveAll();
         EXPECT_TRUE(ConfigFile::recover(read("config.json")).damaged.isEmpty());
     }
 }
@@ -132,7 +132,7 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     EXPECT_TRUE(state->settings().hasFinishedOnboarding);
 
     // Saved back, the repaired positions are marked so that the next launch leaves them alone.
-    state->saveAll();
+    state->files().saveAll();
     state = makeState();
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(ConfigFile::userActions(state->actions())[0].listPosition, "1");
@@ -180,7 +180,7 @@ TEST_F(PersistenceTest, AConfigurationThatCannotBeOpenedIsNeitherAFirstRunNorOve
     Settings settings = state->settings();
     settings.showMenuBarIcon = false;
     state->setSettings(settings);
-    state->saveAll();
+    state->files().saveAll();
     EXPECT_TRUE(QFileInfo(path("config.json")).isDir());
     EXPECT_EQ(QDir(folder.path()).entryList({"config*"}, QDir::AllEntries), QStringList{"config.json"});
     EXPECT_TRUE(QFile::exists(path("history.json"))); // the other files are saved as usual
@@ -196,7 +196,7 @@ TEST_F(PersistenceTest, WhenNoCopyCanBeKeptTheDamagedConfigurationIsLeftAlone)
     EXPECT_FALSE(state->loadWarning()->backupURL);
 
     state->setAbbreviations({Abbreviation{}});
-    state->saveAll();
+    state->files().saveAll();
     EXPECT_EQ(read("config.json"), R"({"settings": [], "triggers": []})");
 }
 
@@ -222,7 +222,7 @@ TEST_F(PersistenceTest, TheConfigurationComesBackAsSaved)
     settings.hasFinishedOnboarding = true;
     settings.appendOnDoubleCopy = true;
     state->setSettings(settings);
-    state->saveAll();
+    state->files().saveAll();
 
     const json::Value file = json::parse(read("config.json"));
     EXPECT_EQ(file.at("disabledStandardActions"), json::parse(std::string_view(R"(["upper"])")));
@@ -284,7 +284,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeReadWholeIsKeptAsideWithItsImages)
 
         // With the copy safe, the history is saved as usual.
         state->recording().record("new");
-        state->saveAll();
+        state->files().saveAll();
         EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
     }
 }
@@ -298,7 +298,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
     EXPECT_TRUE(state->history().empty());
     EXPECT_TRUE(unusedImageKept());
     state->recording().record("new");
-    state->saveAll();
+    state->files().saveAll();
     EXPECT_TRUE(QFileInfo(path("history.json")).isDir());
 
     // Bytes that are no history, whose copy cannot be written.
@@ -307,7 +307,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
     putFolder(copyName("history"));
     startUp();
     state->recording().record("new");
-    state->saveAll();
+    state->files().saveAll();
     EXPECT_EQ(read("history.json"), "damaged");
 }
 
@@ -319,7 +319,7 @@ TEST_F(PersistenceTest, ShellHistoryThatIsNoArrayIsLeftOutAndReplaced)
         startUp();
         EXPECT_TRUE(state->shellHistory().isEmpty());
         state->recording().recordShellCommand("  date ");
-        state->saveAll();
+        state->files().saveAll();
         EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
     }
 
@@ -340,17 +340,17 @@ TEST_F(PersistenceTest, EveryFileIsRewrittenShortlyAfterStartUpAndNothingBefore)
     // Nothing is written while starting up; each debounced save is already waiting.
     EXPECT_EQ(read("config.json"), "{}");
     EXPECT_EQ(read("shell-history.json"), R"(["ls"])");
-    for (const auto& [timer, interval] : {std::pair{state->configSaveTimer(), 300},
-                                          std::pair{state->shellHistorySaveTimer(), 500},
-                                          std::pair{state->historySaveTimer(), 2000}}) {
+    for (const auto& [timer, interval] : {std::pair{state->files().configSaveTimer(), 300},
+                                          std::pair{state->files().shellHistorySaveTimer(), 500},
+                                          std::pair{state->files().historySaveTimer(), 2000}}) {
         EXPECT_TRUE(timer->isActive());
         EXPECT_TRUE(timer->isSingleShot());
         EXPECT_EQ(timer->interval(), interval);
     }
     EXPECT_TRUE(qbtest::spinUntil([&] { return read("config.json") != "{}"; }));
     EXPECT_TRUE(qbtest::spinUntil([&] { return read("shell-history.json") == ShellHistory::encode({"ls"}); }));
-    EXPECT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
-    AppState::historyWriteQueue().drain();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
+    StateFiles::historyWriteQueue().drain();
     EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
     EXPECT_EQ(texts(), QStringList{"kept"});
 }
@@ -358,15 +358,15 @@ TEST_F(PersistenceTest, EveryFileIsRewrittenShortlyAfterStartUpAndNothingBefore)
 TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
 {
     startUp();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
-    ASSERT_FALSE(state->configSaveTimer()->isActive());
-    ASSERT_FALSE(state->shellHistorySaveTimer()->isActive());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
+    ASSERT_FALSE(state->files().configSaveTimer()->isActive());
+    ASSERT_FALSE(state->files().shellHistorySaveTimer()->isActive());
 
     state->recording().record("copied");
-    EXPECT_TRUE(state->historySaveTimer()->isActive());
-    EXPECT_FALSE(state->configSaveTimer()->isActive());
-    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    EXPECT_TRUE(state->files().historySaveTimer()->isActive());
+    EXPECT_FALSE(state->files().configSaveTimer()->isActive());
+    EXPECT_FALSE(state->files().shellHistorySaveTimer()->isActive());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
 
     const std::vector<std::function<void()>> configChanges{
         [&] { state->setSettings(state->settings()); },
@@ -380,18 +380,18 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
     };
     for (const auto& change : configChanges) {
         change();
-        EXPECT_TRUE(state->configSaveTimer()->isActive());
-        EXPECT_FALSE(state->historySaveTimer()->isActive());
-        EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
-        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->configSaveTimer()->isActive(); }));
+        EXPECT_TRUE(state->files().configSaveTimer()->isActive());
+        EXPECT_FALSE(state->files().historySaveTimer()->isActive());
+        EXPECT_FALSE(state->files().shellHistorySaveTimer()->isActive());
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
     }
 
     state->recording().recordShellCommand("ls");
-    EXPECT_TRUE(state->shellHistorySaveTimer()->isActive());
-    EXPECT_FALSE(state->configSaveTimer()->isActive());
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->shellHistorySaveTimer()->isActive(); }));
+    EXPECT_TRUE(state->files().shellHistorySaveTimer()->isActive());
+    EXPECT_FALSE(state->files().configSaveTimer()->isActive());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().shellHistorySaveTimer()->isActive(); }));
     state->recording().recordShellCommand("   "); // records nothing
-    EXPECT_FALSE(state->shellHistorySaveTimer()->isActive());
+    EXPECT_FALSE(state->files().shellHistorySaveTimer()->isActive());
 }
 
 TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenFiveSecondsAfterTheFirstUnwrittenOne)
@@ -401,43 +401,43 @@ TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenFiveSecondsAfterTheFirstUnwritte
                                                              .clock = [this] { return clock; },
                                                              .steadyClock = [&steady] { return steady; },
                                                              .timeZone = QTimeZone::utc()});
-    state->saveHistory(true); // writes what start-up asked for
+    state->files().saveHistory(true); // writes what start-up asked for
     state->recording().record("first");
-    EXPECT_EQ(state->historySaveTimer()->interval(), 2000);
+    EXPECT_EQ(state->files().historySaveTimer()->interval(), 2000);
     steady = 1800;
     state->recording().record("second");
-    EXPECT_EQ(state->historySaveTimer()->interval(), 2000) << "the debounce restarts";
+    EXPECT_EQ(state->files().historySaveTimer()->interval(), 2000) << "the debounce restarts";
     steady = 4000;
     state->recording().record("third");
-    EXPECT_EQ(state->historySaveTimer()->interval(), 1000) << "but not past 5 s after the first";
+    EXPECT_EQ(state->files().historySaveTimer()->interval(), 1000) << "but not past 5 s after the first";
     steady = 5200;
     state->recording().record("fourth");
-    EXPECT_EQ(state->historySaveTimer()->interval(), 0);
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
-    AppState::historyWriteQueue().drain();
+    EXPECT_EQ(state->files().historySaveTimer()->interval(), 0);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
+    StateFiles::historyWriteQueue().drain();
     EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
     steady = 6000;
     state->recording().record("fifth");
-    EXPECT_EQ(state->historySaveTimer()->interval(), 2000) << "after a write the wait starts anew";
+    EXPECT_EQ(state->files().historySaveTimer()->interval(), 2000) << "after a write the wait starts anew";
 }
 
 TEST_F(PersistenceTest, ACopyMadeWhileTheHistoryIsBeingWrittenIsWrittenToo)
 {
     startUp();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->historySaveTimer()->isActive(); }));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
     state->recording().record("before");
     // The write of "before" is under way, held up on the queue, when the next copy comes.
     std::atomic<bool> release = false;
-    AppState::historyWriteQueue().post([&release] {
+    StateFiles::historyWriteQueue().post([&release] {
         while (!release)
             QThread::msleep(5);
     });
-    state->saveHistory(false);
+    state->files().saveHistory(false);
     state->recording().record("during");
     release = true;
     // No further change: the copy's own debounced save writes it.
     EXPECT_TRUE(qbtest::spinUntil([&] {
-        AppState::historyWriteQueue().drain();
+        StateFiles::historyWriteQueue().drain();
         return read("history.json") == HistoryFile::encode(state->history());
     }, 5000));
     EXPECT_EQ(texts(), (QStringList{"during", "before"}));
@@ -448,7 +448,7 @@ TEST_F(PersistenceTest, SaveAllWritesEveryFileBeforeItReturns)
     startUp();
     state->recording().record("copied");
     state->recording().recordShellCommand("ls");
-    state->saveAll();
+    state->files().saveAll();
     EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
     EXPECT_EQ(read("shell-history.json"), ShellHistory::encode({"ls"}));
     EXPECT_TRUE(ConfigFile::recover(read("config.json")).damaged.isEmpty());
@@ -459,11 +459,11 @@ TEST_F(PersistenceTest, SaveAllLandsAfterEveryHistoryWriteAskedForBeforeIt)
     startUp();
     state->recording().record("older");
     // Hold the queue up so that the older write is still waiting when everything is saved.
-    AppState::historyWriteQueue().post([] { QThread::msleep(200); });
-    state->saveHistory(false);
+    StateFiles::historyWriteQueue().post([] { QThread::msleep(200); });
+    state->files().saveHistory(false);
     state->recording().record("newer");
-    state->saveAll();
-    AppState::historyWriteQueue().drain();
+    state->files().saveAll();
+    StateFiles::historyWriteQueue().drain();
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->size(), 2u);
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->front().value(), "newer");
 }
@@ -507,7 +507,7 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
         }
         state->setHistory({textEntry("copied from a password field", clock), imageEntry(storedImage(1), clock)});
         state->setShellHistory({"ls"});
-        state->saveAll();
+        state->files().saveAll();
         EXPECT_EQ(mode(folder.path()), 0700u);
         EXPECT_EQ(mode(path("images")), 0700u);
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files))

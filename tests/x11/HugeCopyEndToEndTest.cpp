@@ -39,7 +39,7 @@ public:
             settings.api.enabled = true;
             settings.api.port = port;
             seed.setSettings(settings);
-            seed.saveConfig();
+            seed.files().saveConfig();
         }
         QProcessEnvironment environment = programEnvironment(home);
         if (!display.isEmpty())

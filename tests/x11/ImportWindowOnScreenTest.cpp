@@ -66,7 +66,7 @@ TEST(ImportWindowOnScreen, AlfredsHistoryComesInWithReturn)
     EXPECT_EQ(notices->shown[0].text, "Imported 2 items from Alfred.");
     EXPECT_EQ(notices->shown[0].duration, 5.0);
 
-    state.saveAll();
+    state.files().saveAll();
     const QByteArray saved = qbtest::readFile(data.filePath("history.json"));
     EXPECT_TRUE(saved.contains("\"value\":\"A\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\"value\":\"B\""));

@@ -29,7 +29,7 @@ protected:
             Settings settings = seed.settings();
             settings.hasFinishedOnboarding = true;
             seed.setSettings(settings);
-            seed.saveConfig();
+            seed.files().saveConfig();
         }
         ASSERT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/config.json")));
 

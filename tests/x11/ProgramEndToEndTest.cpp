@@ -56,7 +56,7 @@ protected:
         if (change)
             change(settings);
         seed.setSettings(settings);
-        seed.saveConfig();
+        seed.files().saveConfig();
         ASSERT_TRUE(QFile::exists(dataFolder() + QStringLiteral("/config.json")));
     }
 

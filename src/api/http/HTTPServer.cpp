@@ -2,6 +2,7 @@
 
 #include "api/APIFault.h"
 #include "util/AppIdentity.h"
+#include "util/Logging.h"
 
 #include <sys/resource.h>
 
@@ -113,6 +114,19 @@ void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64
         Qt::QueuedConnection);
 }
 
+namespace {
+
+/// What was thrown is told in the log only: the caller learns that the request failed.
+HTTPResponse internalError(const HTTPRequest& request, const QString& what)
+{
+    qCWarning(logAPI).noquote() << QStringLiteral("%1 %2 failed: %3").arg(request.method, request.path, what);
+    return HTTPResponse::json(
+        APIFault::Body{QStringLiteral("internal_error"), QStringLiteral("The request could not be completed."), 500},
+        500);
+}
+
+} // namespace
+
 std::optional<HTTPResponse> HTTPServer::answer(const HTTPRequest& request, quint64 generation, Stage stage)
 {
     if (generation != m_generation)
@@ -123,10 +137,10 @@ std::optional<HTTPResponse> HTTPServer::answer(const HTTPRequest& request, quint
         response = run(request, stage);
     } catch (const APIFault& fault) {
         response = HTTPResponse::json(fault.body(), fault.status);
+    } catch (const std::exception& error) {
+        response = internalError(request, QString::fromUtf8(error.what()));
     } catch (...) {
-        response = HTTPResponse::json(
-            APIFault::Body{QStringLiteral("internal_error"), QStringLiteral("The request could not be completed."), 500},
-            500);
+        response = internalError(request, QStringLiteral("an unknown exception"));
     }
     // The handler itself may have stopped or restarted the server.
     if (generation != m_generation)

@@ -10,7 +10,6 @@
 #include "api/resources/TriggerInput.h"
 #include "api/resources/TriggerPayload.h"
 #include "models/FolderPath.h"
-#include "models/Outline.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -57,22 +56,14 @@ APIFault notFound(const QString& message) { return {404, QStringLiteral("not_fou
 
 /// The item whose id the path text names: 400 `notAnId` (with the text) when it is no id,
 /// 404 `missing` when no item has it.
-template <class T> T withId(const std::vector<T>& items, const QString& id, const char* notAnId, const char* missing)
+template <class T> T withId(const CollectionEdits<T>& items, const QString& id, const char* notAnId, const char* missing)
 {
     const auto uuid = json::readUuid(id);
     if (!uuid)
         throw APIFault{400, QStringLiteral("bad_request"), QString::fromUtf8(notAnId).arg(text::curlyQuoted(id))};
-    for (const T& item : items)
-        if (item.id == *uuid)
-            return item;
+    if (std::optional<T> found = items.find(*uuid))
+        return std::move(*found);
     throw notFound(QString::fromUtf8(missing));
-}
-
-/// The items without the one with that id.
-template <class T> std::vector<T> without(std::vector<T> items, const QUuid& id)
-{
-    std::erase_if(items, [&](const T& item) { return item.id == id; });
-    return items;
 }
 
 } // namespace
@@ -116,9 +107,7 @@ HTTPResponse APIStateResources::addAction(const HTTPRequest& request)
                        QStringLiteral("%1 is already one of your actions. Delete it first, or choose another keyword.")
                            .arg(text::curlyQuoted(made.name))};
     // At the front: a user action with a shipped action's keyword is then the one found by it.
-    std::vector<Action> actions = m_state.actions();
-    actions.insert(actions.begin(), made);
-    m_state.setActions(std::move(actions));
+    m_state.actionEdits().put(made, 0);
     return HTTPResponse::json(ActionPayload::of(made), 201);
 }
 
@@ -134,7 +123,7 @@ HTTPResponse APIStateResources::deleteAction(const QString& keyword, const HTTPR
     for (const Trigger& trigger : m_state.triggers())
         if (trigger.actionNames.contains(keyword))
             namedBy.append(trigger.name);
-    m_state.setActions(without(m_state.actions(), found.id));
+    (void)m_state.actionEdits().remove(found.id);
     QString message = QStringLiteral("Deleted %1.").arg(text::curlyQuoted(keyword));
     if (!namedBy.isEmpty())
         message += QStringLiteral(" It is still named by %1.").arg(text::joinedWithAnd(quotedAll(namedBy)));
@@ -153,7 +142,7 @@ HTTPResponse APIStateResources::triggers(const HTTPRequest& request)
 
 Trigger APIStateResources::namedTrigger(const QString& id) const
 {
-    return withId(m_state.triggers(), id, "%1 is not a trigger id.", "No trigger has that id.");
+    return withId(m_state.triggerEdits(), id, "%1 is not a trigger id.", "No trigger has that id.");
 }
 
 HTTPResponse APIStateResources::trigger(const QString& id, const HTTPRequest&)
@@ -171,17 +160,15 @@ HTTPResponse APIStateResources::addTrigger(const HTTPRequest& request)
     if (!unknown.isEmpty())
         throw APIFault{422, QStringLiteral("unprocessable"),
                        QStringLiteral("No action has the keyword %1.").arg(text::joinedWithAnd(quotedAll(unknown)))};
-    std::vector<Trigger> triggers = m_state.triggers();
-    triggers.push_back(made);
     // Triggers run in outline order, so the new one takes its folder's place.
-    m_state.setTriggers(Outline<Trigger>::flattened(triggers, m_state.triggerFolders()));
+    m_state.triggerEdits().put(made);
     return HTTPResponse::json(TriggerPayload::of(made), 201);
 }
 
 HTTPResponse APIStateResources::deleteTrigger(const QString& id, const HTTPRequest&)
 {
     const Trigger found = namedTrigger(id);
-    m_state.setTriggers(without(m_state.triggers(), found.id));
+    (void)m_state.triggerEdits().remove(found.id);
     return HTTPResponse::json(
         ResultPayload{true, QStringLiteral("Deleted the trigger %1.").arg(text::curlyQuoted(found.name))});
 }
@@ -199,7 +186,7 @@ HTTPResponse APIStateResources::abbreviations(const HTTPRequest& request)
 
 Abbreviation APIStateResources::namedAbbreviation(const QString& id) const
 {
-    return withId(m_state.abbreviations(), id, "%1 is not an abbreviation id.", "No abbreviation has that id.");
+    return withId(m_state.abbreviationEdits(), id, "%1 is not an abbreviation id.", "No abbreviation has that id.");
 }
 
 HTTPResponse APIStateResources::abbreviation(const QString& id, const HTTPRequest&)
@@ -215,16 +202,14 @@ HTTPResponse APIStateResources::addAbbreviation(const HTTPRequest& request)
             throw APIFault{409, QStringLiteral("conflict"),
                            QStringLiteral("%1 is already an abbreviation. The one below it could never fire.")
                                .arg(text::curlyQuoted(made.typed))};
-    std::vector<Abbreviation> abbreviations = m_state.abbreviations();
-    abbreviations.push_back(made);
-    m_state.setAbbreviations(std::move(abbreviations));
+    m_state.abbreviationEdits().put(made);
     return HTTPResponse::json(AbbreviationPayload::of(made), 201);
 }
 
 HTTPResponse APIStateResources::deleteAbbreviation(const QString& id, const HTTPRequest&)
 {
     const Abbreviation found = namedAbbreviation(id);
-    m_state.setAbbreviations(without(m_state.abbreviations(), found.id));
+    (void)m_state.abbreviationEdits().remove(found.id);
     return HTTPResponse::json(
         ResultPayload{true, QStringLiteral("Deleted the abbreviation %1.").arg(text::curlyQuoted(found.typed))});
 }

@@ -105,11 +105,7 @@ HTTPResponse APIStateResources::deleteVariableHistory(const QString& name, const
     const auto versions = qsizetype(found.versions.size());
     if (versions < 2)
         return HTTPResponse::json(ResultPayload{true, QStringLiteral("$%1 has only ever held one value.").arg(found.name)});
-    std::vector<Entry> variables = m_state.variables();
-    for (Entry& variable : variables)
-        if (variable.id == found.id)
-            variable.versions.resize(1);
-    m_state.setVariables(std::move(variables));
+    m_state.variableEdits().edit(found.id, [](Entry& variable) { variable.versions.resize(1); });
     const qsizetype dropped = versions - 1;
     return HTTPResponse::json(ResultPayload{
         true, QStringLiteral("Dropped %1 past value%2 of $%3.")

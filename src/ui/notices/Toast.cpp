@@ -7,6 +7,7 @@
 #include "ui/qml/QmlModule.h"
 #include "ui/overlay/WindowShape.h"
 #include "util/Text.h"
+#include "util/Logging.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -198,7 +199,7 @@ QQuickView* Toast::makePanel()
     view->setSource(qmlModule::file(QStringLiteral("Toast.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
-            qWarning().noquote() << QStringLiteral("Quillbarrow: the notice view did not load: %1").arg(error.toString());
+            qCWarning(logUI).noquote() << QStringLiteral("the notice view did not load: %1").arg(error.toString());
         delete view;
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "ui/qml/QmlModule.h"
 #include "ui/overlay/WindowShape.h"
 #include "util/Text.h"
+#include "util/Logging.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -311,7 +312,7 @@ QQuickView* TutorialController::makePanel()
     view->setSource(qmlModule::file(QStringLiteral("TutorialCard.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
-            qWarning().noquote() << QStringLiteral("Quillbarrow: the tutorial's card did not load: %1").arg(error.toString());
+            qCWarning(logUI).noquote() << QStringLiteral("the tutorial's card did not load: %1").arg(error.toString());
         delete view;
         return nullptr;
     }

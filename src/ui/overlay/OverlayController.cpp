@@ -7,6 +7,7 @@
 #include "ui/overlay/RowImages.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/overlay/WindowShape.h"
+#include "util/Logging.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -118,7 +119,7 @@ bool OverlayController::makePanel()
     view->setSource(qmlModule::file(QStringLiteral("OverlayView.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
-            qWarning().noquote() << QStringLiteral("Quillbarrow: the overlay did not load: %1").arg(error.toString());
+            qCWarning(logUI).noquote() << QStringLiteral("the overlay did not load: %1").arg(error.toString());
         delete view;
         return false;
     }

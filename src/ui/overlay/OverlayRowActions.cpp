@@ -215,17 +215,16 @@ void OverlayRowActions::commitEdit()
         notify(QStringLiteral("Edited"), Notices::Tone::plain);
         return;
     }
-    std::vector<Entry> variables = state.variables();
-    const auto found =
-        std::find_if(variables.begin(), variables.end(), [&](const Entry& v) { return v.id == edited.id; });
-    if (found == variables.end())
+    QString variableName;
+    const bool found = state.variableEdits().edit(edited.id, [&](Entry& variable) {
+        if (variable.value() == text)
+            variable.current().date = state.now();
+        else
+            variable.addVersion(EntryVersion{.value = text, .date = state.now()});
+        variableName = variable.name;
+    });
+    if (!found)
         return;
-    if (found->value() == text)
-        found->current().date = state.now();
-    else
-        found->addVersion(EntryVersion{.value = text, .date = state.now()});
-    const QString variableName = found->name;
-    state.setVariables(std::move(variables));
     notify(QStringLiteral("Edited ") + text::isolated(u'$' + variableName), Notices::Tone::plain);
 }
 

@@ -127,7 +127,7 @@ void PreferencesController::setTab(PreferencesTab tab)
 
 void PreferencesController::makeWindow()
 {
-    auto* window = new PreferencesWindow([this] { m_state.saveAll(); });
+    auto* window = new PreferencesWindow([this] { m_state.files().saveAll(); });
     window->resize(width, height);
     window->setMinimumSize(minimumWidth, minimumHeight);
     m_window = window;

@@ -356,6 +356,15 @@ TEST_F(HTTPServerTest, NoExceptionLeavesTheHandler)
     EXPECT_TRUE(reply.contains("\"error\": \"internal_error\""));
 }
 
+TEST_F(HTTPServerTest, LogsWhatTheHandlerThrew)
+{
+    server.setHandler([](const HTTPRequest&) -> HTTPResponse { throw std::runtime_error("boom"); });
+    start();
+    qbtest::CapturedLog log;
+    EXPECT_TRUE(exchange("GET /here HTTP/1.1\r\n\r\n").startsWith("HTTP/1.1 500 "));
+    EXPECT_TRUE(log.lines.contains("GET /here failed: boom")) << log.lines.join('\n').toStdString();
+}
+
 TEST_F(HTTPServerTest, ScreensAHeadBeforeItsBodyArrives)
 {
     std::vector<QString> screened;

@@ -86,7 +86,7 @@ TEST_F(FirstRunTest, AFreshStartOffersTheTutorialOnceAndFinishesAfterTheAnswer)
     EXPECT_EQ(asked, 1);
 
     // The answers are kept: the next launch asks nothing.
-    state->saveAll();
+    state->files().saveAll();
     freshStart();
     OnboardingController again(*state, &*tutorial, nullptr);
     EXPECT_FALSE(again.startIfNeeded());

@@ -230,9 +230,9 @@ TEST_F(OverlayPipelineTest, ADestinationStoresAndPastesNothing)
     EXPECT_EQ(variable(QStringLiteral("title"))->value(), QStringLiteral("HELLO"));
 
     // The debounced saves write both files.
-    ASSERT_TRUE(spinUntil([&] { return readFile(state->configPath()).contains("HELLO"); }, 3000));
-    ASSERT_TRUE(spinUntil([&] { return readFile(state->shellHistoryPath()).contains("upper"); }, 3000));
-    const QJsonArray commands = QJsonDocument::fromJson(readFile(state->shellHistoryPath())).array();
+    ASSERT_TRUE(spinUntil([&] { return readFile(state->files().configPath()).contains("HELLO"); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return readFile(state->files().shellHistoryPath()).contains("upper"); }, 3000));
+    const QJsonArray commands = QJsonDocument::fromJson(readFile(state->files().shellHistoryPath())).array();
     ASSERT_FALSE(commands.isEmpty());
     EXPECT_EQ(commands.first().toString(), QStringLiteral("upper > $title"));
 

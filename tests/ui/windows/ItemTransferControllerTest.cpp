@@ -60,8 +60,8 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(state->isLoaded());
-        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->configSaveTimer()->isActive(); }));
+        ASSERT_TRUE(state->files().isLoaded());
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
     }
 
     QString path(const QString& name) const { return files.filePath(name); }
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(ItemTransferControllerTest, RefusedFilesAlertOpenNothingAndChangeNothing)
 {
-    const QByteArray config = qbtest::readFile(state->configPath());
+    const QByteArray config = qbtest::readFile(state->files().configPath());
     ASSERT_FALSE(config.isEmpty());
     const QStringList refused = {"not-json.json",   "array.json",         "string.json",        "empty-object.json",
                                  "format-case.json", "format-blank.json", "no-format.json",     "version-2.json",
@@ -109,8 +109,8 @@ TEST_F(ItemTransferControllerTest, RefusedFilesAlertOpenNothingAndChangeNothing)
                   ItemBundle::read(qbtest::readFile(file)).error().errorDescription());
         EXPECT_EQ(controller->importWindow(), nullptr);
     }
-    EXPECT_FALSE(state->configSaveTimer()->isActive());
-    EXPECT_EQ(qbtest::readFile(state->configPath()), config);
+    EXPECT_FALSE(state->files().configSaveTimer()->isActive());
+    EXPECT_EQ(qbtest::readFile(state->files().configPath()), config);
 
     panels.alerts.clear();
     QDir(files.path()).mkdir("folder.json");

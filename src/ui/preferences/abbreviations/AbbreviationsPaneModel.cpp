@@ -36,12 +36,7 @@ std::optional<Abbreviation> AbbreviationsPaneModel::abbreviation(const QUuid& id
 
 void AbbreviationsPaneModel::setAbbreviation(const Abbreviation& abbreviation)
 {
-    std::vector<Abbreviation> list = abbreviations();
-    const auto found = std::find_if(list.begin(), list.end(), [&](const Abbreviation& a) { return a.id == abbreviation.id; });
-    if (found == list.end() || *found == abbreviation)
-        return;
-    *found = abbreviation;
-    m_state.setAbbreviations(std::move(list));
+    m_state.abbreviationEdits().edit(abbreviation.id, [&](Abbreviation& here) { here = abbreviation; });
 }
 
 void AbbreviationsPaneModel::setSelection(const std::optional<QUuid>& id)
@@ -71,13 +66,11 @@ QString AbbreviationsPaneModel::uniqueKeyword(const std::vector<Abbreviation>& a
 
 QUuid AbbreviationsPaneModel::add()
 {
-    std::vector<Abbreviation> list = abbreviations();
     Abbreviation added;
-    added.typed = uniqueKeyword(list);
+    added.typed = uniqueKeyword(abbreviations());
     added.kind = AbbreviationKind::text;
     added.enabled = true;
-    list.push_back(added);
-    m_state.setAbbreviations(std::move(list));
+    m_state.abbreviationEdits().put(added);
     setSelection(added.id);
     return added.id;
 }
@@ -86,10 +79,7 @@ void AbbreviationsPaneModel::removeSelected()
 {
     if (!m_selection)
         return;
-    std::vector<Abbreviation> list = abbreviations();
-    std::erase_if(list, [&](const Abbreviation& a) { return a.id == *m_selection; });
-    if (list != abbreviations())
-        m_state.setAbbreviations(std::move(list));
+    (void)m_state.abbreviationEdits().remove(*m_selection);
     setSelection(std::nullopt);
 }
 

@@ -37,24 +37,18 @@ bool ActionEditorModel::isBuiltIn() const
 
 void ActionEditorModel::edit(const std::function<void(Action&)>& change, bool anyAction)
 {
-    const std::optional<std::size_t> index = m_state.library().indexOfAction(m_id);
-    if (!index)
-        return;
-    std::vector<Action> actions = m_state.actions();
-    Action& target = actions[*index];
-    if (target.isBuiltIn && !anyAction)
-        return;
-    const Action before = target;
-    change(target);
-    // A shipped action keeps everything but its switch, whatever the change tried.
-    if (before.isBuiltIn) {
-        const bool enabled = target.enabled;
-        target = before;
-        target.enabled = enabled;
-    }
-    if (target == before)
-        return;
-    m_state.setActions(std::move(actions));
+    m_state.actionEdits().edit(m_id, [&](Action& target) {
+        if (target.isBuiltIn && !anyAction)
+            return;
+        const Action before = target;
+        change(target);
+        // A shipped action keeps everything but its switch, whatever the change tried.
+        if (before.isBuiltIn) {
+            const bool enabled = target.enabled;
+            target = before;
+            target.enabled = enabled;
+        }
+    });
 }
 
 // --- the header ------------------------------------------------------------------------------
@@ -119,11 +113,7 @@ void ActionEditorModel::moveToFolder(const QString& folder)
 {
     if (isBuiltIn())
         return;
-    std::vector<Action> actions = m_state.actions();
-    const std::vector<Action> before = actions;
-    actionLibrary::move(m_id, folder, actions);
-    if (actions != before)
-        m_state.setActions(std::move(actions));
+    m_state.actionEdits().reshape([&](std::vector<Action>& actions, QStringList&) { actionLibrary::move(m_id, folder, actions); });
 }
 
 void ActionEditorModel::moveToNewFolder()
@@ -131,10 +121,10 @@ void ActionEditorModel::moveToNewFolder()
     const auto current = action();
     if (!current || current->isBuiltIn)
         return;
-    QStringList folders = m_state.actionFolders();
-    const QString path = actionLibrary::addFolder(QStringLiteral("New Folder"), folderPath::parent(current->folder),
-                                                  m_state.actions(), folders);
-    m_state.setActionFolders(std::move(folders));
+    const QString path = m_state.actionEdits().reshape([&](std::vector<Action>& actions, QStringList& folders) {
+        return actionLibrary::addFolder(QStringLiteral("New Folder"), folderPath::parent(current->folder), actions,
+                                        folders);
+    });
     moveToFolder(path);
 }
 

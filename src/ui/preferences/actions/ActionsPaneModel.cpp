@@ -1,7 +1,6 @@
 #include "ui/preferences/actions/ActionsPaneModel.h"
 
 #include "models/ActionLibrary.h"
-#include "models/LibraryEdits.h"
 #include "models/OutlineSearch.h"
 #include "store/AppState.h"
 
@@ -17,22 +16,7 @@ ActionsPaneModel::ActionsPaneModel(AppState& state, QObject* parent)
 
 template <class Edit> auto ActionsPaneModel::edit(Edit&& change)
 {
-    std::vector<Action> actions = m_state.actions();
-    QStringList folders = m_state.actionFolders();
-    auto publish = [&] {
-        if (folders != m_state.actionFolders())
-            m_state.setActionFolders(folders);
-        if (actions != m_state.actions())
-            m_state.setActions(actions);
-    };
-    if constexpr (std::is_void_v<decltype(change(actions, folders))>) {
-        change(actions, folders);
-        publish();
-    } else {
-        auto result = change(actions, folders);
-        publish();
-        return result;
-    }
+    return m_state.actionEdits().reshape(std::forward<Edit>(change));
 }
 
 std::optional<Action> ActionsPaneModel::selectedAction() const
@@ -58,9 +42,7 @@ Action ActionsPaneModel::newAction(const QString& folder) const
 
 void ActionsPaneModel::insert(const Action& action, std::size_t at)
 {
-    edit([&](std::vector<Action>& actions, QStringList&) {
-        actions.insert(actions.begin() + std::ptrdiff_t(std::min(at, actions.size())), action);
-    });
+    m_state.actionEdits().put(action, at);
 }
 
 void ActionsPaneModel::addItem()
@@ -115,10 +97,7 @@ QString ActionsPaneModel::removeHelp() const
 
 void ActionsPaneModel::setItemEnabled(const QUuid& id, bool enabled)
 {
-    edit([&](std::vector<Action>& actions, QStringList&) {
-        if (const auto index = LibraryEdits<Action>::indexOf(actions, id))
-            actions[*index].enabled = enabled;
-    });
+    m_state.actionEdits().edit(id, [&](Action& action) { action.enabled = enabled; });
 }
 
 int ActionsPaneModel::count(const QString& folder) const

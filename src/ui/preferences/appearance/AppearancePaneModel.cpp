@@ -170,9 +170,7 @@ void AppearancePaneModel::duplicate(const ThemeSelection& selection)
         copy.selection = CustomTheme::SelectionStyle::wash;
     copy.badges = resolved.badgeFill <= 0 ? CustomTheme::BadgeStyle::outlined : CustomTheme::BadgeStyle::filled;
 
-    std::vector<CustomTheme> updated = custom;
-    updated.push_back(copy);
-    m_state.setThemes(std::move(updated));
+    m_state.themeEdits().put(copy);
     setBrowsing(ThemeSelection::custom(copy.id));
 }
 
@@ -183,22 +181,13 @@ void AppearancePaneModel::remove(const QUuid& id)
         settings.theme = ThemeSelection::defaultSelection();
         m_state.setSettings(std::move(settings));
     }
-    std::vector<CustomTheme> updated = themes();
-    std::erase_if(updated, [&](const CustomTheme& t) { return t.id == id; });
-    if (updated.size() != themes().size())
-        m_state.setThemes(std::move(updated));
+    (void)m_state.themeEdits().remove(id);
     setBrowsing(inUse());
 }
 
 void AppearancePaneModel::editTheme(const QUuid& id, const std::function<void(CustomTheme&)>& change)
 {
-    std::vector<CustomTheme> updated = themes();
-    const auto found = std::find_if(updated.begin(), updated.end(), [&](const CustomTheme& t) { return t.id == id; });
-    if (found == updated.end())
-        return;
-    change(*found);
-    if (updated != themes())
-        m_state.setThemes(std::move(updated));
+    m_state.themeEdits().edit(id, change);
 }
 
 } // namespace qb

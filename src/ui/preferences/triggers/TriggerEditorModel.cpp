@@ -4,7 +4,6 @@
 #include "engine/Regex.h"
 #include "engine/RegexEngine.h"
 #include "engine/RulesEngine.h"
-#include "models/LibraryEdits.h"
 #include "models/TriggerLibrary.h"
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
@@ -36,13 +35,7 @@ std::optional<Trigger> TriggerEditorModel::trigger() const
 
 void TriggerEditorModel::edit(const std::function<void(Trigger&)>& change)
 {
-    std::vector<Trigger> triggers = m_state.triggers();
-    const auto index = LibraryEdits<Trigger>::indexOf(triggers, m_id);
-    if (!index)
-        return;
-    change(triggers[*index]);
-    if (triggers != m_state.triggers())
-        m_state.setTriggers(std::move(triggers));
+    m_state.triggerEdits().edit(m_id, change);
 }
 
 void TriggerEditorModel::setName(const QString& name)
@@ -77,10 +70,8 @@ void TriggerEditorModel::moveToFolder(const QString& folder)
 {
     if (!trigger())
         return;
-    std::vector<Trigger> triggers = m_state.triggers();
-    triggerLibrary::move(m_id, folder, triggers);
-    if (triggers != m_state.triggers())
-        m_state.setTriggers(std::move(triggers));
+    m_state.triggerEdits().reshape(
+        [&](std::vector<Trigger>& triggers, QStringList&) { triggerLibrary::move(m_id, folder, triggers); });
 }
 
 void TriggerEditorModel::moveToNewFolder()
@@ -88,10 +79,10 @@ void TriggerEditorModel::moveToNewFolder()
     const auto current = trigger();
     if (!current)
         return;
-    QStringList folders = m_state.triggerFolders();
-    const QString path = triggerLibrary::addFolder(QStringLiteral("New Folder"), folderPath::parent(current->folder),
-                                                   m_state.triggers(), folders);
-    m_state.setTriggerFolders(folders);
+    const QString path = m_state.triggerEdits().reshape([&](std::vector<Trigger>& triggers, QStringList& folders) {
+        return triggerLibrary::addFolder(QStringLiteral("New Folder"), folderPath::parent(current->folder), triggers,
+                                         folders);
+    });
     moveToFolder(path);
 }
 

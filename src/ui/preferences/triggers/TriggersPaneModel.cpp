@@ -1,6 +1,5 @@
 #include "ui/preferences/triggers/TriggersPaneModel.h"
 
-#include "models/LibraryEdits.h"
 #include "models/OutlineSearch.h"
 #include "models/TriggerLibrary.h"
 #include "store/AppState.h"
@@ -17,22 +16,7 @@ TriggersPaneModel::TriggersPaneModel(AppState& state, QObject* parent)
 
 template <class Edit> auto TriggersPaneModel::edit(Edit&& change)
 {
-    std::vector<Trigger> triggers = m_state.triggers();
-    QStringList folders = m_state.triggerFolders();
-    auto publish = [&] {
-        if (folders != m_state.triggerFolders())
-            m_state.setTriggerFolders(folders);
-        if (triggers != m_state.triggers())
-            m_state.setTriggers(triggers);
-    };
-    if constexpr (std::is_void_v<decltype(change(triggers, folders))>) {
-        change(triggers, folders);
-        publish();
-    } else {
-        auto result = change(triggers, folders);
-        publish();
-        return result;
-    }
+    return m_state.triggerEdits().reshape(std::forward<Edit>(change));
 }
 
 QString TriggersPaneModel::subtitle(const Trigger& trigger)
@@ -88,10 +72,7 @@ QString TriggersPaneModel::removeHelp() const
 
 void TriggersPaneModel::setItemEnabled(const QUuid& id, bool enabled)
 {
-    edit([&](std::vector<Trigger>& triggers, QStringList&) {
-        if (const auto index = LibraryEdits<Trigger>::indexOf(triggers, id))
-            triggers[*index].enabled = enabled;
-    });
+    m_state.triggerEdits().edit(id, [&](Trigger& trigger) { trigger.enabled = enabled; });
 }
 
 int TriggersPaneModel::count(const QString& folder) const

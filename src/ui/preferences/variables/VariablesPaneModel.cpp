@@ -39,15 +39,7 @@ std::optional<Entry> VariablesPaneModel::variable(const QUuid& id) const
 
 bool VariablesPaneModel::edit(const QUuid& id, const std::function<void(Entry&)>& change)
 {
-    std::vector<Entry> all = variables();
-    const auto found = std::find_if(all.begin(), all.end(), [&](const Entry& e) { return e.id == id; });
-    if (found == all.end())
-        return false;
-    const Entry before = *found;
-    change(*found);
-    if (!(*found == before))
-        m_state.setVariables(std::move(all));
-    return true;
+    return m_state.variableEdits().edit(id, change);
 }
 
 void VariablesPaneModel::setVariable(const Entry& variable)
@@ -94,11 +86,10 @@ QString VariablesPaneModel::uniqueName(const std::vector<Entry>& variables, cons
 
 QUuid VariablesPaneModel::addVariable()
 {
-    std::vector<Entry> all = variables();
-    Entry variable{.name = uniqueName(all, QStringLiteral("variable")), .versions = {EntryVersion{.date = m_state.now()}}};
+    Entry variable{.name = uniqueName(variables(), QStringLiteral("variable")),
+                   .versions = {EntryVersion{.date = m_state.now()}}};
     const QUuid id = variable.id;
-    all.push_back(std::move(variable));
-    m_state.setVariables(std::move(all));
+    m_state.variableEdits().put(std::move(variable));
     setSelection(id);
     return id;
 }
@@ -116,12 +107,10 @@ std::optional<QUuid> VariablesPaneModel::addSecret()
         setVaultProblem(sealed.error().message());
         return std::nullopt;
     }
-    std::vector<Entry> all = variables();
-    Entry secret{.name = QLatin1Char('!') + uniqueName(all, QStringLiteral("secret")),
+    Entry secret{.name = QLatin1Char('!') + uniqueName(variables(), QStringLiteral("secret")),
                  .versions = {EntryVersion{.date = m_state.now(), .sealed = std::move(sealed).value()}}};
     const QUuid id = secret.id;
-    all.push_back(std::move(secret));
-    m_state.setVariables(std::move(all));
+    m_state.variableEdits().put(std::move(secret));
     setSelection(id);
     return id;
 }

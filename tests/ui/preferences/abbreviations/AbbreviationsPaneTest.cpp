@@ -270,7 +270,7 @@ TEST_F(AbbreviationsPaneTest, EditsThroughThePaneReachTheConfiguration)
     Q_EMIT typed->textEdited("!sig");
     view.model().setSelection(state->abbreviations()[0].id);
     view.expansionField()->setPlainText("Best,\nAda");
-    state->saveAll();
+    state->files().saveAll();
     const auto saved = makeState()->abbreviations();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].typed, "!sig");

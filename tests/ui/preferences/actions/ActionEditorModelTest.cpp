@@ -41,7 +41,7 @@ protected:
     /// The user's actions as a fresh state reads them from the saved file.
     [[nodiscard]] std::vector<Action> saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->actions();
     }
     [[nodiscard]] static const Action* find(const std::vector<Action>& actions, const QUuid& id)

@@ -354,7 +354,7 @@ TEST_F(ActionsPaneTest, EditsThroughThePaneReachTheConfiguration)
     pane->duplicate();
     const QString copyName = pane->selectedAction()->name;
 
-    state->saveAll();
+    state->files().saveAll();
     const auto reloaded = makeState();
     QStringList saved;
     for (const Action& action : reloaded->actions())

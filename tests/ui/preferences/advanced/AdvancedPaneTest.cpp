@@ -24,7 +24,7 @@ protected:
     }
     Settings::APISettings saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->settings().api;
     }
     std::optional<QString> stored() const

@@ -33,12 +33,12 @@ class AppearancePaneTest : public qbtest::StateTest {
 protected:
     std::vector<CustomTheme> savedThemes()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->themes();
     }
     ThemeSelection savedSelection()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->settings().theme;
     }
     void use(const ThemeSelection& selection)

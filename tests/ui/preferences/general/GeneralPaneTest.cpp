@@ -29,7 +29,7 @@ protected:
     /// The settings as the configuration file has them after everything is written.
     Settings saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->settings();
     }
 

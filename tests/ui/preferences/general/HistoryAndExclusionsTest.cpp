@@ -27,12 +27,12 @@ protected:
     }
     Settings saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->settings();
     }
     History savedHistory()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->history();
     }
     void setReviewed(bool reviewed)

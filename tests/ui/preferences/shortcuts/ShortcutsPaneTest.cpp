@@ -19,7 +19,7 @@ class ShortcutsPaneTest : public qbtest::StateTest {
 protected:
     Settings saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->settings();
     }
     void addAction(const QString& keyword, const QString& folder, const QString& description = {})

@@ -17,7 +17,7 @@ protected:
     }
     SoundSettings saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->settings().sounds;
     }
 

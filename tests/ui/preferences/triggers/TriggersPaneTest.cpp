@@ -390,7 +390,7 @@ TEST_F(TriggersPaneTest, EditsThroughTheModelsReachTheConfiguration)
         editor.setStopsEvaluation(true);
         editor.moveToNewFolder();
     }
-    state->saveAll();
+    state->files().saveAll();
     const auto reloaded = makeState();
     ASSERT_EQ(reloaded->triggers().size(), 1u);
     const Trigger& saved = reloaded->triggers()[0];

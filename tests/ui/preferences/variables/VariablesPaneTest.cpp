@@ -64,14 +64,14 @@ protected:
     /// The variables as the configuration file has them after everything is written.
     std::vector<Entry> saved()
     {
-        state->saveAll();
+        state->files().saveAll();
         return makeState()->variables();
     }
 
     QByteArray configBytes()
     {
-        state->saveAll();
-        QFile file(state->configPath());
+        state->files().saveAll();
+        QFile file(state->files().configPath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return file.readAll();
     }

@@ -1,0 +1,243 @@
+#include "store/StateFiles.h"
+
+#include "models/Outline.h"
+#include "store/AppState.h"
+#include "store/ConfigFile.h"
+#include "store/DataFile.h"
+#include "store/HistoryFile.h"
+#include "store/ShellHistory.h"
+#include "util/Subscribe.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <iterator>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace qb {
+
+StateFiles::StateFiles(AppState& state, std::function<qint64()> steadyClock)
+    : m_state(state)
+    , m_steadyClock(std::move(steadyClock))
+{
+}
+
+SerialQueue& StateFiles::historyWriteQueue()
+{
+    // Kept for the whole process, like the state: never stopped, never destroyed.
+    static SerialQueue* const queue =
+        new SerialQueue(identity::qualified(u".history-write"), QThread::LowPriority);
+    return *queue;
+}
+
+QString StateFiles::configPath() const
+{
+    return QDir(m_state.dataFolder()).filePath(QStringLiteral("config.json"));
+}
+
+QString StateFiles::historyPath() const
+{
+    return QDir(m_state.dataFolder()).filePath(QStringLiteral("history.json"));
+}
+
+QString StateFiles::shellHistoryPath() const
+{
+    return QDir(m_state.dataFolder()).filePath(QStringLiteral("shell-history.json"));
+}
+
+// --- loading ------------------------------------------------------------------------------
+
+void StateFiles::load()
+{
+    loadConfig();
+    loadHistory();
+}
+
+void StateFiles::loadConfig()
+{
+    const DataFile::Read file = DataFile::read(configPath());
+    if (file.status != DataFile::Read::Status::read) {
+        Settings settings;
+        if (file.status == DataFile::Read::Status::missing) {
+            // A first run: the only way onboarding becomes due.
+            settings.hasFinishedOnboarding = false;
+        } else {
+            // Something is there that may yet be read once the fault is mended: start as a
+            // first run would, but onboard no one, expire nothing and never write over it.
+            settings.hasReviewedRetention = false;
+            m_configHeldBack = true;
+            m_keepsImageFiles = true;
+            m_state.setLoadWarning(AppState::LoadWarning{ConfigFile::unreadableSummary, std::nullopt});
+        }
+        m_state.setSettings(settings);
+        m_state.setActions(Action::standardLibrary());
+        m_state.setTriggers(Trigger::samples());
+        return;
+    }
+
+    ConfigFile::Recovered r = ConfigFile::recover(file.bytes);
+    m_state.setSettings(r.settings);
+    std::vector<Action> actions = ConfigFile::compose(r.actions, r.disabledStandardActions);
+    m_state.setActionFolders(r.actionFolders);
+    m_state.setTriggerFolders(r.triggerFolders);
+    // Triggers of one folder stand together, in the order of the tree.
+    std::vector<Trigger> triggers = Outline<Trigger>::flattened(r.triggers, r.triggerFolders);
+    Trigger::relinkActionNames(triggers, actions);
+    m_state.setActions(std::move(actions));
+    m_state.setTriggers(std::move(triggers));
+    m_state.setAbbreviations(std::move(r.abbreviations));
+    m_state.setVariables(std::move(r.variables));
+    m_state.setThemes(std::move(r.themes));
+    // A lost variable may have been all that referred to some image files: they stay for this run.
+    if (r.variablesDamaged)
+        m_keepsImageFiles = true;
+    if (!r.damaged.isEmpty())
+        keepDamagedConfig(file.bytes, r.damaged);
+}
+
+void StateFiles::keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged)
+{
+    const QString copy =
+        QDir(m_state.dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("config"), m_state.now()));
+    const QString summary = ConfigFile::damageSummary(damaged);
+    if (DataFile::write(bytes, copy)) {
+        m_state.setLoadWarning(AppState::LoadWarning{summary, QUrl::fromLocalFile(copy)});
+        return;
+    }
+    m_configHeldBack = true;
+    m_state.setLoadWarning(AppState::LoadWarning{summary + ConfigFile::heldBackNote, std::nullopt});
+}
+
+void StateFiles::loadHistory()
+{
+    readHistoryFile();
+#if defined(__GLIBC__)
+    // The file's bytes and its parsed form are gone by now, but they leave holes below what the
+    // history holds that the allocator would keep for good: a long history would pay for them twice.
+    malloc_trim(0);
+#endif
+
+    const DataFile::Read shell = DataFile::read(shellHistoryPath());
+    if (shell.status != DataFile::Read::Status::read)
+        return;
+    if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes))
+        m_state.setShellHistory(std::move(*commands));
+}
+
+void StateFiles::readHistoryFile()
+{
+    DataFile::Read file = DataFile::read(historyPath());
+    if (file.status == DataFile::Read::Status::unreadable) {
+        m_historyHeldBack = true;
+        m_keepsImageFiles = true;
+    } else if (file.status == DataFile::Read::Status::read) {
+        if (std::optional<std::vector<Entry>> entries = HistoryFile::decodeReleasing(file.bytes)) {
+            m_state.setHistory(
+                History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
+        } else {
+            // Nothing of it could be read: keep it aside before the first save replaces it,
+            // and keep the image files its entries may refer to.
+            m_keepsImageFiles = true;
+            const QString copy = QDir(m_state.dataFolder())
+                                     .filePath(DataFile::damagedCopyName(QStringLiteral("history"), m_state.now()));
+            if (!DataFile::write(file.bytes, copy))
+                m_historyHeldBack = true;
+        }
+    }
+}
+
+// --- saving -------------------------------------------------------------------------------
+
+void StateFiles::startSaving()
+{
+    m_loaded = true;
+    const auto debounced = [this](int delayMs) {
+        auto* timer = new QTimer(&m_state);
+        timer->setSingleShot(true);
+        timer->setInterval(delayMs);
+        return timer;
+    };
+    m_configSaveTimer = debounced(configSaveDelayMs);
+    m_historySaveTimer = debounced(historySaveDelayMs);
+    m_shellHistorySaveTimer = debounced(shellHistorySaveDelayMs);
+    QObject::connect(m_configSaveTimer, &QTimer::timeout, &m_state, [this] { saveConfig(); });
+    QObject::connect(m_historySaveTimer, &QTimer::timeout, &m_state, [this] { saveHistory(false); });
+    QObject::connect(m_shellHistorySaveTimer, &QTimer::timeout, &m_state, [this] { saveShellHistory(); });
+
+    // Each subscription hears the current value at once, so every file is rewritten once
+    // shortly after start-up: that is what first creates "config.json" after a first run.
+    const auto restartConfig = [this] { m_configSaveTimer->start(); };
+    for (auto changed : {&AppState::settingsChanged, &AppState::actionsChanged, &AppState::actionFoldersChanged,
+                         &AppState::triggersChanged, &AppState::triggerFoldersChanged,
+                         &AppState::abbreviationsChanged, &AppState::variablesChanged, &AppState::themesChanged})
+        subscribe(&m_state, changed, &m_state, restartConfig);
+    subscribe(&m_state, &AppState::historyChanged, &m_state,
+              [this] { m_historySaveTimer->start(int(m_historySchedule.changed(m_steadyClock()))); });
+    subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] { m_shellHistorySaveTimer->start(); });
+}
+
+void StateFiles::saveConfig()
+{
+    if (!m_loaded || m_configHeldBack)
+        return;
+    const ConfigFile::Config config{
+        .settings = m_state.settings(),
+        .actions = ConfigFile::userActions(m_state.actions()),
+        .actionFolders = m_state.actionFolders(),
+        .disabledStandardActions = ConfigFile::disabledStandardActions(m_state.actions()),
+        .triggers = m_state.triggers(),
+        .triggerFolders = m_state.triggerFolders(),
+        .abbreviations = m_state.abbreviations(),
+        .variables = m_state.variables(),
+        .themes = m_state.themes(),
+        .listPositionsAreZeroBased = true,
+    };
+    QByteArray bytes;
+    try {
+        bytes = config.encoded();
+    } catch (const JsonError&) {
+        return;
+    }
+    DataFile::write(bytes, configPath());
+}
+
+void StateFiles::saveHistory(bool synchronously)
+{
+    if (!m_loaded || m_historyHeldBack)
+        return;
+    m_historySchedule.saved();
+    // The snapshot is implicitly shared: the main thread copies nothing it has not copied
+    // for this change already; encoding and writing happen on the queue.
+    historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath()] {
+        QByteArray bytes;
+        try {
+            bytes = HistoryFile::encode(snapshot);
+        } catch (const JsonError&) {
+            return;
+        }
+        DataFile::write(bytes, path);
+    });
+    // Waiting on the queue rather than writing here keeps every write in the order asked for:
+    // an older write still queued can never land after this one.
+    if (synchronously)
+        historyWriteQueue().drain();
+}
+
+void StateFiles::saveShellHistory()
+{
+    if (!m_loaded)
+        return;
+    DataFile::write(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath());
+}
+
+void StateFiles::saveAll()
+{
+    saveConfig();
+    saveHistory(true);
+    saveShellHistory();
+}
+
+} // namespace qb
