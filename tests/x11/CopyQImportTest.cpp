@@ -55,7 +55,10 @@ TEST(CopyQImport, ReadsARunningCopyQ)
 
     EXPECT_TRUE(run({QStringLiteral("exit")}));
     // The server this test started ends; other users' or developers' CopyQs are not ours to count.
-    EXPECT_TRUE(server.waitForFinished(10000)) << "CopyQ did not end";
+    // Spinning, not blocking: CopyQ reads the clipboard before it ends, and a test before this
+    // one may have left this process its owner, which answers only while its events run.
+    EXPECT_TRUE(qbtest::spinUntil([&] { return server.state() == QProcess::NotRunning; }, qbtest::scaledTimeout(10000)))
+        << "CopyQ did not end";
     if (server.state() != QProcess::NotRunning)
         server.kill();
 }
