@@ -48,7 +48,14 @@ JSONValue JSONValue::fromJson(const json::Value& value)
             return std::int64_t(number);
         return double(number);
     }
-    case boost::json::kind::double_: return value.get_double();
+    case boost::json::kind::double_: {
+        // A number beyond a double's range (1e400) reads as infinite, which no JSON can carry
+        // back: it reads as null, as JavaScript's round trip through JSON makes it.
+        const double number = value.get_double();
+        if (!std::isfinite(number))
+            return nullptr;
+        return number;
+    }
     case boost::json::kind::string: return json::toQString(value.get_string());
     case boost::json::kind::array: {
         Array array;

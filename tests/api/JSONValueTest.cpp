@@ -86,3 +86,12 @@ TEST(JSONValue, WritesThroughTheJsonAnswer)
     EXPECT_EQ(read(json::writeCompact(document.toJson()).constData()), expected);
     EXPECT_EQ(HTTPResponse::json(JSONValue::array({INFINITY})).status, 500);
 }
+
+TEST(JSONValue, NumbersBeyondADoubleReadAsNullSoAnAnswerEchoingThemWrites)
+{
+    // A client's id or params may hold such a number; the answer that carries them back must write.
+    const JSONValue value = read(R"({"id":1e459,"params":{"a":-1e400,"b":1e-400,"c":[1e309]}})");
+    const JSONValue expected = read(R"({"id":null,"params":{"a":null,"b":0.0,"c":[null]}})");
+    EXPECT_EQ(value, expected);
+    EXPECT_EQ(json::writeCompact(value.toJson()), R"({"id":null,"params":{"a":null,"b":0,"c":[null]}})");
+}
