@@ -2,7 +2,6 @@
 
 #include "store/AppState.h"
 #include "ui/onboarding/TutorialController.h"
-#include "ui/windows/QuitRequest.h"
 
 #include <QPointer>
 
@@ -53,9 +52,6 @@ bool OnboardingController::startIfNeeded()
 
 void OnboardingController::run(std::vector<OnboardingStep> remaining)
 {
-    // A quit closes the step showing; the steps after it wait for the next start.
-    if (quitRequest::hasBegun())
-        return;
     if (remaining.empty()) {
         Settings settings = m_state.settings();
         settings.hasFinishedOnboarding = true;

@@ -9,20 +9,8 @@
 
 namespace qb::quitRequest {
 
-namespace {
-
-bool begun = false;
-
-} // namespace
-
-bool hasBegun()
-{
-    return begun;
-}
-
 void quit(int status)
 {
-    begun = true;
     // First, so that nothing below can start a loop that waits for the user: once the
     // application is told to exit, every event loop running ends as soon as control returns
     // to it, and any loop started afterwards (a dialog's exec) returns at once.

@@ -10,9 +10,4 @@ namespace qb::quitRequest {
 /// before that, only the dialogs and menus are dismissed. Main thread only.
 void quit(int status = 0);
 
-/// Whether a quit has been asked for in this run. Whatever would open a window next (the
-/// next first-run step, say) asks first: once the main loop has returned, a dialog's loop
-/// would run as usual and hold the end back until someone answers it.
-bool hasBegun();
-
 } // namespace qb::quitRequest
