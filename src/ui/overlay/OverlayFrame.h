@@ -19,7 +19,8 @@ class OverlayModel;
 
 /// What the overlay's frame (src/ui/qml/OverlayView.qml) draws beside the page: the resolved
 /// theme, the two banners, which page shows, and where keyboard focus goes as the page
-/// changes. The overlay's root takes it as its required property `overlayFrame`. Main thread only.
+/// changes. The overlay's root takes it as its required property `overlayFrame`. Main thread
+/// only.
 class OverlayFrame : public QObject {
     Q_OBJECT
     QML_ELEMENT

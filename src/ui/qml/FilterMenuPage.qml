@@ -41,8 +41,8 @@ Item {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             model: page.overlayPages.filterLines
 
-            // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-            // component; they are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
             // qmllint disable unqualified
             delegate: Item {
                 id: line

@@ -26,8 +26,9 @@ Column {
         color: markdown.theme.tertiary
     }
 
-    // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-    // component, and each block's component reads the `block` of the loader that makes it.
+    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+    // a component (ComponentBehavior: Bound from 6.5), and each block's
+    // component reads the `block` of the loader that makes it.
     // qmllint disable unqualified
     Repeater {
         model: markdown.blocks

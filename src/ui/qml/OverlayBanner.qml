@@ -60,8 +60,8 @@ Item {
                     spacing: parent.width * 0.14
                     Repeater {
                         model: 2
-                        // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-                        // component; they are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+                        // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                        // a component; they are bound here (ComponentBehavior: Bound from 6.5).
                         // qmllint disable unqualified
                         Rectangle {
                             width: symbolItem.width * 0.13

@@ -85,8 +85,8 @@ Rectangle {
 
         Repeater {
             model: pipelineBand.shown.kind === "outcome" ? (pipelineBand.shown.warnings || []) : []
-            // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-            // component; they are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
             // qmllint disable unqualified
             BandLabel {
                 required property var modelData
@@ -104,8 +104,8 @@ Rectangle {
             spacing: 6
             Repeater {
                 model: pipelineBand.shown.meta || []
-                // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-                // component; they are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+                // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                // a component; they are bound here (ComponentBehavior: Bound from 6.5).
                 // qmllint disable unqualified
                 BandLabel {
                     required property var modelData

@@ -55,8 +55,8 @@ Item {
         }
     }
 
-    // Qt 6.4's qmllint takes this file's own ids for unqualified names in a component; they
-    // are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+    // a component; they are bound here (ComponentBehavior: Bound from 6.5).
     // qmllint disable unqualified
     Component { id: textRow; TextRowDelegate { theme: rowContent.theme; row: rowContent.row } }
     Component { id: imageRow; ImageRowDelegate { theme: rowContent.theme; row: rowContent.row } }

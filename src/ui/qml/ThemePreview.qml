@@ -77,8 +77,8 @@ Item {
                 spacing: 2
                 Repeater {
                     model: preview.rows
-                    // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-                    // component; they are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+                    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                    // a component; they are bound here (ComponentBehavior: Bound from 6.5).
                     // qmllint disable unqualified
                     RowContent {
                         required property var modelData
@@ -122,8 +122,8 @@ Item {
                 spacing: 14
                 Repeater {
                     model: [["Ctrl 1\u20139 / \u21A9", "use"], ["\u21E5", "shell"], ["esc", "close"]]
-                    // Qt 6.4's qmllint takes this file's own ids for unqualified names in a delegate or a
-                    // component; they are bound here (what ComponentBehavior: Bound states from Qt 6.5).
+                    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                    // a component; they are bound here (ComponentBehavior: Bound from 6.5).
                     // qmllint disable unqualified
                     Row {
                         id: hint
