@@ -76,6 +76,8 @@ Item {
 
             Repeater {
                 model: banner.symbol === "stack" ? 3 : 0
+                // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                // a component; they are bound here (ComponentBehavior: Bound from 6.5).
                 // qmllint disable unqualified
                 Rectangle {
                     required property int index
