@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <climits>
 #include <optional>
@@ -29,6 +30,8 @@ class AppState;
 /// subscriptions; main thread only. It decides what the views show and holds no view.
 class OverlayModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the overlay's controller")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(qb::OverlayModel::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
