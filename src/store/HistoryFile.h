@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -19,7 +20,9 @@ public:
     [[nodiscard]] static std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
     /// As `decode`, but lets go of the bytes as soon as they are parsed, so a long file is not
     /// held beside the entries read from it; they are left as they were when nothing is read.
-    [[nodiscard]] static std::optional<std::vector<Entry>> decodeReleasing(QByteArray& bytes);
+    /// `elements`, when given, learns how many elements the file's array holds.
+    [[nodiscard]] static std::optional<std::vector<Entry>> decodeReleasing(QByteArray& bytes,
+                                                                            std::size_t* elements = nullptr);
 
     /// The entries compactly, keys as the records write them. Throws JsonError when a value
     /// cannot be written.
@@ -32,10 +35,15 @@ public:
         out.append('[');
         bool first = true;
         for (const Entry& entry : entries) {
+            const QByteArray element = json::writeCompact(entry.toJson());
+            // Grown by half at least: once past what was reserved, growing only by what each
+            // entry needs would copy the whole text so far for every entry after.
+            if (const qsizetype needed = out.size() + element.size() + 2; needed > out.capacity())
+                out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
             if (!first)
                 out.append(',');
             first = false;
-            out.append(json::writeCompact(entry.toJson()));
+            out.append(element);
         }
         out.append(']');
         return out;

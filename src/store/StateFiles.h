@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace qb {
 
@@ -82,6 +83,8 @@ private:
     bool m_configHeldBack = false;
     bool m_historyHeldBack = false;
     bool m_keepsImageFiles = false;
+    /// The history's revision right after it was read, when it holds every element of its file.
+    std::optional<quint64> m_historyAsRead;
 };
 
 } // namespace qb

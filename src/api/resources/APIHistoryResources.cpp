@@ -99,7 +99,7 @@ std::vector<const Entry*> APIStateResources::filtered(const History& entries, co
             });
         } else {
             // Each text is folded once and kept, not folded again on every request.
-            m_searchForms.update(entries);
+            m_searchForms.update(entries, m_state.historyRevision());
             const HistorySearchForms::Query query(*q);
             std::erase_if(kept, [&](const Kept& k) { return !m_searchForms.contains(k.position, query); });
         }
