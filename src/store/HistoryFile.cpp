@@ -61,7 +61,7 @@ std::optional<std::vector<Entry>> HistoryFile::decode(const QByteArray& bytes)
     return decodeReleasing(shared);
 }
 
-std::optional<std::vector<Entry>> HistoryFile::decodeReleasing(QByteArray& bytes, std::size_t* elements)
+std::optional<std::vector<Entry>> HistoryFile::decodeReleasing(QByteArray& bytes)
 {
     // The parsed tree lives only while the entries are read from it: one arena for all its
     // values parses and frees a large file in a fraction of the time.
@@ -73,8 +73,6 @@ std::optional<std::vector<Entry>> HistoryFile::decodeReleasing(QByteArray& bytes
         return std::nullopt;
     // The tree holds copies of every string: the file's bytes are not needed any more.
     bytes = QByteArray();
-    if (elements)
-        *elements = parsed.get_array().size();
     return collapsingDuplicates(decodeEntries(parsed.get_array()));
 }
 

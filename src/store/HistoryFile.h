@@ -20,9 +20,7 @@ public:
     [[nodiscard]] static std::optional<std::vector<Entry>> decode(const QByteArray& bytes);
     /// As `decode`, but lets go of the bytes as soon as they are parsed, so a long file is not
     /// held beside the entries read from it; they are left as they were when nothing is read.
-    /// `elements`, when given, learns how many elements the file's array holds.
-    [[nodiscard]] static std::optional<std::vector<Entry>> decodeReleasing(QByteArray& bytes,
-                                                                            std::size_t* elements = nullptr);
+    [[nodiscard]] static std::optional<std::vector<Entry>> decodeReleasing(QByteArray& bytes);
 
     /// The entries compactly, keys as the records write them. Throws JsonError when a value
     /// cannot be written.

@@ -5,7 +5,10 @@
 
 #include <QHash>
 
+#include <QThread>
+
 #include <algorithm>
+#include <thread>
 
 namespace qb {
 
@@ -146,6 +149,32 @@ bool HistorySearchForms::contains(size_t position, const Query& query) const
     if (form.ascii)
         return query.m_ascii && containsAsciiCaseless(form.searched, query.m_folded, query.m_shift);
     return query.m_exact.indexIn(form.searched) >= 0;
+}
+
+} // namespace qb
+
+namespace qb {
+
+std::vector<char> HistorySearchForms::containing(const std::vector<size_t>& positions, const Query& query) const
+{
+    // Below this many positions per thread a thread costs more than it saves.
+    constexpr size_t perThread = 16384;
+    constexpr size_t maxThreads = 4;
+    std::vector<char> found(positions.size(), 0);
+    const auto test = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            found[k] = contains(positions[k], query) ? 1 : 0;
+    };
+    const size_t threads = std::clamp<size_t>(
+        std::min(positions.size() / perThread, size_t(std::max(1, QThread::idealThreadCount()))), 1, maxThreads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (size_t k = 1; k < threads; ++k)
+        helpers.emplace_back(test, positions.size() * k / threads, positions.size() * (k + 1) / threads);
+    test(0, positions.size() / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return found;
 }
 
 } // namespace qb

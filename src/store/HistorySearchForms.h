@@ -48,6 +48,9 @@ public:
     /// is not empty and holds the query, letter case and diacritics aside: the same answer as
     /// `text::containsIgnoringCaseAndDiacritics` on that text.
     [[nodiscard]] bool contains(size_t position, const Query& query) const;
+    /// `contains` for each of the positions, in their order; a long list is split over a few
+    /// short-lived threads, which only read the forms.
+    [[nodiscard]] std::vector<char> containing(const std::vector<size_t>& positions, const Query& query) const;
 
 private:
     struct Form {

@@ -134,13 +134,9 @@ void StateFiles::readHistoryFile()
         m_historyHeldBack = true;
         m_keepsImageFiles = true;
     } else if (file.status == DataFile::Read::Status::read) {
-        std::size_t elements = 0;
-        if (std::optional<std::vector<Entry>> entries = HistoryFile::decodeReleasing(file.bytes, &elements)) {
-            const bool whole = entries->size() == elements;
+        if (std::optional<std::vector<Entry>> entries = HistoryFile::decodeReleasing(file.bytes)) {
             m_state.setHistory(
                 History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
-            if (whole)
-                m_historyAsRead = m_state.historyRevision();
         } else {
             // Nothing of it could be read: keep it aside before the first save replaces it,
             // and keep the image files its entries may refer to.
@@ -178,14 +174,8 @@ void StateFiles::startSaving()
                          &AppState::triggersChanged, &AppState::triggerFoldersChanged,
                          &AppState::abbreviationsChanged, &AppState::variablesChanged, &AppState::themesChanged})
         subscribe(&m_state, changed, &m_state, restartConfig);
-    const auto historyChanged = [this] { m_historySaveTimer->start(int(m_historySchedule.changed(m_steadyClock()))); };
-    // A history that is still exactly what its file holds (no element dropped or merged, nothing
-    // expired since) is not written again: at a long history that rewrite is the costliest thing
-    // start-up would do, and it would change nothing.
-    if (m_historyAsRead && *m_historyAsRead == m_state.historyRevision())
-        QObject::connect(&m_state, &AppState::historyChanged, &m_state, historyChanged);
-    else
-        subscribe(&m_state, &AppState::historyChanged, &m_state, historyChanged);
+    subscribe(&m_state, &AppState::historyChanged, &m_state,
+              [this] { m_historySaveTimer->start(int(m_historySchedule.changed(m_steadyClock()))); });
     subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] { m_shellHistorySaveTimer->start(); });
 }
 

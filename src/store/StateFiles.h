@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <functional>
-#include <optional>
 
 namespace qb {
 
@@ -83,8 +82,6 @@ private:
     bool m_configHeldBack = false;
     bool m_historyHeldBack = false;
     bool m_keepsImageFiles = false;
-    /// The history's revision right after it was read, when it holds every element of its file.
-    std::optional<quint64> m_historyAsRead;
 };
 
 } // namespace qb
