@@ -211,7 +211,10 @@ private:
     [[nodiscard]] std::optional<OverlayRow> rowAt(const RowPlace& place) const;
 
     AppState& m_state;
+    /// The search over the history, its texts brought in step first when the history changed.
+    OverlaySearch& preparedSearch();
     OverlaySearch m_search;
+    bool m_searchStale = true;
     OverlayRowList* m_rows = nullptr;
     QTimer m_helpTimer;
 
