@@ -4,7 +4,6 @@
 #include "util/TextFolding.h"
 
 #include <QHash>
-
 #include <QThread>
 
 #include <algorithm>
@@ -150,10 +149,6 @@ bool HistorySearchForms::contains(size_t position, const Query& query) const
         return query.m_ascii && containsAsciiCaseless(form.searched, query.m_folded, query.m_shift);
     return query.m_exact.indexIn(form.searched) >= 0;
 }
-
-} // namespace qb
-
-namespace qb {
 
 std::vector<char> HistorySearchForms::containing(const std::vector<size_t>& positions, const Query& query) const
 {
