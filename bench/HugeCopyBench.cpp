@@ -14,8 +14,11 @@
 // Both memory figures should stay a small multiple of the text's own size (text_MiB, UTF-16);
 // main_ms and again_ms should not grow with it at all.
 #include "clipboard/ClipboardCoordinator.h"
+#include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryOwnerAuthenticator.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "store/AppState.h"
+#include "store/SecretStore.h"
 #include "ui/overlay/OverlayModel.h"
 
 #include <benchmark/benchmark.h>
@@ -110,7 +113,11 @@ void recordHugeText(benchmark::State& run)
     const qint64 megabytes = run.range(0);
     for (auto _ : run) {
         QTemporaryDir folder;
-        auto state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path()});
+        // Each copy's trigger walk reads the variables, whose secrets the vault holds.
+        SecretStore vault({folder.path(), std::make_shared<MemoryKeychain>(),
+                           std::make_shared<MemoryOwnerAuthenticator>(), nullptr, {}});
+        auto state =
+            std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(), .secrets = &vault});
         MemoryPasteboard pasteboard;
         ClipboardMonitor monitor(pasteboard, state->imageStore());
         ClipboardCoordinator coordinator(*state, {.monitor = monitor});
@@ -118,6 +125,8 @@ void recordHugeText(benchmark::State& run)
         OverlayModel model(*state);
         model.rows()->setShown(false);
         state->files().saveHistory(true);
+        // The program has been running: its queues and tables are made.
+        copyAndWait(pasteboard, monitor, coordinator, *state, QStringLiteral("warming up"));
         QString text = emojiText(megabytes);
         const double textMiB = double(text.size()) * 2 / (1024 * 1024);
         settle();
@@ -140,7 +149,7 @@ void recordHugeText(benchmark::State& run)
 
         // The same text copied again, from a buffer of its own.
         const double againMs = copyAndWait(pasteboard, monitor, coordinator, *state, emojiText(megabytes)).first;
-        if (state->history().size() != 1)
+        if (state->history().size() != 2)
             std::abort();
 
         run.counters["text_MiB"] = textMiB;
