@@ -20,6 +20,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/types.h>
+
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -142,6 +146,27 @@ TEST(TypingX11, ReplaceTypesAnyUnicodeAndTheWatcherTellsOurKeysFromOthers)
         EXPECT_EQ(presses[i].origin, KeyWatcher::Origin::synthetic);
     EXPECT_EQ(presses[before].text + presses[before + 1].text, QStringLiteral("xy"));
     watcher.unwatch();
+}
+
+TEST(TypingX11, AnApplicationThatReadsItsKeysLateStillGetsEveryCharacter)
+{
+    // A busy application reads its keys long after they were sent, and looks each key's symbol
+    // up in the keyboard map as it is then: a character typed through a spare key must still
+    // be on it. The field is stopped for the whole typing, the latest it can read.
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true)) << edit.lines.join('\n').toStdString();
+    X11KeySynthesizer keys;
+    ASSERT_TRUE(keys.available());
+    Paster paster({keys});
+
+    ::kill(pid_t(edit.process.processId()), SIGSTOP);
+    bool done = false;
+    const QString typed = QStringLiteral("日本 ✓ é");
+    paster.replace(0, typed, [&] { done = true; });
+    const bool finished = spinUntil([&] { return done; });
+    ::kill(pid_t(edit.process.processId()), SIGCONT);
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + typed)) << edit.lines.join('\n').toStdString();
 }
 
 TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)

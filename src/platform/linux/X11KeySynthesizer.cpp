@@ -8,8 +8,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <chrono>
-#include <thread>
 
 namespace qb {
 
@@ -151,8 +149,17 @@ std::pair<unsigned, bool> X11KeySynthesizer::keyFor(unsigned long keysym)
         if (XkbKeycodeToKeysym(m_display, code, 0, 1) == keysym)
             return {code, true};
     }
-    if (const auto lent = m_lent.find(keysym); lent != m_lent.end())
-        return {lent->second, false};
+    if (const auto lent = m_lent.find(keysym); lent != m_lent.end()) {
+        // A new layout set meanwhile replaces the whole map, our loans with it.
+        int perCode = 0;
+        KeySym* now = XGetKeyboardMapping(m_display, KeyCode(lent->second), 1, &perCode);
+        const bool stillOurs = now && perCode > 0 && now[0] == keysym;
+        if (now)
+            XFree(now);
+        if (stillOurs)
+            return {lent->second, false};
+        m_lent.erase(lent);
+    }
     if (m_spares.empty())
         return {0, false};
     // Spares go round, so a key just typed keeps its symbol while the application reads it.
@@ -177,12 +184,10 @@ void X11KeySynthesizer::typeCharacter(char32_t character)
 
 void X11KeySynthesizer::finishTyping()
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_display || m_lent.empty())
-        return;
-    // Applications look a key's symbol up when they read the event; give them that time first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    restoreSpares();
+    // The loans stay until this synthesizer ends. An application looks a key's symbol up only
+    // when it reads the event, from the map as it is then: a busy one reads the last keys
+    // long after they were sent, and a spare given back by then types nothing. The spares had
+    // no symbol, so no key of the user's keyboard changes meanwhile.
 }
 
 void X11KeySynthesizer::restoreSpares()

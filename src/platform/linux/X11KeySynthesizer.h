@@ -15,8 +15,9 @@ namespace qb {
 
 /// Keys sent through XTest on a connection of its own, so they are told apart from every other
 /// client's: the key watcher knows this connection's requests as ours. A character the
-/// keyboard layout has no key for is typed through a spare keycode mapped to it for the time
-/// of the typing. Without XTest (or without a display) nothing is sent, said once in the log.
+/// keyboard layout has no key for is typed through a spare keycode mapped to it, given back
+/// when the synthesizer ends. Without XTest (or without a display) nothing is sent, said once
+/// in the log.
 class X11KeySynthesizer : public KeySynthesizer {
 public:
     X11KeySynthesizer();
