@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as the database file of Alfred or Maccy, to their readers through the
 // private copy they make of it: no crash, no copy left behind, and what they give holds no
-// empty and no repeated text.
+// empty and no repeated text. Alfred's text column ends at its first NUL; Maccy's is a blob of
+// UTF-8, which may hold NULs like any other character.
 #include "FuzzSupport.h"
 #include "import/MacSources.h"
 #include "util/Text.h"
@@ -12,11 +13,14 @@
 
 namespace {
 
-void check(const std::vector<qb::Entry>& entries)
+enum class Nul { endsTheText, isACharacter };
+
+void check(const std::vector<qb::Entry>& entries, Nul nul)
 {
     QSet<QString> seen;
     for (const qb::Entry& entry : entries) {
-        qb::fuzz::require(!entry.value().isEmpty() && !entry.value().contains(QChar(0)));
+        qb::fuzz::require(!entry.value().isEmpty());
+        qb::fuzz::require(nul == Nul::isACharacter || !entry.value().contains(QChar(0)));
         const QString key = qb::text::canonical(entry.value());
         qb::fuzz::require(!seen.contains(key));
         seen.insert(key);
@@ -54,9 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.close();
 
     attempt([&] { (void)qb::AlfredSource().survey(environment, database); });
-    attempt([&] { check(qb::AlfredSource().read(environment, database)); });
+    attempt([&] { check(qb::AlfredSource().read(environment, database), Nul::endsTheText); });
     attempt([&] { (void)qb::MaccySource().survey(environment, database); });
-    attempt([&] { check(qb::MaccySource().read(environment, database)); });
+    attempt([&] { check(qb::MaccySource().read(environment, database), Nul::isACharacter); });
     qb::fuzz::require(QDir(environment.temporaryFolder).isEmpty());
     return 0;
 }

@@ -7,12 +7,25 @@
 
 namespace qb {
 
+namespace {
+
+/// How often a step waiting for the application's read looks again.
+constexpr int readCheckMs = 20;
+
+} // namespace
+
 PasteQueue::PasteQueue(Services services, QObject* parent)
     : QObject(parent), m_services(std::move(services))
 {
     m_pending.setSingleShot(true);
     m_pending.setInterval(stepDelayMs);
     connect(&m_pending, &QTimer::timeout, this, [this] {
+        // A busy application reads the clipboard well after its paste key: the element it
+        // pasted stays until it has, or until it would have given up.
+        if (m_services.wasRead && !m_services.wasRead() && m_sincePaste.elapsed() < readWaitMs) {
+            m_pending.start(readCheckMs);
+            return;
+        }
         if (!advance() || !m_services.notices)
             return;
         const qsizetype n = m_total - m_remaining.size();
@@ -27,6 +40,7 @@ PasteQueue::PasteQueue(ClipboardMonitor& monitor, PasteWatcher& watcher, std::sh
     : PasteQueue(Services{.write = [&monitor](const QString& element) { monitor.write(element); },
                           .watch = [&watcher](std::function<void()> onPaste) { return watcher.arm(std::move(onPaste)); },
                           .unwatch = [&watcher] { watcher.disarm(); },
+                          .wasRead = [&monitor] { return monitor.pasteboard().wasRead(); },
                           .notices = std::move(notices)},
                  parent)
 {
@@ -75,7 +89,8 @@ void PasteQueue::interrupt()
 
 void PasteQueue::scheduleAdvance()
 {
-    m_pending.start();
+    m_sincePaste.start();
+    m_pending.start(stepDelayMs);
 }
 
 bool PasteQueue::advance()

@@ -4,6 +4,7 @@
 #include "platform/ListDealer.h"
 #include "platform/Notices.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -30,6 +31,9 @@ public:
         std::function<bool(std::function<void()> onPaste)> watch;
         /// Stops watching pastes.
         std::function<void()> unwatch;
+        /// Whether an application has read the element on the clipboard now; null where that
+        /// cannot be told.
+        std::function<bool()> wasRead = nullptr;
         /// May be null.
         std::shared_ptr<Notices> notices = nullptr;
     };
@@ -37,6 +41,9 @@ public:
     /// The wait after a paste before the next element goes on the clipboard; a second paste
     /// within it starts the wait again, so a quick double paste steps once.
     static constexpr int stepDelayMs = 250;
+    /// How long a step waits beyond that for the application to read the element it pasted:
+    /// about as long as applications themselves wait for the clipboard's answer.
+    static constexpr int readWaitMs = 5000;
 
     explicit PasteQueue(Services services, QObject* parent = nullptr);
     /// Over the program's clipboard monitor and paste watcher, both outliving the queue.
@@ -66,6 +73,8 @@ private:
     std::optional<ListProgress> m_progress;
     bool m_steps = false;
     QTimer m_pending;
+    /// Since the paste the pending step follows.
+    QElapsedTimer m_sincePaste;
 };
 
 } // namespace qb

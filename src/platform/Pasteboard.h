@@ -61,6 +61,11 @@ public:
     /// from one made before it, whichever of the two this program hears of first.
     [[nodiscard]] virtual std::uint32_t changeTime() const { return 0; }
 
+    /// Whether another application has read what this program's last `write` put on the
+    /// clipboard, when the clipboard still holds it; true where the system cannot tell, and
+    /// when the clipboard holds something else.
+    [[nodiscard]] virtual bool wasRead() const { return true; }
+
     /// Whether the system tells of every change as it happens, so that `onChange` is called and
     /// nothing needs to ask the change count on a timer.
     [[nodiscard]] virtual bool announcesChanges() const { return false; }

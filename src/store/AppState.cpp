@@ -57,7 +57,10 @@ AppState::AppState(Environment environment, QObject* parent)
         m_ownImages = std::make_unique<ImageStore>(QDir(m_environment.dataFolder).filePath(QStringLiteral("images")));
         m_images = m_ownImages.get();
     }
-    connect(this, &AppState::historyChanged, this, [this] { m_historySnapshot.reset(); });
+    connect(this, &AppState::historyChanged, this, [this] {
+        m_historySnapshot.reset();
+        ++m_historyRevision;
+    });
     startUp();
 }
 

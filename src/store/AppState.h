@@ -85,6 +85,9 @@ public:
     /// Newest first.
     [[nodiscard]] const History& history() const { return m_history.entries(); }
     void setHistory(History history);
+    /// Changes with every change of the history, so what was made from one history can tell
+    /// it is still current without looking at the entries.
+    [[nodiscard]] quint64 historyRevision() const { return m_historyRevision; }
     /// Commands run from the overlay's search bar, most recent first.
     [[nodiscard]] const QStringList& shellHistory() const { return m_shellHistory; }
     void setShellHistory(QStringList commands);
@@ -176,6 +179,7 @@ private:
     std::vector<Entry> m_variables;
     IndexedHistory m_history;
     mutable std::optional<QList<Entry>> m_historySnapshot;
+    quint64 m_historyRevision = 0;
     QStringList m_shellHistory;
     std::optional<LoadWarning> m_loadWarning;
     bool m_isRecording = true;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -32,10 +33,15 @@ public:
         out.append('[');
         bool first = true;
         for (const Entry& entry : entries) {
+            const QByteArray element = json::writeCompact(entry.toJson());
+            // Grown by half at least: once past what was reserved, growing only by what each
+            // entry needs would copy the whole text so far for every entry after.
+            if (const qsizetype needed = out.size() + element.size() + 2; needed > out.capacity())
+                out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
             if (!first)
                 out.append(',');
             first = false;
-            out.append(json::writeCompact(entry.toJson()));
+            out.append(element);
         }
         out.append(']');
         return out;

@@ -5,6 +5,11 @@
 
 #include <QHash>
 
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+
 namespace qb {
 
 namespace {
@@ -17,12 +22,52 @@ bool isPlainAscii(QStringView text)
     return true;
 }
 
+char16_t asciiLower(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+/// Whether the plain ASCII text holds the folded plain ASCII query, ASCII letter case aside: a
+/// Horspool scan, which steps past most characters without looking at them, where a general
+/// caseless matcher folds every character through the Unicode tables.
+bool containsAsciiCaseless(QStringView text, QStringView query, const std::array<quint8, 128>& shift)
+{
+    const qsizetype m = query.size();
+    const qsizetype n = text.size();
+    if (m > n)
+        return false;
+    const char16_t* t = text.utf16();
+    const char16_t* q = query.utf16();
+    const char16_t last = q[m - 1];
+    for (qsizetype at = 0; at <= n - m;) {
+        const char16_t c = asciiLower(t[at + m - 1]);
+        if (c == last) {
+            qsizetype k = m - 2;
+            while (k >= 0 && asciiLower(t[at + k]) == q[k])
+                --k;
+            if (k < 0)
+                return true;
+        }
+        at += c < 128 ? shift[c] : m;
+    }
+    return false;
+}
+
 } // namespace
 
 HistorySearchForms::Query::Query(QStringView text)
-    : m_folded(text::foldedForSearch(text)), m_ascii(isPlainAscii(m_folded)), m_exact(m_folded, Qt::CaseSensitive),
-      m_caseless(m_folded, Qt::CaseInsensitive)
+    : m_folded(text::foldedForSearch(text)), m_ascii(isPlainAscii(m_folded)), m_exact(m_folded, Qt::CaseSensitive)
 {
+    if (!m_ascii)
+        return;
+    // Folding leaves no capital in an ASCII query, but the scan must not rest on that.
+    for (QChar& c : m_folded)
+        c = QChar(asciiLower(c.unicode()));
+    const qsizetype m = m_folded.size();
+    const auto longest = quint8(std::min<qsizetype>(m, 255));
+    m_shift.fill(longest);
+    for (qsizetype k = 0; k + 1 < m; ++k)
+        m_shift[m_folded[k].unicode()] = quint8(std::min<qsizetype>(m - 1 - k, 255));
 }
 
 QString HistorySearchForms::searchText(const Entry& entry)
@@ -58,8 +103,13 @@ HistorySearchForms::Form HistorySearchForms::formOf(const Entry& entry)
     return form;
 }
 
-void HistorySearchForms::update(const History& history)
+void HistorySearchForms::update(const History& history, quint64 revision)
 {
+    // Every change of the history makes a new revision, so the same one needs no walk: at a
+    // long history that walk alone costs more than the search.
+    if (m_revision == revision && m_forms.size() == history.size())
+        return;
+    m_revision = revision;
     // A copy adds at the front and an edit or removal touches a few entries, so walking both
     // lists side by side finds nearly every form; the rest are looked up by id, or made anew.
     std::vector<Form> forms;
@@ -97,8 +147,34 @@ bool HistorySearchForms::contains(size_t position, const Query& query) const
     if (query.m_folded.isEmpty())
         return true;
     if (form.ascii)
-        return query.m_ascii && query.m_caseless.indexIn(form.searched) >= 0;
+        return query.m_ascii && containsAsciiCaseless(form.searched, query.m_folded, query.m_shift);
     return query.m_exact.indexIn(form.searched) >= 0;
+}
+
+} // namespace qb
+
+namespace qb {
+
+std::vector<char> HistorySearchForms::containing(const std::vector<size_t>& positions, const Query& query) const
+{
+    // Below this many positions per thread a thread costs more than it saves.
+    constexpr size_t perThread = 16384;
+    constexpr size_t maxThreads = 4;
+    std::vector<char> found(positions.size(), 0);
+    const auto test = [&](size_t from, size_t to) {
+        for (size_t k = from; k < to; ++k)
+            found[k] = contains(positions[k], query) ? 1 : 0;
+    };
+    const size_t threads = std::clamp<size_t>(
+        std::min(positions.size() / perThread, size_t(std::max(1, QThread::idealThreadCount()))), 1, maxThreads);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (size_t k = 1; k < threads; ++k)
+        helpers.emplace_back(test, positions.size() * k / threads, positions.size() * (k + 1) / threads);
+    test(0, positions.size() / threads);
+    for (std::thread& helper : helpers)
+        helper.join();
+    return found;
 }
 
 } // namespace qb

@@ -8,6 +8,8 @@
 #include <QStringMatcher>
 #include <QUuid>
 
+#include <array>
+#include <optional>
 #include <vector>
 
 namespace qb {
@@ -30,19 +32,25 @@ public:
         QString m_folded;
         bool m_ascii = true;
         QStringMatcher m_exact;
-        QStringMatcher m_caseless;
+        /// For a plain ASCII query: how far a scan of a plain ASCII text moves on past each
+        /// letter-case-folded character found under the query's last character.
+        std::array<quint8, 128> m_shift{};
     };
 
     /// What is searched in an entry: nothing for a secret; an image's label, then its recognised
     /// text on a line of its own when there is some; else the current value.
     [[nodiscard]] static QString searchText(const Entry& entry);
 
-    /// Brings the forms in step with the history, keeping those of unchanged entries.
-    void update(const History& history);
+    /// Brings the forms in step with the history, keeping those of unchanged entries. A
+    /// revision the forms were last brought in step with skips the walk altogether.
+    void update(const History& history, quint64 revision);
     /// Whether the search text of the entry at `position` of the history last given to `update`
     /// is not empty and holds the query, letter case and diacritics aside: the same answer as
     /// `text::containsIgnoringCaseAndDiacritics` on that text.
     [[nodiscard]] bool contains(size_t position, const Query& query) const;
+    /// `contains` for each of the positions, in their order; a long list is split over a few
+    /// short-lived threads, which only read the forms.
+    [[nodiscard]] std::vector<char> containing(const std::vector<size_t>& positions, const Query& query) const;
 
 private:
     struct Form {
@@ -60,6 +68,7 @@ private:
     [[nodiscard]] static Form formOf(const Entry& entry);
 
     std::vector<Form> m_forms;
+    std::optional<quint64> m_revision;
 };
 
 } // namespace qb

@@ -15,6 +15,8 @@ protected:
     bool canWatch = true;
     int unwatched = 0;
     std::function<void()> onPaste;
+    /// Whether the application has read the element on the clipboard.
+    bool read = true;
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
     PasteQueue queue{PasteQueue::Services{
         .write = [this](const QString& element) { written.append(element); },
@@ -28,6 +30,7 @@ protected:
                 onPaste = nullptr;
                 ++unwatched;
             },
+        .wasRead = [this] { return read; },
         .notices = notices}};
 
     /// The user pastes, and the step it schedules is waited for.
@@ -97,6 +100,26 @@ TEST_F(PasteQueueTest, BeginningShortListsAndInterrupting)
     queue.begin(ListValue{{"s", "t"}});
     pasteAndStep();
     EXPECT_EQ(written.back(), "t") << "a new list replaces the one being dealt";
+}
+
+TEST_F(PasteQueueTest, TheNextElementWaitsForTheApplicationToReadThePastedOne)
+{
+    // A busy application reads the clipboard long after its paste key: the element stays until
+    // it has. One that never reads does not hold the list for good.
+    queue.begin(ListValue{{"a", "b", "c"}});
+    read = false;
+    onPaste();
+    spinFor(3 * PasteQueue::stepDelayMs);
+    EXPECT_EQ(written, QStringList{"a"});
+    EXPECT_TRUE(queue.isStepPending());
+    read = true;
+    ASSERT_TRUE(spinUntil([&] { return written.size() == 2; }));
+    EXPECT_EQ(written.back(), "b");
+
+    read = false;
+    onPaste();
+    ASSERT_TRUE(spinUntil([&] { return written.size() == 3; }, 2 * PasteQueue::readWaitMs));
+    EXPECT_EQ(written.back(), "c");
 }
 
 } // namespace

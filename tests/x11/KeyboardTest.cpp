@@ -272,6 +272,33 @@ TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFi
     ShortcutRecorder::setSuspension(nullptr);
 }
 
+TEST(PasteQueueX11WithWindowManager, AnApplicationThatReadsItsPasteLateGetsTheElementItPasted)
+{
+    // The field is stopped when its paste key goes down, so it asks for the clipboard well
+    // after the quarter of a second the next element otherwise waits.
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true));
+    QTemporaryDir folder;
+    ImageStore images(folder.path());
+    X11Pasteboard pasteboard;
+    ClipboardMonitor monitor(pasteboard, images);
+    X11KeyWatcher watcher([] { return 0u; });
+    PasteWatcher pastes(watcher);
+    PasteQueue queue(monitor, pastes, nullptr);
+
+    ASSERT_TRUE(queue.begin(ListValue{{"one", "two"}}));
+    ::kill(pid_t(edit.process.processId()), SIGSTOP);
+    xdotool({"key", "ctrl+v"});
+    const bool stepWaits = spinUntil([&] { return queue.isStepPending(); });
+    spinFor(4 * PasteQueue::stepDelayMs);
+    ::kill(pid_t(edit.process.processId()), SIGCONT);
+    ASSERT_TRUE(stepWaits);
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("text one"))) << edit.lines.join('\n').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return !queue.isStepPending(); }));
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("two"));
+    leaveClipboardEmpty(pasteboard);
+}
+
 TEST(PasteQueueX11WithWindowManager, AListOfThreeStepsWithTwoPastesIntoAnotherApplication)
 {
     // A window of ours had the focus and closed as the user went back to work: Qt may go on

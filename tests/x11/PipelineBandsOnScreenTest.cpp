@@ -120,8 +120,8 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
     for (const auto& [theme, scheme, name] :
          {std::tuple{&Theme::paper(), ThemeAppearance::light, "paper"},
           std::tuple{&Theme::graphite(), ThemeAppearance::dark, "graphite"}}) {
-        const QVariantMap values = themeValues::of(*theme, scheme, QColor(0x35, 0x84, 0xe4));
-        const QColor primary = values.value(QStringLiteral("primary")).value<QColor>();
+        const ThemeValues values = themeValues::of(*theme, scheme, QColor(0x35, 0x84, 0xe4));
+        const QColor primary = values.primary;
         QVariantMap themedHelp = help;
         themedHelp[QStringLiteral("blocks")] =
             markdownRichText::blocks(helpSource, QColor(primary.red(), primary.green(), primary.blue(), 18));
@@ -129,7 +129,7 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
         QQuickView view;
         qmlModule::prepare(*view.engine());
         view.setColor(scheme == ThemeAppearance::dark ? QColor(30, 30, 30) : QColor(235, 235, 235));
-        view.setInitialProperties({{QStringLiteral("theme"), values},
+        view.setInitialProperties({{QStringLiteral("theme"), QVariant::fromValue(values)},
                                    {QStringLiteral("bands"), shown},
                                    {QStringLiteral("cutter"), QVariant::fromValue<QObject*>(&bands)},
                                    {QStringLiteral("help"), themedHelp},

@@ -33,7 +33,7 @@ const char* harnessQml = R"(
     import Quillbarrow
     Rectangle {
         id: harness
-        property var theme: ({})
+        property themeValues theme
         property var rows
         width: 480
         height: 240
@@ -126,7 +126,7 @@ protected:
         QQmlComponent component(&engine);
         component.setData(harnessQml, QUrl(QStringLiteral("qrc:/qt/qml/Quillbarrow/DragHarness.qml")));
         root.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(
-            {{"theme", themeValues::of(Theme::paper(), ThemeAppearance::light, themeValues::desktopAccent())},
+            {{"theme", QVariant::fromValue(themeValues::of(Theme::paper(), ThemeAppearance::light, themeValues::desktopAccent()))},
              {"rows", QVariant::fromValue(static_cast<QObject*>(model->rows()))}})));
         if (!root) {
             ADD_FAILURE() << component.errorString().toStdString();

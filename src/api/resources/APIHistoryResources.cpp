@@ -99,9 +99,18 @@ std::vector<const Entry*> APIStateResources::filtered(const History& entries, co
             });
         } else {
             // Each text is folded once and kept, not folded again on every request.
-            m_searchForms.update(entries);
+            m_searchForms.update(entries, m_state.historyRevision());
             const HistorySearchForms::Query query(*q);
-            std::erase_if(kept, [&](const Kept& k) { return !m_searchForms.contains(k.position, query); });
+            std::vector<size_t> positions;
+            positions.reserve(kept.size());
+            for (const Kept& k : kept)
+                positions.push_back(k.position);
+            const std::vector<char> holds = m_searchForms.containing(positions, query);
+            size_t stays = 0;
+            for (size_t k = 0; k < kept.size(); ++k)
+                if (holds[k])
+                    kept[stays++] = kept[k];
+            kept.resize(stays);
         }
     }
     std::vector<const Entry*> found;

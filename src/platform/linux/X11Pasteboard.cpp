@@ -66,6 +66,41 @@ std::uint32_t clipboardAtom()
     return atom;
 }
 
+/// An own write's contents, which note when an application reads them: X serves a paste long
+/// after the key when the application is busy, and what follows on the clipboard waits for it.
+class OwnWrite : public QMimeData {
+public:
+    OwnWrite(std::shared_ptr<bool> readingHere, std::shared_ptr<bool> read)
+        : m_readingHere(std::move(readingHere)), m_read(std::move(read))
+    {
+    }
+
+protected:
+    QVariant retrieveData(const QString& format, QMetaType type) const override
+    {
+        if (!*m_readingHere && format != X11Pasteboard::ownWriteFormat)
+            *m_read = true;
+        return QMimeData::retrieveData(format, type);
+    }
+
+private:
+    std::shared_ptr<bool> m_readingHere;
+    std::shared_ptr<bool> m_read;
+};
+
+/// Marks this program's own reads for the time of one.
+class ReadingHere {
+public:
+    explicit ReadingHere(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~ReadingHere() { m_flag = m_was; }
+    ReadingHere(const ReadingHere&) = delete;
+    ReadingHere& operator=(const ReadingHere&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QObject* parent)
@@ -150,6 +185,7 @@ QStringList X11Pasteboard::types() const
 
 std::optional<QString> X11Pasteboard::text() const
 {
+    ReadingHere here(*m_readingHere);
     const QMimeData* mime = current();
     // Qt would hand out URLs as text too; only plain text counts here.
     if (!mime || !(mime->hasFormat(textUtf8Format) || mime->hasFormat(textFormat)))
@@ -159,6 +195,7 @@ std::optional<QString> X11Pasteboard::text() const
 
 QByteArray X11Pasteboard::data(const QString& type) const
 {
+    ReadingHere here(*m_readingHere);
     const QMimeData* mime = current();
     if (!mime)
         return {};
@@ -175,6 +212,7 @@ QByteArray X11Pasteboard::data(const QString& type) const
 QList<QUrl> X11Pasteboard::fileURLs() const
 {
     QList<QUrl> files;
+    ReadingHere here(*m_readingHere);
     const QMimeData* mime = current();
     if (!mime || !mime->hasFormat(uriListFormat))
         return files;
@@ -184,15 +222,22 @@ QList<QUrl> X11Pasteboard::fileURLs() const
     return files;
 }
 
+bool X11Pasteboard::wasRead() const
+{
+    return *m_lastWriteRead || !holdsOwnWrite();
+}
+
 bool X11Pasteboard::holdsOwnWrite() const
 {
+    ReadingHere here(*m_readingHere);
     const QMimeData* mime = current();
     return mime && mime->hasFormat(ownWriteFormat) && mime->data(ownWriteFormat) == m_token;
 }
 
 void X11Pasteboard::write(const Contents& contents)
 {
-    auto* mime = new QMimeData;
+    m_lastWriteRead = std::make_shared<bool>(false);
+    auto* mime = new OwnWrite(m_readingHere, m_lastWriteRead);
     for (const auto& [type, bytes] : contents.data)
         for (const QString& format : writeFormats(type))
             mime->setData(format, type == concealedType ? concealedMark(format) : bytes);

@@ -5,6 +5,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+#include <memory>
+
 class QClipboard;
 class QMimeData;
 
@@ -34,6 +36,7 @@ public:
     void write(const Contents& contents) override;
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
     [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
+    [[nodiscard]] bool wasRead() const override;
 
     /// The type a clipboard format stands for: the system's identifier when it maps to one, the
     /// format itself when not, empty for what is no type (X's own targets, Qt's image alias).
@@ -57,6 +60,10 @@ private:
     std::uint8_t m_xfixesEvent = 0;
     std::uint32_t m_clipboardAtom = 0;
     std::uint32_t m_changeTime = 0;
+    /// Set while this program reads the clipboard itself, which is no other application's read.
+    std::shared_ptr<bool> m_readingHere = std::make_shared<bool>(false);
+    /// Whether the last own write has been read by another application.
+    std::shared_ptr<bool> m_lastWriteRead = std::make_shared<bool>(true);
 };
 
 } // namespace qb

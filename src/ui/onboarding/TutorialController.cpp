@@ -307,8 +307,8 @@ QQuickView* TutorialController::makePanel()
     view->setColor(Qt::transparent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     QQmlEngine::setObjectOwnership(m_model, QQmlEngine::CppOwnership);
-    view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue<QObject*>(m_model)}});
     qmlModule::prepare(*view->engine());
+    view->setInitialProperties({{QStringLiteral("model"), QVariant::fromValue(m_model.data())}});
     view->setSource(qmlModule::file(QStringLiteral("TutorialCard.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 
@@ -34,6 +35,8 @@ struct TutorialFace {
 /// Main thread only.
 class TutorialModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the tutorial's controller")
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString counter READ counter NOTIFY changed)
     Q_PROPERTY(QString body READ body NOTIFY changed)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 namespace qb {
 
@@ -18,6 +19,8 @@ class OverlayPipeline;
 /// message of a pipeline, the footer's key hints and the settled action help. Main thread only.
 class OverlayBands : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made behind the overlay's controller")
     /// The pipeline band (PipelineBand.qml's `band`); empty while the query is no pipeline.
     Q_PROPERTY(QVariantMap band READ band NOTIFY changed)
     Q_PROPERTY(bool bandShown READ bandShown NOTIFY changed)

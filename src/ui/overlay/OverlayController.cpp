@@ -15,7 +15,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -110,12 +109,13 @@ bool OverlayController::makePanel()
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     // The rows' thumbnails, application and file icons, and their types.
     rowImages::install(*view->engine(), &m_state.imageStore());
-    QQmlContext* context = view->rootContext();
-    context->setContextProperty(QStringLiteral("overlayModel"), m_model.get());
-    context->setContextProperty(QStringLiteral("overlayFrame"), m_frame.get());
-    context->setContextProperty(QStringLiteral("overlayController"), this);
+    QVariantMap properties{
+        {QStringLiteral("overlayModel"), QVariant::fromValue(m_model.get())},
+        {QStringLiteral("overlayFrame"), QVariant::fromValue(m_frame.get())},
+    };
     if (preparePanel)
-        preparePanel(*view->engine(), *context);
+        properties.insert(preparePanel(*view->engine()));
+    view->setInitialProperties(properties);
     view->setSource(qmlModule::file(QStringLiteral("OverlayView.qml")));
     if (!view->rootObject()) {
         for (const QQmlError& error : view->errors())
@@ -146,7 +146,7 @@ void OverlayController::fitMask()
     // Without a compositor the transparent corners would be drawn black: the shape keeps them out.
     const bool compositing = !m_services.workspace || m_services.workspace->isCompositing();
     if (windowShape::isNeeded() && !compositing) {
-        const double radius = m_frame->theme().value(QStringLiteral("cornerRadius")).toDouble();
+        const double radius = m_frame->theme().cornerRadius;
         m_panel->setMask(windowShape::rounded(m_panel->size(), radius));
         m_masked = true;
     } else if (m_masked) {

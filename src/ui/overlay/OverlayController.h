@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQuickView>
 #include <QRect>
+#include <QVariantMap>
 
 #include <functional>
 #include <limits>
@@ -87,8 +88,10 @@ public:
     /// The overlay's key handling: answers whether it consumed the key, which then never
     /// reaches the focused field.
     std::function<bool(const OverlayKeyPress&)> keyHandler;
-    /// Called as the panel is made, before its QML loads, to give its pages what else they bind to.
-    std::function<void(QQmlEngine& engine, QQmlContext& context)> preparePanel;
+    /// Called as the panel is made, before its QML loads: the rest of the root's required
+    /// properties ("overlayPages", "overlayBands", "overlayOperations"), beside the model and
+    /// the frame the controller gives it.
+    std::function<QVariantMap(QQmlEngine& engine)> preparePanel;
 
     /// Takes the panel down for good, before what its QML binds to goes; the next showing makes
     /// another.

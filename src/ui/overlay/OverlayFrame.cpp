@@ -4,7 +4,6 @@
 #include "platform/DesktopAppearance.h"
 #include "store/AppState.h"
 #include "ui/overlay/OverlayModel.h"
-#include "ui/qml/QmlModule.h"
 #include "ui/theme/ThemeValues.h"
 #include "util/Subscribe.h"
 #include "util/Text.h"
@@ -66,16 +65,11 @@ Theme OverlayFrame::resolvedTheme() const { return settings().theme.resolved(sch
 void OverlayFrame::refreshTheme()
 {
     const ThemeAppearance s = scheme();
-    QVariantMap values = themeValues::of(resolvedTheme(), s, themeValues::desktopAccent());
+    ThemeValues values = themeValues::of(resolvedTheme(), s, themeValues::desktopAccent());
     // Without a compositor nothing shows through the window: a translucent ground would be
     // blended with black, so it is drawn at full strength.
-    if (m_compositing && !m_compositing()) {
-        QColor ground = values.value(QStringLiteral("groundColor")).value<QColor>();
-        if (ground.alpha() > 0) {
-            ground.setAlpha(255);
-            values[QStringLiteral("groundColor")] = ground;
-        }
-    }
+    if (m_compositing && !m_compositing() && values.groundColor.alpha() > 0)
+        values.groundColor.setAlpha(255);
     if (values == m_theme)
         return;
     m_theme = std::move(values);
@@ -112,21 +106,6 @@ QString OverlayFrame::gatheringHint(const Settings& settings)
 }
 
 QString OverlayFrame::page() const { return m_page; }
-
-QUrl OverlayFrame::pageSource(const QString& page)
-{
-    static const QHash<QString, QString> files{
-        {QStringLiteral("browse"), QStringLiteral("BrowsePage.qml")},
-        {QStringLiteral("filtering"), QStringLiteral("FilterMenuPage.qml")},
-        {QStringLiteral("history"), QStringLiteral("VersionHistoryPage.qml")},
-        {QStringLiteral("editing"), QStringLiteral("EditorPage.qml")},
-        {QStringLiteral("previewing"), QStringLiteral("PreviewPage.qml")},
-    };
-    const QString file = files.value(page);
-    if (file.isEmpty() || !qmlModule::holds(file))
-        return {};
-    return qmlModule::file(file);
-}
 
 QString OverlayFrame::measure(const QString& text)
 {

@@ -2,12 +2,12 @@
 
 #include "models/Settings.h"
 #include "models/Theme.h"
+#include "ui/theme/ThemeValues.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
-#include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 
@@ -19,10 +19,13 @@ class OverlayModel;
 
 /// What the overlay's frame (src/ui/qml/OverlayView.qml) draws beside the page: the resolved
 /// theme, the two banners, which page shows, and where keyboard focus goes as the page
-/// changes. QML binds to it as `overlayFrame`. Main thread only.
+/// changes. The overlay's root takes it as its required property `overlayFrame`. Main thread
+/// only.
 class OverlayFrame : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantMap theme READ theme NOTIFY themeChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the overlay's controller")
+    Q_PROPERTY(qb::ThemeValues theme READ theme NOTIFY themeChanged)
     Q_PROPERTY(bool paused READ paused NOTIFY bannersChanged)
     Q_PROPERTY(QString pausedMessage READ pausedMessage CONSTANT)
     Q_PROPERTY(QString pausedHint READ pausedHint NOTIFY bannersChanged)
@@ -40,7 +43,7 @@ public:
     /// The theme of the settings in the forced scheme, else the desktop's.
     [[nodiscard]] Theme resolvedTheme() const;
     [[nodiscard]] ThemeAppearance scheme() const;
-    [[nodiscard]] QVariantMap theme() const { return m_theme; }
+    [[nodiscard]] ThemeValues theme() const { return m_theme; }
 
     [[nodiscard]] bool paused() const;
     [[nodiscard]] static QString pausedMessage();
@@ -54,8 +57,6 @@ public:
 
     /// "browse", "filtering", "history", "editing" or "previewing".
     [[nodiscard]] QString page() const;
-    /// The page's QML file, or an empty address while that page is not part of the build.
-    Q_INVOKABLE [[nodiscard]] static QUrl pageSource(const QString& page);
 
     /// A text's size as the preview page states it: "5 characters, 2 lines".
     Q_INVOKABLE [[nodiscard]] static QString measure(const QString& text);
@@ -82,7 +83,7 @@ private:
     OverlayModel& m_model;
     QPointer<DesktopAppearance> m_appearance;
     std::function<bool()> m_compositing;
-    QVariantMap m_theme;
+    ThemeValues m_theme;
     QString m_page;
 };
 

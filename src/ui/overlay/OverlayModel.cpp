@@ -76,11 +76,12 @@ OverlayModel::OverlayModel(AppState& state, QObject* parent)
     connect(&m_helpTimer, &QTimer::timeout, this, [this] { setSettledHelp(helpOfHighlightedAction()); });
 
     // The rows: every change of the query, the filter or the state's lists, undebounced.
+    // The search texts are brought in step only when a search needs them: a copy made while
+    // the overlay is closed must not walk a long history for a search nobody runs.
     connect(&m_state, &AppState::historyChanged, this, [this] {
-        m_search.update(m_state.history());
+        m_searchStale = true;
         rebuildRows();
     });
-    m_search.update(m_state.history());
     subscribe(this, &OverlayModel::queryChanged, this, [this] { rebuildRows(); });
     connect(this, &OverlayModel::filterChanged, this, &OverlayModel::rebuildRows);
     connect(&m_state, &AppState::actionsChanged, this, &OverlayModel::rebuildRows);
@@ -106,6 +107,15 @@ OverlayModel::OverlayModel(AppState& state, QObject* parent)
 }
 
 OverlayModel::~OverlayModel() = default;
+
+OverlaySearch& OverlayModel::preparedSearch()
+{
+    if (m_searchStale) {
+        m_search.update(m_state.history());
+        m_searchStale = false;
+    }
+    return m_search;
+}
 
 std::optional<OverlayRow> OverlayModel::rowAt(const RowPlace& place) const
 {
@@ -133,7 +143,7 @@ void OverlayModel::rebuildRows()
     const std::vector<Action>& actions = m_state.actions();
     const std::vector<Entry>& variables = m_state.variables();
     const overlayrows::HistoryMatches fast = [this](const QString& query, std::optional<OverlayFilter> filter)
-        -> const std::vector<int>& { return m_search.matches(query, filter); };
+        -> const std::vector<int>& { return preparedSearch().matches(query, filter); };
 
     std::vector<RowPlace> places;
     if (pipeline::looksLikePipeline(m_query)) {
@@ -320,12 +330,12 @@ void OverlayModel::beginFiltering()
     std::vector<int> counts(choices.size(), 0);
     if (query.isEmpty()) {
         // An empty query lists history rows only, whatever the filter.
-        const std::array<int, 4> kinds = m_search.kindCounts(query);
+        const std::array<int, 4> kinds = preparedSearch().kindCounts(query);
         counts[0] = int(history.size());
         for (size_t kind = 0; kind < kinds.size(); ++kind)
             counts[kind + 1] = kinds[kind];
     } else {
-        const std::array<int, 4> kinds = m_search.kindCounts(query);
+        const std::array<int, 4> kinds = preparedSearch().kindCounts(query);
         const std::vector<int> others = overlayrows::otherCounts(query, history, m_state.actions(), m_state.variables());
         counts[0] = others[0] + others[1];
         for (size_t kind = 0; kind < kinds.size(); ++kind) {

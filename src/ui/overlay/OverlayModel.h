@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <climits>
 #include <optional>
@@ -29,6 +30,8 @@ class AppState;
 /// subscriptions; main thread only. It decides what the views show and holds no view.
 class OverlayModel : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the overlay's controller")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY selectionChanged)
     Q_PROPERTY(qb::OverlayModel::Mode mode READ mode WRITE setMode NOTIFY modeChanged)
@@ -208,7 +211,10 @@ private:
     [[nodiscard]] std::optional<OverlayRow> rowAt(const RowPlace& place) const;
 
     AppState& m_state;
+    /// The search over the history, its texts brought in step first when the history changed.
+    OverlaySearch& preparedSearch();
     OverlaySearch m_search;
+    bool m_searchStale = true;
     OverlayRowList* m_rows = nullptr;
     QTimer m_helpTimer;
 

@@ -14,7 +14,6 @@
 #include "ui/overlay/RowImages.h"
 
 #include <QPointer>
-#include <QQmlContext>
 #include <QQmlEngine>
 
 namespace qb {
@@ -71,7 +70,7 @@ OverlayOperations::OverlayOperations(OverlayController& controller, AppState& st
     m_bands = std::make_unique<OverlayBands>(model, *m_pipeline, state);
 
     controller.keyHandler = [this](const OverlayKeyPress& key) { return m_keys.handle(key.chord, key.text); };
-    controller.preparePanel = [this](QQmlEngine& engine, QQmlContext& context) {
+    controller.preparePanel = [this](QQmlEngine& engine) {
         rowImages::install(engine, m_services.images);
         RowDragHandle::setServices({
             .images = m_services.images,
@@ -81,9 +80,11 @@ OverlayOperations::OverlayOperations(OverlayController& controller, AppState& st
                 return engine ? rowImages::picture(*engine, handle.row(), handle.index(), handle.width()) : QImage();
             },
         });
-        context.setContextProperty(QStringLiteral("overlayPages"), m_pages.get());
-        context.setContextProperty(QStringLiteral("overlayBands"), m_bands.get());
-        context.setContextProperty(QStringLiteral("overlayOperations"), this);
+        return QVariantMap{
+            {QStringLiteral("overlayPages"), QVariant::fromValue(m_pages.get())},
+            {QStringLiteral("overlayBands"), QVariant::fromValue(m_bands.get())},
+            {QStringLiteral("overlayOperations"), QVariant::fromValue(this)},
+        };
     };
 }
 

@@ -3,6 +3,7 @@
 #include "ui/overlay/OverlayKeys.h"
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 #include <memory>
@@ -25,11 +26,14 @@ class ShortcutRunner;
 
 /// What the overlay does, behind its controller: it owns the row actions, the pipeline runs and
 /// the pages' words, takes the controller's keys through `OverlayKeys`, and gives the panel's
-/// QML what it binds to ("overlayPages", "overlayBands", "overlayOperations"). Made once beside
-/// the controller; the controller's panel, whose QML binds to these objects, goes first
-/// (`OverlayController::deletePanel`). Main thread only.
+/// root the required properties "overlayPages", "overlayBands" and "overlayOperations"
+/// (`OverlayController::preparePanel`). Made once beside the controller; the controller's
+/// panel, whose QML binds to these objects, goes first (`OverlayController::deletePanel`).
+/// Main thread only.
 class OverlayOperations : public QObject, public OverlayKeyTarget {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made beside the overlay's controller")
 public:
     struct Services {
         /// Puts entries back, runs actions and pauses recording; also writes and announces.

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 #include <optional>
@@ -28,6 +29,8 @@ class OverlayModel;
 /// the texts themselves are pure functions, so they are tested without a view. Main thread only.
 class OverlayPages : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made behind the overlay's controller")
     Q_PROPERTY(bool pipeline READ pipeline NOTIFY changed)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
     /// Changes when the first row becomes another row (or none), as the list recentres then.

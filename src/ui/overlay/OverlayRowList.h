@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QUuid>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 #include <functional>
 #include <optional>
@@ -26,6 +27,8 @@ struct RowPlace {
 /// when it is asked for.
 class OverlayRowList : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the overlay model's rows")
 
 public:
     enum Role {

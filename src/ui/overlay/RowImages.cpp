@@ -131,7 +131,8 @@ QImage picture(QQmlEngine& engine, const QVariantMap& row, int index, qreal widt
 {
     QQmlComponent component(&engine, qmlModule::file(QStringLiteral("RowPicture.qml")));
     std::unique_ptr<QObject> made(component.createWithInitialProperties({
-        {QStringLiteral("theme"), themeValues::of(Theme::paper(), ThemeAppearance::light, themeValues::desktopAccent())},
+        {QStringLiteral("theme"),
+         QVariant::fromValue(themeValues::of(Theme::paper(), ThemeAppearance::light, themeValues::desktopAccent()))},
         {QStringLiteral("row"), row},
         {QStringLiteral("index"), index},
         {QStringLiteral("width"), width},

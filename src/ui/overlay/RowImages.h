@@ -15,11 +15,11 @@ class ImageStore;
 class Notices;
 
 /// The pieces the overlay rows' QML needs from C++: the image addresses of RowValues
-/// ("image://thumbnail/…", "image://appicon/…", "image://fileicon/…"), the row types of
-/// "Quillbarrow.Rows" 1.0, and the drag picture.
+/// ("image://thumbnail/…", "image://appicon/…", "image://fileicon/…"), the "Quillbarrow"
+/// module's types, and the drag picture.
 namespace rowImages {
 
-/// Adds the image providers to the engine and registers the types. `images` serves the
+/// Adds the image providers to the engine and makes the module known to it. `images` serves the
 /// thumbnails and must outlive the engine; without it every thumbnail is the placeholder.
 void install(QQmlEngine& engine, ImageStore* images);
 

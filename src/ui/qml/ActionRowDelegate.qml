@@ -1,10 +1,11 @@
 import QtQuick
+import Quillbarrow
 
 // An action: its keyword in monospace, then its description or what it does.
 Column {
     id: actionRow
 
-    property var theme: ({})
+    property themeValues theme
     property var row: ({})
 
     spacing: 2
@@ -16,10 +17,10 @@ Column {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: (actionRow.theme.metrics || {}).rowTitle || 13
+        font.pixelSize: actionRow.theme.rowTitleSize
         font.family: "monospace"
         font.weight: Font.Medium
-        color: actionRow.theme.primary || "black"
+        color: actionRow.theme.primary
     }
     MetaText {
         objectName: "detail"

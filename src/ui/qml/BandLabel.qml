@@ -1,30 +1,29 @@
 import QtQuick
+import Quillbarrow
 
 // A label of the pipeline band: its symbol, then the title, in one tone and size. Wraps over as
 // many lines as it needs when asked, else stays on one line cut at the end.
 Row {
     id: bandLabel
 
-    property var theme: ({})
+    property themeValues theme
     // {title, symbol, glyph, tone ("primary", "secondary", "warning", "error"), size ("body", "rowMeta")}
     property var label: ({})
     property bool wraps: false
     property real availableWidth: 400
 
-    // What is drawn while the label or the theme given is not there (a list being rebuilt).
+    // What is drawn while the label given is not there (a list being rebuilt).
     readonly property var shown: label || ({})
-    readonly property var inks: theme || ({})
-    readonly property var metrics: inks.metrics || ({})
-    readonly property real pixelSize: shown.size === "rowMeta" ? (metrics.rowMeta || 11) : (metrics.body || 13)
-    readonly property color ink: shown.tone === "warning" ? (inks.warningInk || "orange")
-                               : shown.tone === "error" ? (inks.errorInk || "red")
-                               : shown.tone === "primary" ? (inks.primary || "black")
-                               : (inks.secondary || "gray")
+    readonly property real pixelSize: shown.size === "rowMeta" ? theme.rowMetaSize : theme.bodySize
+    readonly property color ink: shown.tone === "warning" ? theme.warningInk
+                               : shown.tone === "error" ? theme.errorInk
+                               : shown.tone === "primary" ? theme.primary
+                               : theme.secondary
 
     spacing: 4
 
     Symbol {
-        theme: bandLabel.inks
+        theme: bandLabel.theme
         text: bandLabel.shown.glyph || ""
         color: bandLabel.ink
         font.pixelSize: bandLabel.pixelSize + 1

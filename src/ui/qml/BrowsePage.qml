@@ -9,9 +9,14 @@ import QtQuick.Layouts
 Item {
     id: page
 
-    readonly property var theme: overlayFrame.theme
-    readonly property var metrics: theme.metrics || ({})
-    readonly property color primaryInk: theme.primary || "black"
+    required property themeValues theme
+    required property OverlayModel overlayModel
+    required property OverlayPages overlayPages
+    required property OverlayBands overlayBands
+    required property OverlayOperations overlayOperations
+    // The kind filter's chip: {title, symbol, tooltip}, empty without a filter.
+    readonly property var chipValues: overlayPages.chip
+    readonly property color primaryInk: theme.primary
 
     ColumnLayout {
         anchors.fill: parent
@@ -27,10 +32,10 @@ Item {
                 objectName: "searchSymbol"
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: overlayPages.searchSymbol
+                text: page.overlayPages.searchSymbol
                 font.family: "Material Icons"
-                font.pixelSize: page.metrics.icon || 18
-                color: page.theme.secondary || "gray"
+                font.pixelSize: page.theme.iconSize
+                color: page.theme.secondary
             }
 
             TextField {
@@ -41,13 +46,13 @@ Item {
                 anchors.right: chip.visible ? chip.left : parent.right
                 anchors.rightMargin: chip.visible ? 10 : 16
                 anchors.verticalCenter: parent.verticalCenter
-                text: overlayModel.query
-                onTextEdited: overlayModel.query = text
-                placeholderText: overlayPages.prompt
-                placeholderTextColor: page.theme.tertiary || "gray"
-                color: page.theme.primary || "black"
-                selectionColor: page.theme.accent || "steelblue"
-                font.pixelSize: page.metrics.query || 20
+                text: page.overlayModel.query
+                onTextEdited: page.overlayModel.query = text
+                placeholderText: page.overlayPages.prompt
+                placeholderTextColor: page.theme.tertiary
+                color: page.theme.primary
+                selectionColor: page.theme.accent
+                font.pixelSize: page.theme.querySize
                 font.weight: Font.Light
                 background: null
                 focus: true
@@ -55,7 +60,7 @@ Item {
                 // The rest of an earlier command, greyed right after what is typed; it takes no clicks.
                 Row {
                     objectName: "ghost"
-                    visible: overlayPages.ghost !== ""
+                    visible: page.overlayPages.ghost !== ""
                     enabled: false
                     x: search.leftPadding
                     y: search.topPadding
@@ -70,10 +75,10 @@ Item {
                     }
                     Text {
                         objectName: "ghostText"
-                        text: overlayPages.ghost
+                        text: page.overlayPages.ghost
                         textFormat: Text.PlainText
                         font: search.font
-                        color: page.theme.tertiary || "gray"
+                        color: page.theme.tertiary
                     }
                 }
             }
@@ -82,14 +87,14 @@ Item {
             Rectangle {
                 id: chip
                 objectName: "filterChip"
-                visible: !!overlayPages.chip.title
+                visible: !!page.chipValues.title
                 anchors.right: parent.right
                 anchors.rightMargin: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: chipRow.implicitWidth + 12
                 height: chipRow.implicitHeight + 6
                 radius: height / 2
-                readonly property color accent: page.theme.accent || "steelblue"
+                readonly property color accent: page.theme.accent
                 color: Qt.rgba(accent.r, accent.g, accent.b, 0.22)
 
                 Row {
@@ -98,16 +103,16 @@ Item {
                     spacing: 4
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: overlayPages.chip.symbol || ""
+                        text: page.chipValues.symbol || ""
                         font.family: "Material Icons"
-                        font.pixelSize: page.metrics.badge || 10
+                        font.pixelSize: page.theme.badgeSize
                         color: page.primaryInk
                     }
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: overlayPages.chip.title || ""
+                        text: page.chipValues.title || ""
                         textFormat: Text.PlainText
-                        font.pixelSize: page.metrics.badge || 10
+                        font.pixelSize: page.theme.badgeSize
                         font.weight: Font.Bold
                         color: page.primaryInk
                     }
@@ -115,22 +120,22 @@ Item {
 
                 HoverHandler { id: chipHover }
                 ToolTip.visible: chipHover.hovered
-                ToolTip.text: overlayPages.chip.tooltip || ""
+                ToolTip.text: page.chipValues.tooltip || ""
                 ToolTip.delay: 500
             }
         }
 
         PageDivider {
             Layout.fillWidth: true
-            visible: overlayBands.bandShown
+            visible: page.overlayBands.bandShown
             theme: page.theme
         }
         PipelineBand {
             Layout.fillWidth: true
-            visible: overlayBands.bandShown
+            visible: page.overlayBands.bandShown
             theme: page.theme
-            band: overlayBands.band
-            cutter: overlayBands
+            band: page.overlayBands.band
+            cutter: page.overlayBands
         }
 
         PageDivider { Layout.fillWidth: true; theme: page.theme }
@@ -142,9 +147,9 @@ Item {
 
             EmptyMessage {
                 anchors.fill: parent
-                visible: overlayPages.rowCount === 0
+                visible: page.overlayPages.rowCount === 0
                 theme: page.theme
-                message: overlayPages.pipeline ? overlayBands.emptyMessage : overlayPages.emptyMessage
+                message: page.overlayPages.pipeline ? page.overlayBands.emptyMessage : page.overlayPages.emptyMessage
             }
 
             CentredList {
@@ -152,12 +157,15 @@ Item {
                 objectName: "rows"
                 anchors.fill: parent
                 anchors.margins: 8
-                visible: overlayPages.rowCount > 0
+                visible: page.overlayPages.rowCount > 0
                 spacing: 2
-                model: overlayModel.rows
-                selection: overlayModel.selection
-                firstKey: overlayPages.firstRowId
+                model: page.overlayModel.rows
+                selection: page.overlayModel.selection
+                firstKey: page.overlayPages.firstRowId
 
+                // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+                // qmllint disable unqualified
                 delegate: Item {
                     id: rowItem
                     objectName: "row"
@@ -175,19 +183,20 @@ Item {
                         theme: page.theme
                         row: rowItem.values
                         index: rowItem.index
-                        selected: rowItem.index === overlayModel.selection
+                        selected: rowItem.index === page.overlayModel.selection
                     }
                     RowDragHandle {
                         anchors.fill: parent
                         payload: rowItem.payload
                         row: rowItem.values
                         index: rowItem.index
-                        onPressed: overlayModel.selection = rowItem.index
-                        onClicked: overlayOperations.use(rowItem.index)
-                        onDragStarted: overlayOperations.dragStarted()
-                        onDragEnded: function (delivered) { overlayOperations.dragEnded(delivered) }
+                        onPressed: page.overlayModel.selection = rowItem.index
+                        onClicked: page.overlayOperations.use(rowItem.index)
+                        onDragStarted: page.overlayOperations.dragStarted()
+                        onDragEnded: function (delivered) { page.overlayOperations.dragEnded(delivered) }
                     }
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -202,15 +211,15 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             theme: page.theme
-            help: overlayBands.help
+            help: page.overlayBands.help
         }
 
         FooterHints {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             theme: page.theme
-            hints: overlayBands.hints
-            shown: overlayBands.footerShown
+            hints: page.overlayBands.hints
+            shown: page.overlayBands.footerShown
         }
     }
 }

@@ -53,7 +53,8 @@ ListView {
         if (!settled)
             return
         // After the list has taken its new rows.
-        Qt.callLater(function () {
+        // Qt 6.4's type description has Qt.callLater as a value, not a method.
+        Qt.callLater(function () { // qmllint disable type
             if (!list.holds(list.selection))
                 return
             glide.stop()
@@ -61,5 +62,6 @@ ListView {
         })
     }
 
-    Component.onCompleted: Qt.callLater(function () { list.settled = true })
+    // Qt 6.4's type description has Qt.callLater as a value, not a method.
+    Component.onCompleted: Qt.callLater(function () { list.settled = true }) // qmllint disable type
 }

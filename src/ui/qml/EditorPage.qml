@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -8,9 +9,11 @@ import QtQuick.Layouts
 Item {
     id: page
 
-    readonly property var theme: overlayFrame.theme
-    readonly property var metrics: theme.metrics || ({})
-    readonly property var editor: overlayPages.editor
+    required property themeValues theme
+    required property OverlayModel overlayModel
+    required property OverlayPages overlayPages
+    required property OverlayBands overlayBands
+    readonly property var editor: page.overlayPages.editor
 
     ColumnLayout {
         anchors.fill: parent
@@ -39,8 +42,8 @@ Item {
             TextArea {
                 id: draft
                 objectName: "draftField"
-                text: overlayModel.draft
-                onTextChanged: if (text !== overlayModel.draft) overlayModel.draft = text
+                text: page.overlayModel.draft
+                onTextChanged: if (text !== page.overlayModel.draft) page.overlayModel.draft = text
                 leftPadding: 12
                 rightPadding: 12
                 topPadding: 8
@@ -48,9 +51,9 @@ Item {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.family: "monospace"
-                font.pixelSize: page.metrics.editing || 13
-                color: page.theme.primary || "black"
-                selectionColor: page.theme.accent || "steelblue"
+                font.pixelSize: page.theme.editingSize
+                color: page.theme.primary
+                selectionColor: page.theme.accent
                 background: null
             }
         }
@@ -62,7 +65,7 @@ Item {
             Layout.preferredHeight: implicitHeight
             theme: page.theme
             hints: page.editor.hints || []
-            shown: overlayBands.footerShown
+            shown: page.overlayBands.footerShown
         }
     }
 }

@@ -1,10 +1,11 @@
 import QtQuick
+import Quillbarrow
 
 // One message in the middle of the space a page gives it, where a list or a text would be.
 Item {
     id: empty
 
-    property var theme: ({})
+    property themeValues theme
     property string message: ""
 
     Text {
@@ -16,6 +17,6 @@ Item {
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 13
-        color: empty.theme.secondary || "gray"
+        color: empty.theme.secondary
     }
 }

@@ -1,11 +1,12 @@
 import QtQuick
+import Quillbarrow
 
 // A history entry holding copied files: the first file's icon, the names, then the age, source
 // application, the number of files and how many of them have gone.
 Row {
     id: fileRow
 
-    property var theme: ({})
+    property themeValues theme
     property var row: ({})
 
     readonly property color missingInk: "#e8830c"
@@ -18,7 +19,8 @@ Row {
         visible: !!fileRow.row.fileIcon
         width: 20
         height: 20
-        sourceSize: Qt.size(40, 40)
+        sourceSize.width: 40
+        sourceSize.height: 40
         source: fileRow.row.fileIcon || ""
         fillMode: Image.PreserveAspectFit
     }
@@ -35,8 +37,8 @@ Row {
             textFormat: Text.PlainText
             elide: Text.ElideMiddle
             maximumLineCount: 1
-            font.pixelSize: (fileRow.theme.metrics || {}).rowTitle || 13
-            color: fileRow.theme.primary || "black"
+            font.pixelSize: fileRow.theme.rowTitleSize
+            color: fileRow.theme.primary
         }
         Row {
             objectName: "meta"

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -8,8 +9,11 @@ import QtQuick.Layouts
 Item {
     id: page
 
-    readonly property var theme: overlayFrame.theme
-    readonly property var metrics: theme.metrics || ({})
+    required property themeValues theme
+    required property OverlayModel overlayModel
+    required property OverlayPages overlayPages
+    required property OverlayBands overlayBands
+    required property OverlayOperations overlayOperations
 
     ColumnLayout {
         anchors.fill: parent
@@ -18,9 +22,9 @@ Item {
         PageHeader {
             Layout.fillWidth: true
             theme: page.theme
-            symbol: overlayPages.symbol("line.3.horizontal.decrease.circle")
+            symbol: page.overlayPages.symbol("line.3.horizontal.decrease.circle")
             title: "Show only"
-            subtitle: overlayPages.filterSubtitle
+            subtitle: page.overlayPages.filterSubtitle
         }
 
         PageDivider { Layout.fillWidth: true; theme: page.theme }
@@ -35,15 +39,18 @@ Item {
             spacing: 2
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            model: overlayPages.filterLines
+            model: page.overlayPages.filterLines
 
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+            // qmllint disable unqualified
             delegate: Item {
                 id: line
                 objectName: "filterLine"
                 required property int index
                 required property var modelData
-                readonly property bool selected: index === overlayModel.filterSelection
-                readonly property real padding: page.metrics.rowPadding || 6
+                readonly property bool selected: index === page.overlayModel.filterSelection
+                readonly property real padding: page.theme.rowPadding
 
                 width: ListView.view.width
                 height: Math.max(badge.height, texts.implicitHeight) + 2 * padding
@@ -72,8 +79,8 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: line.modelData.symbol
                     font.family: "Material Icons"
-                    font.pixelSize: page.metrics.glyph || 14
-                    color: page.theme.secondary || "gray"
+                    font.pixelSize: page.theme.glyphSize
+                    color: page.theme.secondary
                 }
 
                 Column {
@@ -89,9 +96,9 @@ Item {
                         width: parent.width
                         text: line.modelData.title
                         textFormat: Text.PlainText
-                        font.pixelSize: page.metrics.rowTitle || 13
+                        font.pixelSize: page.theme.rowTitleSize
                         font.weight: Font.Medium
-                        color: page.theme.primary || "black"
+                        color: page.theme.primary
                     }
                     Text {
                         width: parent.width
@@ -99,8 +106,8 @@ Item {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        font.pixelSize: page.metrics.rowMeta || 11
-                        color: page.theme.secondary || "gray"
+                        font.pixelSize: page.theme.rowMetaSize
+                        color: page.theme.secondary
                     }
                 }
 
@@ -115,8 +122,8 @@ Item {
                         visible: line.modelData.countText !== undefined
                         anchors.verticalCenter: parent.verticalCenter
                         text: line.modelData.countText || ""
-                        font.pixelSize: page.metrics.rowMeta || 11
-                        color: line.modelData.none ? (page.theme.tertiary || "gray") : (page.theme.secondary || "gray")
+                        font.pixelSize: page.theme.rowMetaSize
+                        color: line.modelData.none ? page.theme.tertiary : page.theme.secondary
                     }
                     Text {
                         objectName: "inForce"
@@ -124,22 +131,23 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         text: line.modelData.checkmark
                         font.family: "Material Icons"
-                        font.pixelSize: page.metrics.rowMeta || 11
+                        font.pixelSize: page.theme.rowMetaSize
                         font.weight: Font.Bold
-                        color: page.theme.secondary || "gray"
+                        color: page.theme.secondary
                     }
                 }
 
-                TapHandler { onTapped: overlayOperations.selectFilter(line.index) }
+                TapHandler { onTapped: page.overlayOperations.selectFilter(line.index) }
             }
+            // qmllint enable unqualified
         }
 
         FooterHints {
             Layout.fillWidth: true
             Layout.preferredHeight: implicitHeight
             theme: page.theme
-            hints: overlayPages.filterHints
-            shown: overlayBands.footerShown
+            hints: page.overlayPages.filterHints
+            shown: page.overlayBands.footerShown
         }
     }
 }

@@ -6,13 +6,12 @@ import Quillbarrow
 Item {
     id: footer
 
-    property var theme: ({})
+    property themeValues theme
     // [{key, label}] from OverlayBands.hints or previewHints.
     property var hints: []
     property bool shown: true
 
-    readonly property var metrics: theme.metrics || ({})
-    readonly property color primaryInk: theme.primary || "black"
+    readonly property color primaryInk: theme.primary
 
     visible: shown
     implicitWidth: 460
@@ -34,8 +33,13 @@ Item {
         Repeater {
             model: footer.shown ? footer.hints : []
 
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+            // qmllint disable unqualified
             Row {
+                id: hint
                 objectName: "hint"
+                required property var modelData
                 spacing: 4
                 Rectangle {
                     width: keyText.implicitWidth + 10
@@ -46,9 +50,9 @@ Item {
                         id: keyText
                         objectName: "hintKey"
                         anchors.centerIn: parent
-                        text: modelData.key
+                        text: hint.modelData.key
                         textFormat: Text.PlainText
-                        font.pixelSize: footer.metrics.key || 10
+                        font.pixelSize: footer.theme.keySize
                         font.weight: Font.DemiBold
                         color: footer.primaryInk
                     }
@@ -56,12 +60,13 @@ Item {
                 Text {
                     objectName: "hintLabel"
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.label
+                    text: hint.modelData.label
                     textFormat: Text.PlainText
-                    font.pixelSize: footer.metrics.key || 10
-                    color: footer.theme.secondary || "gray"
+                    font.pixelSize: footer.theme.keySize
+                    color: footer.theme.secondary
                 }
             }
+            // qmllint enable unqualified
         }
     }
 }

@@ -1,17 +1,17 @@
 import QtQuick
 import QtQuick.Controls
+import Quillbarrow
 
 // The highlighted action's help above the footer, once it has settled: the keyword and its
 // title, then the help as Markdown, scrolling within 150 pixels. Fades in and out.
 Rectangle {
     id: helpBand
 
-    property var theme: ({})
+    property themeValues theme
     // OverlayBands.help: {shown, name, description, blocks}.
     property var help: ({})
 
-    readonly property var metrics: theme.metrics || ({})
-    readonly property color primaryInk: theme.primary || "black"
+    readonly property color primaryInk: theme.primary
     readonly property bool shown: help.shown === true
 
     implicitWidth: 460
@@ -38,7 +38,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 font.family: "monospace"
                 font.weight: Font.DemiBold
-                font.pixelSize: helpBand.metrics.body || 13
+                font.pixelSize: helpBand.theme.bodySize
                 color: helpBand.primaryInk
             }
             Text {
@@ -48,8 +48,8 @@ Rectangle {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font.pixelSize: helpBand.metrics.body || 13
-                color: helpBand.theme.secondary || "gray"
+                font.pixelSize: helpBand.theme.bodySize
+                color: helpBand.theme.secondary
             }
         }
 

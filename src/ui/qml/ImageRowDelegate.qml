@@ -1,11 +1,12 @@
 import QtQuick
+import Quillbarrow
 
 // A history entry holding an image: its thumbnail (or the photo symbol when there is none),
 // then its age, source application, type and size, and the text read in it.
 Row {
     id: imageRow
 
-    property var theme: ({})
+    property themeValues theme
     property var row: ({})
 
     spacing: 10
@@ -24,7 +25,8 @@ Row {
             height: Math.min(30, implicitHeight)
             fillMode: Image.PreserveAspectFit
             source: imageRow.row.thumbnail || ""
-            sourceSize: Qt.size(64, 30)
+            sourceSize.width: 64
+            sourceSize.height: 30
             visible: status === Image.Ready
             cache: false
         }
@@ -34,7 +36,7 @@ Row {
             radius: 3
             color: "transparent"
             border.width: 1
-            border.color: imageRow.theme.divider || "gray"
+            border.color: imageRow.theme.divider
         }
         Symbol {
             objectName: "placeholder"
@@ -70,7 +72,7 @@ Row {
                 objectName: "bytes"
                 theme: imageRow.theme
                 text: imageRow.row.bytes || ""
-                color: imageRow.theme.tertiary || "gray"
+                color: imageRow.theme.tertiary
             }
         }
         Text {
@@ -81,8 +83,8 @@ Row {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: (imageRow.theme.metrics || {}).body || 13
-            color: imageRow.theme.primary || "black"
+            font.pixelSize: imageRow.theme.bodySize
+            color: imageRow.theme.primary
         }
     }
 }

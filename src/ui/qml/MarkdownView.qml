@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import Quillbarrow
 
 // A short Markdown document drawn from the blocks C++ makes of it (OverlayBands.markdownBlocks):
 // headings, paragraphs, lists, code, quotes and rules, every text selectable. The rich text is
@@ -7,13 +7,13 @@ import QtQuick.Controls
 Column {
     id: markdown
 
-    property var theme: ({})
+    property themeValues theme
     property var blocks: []
     // Shown in the faintest style when there is no block; nothing when empty.
     property string placeholder: ""
 
-    readonly property color primaryInk: theme.primary || "black"
-    readonly property color linkInk: theme.accent || "steelblue"
+    readonly property color primaryInk: theme.primary
+    readonly property color linkInk: theme.accent
 
     spacing: 10
 
@@ -23,9 +23,13 @@ Column {
         text: markdown.placeholder
         textFormat: Text.PlainText
         font.pixelSize: 12
-        color: markdown.theme.tertiary || "gray"
+        color: markdown.theme.tertiary
     }
 
+    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+    // a component (ComponentBehavior: Bound from 6.5), and each block's
+    // component reads the `block` of the loader that makes it.
+    // qmllint disable unqualified
     Repeater {
         model: markdown.blocks
         Loader {
@@ -46,7 +50,7 @@ Column {
         wrapMode: TextEdit.Wrap
         font.pixelSize: 12
         color: markdown.primaryInk
-        selectionColor: markdown.theme.accent || "steelblue"
+        selectionColor: markdown.theme.accent
         onLinkActivated: (link) => Qt.openUrlExternally(link)
     }
 
@@ -89,8 +93,9 @@ Column {
                         text: block.markers[index]
                         textFormat: Text.PlainText
                         font.pixelSize: 12
-                        font.family: block.numbered ? "monospace" : Qt.application.font.family
-                        color: markdown.theme.secondary || "gray"
+                        // Qt 6.4's type description of Qt.application has no font.
+                        font.family: block.numbered ? "monospace" : Qt.application.font.family // qmllint disable type
+                        color: markdown.theme.secondary
                     }
                     RichLine {
                         objectName: "markdownItem"
@@ -129,7 +134,7 @@ Column {
                     font.family: "monospace"
                     font.pixelSize: 11  // 11.5 in whole pixels: a monospaced face a shade under the text
                     color: markdown.primaryInk
-                    selectionColor: markdown.theme.accent || "steelblue"
+                    selectionColor: markdown.theme.accent
                 }
             }
         }
@@ -149,7 +154,7 @@ Column {
                 objectName: "markdownQuote"
                 width: markdown.width - 11
                 text: block.html
-                color: markdown.theme.secondary || "gray"
+                color: markdown.theme.secondary
             }
         }
     }
@@ -162,8 +167,9 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 height: 1
-                color: markdown.theme.divider || "lightgray"
+                color: markdown.theme.divider
             }
         }
     }
+    // qmllint enable unqualified
 }

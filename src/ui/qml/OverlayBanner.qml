@@ -1,11 +1,12 @@
 import QtQuick
+import Quillbarrow
 
 // A status line across the top of the overlay: a symbol, the message at the left, the hint
 // at the right, in one colour on that colour at 12 % strength.
 Item {
     id: banner
 
-    property var theme: ({})
+    property themeValues theme
     property color tone: "orange"
     // "pause" (a filled circle with two bars) or "stack" (three stacked sheets).
     property string symbol: "pause"
@@ -14,7 +15,6 @@ Item {
     // The panel's corner radius, when the banner is the topmost thing in the panel.
     property real topRadius: 0
 
-    readonly property var metrics: theme.metrics || ({})
 
     implicitHeight: Math.max(symbolItem.height, messageText.implicitHeight) + 14
     implicitWidth: 400
@@ -60,19 +60,27 @@ Item {
                     spacing: parent.width * 0.14
                     Repeater {
                         model: 2
+                        // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                        // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+                        // qmllint disable unqualified
                         Rectangle {
                             width: symbolItem.width * 0.13
                             height: symbolItem.height * 0.42
                             radius: 1
                             color: banner.theme.dark ? "black" : "white"
                         }
+                        // qmllint enable unqualified
                     }
                 }
             }
 
             Repeater {
                 model: banner.symbol === "stack" ? 3 : 0
+                // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+                // qmllint disable unqualified
                 Rectangle {
+                    required property int index
                     x: symbolItem.width * 0.1
                     y: symbolItem.height * (0.52 - index * 0.2)
                     width: symbolItem.width * 0.8
@@ -83,6 +91,7 @@ Item {
                     border.width: 1
                     border.color: banner.theme.dark ? "black" : "white"
                 }
+                // qmllint enable unqualified
             }
         }
 
@@ -91,7 +100,7 @@ Item {
             objectName: "bannerMessage"
             text: banner.message
             color: banner.tone
-            font.pixelSize: banner.metrics.body || 13
+            font.pixelSize: banner.theme.bodySize
             font.weight: Font.Medium
             elide: Text.ElideRight
             width: Math.min(implicitWidth, banner.width - 28 - symbolItem.width - 6 - hintText.implicitWidth - 12)
@@ -106,7 +115,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: banner.hint
         color: Qt.rgba(banner.tone.r, banner.tone.g, banner.tone.b, 0.6)
-        font.pixelSize: banner.metrics.body || 13
+        font.pixelSize: banner.theme.bodySize
         font.weight: Font.Medium
     }
 }

@@ -1,15 +1,23 @@
 import QtQuick
 import QtQuick.Layouts
+import Quillbarrow
 
 // The overlay's frame: the themed background, the banners and the page of the model's mode.
-// Every page reads the context properties `overlayModel` (OverlayModel), `overlayFrame`
-// (OverlayFrame: the theme, banners, page, measure) and `overlayController`. The browse page's
-// search field is named "searchField", the editor's text "draftField": focus follows the page
-// to them.
+// The controller makes it with its required properties; each page takes the ones it reads. The
+// browse page's search field is named "searchField", the editor's text "draftField": focus
+// follows the page to them.
 Item {
     id: view
 
-    readonly property var theme: overlayFrame.theme
+    required property OverlayModel overlayModel
+    // The theme, banners, page and focus requests.
+    required property OverlayFrame overlayFrame
+    // The pages' words, the bands and what using a row does (none where a test drives no rows).
+    required property OverlayPages overlayPages
+    required property OverlayBands overlayBands
+    required property OverlayOperations overlayOperations
+
+    readonly property themeValues theme: overlayFrame.theme
     // The system orange, in the theme's scheme.
     readonly property color orange: theme.dark ? "#FF9F0A" : "#FF9500"
 
@@ -26,25 +34,25 @@ Item {
             id: pausedBanner
             objectName: "pausedBanner"
             Layout.fillWidth: true
-            visible: overlayFrame.paused
+            visible: view.overlayFrame.paused
             theme: view.theme
             tone: view.orange
             symbol: "pause"
-            message: overlayFrame.pausedMessage
-            hint: overlayFrame.pausedHint
-            topRadius: view.theme.cornerRadius || 0
+            message: view.overlayFrame.pausedMessage
+            hint: view.overlayFrame.pausedHint
+            topRadius: view.theme.cornerRadius
         }
 
         OverlayBanner {
             objectName: "gatheringBanner"
             Layout.fillWidth: true
-            visible: overlayFrame.gathering
+            visible: view.overlayFrame.gathering
             theme: view.theme
-            tone: view.theme.accent || "steelblue"
+            tone: view.theme.accent
             symbol: "stack"
-            message: overlayFrame.gatheringMessage
-            hint: overlayFrame.gatheringHint
-            topRadius: pausedBanner.visible ? 0 : (view.theme.cornerRadius || 0)
+            message: view.overlayFrame.gatheringMessage
+            hint: view.overlayFrame.gatheringHint
+            topRadius: pausedBanner.visible ? 0 : view.theme.cornerRadius
         }
 
         Item {
@@ -52,19 +60,67 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            Repeater {
-                id: loaders
-                model: ["browse", "filtering", "history", "editing", "previewing"]
-                Loader {
-                    objectName: modelData + "Page"
-                    anchors.fill: parent
-                    active: overlayFrame.page === modelData
-                    source: active ? overlayFrame.pageSource(modelData) : ""
-                    focus: active
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+            // qmllint disable unqualified
+            PageLoader {
+                page: "browse"
+                sourceComponent: BrowsePage {
+                    theme: view.theme
+                    overlayModel: view.overlayModel
+                    overlayPages: view.overlayPages
+                    overlayBands: view.overlayBands
+                    overlayOperations: view.overlayOperations
+                }
+            }
+            PageLoader {
+                page: "filtering"
+                sourceComponent: FilterMenuPage {
+                    theme: view.theme
+                    overlayModel: view.overlayModel
+                    overlayPages: view.overlayPages
+                    overlayBands: view.overlayBands
+                    overlayOperations: view.overlayOperations
+                }
+            }
+            PageLoader {
+                page: "history"
+                sourceComponent: VersionHistoryPage {
+                    theme: view.theme
+                    overlayModel: view.overlayModel
+                    overlayPages: view.overlayPages
+                    overlayBands: view.overlayBands
+                }
+            }
+            PageLoader {
+                page: "editing"
+                sourceComponent: EditorPage {
+                    theme: view.theme
+                    overlayModel: view.overlayModel
+                    overlayPages: view.overlayPages
+                    overlayBands: view.overlayBands
+                }
+            }
+            PageLoader {
+                page: "previewing"
+                sourceComponent: PreviewPage {
+                    theme: view.theme
+                    overlayPages: view.overlayPages
+                    overlayBands: view.overlayBands
                 }
             }
         }
     }
+
+    // The page of the frame's `page` ("browse" is named "browsePage"), made while it shows.
+    component PageLoader: Loader {
+        required property string page
+        objectName: page + "Page"
+        anchors.fill: parent
+        active: view.overlayFrame.page === page
+        focus: active
+    }
+    // qmllint enable unqualified
 
     // The item named `name` inside the shown page.
     function findNamed(item, name) {
@@ -88,7 +144,7 @@ Item {
     }
 
     Connections {
-        target: overlayFrame
+        target: view.overlayFrame
         function onFocusQueryRequested() { view.focusNamed("searchField") }
         function onFocusDraftRequested() { view.focusNamed("draftField") }
         // No text field: the page itself takes the keyboard, whose keys the key handling reads.

@@ -1,9 +1,10 @@
 import QtQuick
+import Quillbarrow
 
 // The thin line between the parts of an overlay page.
 Rectangle {
-    property var theme: ({})
+    property themeValues theme
     implicitWidth: 460
     implicitHeight: 1
-    color: theme.divider || "lightgray"
+    color: theme.divider
 }

@@ -1,18 +1,18 @@
 import QtQuick
+import Quillbarrow
 
 // The head of an overlay page: its symbol, then a title over a one-line subtitle, padded 16
 // at the sides and 14 above and below.
 Item {
     id: header
 
-    property var theme: ({})
+    property themeValues theme
     // A character of the symbol font.
     property string symbol: ""
     property string title: ""
     property bool monospaced: false
     property string subtitle: ""
 
-    readonly property var metrics: theme.metrics || ({})
 
     implicitWidth: 460
     implicitHeight: Math.max(symbolText.implicitHeight, texts.implicitHeight) + 28
@@ -24,8 +24,8 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: header.symbol
         font.family: "Material Icons"
-        font.pixelSize: header.metrics.icon || 18
-        color: header.theme.secondary || "gray"
+        font.pixelSize: header.theme.iconSize
+        color: header.theme.secondary
     }
 
     Column {
@@ -44,10 +44,11 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: header.metrics.heading || 17
+            font.pixelSize: header.theme.headingSize
             font.weight: Font.Light
-            font.family: header.monospaced ? "monospace" : Qt.application.font.family
-            color: header.theme.primary || "black"
+            // Qt 6.4's type description of Qt.application has no font.
+            font.family: header.monospaced ? "monospace" : Qt.application.font.family // qmllint disable type
+            color: header.theme.primary
         }
         Text {
             objectName: "headerSubtitle"
@@ -56,8 +57,8 @@ Item {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
-            font.pixelSize: header.metrics.rowMeta || 11
-            color: header.theme.secondary || "gray"
+            font.pixelSize: header.theme.rowMetaSize
+            color: header.theme.secondary
         }
     }
 }

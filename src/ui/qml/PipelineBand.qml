@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Quillbarrow
 
 // The band under the search bar while the query is a pipeline: what is wrong or being typed,
 // or the result with its errors, warnings and where it goes. Draws OverlayBands.band.
 Rectangle {
     id: pipelineBand
 
-    property var theme: ({})
+    property themeValues theme
     // OverlayBands.band: {kind, label, value, error, warnings, meta, spinner}.
     property var band: ({})
     // Cuts the main line in C++ (OverlayBands.cutLines); without one the line is not cut.
@@ -14,13 +15,12 @@ Rectangle {
 
     // The band as drawn: an empty one while the band given is not there (a list being rebuilt).
     readonly property var shown: band || ({})
-    readonly property var metrics: (theme || {}).metrics || ({})
     readonly property real innerWidth: width - 32
 
     implicitWidth: 460
     implicitHeight: shown.kind === "empty" || !shown.kind ? 20 : content.implicitHeight + 20
     color: Qt.rgba(primaryInk.r, primaryInk.g, primaryInk.b, 0.05)
-    readonly property color primaryInk: (theme || {}).primary || "black"
+    readonly property color primaryInk: theme.primary
 
     Column {
         id: content
@@ -50,8 +50,8 @@ Rectangle {
             }
             Text {
                 text: "Working\u2026"
-                font.pixelSize: pipelineBand.metrics.body || 13
-                color: (pipelineBand.theme || {}).secondary || "gray"
+                font.pixelSize: pipelineBand.theme.bodySize
+                color: pipelineBand.theme.secondary
                 anchors.verticalCenter: parent.verticalCenter
             }
         }
@@ -66,9 +66,9 @@ Rectangle {
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             font.family: "monospace"
-            font.pixelSize: pipelineBand.metrics.reading || 13
+            font.pixelSize: pipelineBand.theme.readingSize
             color: pipelineBand.primaryInk
-            selectionColor: (pipelineBand.theme || {}).accent || "steelblue"
+            selectionColor: pipelineBand.theme.accent
             text: {
                 const value = pipelineBand.shown.value || ""
                 return pipelineBand.cutter ? pipelineBand.cutter.cutLines(value, font, width, 3) : value
@@ -85,12 +85,17 @@ Rectangle {
 
         Repeater {
             model: pipelineBand.shown.kind === "outcome" ? (pipelineBand.shown.warnings || []) : []
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+            // qmllint disable unqualified
             BandLabel {
+                required property var modelData
                 theme: pipelineBand.theme
                 label: modelData
                 availableWidth: content.width
                 wraps: true
             }
+            // qmllint enable unqualified
         }
 
         Row {
@@ -99,11 +104,16 @@ Rectangle {
             spacing: 6
             Repeater {
                 model: pipelineBand.shown.meta || []
+                // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+                // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+                // qmllint disable unqualified
                 BandLabel {
+                    required property var modelData
                     theme: pipelineBand.theme
                     label: modelData
                     availableWidth: content.width
                 }
+                // qmllint enable unqualified
             }
             BusyIndicator {
                 visible: pipelineBand.shown.spinner === true

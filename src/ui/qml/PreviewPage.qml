@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -7,9 +8,10 @@ import QtQuick.Layouts
 Item {
     id: page
 
-    readonly property var theme: overlayFrame.theme
-    readonly property var metrics: theme.metrics || ({})
-    readonly property var preview: overlayPages.preview
+    required property themeValues theme
+    required property OverlayPages overlayPages
+    required property OverlayBands overlayBands
+    readonly property var preview: page.overlayPages.preview
     readonly property string body: preview.body || ""
 
     ColumnLayout {
@@ -45,7 +47,8 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(page.preview.imageWidth || 0, parent.width - 24)
                 height: Math.min(page.preview.imageHeight || 0, parent.height - 24)
-                sourceSize: Qt.size(720, 340)
+                sourceSize.width: 720
+                sourceSize.height: 340
                 source: page.body === "picture" ? page.preview.image : ""
                 fillMode: Image.PreserveAspectFit
                 asynchronous: false
@@ -63,7 +66,7 @@ Item {
                     y: 12
                     width: helpScroller.availableWidth - 32
                     theme: page.theme
-                    blocks: page.body === "help" ? overlayBands.markdownBlocks(page.preview.help) : []
+                    blocks: page.body === "help" ? page.overlayBands.markdownBlocks(page.preview.help) : []
                 }
             }
 
@@ -88,9 +91,9 @@ Item {
                     bottomPadding: 10
                     text: page.preview.text || ""
                     font.family: "monospace"
-                    font.pixelSize: page.metrics.reading || 13
-                    color: page.theme.primary || "black"
-                    selectionColor: page.theme.accent || "steelblue"
+                    font.pixelSize: page.theme.readingSize
+                    color: page.theme.primary
+                    selectionColor: page.theme.accent
                     background: null
                 }
             }
@@ -101,12 +104,13 @@ Item {
             Layout.preferredHeight: implicitHeight
             theme: page.theme
             hints: page.preview.hints || []
-            shown: overlayBands.footerShown
+            shown: page.overlayBands.footerShown
         }
     }
 
     // The reading view takes the keyboard once it is in the window.
-    Component.onCompleted: Qt.callLater(function () {
+    // Qt 6.4's type description has Qt.callLater as a value, not a method.
+    Component.onCompleted: Qt.callLater(function () { // qmllint disable type
         if (page.body === "text")
             reading.forceActiveFocus()
     })

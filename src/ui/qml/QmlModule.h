@@ -11,9 +11,6 @@ namespace qb::qmlModule {
 /// "Quillbarrow" module they are compiled into.
 [[nodiscard]] QUrl file(const QString& name);
 
-/// Whether the module holds that file.
-[[nodiscard]] bool holds(const QString& name);
-
 /// Makes the module and its C++ types known to an engine, so QML loaded by address, or written
 /// by a test, can `import Quillbarrow`. Safe to call more than once.
 void prepare(QQmlEngine& engine);

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 
 // One row of the overlay as it is drawn: the index badge, the row's own lines by its layout,
 // then the pin marker and the kind badge at the trailing edge, on the selection look when
@@ -9,15 +10,14 @@ Item {
     objectName: "rowContent"
 
     // The values of ThemeValues.
-    property var theme: ({})
+    property themeValues theme
     // The values of RowValues: kind, layout ("text", "image", "files", "action", "variable"),
     // title and the layout's own texts, pinned, pinSymbol, pinTooltip, badge.
     property var row: ({})
     property int index: 0
     property bool selected: false
 
-    readonly property var metrics: theme.metrics || ({})
-    readonly property real padding: metrics.rowPadding || 6
+    readonly property real padding: theme.rowPadding
 
     implicitWidth: 400
     implicitHeight: Math.max(indexBadge.height, content.implicitHeight, trailing.implicitHeight) + 2 * padding
@@ -55,11 +55,15 @@ Item {
         }
     }
 
+    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+    // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+    // qmllint disable unqualified
     Component { id: textRow; TextRowDelegate { theme: rowContent.theme; row: rowContent.row } }
     Component { id: imageRow; ImageRowDelegate { theme: rowContent.theme; row: rowContent.row } }
     Component { id: fileRow; FileRowDelegate { theme: rowContent.theme; row: rowContent.row } }
     Component { id: actionRow; ActionRowDelegate { theme: rowContent.theme; row: rowContent.row } }
     Component { id: variableRow; VariableRowDelegate { theme: rowContent.theme; row: rowContent.row } }
+    // qmllint enable unqualified
 
     Row {
         id: trailing

@@ -1,11 +1,12 @@
 import QtQuick
+import Quillbarrow
 
 // The picture under the pointer while a row is dragged out: the row unselected on the control
 // background with a faint outline, as tall as the row needs.
 Item {
     id: picture
 
-    property var theme: ({})
+    property themeValues theme
     property var row: ({})
     property int index: 0
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 
 // The highlighted row's background: the surface, the accent fill over it and the accent ring
 // inside the edge, one rounded rectangle of radius 7. Draws nothing for a row not selected.
@@ -6,20 +7,20 @@ Item {
     id: selection
 
     // The values of ThemeValues: selectionSurface, selectionFill, selectionRing.
-    property var theme: ({})
+    property themeValues theme
     property bool selected: false
     visible: selected
 
     Rectangle {
         anchors.fill: parent
         radius: 7
-        color: selection.theme.selectionSurface || "transparent"
+        color: selection.theme.selectionSurface
     }
 
     Rectangle {
         anchors.fill: parent
         radius: 7
-        color: selection.theme.selectionFill || "transparent"
+        color: selection.theme.selectionFill
     }
 
     Rectangle {
@@ -27,6 +28,6 @@ Item {
         radius: 7
         color: "transparent"
         border.width: 1
-        border.color: selection.theme.selectionRing || "transparent"
+        border.color: selection.theme.selectionRing
     }
 }

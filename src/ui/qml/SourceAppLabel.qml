@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Quillbarrow
 
 // The application a copy came from: its icon when it has one, and its name.
 Row {
     id: label
     objectName: "sourceAppLabel"
 
-    property var theme: ({})
+    property themeValues theme
     property string name: ""
     // "image://appicon/…", or empty when there is no icon.
     property string icon: ""
@@ -19,7 +20,8 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         width: 11
         height: 11
-        sourceSize: Qt.size(22, 22)
+        sourceSize.width: 22
+        sourceSize.height: 22
         source: label.icon
         fillMode: Image.PreserveAspectFit
     }

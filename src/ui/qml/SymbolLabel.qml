@@ -1,13 +1,14 @@
 import QtQuick
+import Quillbarrow
 
 // A symbol and a text side by side, as the meta lines label their counts and sources.
 Row {
     id: label
 
-    property var theme: ({})
+    property themeValues theme
     property string symbol: ""
     property string text: ""
-    property color color: theme.secondary || "gray"
+    property color color: theme.secondary
 
     spacing: 2
 

@@ -1,11 +1,12 @@
 import QtQuick
+import Quillbarrow
 
 // A history entry holding text: its one-line preview, then its age, source application, what
 // produced it, how many versions it has and its length.
 Column {
     id: textRow
 
-    property var theme: ({})
+    property themeValues theme
     property var row: ({})
 
     spacing: 2
@@ -17,8 +18,8 @@ Column {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: (textRow.theme.metrics || {}).rowTitle || 13
-        color: textRow.theme.primary || "black"
+        font.pixelSize: textRow.theme.rowTitleSize
+        color: textRow.theme.primary
     }
 
     Row {
@@ -57,7 +58,7 @@ Column {
             objectName: "length"
             theme: textRow.theme
             text: textRow.row.length || ""
-            color: textRow.theme.tertiary || "gray"
+            color: textRow.theme.tertiary
         }
     }
 }

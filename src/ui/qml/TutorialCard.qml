@@ -1,4 +1,5 @@
 import QtQuick
+import Quillbarrow
 
 // The tutorial card: a title with the step counter, what to do (or a confirmation with a check
 // mark), and the buttons to skip the step or end the tutorial. Everything it says comes from
@@ -6,7 +7,7 @@ import QtQuick
 Item {
     id: card
 
-    property QtObject model
+    required property TutorialModel model
 
     width: 460
     implicitHeight: column.implicitHeight + 26
@@ -129,6 +130,9 @@ Item {
         }
     }
 
+    // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+    // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+    // qmllint disable unqualified
     component LinkButton: Text {
         signal clicked()
 
@@ -143,4 +147,5 @@ Item {
             onClicked: parent.clicked()
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,11 +1,12 @@
 import QtQuick
+import Quillbarrow
 
 // A variable: its token in monospace, then its value (masked for a secret), the number of items
 // of a list and how many versions it has.
 Column {
     id: variableRow
 
-    property var theme: ({})
+    property themeValues theme
     property var row: ({})
 
     spacing: 2
@@ -17,10 +18,10 @@ Column {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         maximumLineCount: 1
-        font.pixelSize: (variableRow.theme.metrics || {}).rowTitle || 13
+        font.pixelSize: variableRow.theme.rowTitleSize
         font.family: "monospace"
         font.weight: Font.Medium
-        color: variableRow.theme.primary || "black"
+        color: variableRow.theme.primary
     }
     Row {
         objectName: "meta"

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import Quillbarrow
 import QtQuick.Layouts
 
 // The values an entry has held, newest first: each with its number for Ctrl+1–9, its value, how
@@ -8,9 +8,11 @@ import QtQuick.Layouts
 Item {
     id: page
 
-    readonly property var theme: overlayFrame.theme
-    readonly property var metrics: theme.metrics || ({})
-    readonly property var history: overlayPages.history
+    required property themeValues theme
+    required property OverlayModel overlayModel
+    required property OverlayPages overlayPages
+    required property OverlayBands overlayBands
+    readonly property var history: page.overlayPages.history
 
     ColumnLayout {
         anchors.fill: parent
@@ -35,15 +37,18 @@ Item {
             Layout.margins: 8
             spacing: 2
             model: page.history.versions || []
-            selection: overlayModel.versionSelection
+            selection: page.overlayModel.versionSelection
 
+            // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
+            // a component; they are bound here (ComponentBehavior: Bound from 6.5).
+            // qmllint disable unqualified
             delegate: Item {
                 id: version
                 objectName: "version"
                 required property int index
                 required property var modelData
-                readonly property bool selected: index === overlayModel.versionSelection
-                readonly property real padding: page.metrics.rowPadding || 6
+                readonly property bool selected: index === page.overlayModel.versionSelection
+                readonly property real padding: page.theme.rowPadding
 
                 width: ListView.view.width
                 height: Math.max(badge.height, lines.implicitHeight) + 2 * padding
@@ -80,8 +85,8 @@ Item {
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         maximumLineCount: 2
-                        font.pixelSize: page.metrics.rowTitle || 13
-                        color: page.theme.primary || "black"
+                        font.pixelSize: page.theme.rowTitleSize
+                        color: page.theme.primary
                     }
                     Row {
                         spacing: 6
@@ -118,8 +123,9 @@ Item {
                     text: "NOW"
                 }
 
-                TapHandler { onTapped: overlayModel.versionSelection = version.index }
+                TapHandler { onTapped: page.overlayModel.versionSelection = version.index }
             }
+            // qmllint enable unqualified
         }
 
         FooterHints {
@@ -127,7 +133,7 @@ Item {
             Layout.preferredHeight: implicitHeight
             theme: page.theme
             hints: page.history.hints || []
-            shown: overlayBands.footerShown
+            shown: page.overlayBands.footerShown
         }
     }
 }

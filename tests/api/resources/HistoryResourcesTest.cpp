@@ -105,7 +105,10 @@ TEST_F(HistoryResourcesTest, SearchAnswersWhatAScanOfEveryTextAnswers)
     const QStringList queries{"cafe", "CAFÉ", "crème", "cre\u0300me", "strasse", "STRAßE", "ß", "dž", "kelvin",
                               "file", "fi", "σοφοσ", "ΣΟΦΟΣ", "i̇stanbul", "istanbul", "NAIVE", "résume",
                               "ASCII", "mixed case", "x", "unicode tail", "ÜNÏCÖDÉ", "ab", "aaaab", "\u0301",
-                              "😀", "ａｂｃ", "abc", "nowhere"};
+                              "😀", "ａｂｃ", "abc", "nowhere",
+                              // Plain ASCII, found by skipping ahead: at either end, across case,
+                              // a repeated letter, and one longer than the text it nearly is.
+                              "PLAIN", "ascii TEXT", "e a", "aaB", "mixed case ascii!"};
     const auto scan = [&](const QString& query) {
         QStringList found;
         for (const Entry& entry : state.history()) {

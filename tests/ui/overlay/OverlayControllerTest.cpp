@@ -477,26 +477,31 @@ TEST_F(OverlayControllerTest, BannersShowAboveThePagePausedFirst)
 }
 
 // A page whose file is missing from the module would load as nothing: a blank overlay.
-TEST_F(OverlayControllerTest, EveryPageOfTheFrameIsAFileOfTheModuleThatLoads)
+TEST_F(OverlayControllerTest, EveryPageOfTheFrameIsAComponentOfTheModuleThatLoads)
 {
     showAndSettle();
     // The frame lays out one loader per page, named after it ("browse" -> "browsePage").
     QStringList pages;
+    std::vector<QQuickItem*> loaders;
     std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->inherits("QQuickLoader") && item->objectName().endsWith(QStringLiteral("Page")))
+        if (item->inherits("QQuickLoader") && item->objectName().endsWith(QStringLiteral("Page"))) {
             pages << item->objectName().chopped(4);
+            loaders.push_back(item);
+        }
         for (QQuickItem* child : item->childItems())
             collect(child);
     };
     collect(controller->panel()->contentItem());
-    EXPECT_EQ(pages.size(), 5) << pages.join(' ').toStdString();
-    for (const QString& page : pages) {
-        const QUrl source = OverlayFrame::pageSource(page);
-        ASSERT_FALSE(source.isEmpty()) << page.toStdString();
-        QQmlComponent component(controller->panel()->engine(), source);
-        EXPECT_TRUE(component.isReady()) << page.toStdString() << ": " << component.errorString().toStdString();
+    EXPECT_EQ(pages, (QStringList{"browse", "filtering", "history", "editing", "previewing"}));
+    for (QQuickItem* loader : loaders) {
+        auto* component = loader->property("sourceComponent").value<QQmlComponent*>();
+        ASSERT_NE(component, nullptr) << loader->objectName().toStdString();
+        EXPECT_TRUE(component->isReady()) << loader->objectName().toStdString() << ": "
+                                          << component->errorString().toStdString();
+        // Only the page shown is made.
+        const bool shown = loader->objectName() == QStringLiteral("browsePage");
+        EXPECT_EQ(loader->property("item").value<QObject*>() != nullptr, shown) << loader->objectName().toStdString();
     }
-    EXPECT_TRUE(OverlayFrame::pageSource(QStringLiteral("nowhere")).isEmpty());
 }
 
 TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)
@@ -518,14 +523,18 @@ TEST_F(OverlayControllerTest, ADeliveredDragOutHidesOnTheNextTurnReturningFocus)
 TEST_F(OverlayControllerTest, TheAutomaticThemeFollowsTheDesktopWhileShown)
 {
     showAndSettle();
-    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+    // The page's inks follow the frame's theme through the view and the page.
+    const auto ink = [&] { return named("searchField")->property("color").value<QColor>(); };
+    EXPECT_FALSE(controller->frame().theme().dark);
+    EXPECT_EQ(ink(), QColor(Qt::black));
     appearance.setScheme(ThemeAppearance::dark);
-    EXPECT_TRUE(controller->frame().theme().value("dark").toBool());
+    EXPECT_TRUE(controller->frame().theme().dark);
+    EXPECT_EQ(ink(), QColor(Qt::white));
     // A forced theme keeps its own scheme.
     Settings settings = state->settings();
     settings.theme = ThemeSelection::shipped(ShippedTheme::paper);
     state->setSettings(settings);
-    EXPECT_FALSE(controller->frame().theme().value("dark").toBool());
+    EXPECT_FALSE(controller->frame().theme().dark);
 }
 
 TEST_F(OverlayControllerTest, TheGroundIsOpaqueWithoutACompositor)
@@ -533,10 +542,10 @@ TEST_F(OverlayControllerTest, TheGroundIsOpaqueWithoutACompositor)
     Settings settings = state->settings();
     settings.theme = ThemeSelection::shipped(ShippedTheme::paper);
     state->setSettings(settings);
-    const QColor translucent = controller->frame().theme().value("groundColor").value<QColor>();
+    const QColor translucent = controller->frame().theme().groundColor;
     workspace.compositing = false;
     controller->frame().refreshTheme();
-    const QColor opaque = controller->frame().theme().value("groundColor").value<QColor>();
+    const QColor opaque = controller->frame().theme().groundColor;
     EXPECT_EQ(opaque.alpha(), 255);
     EXPECT_EQ(opaque.rgb(), translucent.rgb());
 }

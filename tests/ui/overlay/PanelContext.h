@@ -6,10 +6,11 @@
 #include "store/SecretStore.h"
 #include "ui/overlay/OverlayBands.h"
 #include "ui/overlay/OverlayController.h"
+#include "ui/overlay/OverlayOperations.h"
 #include "ui/overlay/OverlayPages.h"
 #include "ui/overlay/OverlayPipeline.h"
 
-#include <QQmlContext>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -26,7 +27,7 @@ inline std::unique_ptr<qb::SecretStore> memoryVault(const QString& folder)
 /// What the panel's pages bind to beside the controller's own objects (the pages' words and the
 /// bands), for tests that drive the controller without the operations the program puts behind
 /// it: a panel without them would have pages reading names that are not there. Rows are not
-/// used through it (no `overlayOperations`). Lives no longer than the controller.
+/// used through it (a null `overlayOperations`). Lives no longer than the controller.
 class PanelContext {
 public:
     PanelContext(qb::OverlayController& controller, qb::AppState& state)
@@ -35,10 +36,12 @@ public:
         , m_pages(state, controller.model())
         , m_bands(controller.model(), m_pipeline, state)
     {
-        controller.preparePanel = [this](QQmlEngine&, QQmlContext& context) {
-            context.setContextProperty(QStringLiteral("overlayPages"), &m_pages);
-            context.setContextProperty(QStringLiteral("overlayBands"), &m_bands);
-            context.setContextProperty(QStringLiteral("overlayOperations"), nullptr);
+        controller.preparePanel = [this](QQmlEngine&) {
+            return QVariantMap{
+                {QStringLiteral("overlayPages"), QVariant::fromValue(&m_pages)},
+                {QStringLiteral("overlayBands"), QVariant::fromValue(&m_bands)},
+                {QStringLiteral("overlayOperations"), QVariant::fromValue<qb::OverlayOperations*>(nullptr)},
+            };
         };
     }
     ~PanelContext()

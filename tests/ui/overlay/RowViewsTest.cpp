@@ -63,7 +63,7 @@ QImage drawRows(QQmlEngine& engine, const Theme& theme, ThemeAppearance scheme, 
         import QtQuick
         import Quillbarrow
         Rectangle {
-            property var theme: ({})
+            property themeValues theme
             property var rows: []
             property bool allSelected: false
             width: 480
@@ -80,7 +80,7 @@ QImage drawRows(QQmlEngine& engine, const Theme& theme, ThemeAppearance scheme, 
         })",
                       QUrl(QStringLiteral("qrc:/qt/qml/Quillbarrow/RowsSample.qml")));
     std::unique_ptr<QObject> made(component.createWithInitialProperties(
-        {{"theme", themeValues::of(theme, scheme, themeValues::desktopAccent())}, {"rows", sampleRows(pinnedAndSelected)},
+        {{"theme", QVariant::fromValue(themeValues::of(theme, scheme, themeValues::desktopAccent()))}, {"rows", sampleRows(pinnedAndSelected)},
          {"allSelected", pinnedAndSelected}}));
     auto* item = qobject_cast<QQuickItem*>(made.get());
     if (!item) {

@@ -6,7 +6,7 @@ import Quillbarrow
 Item {
     id: harness
 
-    property var theme: ({})
+    property themeValues theme
     property var bands: []
     property var cutter: null
     property var help: ({})

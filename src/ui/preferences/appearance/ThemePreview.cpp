@@ -80,7 +80,7 @@ void ThemePreview::setTheme(const Theme& theme, ThemeAppearance scheme)
         rows.append(rowValues::of(OverlayRow::item(entry), context));
     if (samples().action)
         rows.append(rowValues::of(OverlayRow::action(*samples().action), context));
-    root->setProperty("theme", themeValues::of(theme, scheme, themeValues::desktopAccent()));
+    root->setProperty("theme", QVariant::fromValue(themeValues::of(theme, scheme, themeValues::desktopAccent())));
     root->setProperty("rows", rows);
     fitHeight();
 }
