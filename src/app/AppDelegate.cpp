@@ -140,6 +140,9 @@ void AppDelegate::openFiles(const QStringList& paths)
 
 void AppDelegate::willTerminate()
 {
+    // Copies still on their way into the history are kept like the rest.
+    if (m_services.clipboard)
+        m_services.clipboard->recordPending();
     m_state.files().saveAll();
     if (m_services.hotKeys)
         m_services.hotKeys->unregisterAll();

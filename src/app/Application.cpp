@@ -452,7 +452,11 @@ int run(int& argc, char** argv, const QStringList& paths)
                                 });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
     // A display that goes away ends the run as a quit does: everything saved, status 0.
-    displayLoss::saveBeforeExit([&state] { state.files().saveAll(); });
+    displayLoss::saveBeforeExit([&state, coordinator = services.coordinator.get()] {
+        if (coordinator)
+            coordinator->recordPending();
+        state.files().saveAll();
+    });
     // A chord being recorded must reach the recorder, not fire.
     if (QGuiApplication::platformName() == u"xcb")
         ShortcutRecorder::setSuspension(&services.chords);

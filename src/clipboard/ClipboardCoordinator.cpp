@@ -2,10 +2,14 @@
 
 #include "clipboard/content/ImageStore.h"
 #include "store/AppState.h"
+#include "util/AppIdentity.h"
+#include "util/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
 #include <utility>
 
 namespace qb {
@@ -55,6 +59,13 @@ void ClipboardCoordinator::start(double interval)
 
 // --- the copy road --------------------------------------------------------------------------
 
+SerialQueue& ClipboardCoordinator::copyQueue()
+{
+    // Kept for the whole process: never stopped, never destroyed.
+    static SerialQueue* const queue = new SerialQueue(identity::qualified(u".copies"), QThread::HighPriority);
+    return *queue;
+}
+
 void ClipboardCoordinator::handleCopy(const QString& text, const std::optional<Formatting>& formatting,
                                       const std::optional<FileList>& files, const std::optional<SourceApp>& app)
 {
@@ -63,17 +74,145 @@ void ClipboardCoordinator::handleCopy(const QString& text, const std::optional<F
     play(SoundEvent::copy);
     interruptList();
     m_lastCopy.reset();
-    if (takeAppend() && appendToPrevious(text))
+    Arrival arrival{.serial = ++m_nextSerial,
+                    .text = text,
+                    .formatting = formatting,
+                    .files = files,
+                    .app = app,
+                    .changeCount = m_services.monitor.pasteboard().changeCount(),
+                    .append = takeAppend()};
+    if (!arrival.append)
+        m_lastCopy = LastCopy{text, m_services.monitor.pasteboard().changeTime(), arrival.serial};
+    arrive(std::move(arrival));
+}
+
+void ClipboardCoordinator::handleCopy(const QByteArray& image, const QString& type, const std::optional<SourceApp>& app)
+{
+    interruptList();
+    m_lastCopy.reset();
+    if (takeAppend())
+        notify(QStringLiteral("An image cannot be appended to the copy before it, so it was kept on its own."),
+               Notices::Tone::warning, 2.5);
+    if (image.size() > ImageStore::maxBytes) {
+        notify(QStringLiteral("That image is too large to keep (%1).")
+                   .arg(QString::asprintf("%.0f MB", double(image.size()) / 1048576.0)),
+               Notices::Tone::warning, 2.5);
         return;
-    m_lastCopy = LastCopy{text, m_services.monitor.pasteboard().changeTime()};
-    const Entry entry =
-        m_state.recording().record(text, RecordOptions{.formatting = formatting, .files = files, .app = app});
-    if (m_state.gathering().collect(text))
+    }
+    arrive(Arrival{.serial = ++m_nextSerial,
+                   .image = image,
+                   .imageType = type,
+                   .app = app,
+                   .changeCount = m_services.monitor.pasteboard().changeCount()});
+}
+
+void ClipboardCoordinator::arrive(Arrival arrival)
+{
+    if (arrival.image) {
+        m_arrivals.push_back(std::move(arrival));
+        recordArrivals();
+        return;
+    }
+    // The text is read on the queue; the copies before it are recorded meanwhile, and it waits
+    // for them.
+    arrival.out = true;
+    QPointer<ClipboardCoordinator> self(this);
+    copyQueue().post([self, serial = arrival.serial, text = arrival.text] {
+        TextKey key(text);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, serial, key = std::move(key)]() mutable {
+                if (self)
+                    self->readBack(serial, std::move(key));
+            },
+            Qt::QueuedConnection);
+    });
+    m_arrivals.push_back(std::move(arrival));
+}
+
+void ClipboardCoordinator::readBack(quint64 serial, TextKey key)
+{
+    const auto arrival = std::find_if(m_arrivals.begin(), m_arrivals.end(),
+                                      [&](const Arrival& waiting) { return waiting.serial == serial; });
+    // Recorded already, at the end of the run.
+    if (arrival == m_arrivals.end() || !arrival->out)
+        return;
+    arrival->key = std::move(key);
+    arrival->out = false;
+    recordArrivals();
+}
+
+void ClipboardCoordinator::recordArrivals()
+{
+    if (std::exchange(m_recordingArrivals, true))
+        return;
+    while (!m_arrivals.empty() && !m_arrivals.front().out) {
+        Arrival& front = m_arrivals.front();
+        if (front.key) {
+            // Texts of the history this one may repeat (as the copies before it left the history)
+            // are compared on the queue too; any that come in before the answer is back are
+            // compared in turn.
+            std::vector<QString> unjudged = m_state.recording().unjudged(*front.key);
+            if (!unjudged.empty()) {
+                front.out = true;
+                QPointer<ClipboardCoordinator> self(this);
+                copyQueue().post([self, serial = front.serial, key = *front.key, unjudged = std::move(unjudged)]() mutable {
+                    key.judge(unjudged);
+                    unjudged.clear();
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self, serial, key = std::move(key)]() mutable {
+                            if (self)
+                                self->readBack(serial, std::move(key));
+                        },
+                        Qt::QueuedConnection);
+                });
+                break;
+            }
+        }
+        const Arrival arrival = std::move(front);
+        m_arrivals.pop_front();
+        // Whatever recording it sets off may hand in further copies: they queue behind.
+        if (arrival.image)
+            recordImage(arrival);
+        else
+            recordText(arrival);
+    }
+    m_recordingArrivals = false;
+}
+
+void ClipboardCoordinator::recordPending()
+{
+    for (Arrival& arrival : m_arrivals) {
+        arrival.out = false;
+        if (!arrival.image && !arrival.key)
+            arrival.key = TextKey(arrival.text);
+    }
+    while (!m_arrivals.empty()) {
+        Arrival arrival = std::move(m_arrivals.front());
+        m_arrivals.pop_front();
+        if (arrival.image) {
+            recordImage(arrival);
+            continue;
+        }
+        arrival.key->judge(m_state.recording().unjudged(*arrival.key));
+        recordText(arrival);
+    }
+}
+
+void ClipboardCoordinator::recordText(const Arrival& arrival)
+{
+    if (arrival.append && appendToPrevious(arrival.text))
+        return;
+    const Entry entry = m_state.recording().record(
+        *arrival.key,
+        RecordOptions{.formatting = arrival.formatting, .files = arrival.files, .app = arrival.app});
+    if (m_state.gathering().collect(arrival.text))
         notify(QStringLiteral("Gathered %1 — the most one run keeps").arg(Gathering::maxItems), Notices::Tone::warning,
                2.5);
     // Every copy walks the triggers, one after the other: a copy made while an earlier walk is
     // out waits for it rather than going unwalked.
-    m_walks.push_back(Walk{entry.id, text, m_services.monitor.pasteboard().changeCount()});
+    m_walks.push_back(Walk{entry.id, arrival.text, arrival.changeCount});
     m_processing = true;
     walkNext();
 }
@@ -164,23 +303,13 @@ void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcom
         notify(notice, Notices::Tone::plain, 2.5);
 }
 
-void ClipboardCoordinator::handleCopy(const QByteArray& image, const QString& type, const std::optional<SourceApp>& app)
+void ClipboardCoordinator::recordImage(const Arrival& arrival)
 {
-    interruptList();
-    m_lastCopy.reset();
-    if (takeAppend())
-        notify(QStringLiteral("An image cannot be appended to the copy before it, so it was kept on its own."),
-               Notices::Tone::warning, 2.5);
-    if (image.size() > ImageStore::maxBytes) {
-        notify(QStringLiteral("That image is too large to keep (%1).")
-                   .arg(QString::asprintf("%.0f MB", double(image.size()) / 1048576.0)),
-               Notices::Tone::warning, 2.5);
-        return;
-    }
-    const std::optional<StoredImage> stored = m_state.imageStore().store(image, type);
+    const QByteArray& image = *arrival.image;
+    const std::optional<StoredImage> stored = m_state.imageStore().store(image, arrival.imageType);
     if (!stored)
         return;
-    const Entry entry = m_state.recording().record(*stored, app);
+    const Entry entry = m_state.recording().record(*stored, arrival.app);
     play(SoundEvent::copy);
     const EntryVersion& version = entry.current();
     if (!m_services.recognizer || (version.image && version.image->text))
@@ -207,9 +336,16 @@ void ClipboardCoordinator::appendNextCopy(std::uint32_t secondPress)
     // difference wraps, so a copy from before the press is far out of the window.
     if (secondPress != 0 && m_lastCopy && m_lastCopy->changeTime != 0
         && std::uint32_t(m_lastCopy->changeTime - secondPress) <= std::uint32_t(appendWindowMs)) {
-        const QString text = std::exchange(m_lastCopy, std::nullopt)->text;
+        const LastCopy last = *std::exchange(m_lastCopy, std::nullopt);
         m_appendBy.reset();
-        appendToPrevious(text);
+        // Still on its way into the history: it is joined when its turn comes instead.
+        for (Arrival& arrival : m_arrivals) {
+            if (arrival.serial == last.serial) {
+                arrival.append = true;
+                return;
+            }
+        }
+        appendToPrevious(last.text);
         return;
     }
     m_appendBy = m_state.now().addMSecs(appendWindowMs);

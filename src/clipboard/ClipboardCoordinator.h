@@ -10,6 +10,7 @@
 #include "platform/Notices.h"
 #include "platform/TextRecognizer.h"
 #include "platform/Workspace.h"
+#include "store/TextKey.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,6 +24,7 @@
 namespace qb {
 
 class AppState;
+class SerialQueue;
 
 /// Turns what the clipboard monitor sees into history entries and runs the user's triggers on
 /// each text copy; puts entries and the results of actions back on the clipboard and pastes
@@ -75,8 +77,19 @@ public:
              const std::optional<Workspace::Application>& pasteInto = std::nullopt,
              std::function<void(const RulesEngine::Outcome&)> completion = nullptr);
 
-    /// Whether a copy's trigger walk is out or waiting for its turn.
-    [[nodiscard]] bool isProcessing() const { return m_processing; }
+    /// Whether a copy is on its way into the history, or its trigger walk is out or waiting for
+    /// its turn.
+    [[nodiscard]] bool isProcessing() const { return m_processing || !m_arrivals.empty(); }
+    /// How many copies are on their way into the history.
+    [[nodiscard]] qsizetype pendingCopies() const { return qsizetype(m_arrivals.size()); }
+    /// Records at once, in order, the copies still on their way into the history, reading their
+    /// texts here: for the end of the run, when no copy may be left behind.
+    void recordPending();
+
+    /// Where a copy's text is read before it is recorded (its canonical form and hash, and its
+    /// comparison with the texts it may repeat), one copy after the other, so that nothing on
+    /// the main thread grows with the size of a copy.
+    static SerialQueue& copyQueue();
     /// The result writing the coordinator does, for the others who write results.
     [[nodiscard]] ResultWriter& writer() { return m_writer; }
     [[nodiscard]] ClipboardMonitor& monitor() const { return m_services.monitor; }
@@ -95,6 +108,36 @@ private:
         /// the clipboard still holds that copy.
         qint64 changeCount = 0;
     };
+
+    /// A copy on its way into the history. Copies are recorded in the order they came, each once
+    /// what its text needs has been read on the copy queue.
+    struct Arrival {
+        quint64 serial = 0;
+        QString text = {};
+        std::optional<Formatting> formatting = std::nullopt;
+        std::optional<FileList> files = std::nullopt;
+        /// An image copy's bytes and their type; then there is no text.
+        std::optional<QByteArray> image = std::nullopt;
+        QString imageType = {};
+        std::optional<SourceApp> app = std::nullopt;
+        /// The clipboard's change count the copy came with.
+        qint64 changeCount = 0;
+        /// Joined to the copy before it rather than recorded on its own.
+        bool append = false;
+        /// The text's key, once made.
+        std::optional<TextKey> key = std::nullopt;
+        /// Work for it is out on the copy queue.
+        bool out = false;
+    };
+
+    void arrive(Arrival arrival);
+    /// Where work for the copy on the queue comes back.
+    void readBack(quint64 serial, TextKey key);
+    /// Records the copies at the front of the line that are ready, sending the first that needs
+    /// its text compared with the history's to the queue.
+    void recordArrivals();
+    void recordText(const Arrival& arrival);
+    void recordImage(const Arrival& arrival);
 
     bool takeAppend();
     bool appendToPrevious(const QString& text);
@@ -117,11 +160,15 @@ private:
     bool m_processing = false;
     bool m_walking = false;
     std::deque<Walk> m_walks;
+    std::deque<Arrival> m_arrivals;
+    quint64 m_nextSerial = 0;
+    bool m_recordingArrivals = false;
     std::optional<QDateTime> m_appendBy;
     /// The last text copy recorded on its own, with the time the clipboard got its owner.
     struct LastCopy {
         QString text;
         std::uint32_t changeTime = 0;
+        quint64 serial = 0;
     };
     std::optional<LastCopy> m_lastCopy;
 };

@@ -1,7 +1,5 @@
 #include "store/HistoryIndex.h"
 
-#include "util/Text.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -16,7 +14,7 @@ std::size_t slot(EntryKind kind)
 
 } // namespace
 
-void HistoryIndex::Ids::add(QHash<QString, Ids>& table, const QString& key, const QUuid& id)
+template <class Key> void HistoryIndex::Ids::add(QHash<Key, Ids>& table, const Key& key, const QUuid& id)
 {
     // One lookup whether the key is new or not: the table grows exactly when it is.
     const qsizetype before = table.size();
@@ -68,10 +66,15 @@ void HistoryIndex::rebuild(const History& history)
 
 void HistoryIndex::addOnTop(const Entry& entry)
 {
+    addOnTop(entry, nullptr);
+}
+
+void HistoryIndex::addOnTop(const Entry& entry, const TextKey* known)
+{
     Filed& filed = m_entries[entry.id];
     unfile(filed, entry.id);
     filed.order = --m_top;
-    file(filed, entry);
+    file(filed, entry, known);
 }
 
 void HistoryIndex::remove(const QUuid& id)
@@ -97,9 +100,14 @@ void HistoryIndex::unkey(const QUuid& id)
 
 void HistoryIndex::rekey(const Entry& entry)
 {
+    rekey(entry, nullptr);
+}
+
+void HistoryIndex::rekey(const Entry& entry, const TextKey* known)
+{
     Filed& filed = m_entries[entry.id];
     unfile(filed, entry.id);
-    file(filed, entry);
+    file(filed, entry, known);
 }
 
 qsizetype HistoryIndex::position(const QUuid& id, const History& history) const
@@ -120,16 +128,49 @@ qsizetype HistoryIndex::position(const QUuid& id, const History& history) const
     return found == history.end() ? -1 : found - history.begin();
 }
 
-std::optional<QUuid> HistoryIndex::firstWithText(const QString& canonicalText) const
+std::optional<QUuid> HistoryIndex::firstWithText(const TextKey& key) const
 {
-    const auto found = m_byText.constFind(canonicalText);
-    return highest(found == m_byText.cend() ? nullptr : &*found);
+    const QList<QUuid> all = allWithText(key);
+    if (all.isEmpty())
+        return std::nullopt;
+    const Ids ids{all.front(), std::vector<QUuid>(all.begin() + 1, all.end())};
+    return highest(&ids);
 }
 
-QList<QUuid> HistoryIndex::allWithText(const QString& canonicalText) const
+QList<QUuid> HistoryIndex::allWithText(const TextKey& key) const
 {
-    const auto found = m_byText.constFind(canonicalText);
-    return found == m_byText.cend() ? QList<QUuid>() : found->all();
+    QList<QUuid> all;
+    if (key.isEmpty())
+        return all;
+    const auto found = m_byText.constFind(Bucket::of(key));
+    if (found == m_byText.cend())
+        return all;
+    for (const QUuid& id : found->all())
+        if (const TextKey* filed = keyOf(id); filed && key.sameAs(filed->canonical()))
+            all.append(id);
+    return all;
+}
+
+std::vector<QString> HistoryIndex::unjudged(const TextKey& key) const
+{
+    std::vector<QString> texts;
+    if (key.isEmpty())
+        return texts;
+    const auto found = m_byText.constFind(Bucket::of(key));
+    if (found == m_byText.cend())
+        return texts;
+    for (const QUuid& id : found->all())
+        if (const TextKey* filed = keyOf(id); filed && !key.knows(filed->canonical()))
+            texts.push_back(filed->canonical());
+    return texts;
+}
+
+const TextKey* HistoryIndex::keyOf(const QUuid& id) const
+{
+    const auto found = m_entries.constFind(id);
+    if (found == m_entries.cend() || !found->keyed || found->keys.text.isEmpty())
+        return nullptr;
+    return &found->keys.text;
 }
 
 std::optional<QUuid> HistoryIndex::firstWithImage(const QString& file) const
@@ -146,15 +187,23 @@ std::optional<qint64> HistoryIndex::oldestUnpinned(EntryKind kind) const
     return *dates.begin();
 }
 
-void HistoryIndex::file(Filed& filed, const Entry& entry)
+void HistoryIndex::file(Filed& filed, const Entry& entry, const TextKey* known)
 {
     const EntryVersion& newest = entry.current();
     Keys& keys = filed.keys;
+    // What the entry was filed under before a change in place still holds when its value is the
+    // same buffer: nothing that changes a value keeps its buffer while the key shares it.
+    TextKey before = std::move(keys.text);
     keys = Keys{.date = newest.date.toMSecsSinceEpoch(), .kind = entry.kind(), .pinned = entry.isPinned()};
     filed.keyed = true;
     if (!newest.value.isEmpty()) {
-        keys.text = text::canonical(newest.value);
-        Ids::add(m_byText, keys.text, entry.id);
+        if (known && known->isOf(newest.value))
+            keys.text = known->filed();
+        else if (before.isOf(newest.value))
+            keys.text = std::move(before);
+        else
+            keys.text = TextKey(newest.value);
+        Ids::add(m_byText, Bucket::of(keys.text), entry.id);
     }
     if (newest.image) {
         keys.imageFile = newest.image->file;
@@ -177,12 +226,12 @@ void HistoryIndex::unfile(Filed& filed, const QUuid& id)
     if (!filed.keyed)
         return;
     const Keys& keys = filed.keys;
-    const auto removeFrom = [&](QHash<QString, Ids>& table, const QString& key) {
+    const auto removeFrom = [&](auto& table, const auto& key) {
         if (const auto found = table.find(key); found != table.end() && !found->remove(id))
             table.erase(found);
     };
     if (!keys.text.isEmpty())
-        removeFrom(m_byText, keys.text);
+        removeFrom(m_byText, Bucket::of(keys.text));
     if (keys.kind == EntryKind::image) {
         removeFrom(m_byImage, keys.imageFile);
         if (!keys.pinned) {
@@ -198,7 +247,8 @@ void HistoryIndex::unfile(Filed& filed, const QUuid& id)
             dates.erase(date);
     }
     filed.keyed = false;
-    filed.keys = Keys();
+    // The text's key stays for a change in place that keeps the value.
+    filed.keys = Keys{.text = std::move(filed.keys.text)};
 }
 
 std::optional<QUuid> HistoryIndex::highest(const Ids* ids) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Entry.h"
+#include "store/TextKey.h"
 
 #include <QHash>
 #include <QList>
@@ -42,14 +43,23 @@ public:
     void unkey(const QUuid& id);
     /// After an entry was changed in place.
     void rekey(const Entry& entry);
+    /// Both with the key of the entry's newest value when it is known already: a key made from
+    /// that very value is filed as it is, and so is the key an entry had when its value is the same.
+    void addOnTop(const Entry& entry, const TextKey* known);
+    void rekey(const Entry& entry, const TextKey* known);
 
     /// Where the entry stands in `history`, or -1 when it is not there.
     [[nodiscard]] qsizetype position(const QUuid& id, const History& history) const;
 
-    /// The highest entry whose newest value has this canonical form.
-    [[nodiscard]] std::optional<QUuid> firstWithText(const QString& canonicalText) const;
-    /// Every entry whose newest value has this canonical form, in no order.
-    [[nodiscard]] QList<QUuid> allWithText(const QString& canonicalText) const;
+    /// The highest entry whose newest value has the key's canonical form.
+    [[nodiscard]] std::optional<QUuid> firstWithText(const TextKey& key) const;
+    /// Every entry whose newest value has the key's canonical form, in no order.
+    [[nodiscard]] QList<QUuid> allWithText(const TextKey& key) const;
+    /// The canonical texts the key would have to be compared with, by reading them, to answer
+    /// `firstWithText`: those filed under the same hash and length that it has not judged.
+    [[nodiscard]] std::vector<QString> unjudged(const TextKey& key) const;
+    /// The key the entry's newest value is filed under; none for an entry without text.
+    [[nodiscard]] const TextKey* keyOf(const QUuid& id) const;
     /// The highest entry whose newest version shows the image file.
     [[nodiscard]] std::optional<QUuid> firstWithImage(const QString& file) const;
 
@@ -64,7 +74,7 @@ private:
     /// What an entry was filed under, so it can be unfiled without the entry at hand.
     struct Keys {
         /// Shares the entry's own text when that is canonical already, as nearly every text is.
-        QString text = {};
+        TextKey text = {};
         QString imageFile = {};
         qint64 date = 0;
         qint64 imageBytes = 0;
@@ -82,20 +92,30 @@ private:
         QUuid first = {};
         std::vector<QUuid> more = {};
 
-        static void add(QHash<QString, Ids>& table, const QString& key, const QUuid& id);
+        template <class Key> static void add(QHash<Key, Ids>& table, const Key& key, const QUuid& id);
         /// Answers whether any is left.
         bool remove(const QUuid& id);
         [[nodiscard]] QList<QUuid> all() const;
     };
 
-    void file(Filed& filed, const Entry& entry);
+    /// Texts are filed by the hash and length of their canonical form; the few under one such
+    /// pair are told apart by comparing them.
+    struct Bucket {
+        std::size_t hash = 0;
+        qsizetype size = 0;
+        bool operator==(const Bucket&) const = default;
+        friend std::size_t qHash(const Bucket& bucket, std::size_t seed) { return qHashMulti(seed, bucket.hash, bucket.size); }
+        static Bucket of(const TextKey& key) { return {key.hash(), key.canonical().size()}; }
+    };
+
+    void file(Filed& filed, const Entry& entry, const TextKey* known = nullptr);
     void unfile(Filed& filed, const QUuid& id);
     [[nodiscard]] std::optional<QUuid> highest(const Ids* ids) const;
 
     /// Ascending down the history; the top gets ever smaller numbers.
     QHash<QUuid, Filed> m_entries;
     qint64 m_top = 0;
-    QHash<QString, Ids> m_byText;
+    QHash<Bucket, Ids> m_byText;
     QHash<QString, Ids> m_byImage;
     QSet<QUuid> m_pinned;
     std::array<std::multiset<qint64>, 3> m_unpinnedDates;

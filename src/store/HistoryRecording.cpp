@@ -59,34 +59,43 @@ const IndexedHistory& HistoryRecording::history() const
 
 Entry HistoryRecording::record(const QString& text, const RecordOptions& options)
 {
+    return record(TextKey(text), options);
+}
+
+Entry HistoryRecording::record(const TextKey& key, const RecordOptions& options)
+{
+    const QString& text = key.value();
     const QDateTime now = m_state.now();
     if (text.isEmpty())
         return Entry{.versions = {EntryVersion{.date = now, .source = options.source, .list = options.list}}};
 
-    if (const auto match = history().index().firstWithText(text::canonical(text))) {
+    if (const auto match = history().index().firstWithText(key)) {
         const qsizetype position = history().indexOf(*match);
-        history().changeAt(position, [&](Entry& entry) {
-            EntryVersion& newest = entry.current();
-            if (sameList(newest, options.list)) {
-                // A re-copy confirms the value: what the copy brings replaces, what it lacks clears nothing.
-                newest.date = now;
-                if (options.formatting)
-                    newest.formatting = options.formatting;
-                if (options.files)
-                    newest.files = options.files;
-                if (options.app)
-                    newest.app = options.app;
-            } else {
-                entry.addVersion(copied(text, now, options));
-            }
-        });
+        history().changeAt(
+            position,
+            [&](Entry& entry) {
+                EntryVersion& newest = entry.current();
+                if (sameList(newest, options.list)) {
+                    // A re-copy confirms the value: what the copy brings replaces, what it lacks clears nothing.
+                    newest.date = now;
+                    if (options.formatting)
+                        newest.formatting = options.formatting;
+                    if (options.files)
+                        newest.files = options.files;
+                    if (options.app)
+                        newest.app = options.app;
+                } else {
+                    entry.addVersion(copied(text, now, options));
+                }
+            },
+            &key);
         history().moveToTop(position);
         Entry recorded = history().entries().front();
         Q_EMIT m_state.historyChanged();
         return recorded;
     }
 
-    history().putOnTop(Entry{.versions = {copied(text, now, options)}});
+    history().putOnTop(Entry{.versions = {copied(text, now, options)}}, &key);
     Entry recorded = history().entries().front();
     Q_EMIT m_state.historyChanged();
     m_state.retention().prune(now);
@@ -209,7 +218,10 @@ void HistoryRecording::absorbTwins(const QUuid& id)
     const Entry& entry = history().at(position);
     std::optional<QDateTime> pin = entry.pinnedAt;
     std::vector<qsizetype> twins;
-    for (const QUuid& other : history().index().allWithText(text::canonical(entry.value()))) {
+    const TextKey* key = history().index().keyOf(id);
+    if (!key)
+        return;
+    for (const QUuid& other : history().index().allWithText(*key)) {
         const qsizetype at = other == id ? -1 : history().indexOf(other);
         if (at >= 0 && !history().at(at).isImage()) {
             twins.push_back(at);

@@ -3,6 +3,7 @@
 #include "models/Entry.h"
 #include "models/StoredImage.h"
 #include "store/IndexedHistory.h"
+#include "store/TextKey.h"
 
 #include <QString>
 #include <QUuid>
@@ -35,6 +36,10 @@ public:
     /// top. A list that differs from the newest version's adds a version. An empty text is
     /// answered with an entry that is not in the history.
     Entry record(const QString& text, const RecordOptions& options = {});
+    /// The same for the key's text, with the key made already: reads no text the key has
+    /// judged against, so a key judged against `IndexedHistory`'s `unjudged` texts records
+    /// without reading any.
+    Entry record(const TextKey& key, const RecordOptions& options = {});
     /// Raises the entry already showing the same image file, or puts a new one on top.
     Entry record(const StoredImage& image, const std::optional<SourceApp>& app = std::nullopt);
     /// Gives the entry a new current value where it stands, or records the text when the
@@ -48,6 +53,10 @@ public:
     void attachRecognizedText(const QString& text, const QUuid& id);
     /// Moves the stored entry with the same identifier to the top, or puts this one there.
     void promote(const Entry& entry);
+
+    /// The canonical texts of the history the key must be judged against before `record` can
+    /// take it without reading a text (see `HistoryIndex::unjudged`).
+    [[nodiscard]] std::vector<QString> unjudged(const TextKey& key) const { return history().index().unjudged(key); }
 
     /// The history entry with the identifier.
     [[nodiscard]] std::optional<Entry> entry(const QUuid& id) const;

@@ -19,10 +19,10 @@ Entry IndexedHistory::takeAt(qsizetype position)
     return entry;
 }
 
-void IndexedHistory::putOnTop(Entry entry)
+void IndexedHistory::putOnTop(Entry entry, const TextKey* known)
 {
     m_entries.push_front(std::move(entry));
-    m_index.addOnTop(m_entries.front());
+    m_index.addOnTop(m_entries.front(), known);
 }
 
 void IndexedHistory::moveToTop(qsizetype position)

@@ -24,15 +24,16 @@ public:
     [[nodiscard]] const Entry& at(qsizetype position) const { return m_entries[std::size_t(position)]; }
 
     Entry takeAt(qsizetype position);
-    void putOnTop(Entry entry);
+    /// `known`, when given, is the key of the entry's newest value (see `HistoryIndex::addOnTop`).
+    void putOnTop(Entry entry, const TextKey* known = nullptr);
     void moveToTop(qsizetype position);
     /// Changes the entry in place, filing it afresh under what the change made of it.
-    template <class Change> void changeAt(qsizetype position, Change&& change)
+    template <class Change> void changeAt(qsizetype position, Change&& change, const TextKey* known = nullptr)
     {
         Entry& entry = m_entries[std::size_t(position)];
         m_index.unkey(entry.id);
         change(entry);
-        m_index.rekey(entry);
+        m_index.rekey(entry, known);
     }
     /// Takes out the entries at the ascending positions; answers them in history order.
     std::vector<Entry> removeAll(const std::vector<qsizetype>& positions);

@@ -5,11 +5,15 @@
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryTextRecognizer.h"
 #include "support/RecordingNotices.h"
+#include "util/SerialQueue.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QImage>
+#include <QSemaphore>
+#include <QTemporaryDir>
+
+#include <memory>
 
 using namespace qb;
 using namespace qbtest;
@@ -62,6 +66,28 @@ QByteArray pngBytes(int width = 4, int height = 3)
     return bytes;
 }
 
+/// Keeps the copy queue busy until released (at the latest when it goes), so that every copy
+/// handed over meanwhile is on its way at once.
+class CopyQueueHold {
+public:
+    CopyQueueHold()
+    {
+        ClipboardCoordinator::copyQueue().post([gate = m_gate] { gate->acquire(); });
+    }
+    ~CopyQueueHold() { release(); }
+    CopyQueueHold(const CopyQueueHold&) = delete;
+    CopyQueueHold& operator=(const CopyQueueHold&) = delete;
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_gate->release();
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>();
+    bool m_released = false;
+};
+
 class ClipboardCoordinatorTest : public VaultStateTest {
 protected:
     ClipboardCoordinatorTest()
@@ -96,18 +122,30 @@ protected:
                     .playSound = [this](SoundEvent event) { sounds.push_back(event); },
                     .paste = [this](const std::optional<Workspace::Application>& into) { pastes.push_back(into); }}};
 
-    /// Another application copies the text, and the monitor's next poll sees it.
-    void copy(const QString& text, std::map<QString, QByteArray> more = {})
+    /// Another application copies the text, and the monitor's next poll hands it over.
+    void handOver(const QString& text, std::map<QString, QByteArray> more = {})
     {
         more[QStringLiteral("public.utf8-plain-text")] = text.toUtf8();
         pasteboard.copy(more);
         monitor.poll();
     }
-    void copyImage(const QByteArray& bytes)
+    void handOverImage(const QByteArray& bytes)
     {
         pasteboard.copy({{QStringLiteral("public.png"), bytes}});
         monitor.poll();
     }
+    /// The same, waiting until the copy is recorded (its trigger walk may still be out).
+    void copy(const QString& text, std::map<QString, QByteArray> more = {})
+    {
+        handOver(text, std::move(more));
+        recorded();
+    }
+    void copyImage(const QByteArray& bytes)
+    {
+        handOverImage(bytes);
+        recorded();
+    }
+    void recorded() { ASSERT_TRUE(spinUntil([this] { return coordinator.pendingCopies() == 0; })); }
     void settle() { ASSERT_TRUE(spinUntil([this] { return !coordinator.isProcessing(); }, 15000)); }
 
     [[nodiscard]] QStringList historyValues() const
@@ -273,6 +311,59 @@ TEST_F(ClipboardCoordinatorTest, AWaitingCopyWhoseEntryIsGoneIsNotWalked)
     EXPECT_EQ(historyValues(), QStringList{"A!"});
 }
 
+TEST_F(ClipboardCoordinatorTest, CopiesMadeWhileABigCopyIsReadAreKeptInTheOrderMade)
+{
+    copy(QStringLiteral("older"));
+    const QUuid older = state->history().front().id;
+    // What each change of the history brought to the top.
+    QStringList tops;
+    QObject::connect(state.get(), &AppState::historyChanged, [&] {
+        const Entry& top = state->history().front();
+        const QString seen = top.isImage() ? QStringLiteral("<image>") : top.value().left(8);
+        if (tops.isEmpty() || tops.back() != seen)
+            tops.append(seen);
+    });
+    const QString big = QStringLiteral("big ") + QStringLiteral("\U0001F600").repeated(500'000);
+
+    CopyQueueHold hold;
+    handOver(big);
+    handOverImage(pngBytes());
+    handOver(QStringLiteral("older")); // a buffer of its own, equal to the entry's
+    handOver(QStringLiteral("small"));
+    EXPECT_EQ(historyValues(), QStringList{"older"}) << "nothing is recorded ahead of the copy being read";
+    EXPECT_EQ(coordinator.pendingCopies(), 4);
+    EXPECT_TRUE(coordinator.isProcessing());
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), SoundEvent::copy), 4) << "each text copy is heard at once";
+    hold.release();
+    settle();
+
+    EXPECT_EQ(tops, (QStringList{big.left(8), "<image>", "older", "small"}));
+    ASSERT_EQ(state->history().size(), 4u);
+    EXPECT_EQ(state->history()[0].value(), "small");
+    EXPECT_EQ(state->history()[1].id, older) << "the repeat refreshes the entry it repeats";
+    EXPECT_EQ(state->history()[1].versions.size(), 1u);
+    EXPECT_TRUE(state->history()[2].isImage());
+    EXPECT_EQ(state->history()[3].value(), big);
+}
+
+TEST_F(ClipboardCoordinatorTest, TheEndOfTheRunRecordsTheCopiesStillOnTheirWay)
+{
+    copy(QStringLiteral("kept"));
+    {
+        CopyQueueHold hold;
+        handOver(QStringLiteral("one"));
+        handOver(QStringLiteral("kept"));
+        handOver(QStringLiteral("two"));
+        coordinator.recordPending();
+        EXPECT_EQ(coordinator.pendingCopies(), 0);
+        EXPECT_EQ(historyValues(), (QStringList{"two", "kept", "one"}));
+    }
+    // What the queue then hands back finds its copies recorded and changes nothing.
+    ClipboardCoordinator::copyQueue().drain();
+    settle();
+    EXPECT_EQ(historyValues(), (QStringList{"two", "kept", "one"}));
+}
+
 TEST_F(ClipboardCoordinatorTest, ADoubleCopyJoinsTheCopyBeforeItWithinItsWindowOnly)
 {
     copy(QStringLiteral("first"));
@@ -337,6 +428,19 @@ TEST_F(ClipboardCoordinatorTest, ADoubleCopysSecondCopyReadBeforeItsMarkIsJoined
     coordinator.appendNextCopy(7000);
     settle();
     EXPECT_EQ(state->history().front().value(), "late");
+}
+
+TEST_F(ClipboardCoordinatorTest, ADoubleCopysSecondCopyStillOnItsWayIsJoinedWhenItsTurnComes)
+{
+    copy(QStringLiteral("before"));
+    CopyQueueHold hold;
+    pasteboard.setChangeTime(1200);
+    handOver(QStringLiteral("selected"));
+    coordinator.appendNextCopy(1200);
+    hold.release();
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"before\nselected"});
+    EXPECT_EQ(clipboardText(), "before\nselected");
 }
 
 TEST_F(ClipboardCoordinatorTest, AGatheringKeepsFiftyAndDealsThemOut)

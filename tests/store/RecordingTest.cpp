@@ -100,6 +100,34 @@ TEST_F(StateTest, TextsThatDifferOnlyInCompositionAreTheSameCopy)
     EXPECT_EQ(state->history().size(), 4u);
 }
 
+TEST_F(StateTest, AKeyJudgedAgainstTheTextsItMayRepeatRecordsLikeTheTextItself)
+{
+    const QString stored = QString::fromUtf8("caf\u00E9 au lait");
+    state->recording().record(stored);
+    state->recording().record("other");
+    EXPECT_TRUE(state->recording().unjudged(TextKey(QStringLiteral("new text"))).empty());
+
+    // An equal text in a buffer of its own, and one composed differently.
+    for (const QString& copied : {QString(stored.constData(), stored.size()), QString::fromUtf8("cafe\u0301 au lait")}) {
+        SCOPED_TRACE(copied.toStdString());
+        TextKey key(copied);
+        const std::vector<QString> unjudged = state->recording().unjudged(key);
+        ASSERT_EQ(unjudged.size(), 1u);
+        EXPECT_EQ(unjudged.front(), stored);
+        key.judge(unjudged);
+        EXPECT_TRUE(state->recording().unjudged(key).empty()) << "judged once, compared for free";
+        EXPECT_TRUE(key.sameAs(stored));
+        state->recording().record(key, {.list = ListValue{{copied}}});
+        ASSERT_EQ(state->history().size(), 2u);
+        EXPECT_EQ(state->history().front().value(), stored);
+    }
+    // The first list was new and added a version; the second is the same list.
+    const Entry& entry = state->history().front();
+    ASSERT_EQ(entry.versions.size(), 2);
+    // The equal copy's version holds the entry's own text, not a second one.
+    EXPECT_EQ(entry.versions.at(1).value.constData(), entry.versions.at(0).value.constData());
+}
+
 TEST_F(StateTest, AListThatDiffersFromTheNewestVersionsAddsAVersion)
 {
     state->recording().record("a\nb");

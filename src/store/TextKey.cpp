@@ -1,0 +1,74 @@
+#include "store/TextKey.h"
+
+#include "util/Text.h"
+
+#include <QHashFunctions>
+
+namespace qb {
+
+namespace {
+
+bool sameBuffer(const QString& a, const QString& b)
+{
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+} // namespace
+
+TextKey::TextKey(const QString& value)
+    : m_value(value), m_canonical(text::canonical(value)), m_hash(qHash(QStringView(m_canonical), QHashSeed::globalSeed()))
+{
+}
+
+bool TextKey::isOf(const QString& text) const
+{
+    return sameBuffer(m_value, text);
+}
+
+bool TextKey::knows(const QString& canonicalText) const
+{
+    if (sameBuffer(m_canonical, canonicalText))
+        return true;
+    for (const auto& [judged, equal] : m_judged)
+        if (sameBuffer(judged, canonicalText))
+            return true;
+    return false;
+}
+
+bool TextKey::sameAs(const QString& canonicalText) const
+{
+    if (sameBuffer(m_canonical, canonicalText))
+        return true;
+    for (const auto& [judged, equal] : m_judged)
+        if (sameBuffer(judged, canonicalText))
+            return equal;
+    return m_canonical == canonicalText;
+}
+
+void TextKey::judge(const std::vector<QString>& canonicalTexts)
+{
+    for (const QString& other : canonicalTexts) {
+        if (knows(other))
+            continue;
+        const bool equal = m_canonical == other;
+        m_judged.emplace_back(other, equal);
+        if (!equal || m_lent)
+            continue;
+        // One buffer for both from now on: this key's own is freed once nothing else holds it.
+        if (sameBuffer(m_value, m_canonical))
+            m_value = other;
+        m_canonical = other;
+        m_lent = true;
+    }
+}
+
+TextKey TextKey::filed() const
+{
+    TextKey key;
+    key.m_value = m_value;
+    key.m_canonical = m_canonical;
+    key.m_hash = m_hash;
+    return key;
+}
+
+} // namespace qb
