@@ -27,11 +27,11 @@
 
 namespace qb {
 
-/// The user's data while the program runs: settings, themes, actions, triggers,
-/// abbreviations, variables, the history and the shell history, each a property with a
-/// change signal. Lives on the main thread; every member is used there only. The work done on
-/// the data is reached by its job, e.g. `state.recording().record(text)`; outside loading and
-/// tests a list is written only through its edits, e.g. `state.actionEdits().put(action)`.
+/// The user's data while the program runs (settings, themes, actions, triggers, abbreviations,
+/// variables, the history, the shell history), each a property with a change signal, used on
+/// the main thread only. The work on the data is reached by its job, e.g.
+/// `state.recording().record(text)`; outside loading and tests a list is written only through
+/// its edits, e.g. `state.actionEdits().put(action)`.
 class AppState : public QObject {
     Q_OBJECT
     Q_PROPERTY(qb::Settings settings READ settings WRITE setSettings NOTIFY settingsChanged)
@@ -82,11 +82,9 @@ public:
     /// Named entries: variables and lists, secret ones sealed.
     [[nodiscard]] const std::vector<Entry>& variables() const { return m_variables; }
     void setVariables(std::vector<Entry> variables);
-    /// Newest first.
-    [[nodiscard]] const History& history() const { return m_history.entries(); }
+    [[nodiscard]] const History& history() const { return m_history.entries(); } ///< newest first
     void setHistory(History history);
-    /// Changes with every change of the history, so what was made from one history can tell
-    /// it is still current without looking at the entries.
+    /// Changes with every change of the history: what was made from it can tell it is current.
     [[nodiscard]] quint64 historyRevision() const { return m_historyRevision; }
     /// Commands run from the overlay's search bar, most recent first.
     [[nodiscard]] const QStringList& shellHistory() const { return m_shellHistory; }
@@ -105,8 +103,7 @@ public:
     [[nodiscard]] ImageStore& imageStore() const { return *m_images; }
     /// The vault the state seals with and reads secrets from.
     [[nodiscard]] SecretStore& secretStore() const;
-    /// Where runs read how far a list being dealt out has got, once the program's paste queue
-    /// exists; null for none. It must outlive the state's use of it.
+    /// How far a list being dealt out has got, for runs; null for none. Outlives its use here.
     void setListProgress(const ListProgressSource* source) { m_environment.listProgress = source; }
     [[nodiscard]] const ListProgressSource* listProgress() const { return m_environment.listProgress; }
     /// The current time, by the state's clock.
@@ -116,8 +113,7 @@ public:
     // --- its files ------------------------------------------------------------------------
 
     [[nodiscard]] StateFiles& files() { return m_files; }
-    /// The history as it stands, made on first need after each change, so that saves and the
-    /// runs started while the history stands still share one copy.
+    /// The history as it stands, made on first need after each change: saves and runs share it.
     [[nodiscard]] const QList<Entry>& historySnapshot() const;
 
     // --- the jobs done on the data ----------------------------------------------------
