@@ -117,17 +117,19 @@ void ClipboardCoordinator::arrive(Arrival arrival)
     // for them.
     arrival.out = true;
     QPointer<ClipboardCoordinator> self(this);
-    copyQueue().post([self, serial = arrival.serial, text = arrival.text] {
-        TextKey key(text);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, serial, key = std::move(key)]() mutable {
-                if (self)
-                    self->readBack(serial, std::move(key));
-            },
-            Qt::QueuedConnection);
-    });
+    copyQueue().post([self, serial = arrival.serial, text = arrival.text] { handBack(self, serial, TextKey(text)); });
     m_arrivals.push_back(std::move(arrival));
+}
+
+void ClipboardCoordinator::handBack(QPointer<ClipboardCoordinator> self, quint64 serial, TextKey key)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self = std::move(self), serial, key = std::move(key)]() mutable {
+            if (self)
+                self->readBack(serial, std::move(key));
+        },
+        Qt::QueuedConnection);
 }
 
 void ClipboardCoordinator::readBack(quint64 serial, TextKey key)
@@ -159,13 +161,7 @@ void ClipboardCoordinator::recordArrivals()
                 copyQueue().post([self, serial = front.serial, key = *front.key, unjudged = std::move(unjudged)]() mutable {
                     key.judge(unjudged);
                     unjudged.clear();
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [self, serial, key = std::move(key)]() mutable {
-                            if (self)
-                                self->readBack(serial, std::move(key));
-                        },
-                        Qt::QueuedConnection);
+                    handBack(self, serial, std::move(key));
                 });
                 break;
             }

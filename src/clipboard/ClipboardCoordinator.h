@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include <deque>
@@ -131,6 +132,8 @@ private:
     };
 
     void arrive(Arrival arrival);
+    /// Called on the copy queue: hands its work for the copy back to the main thread.
+    static void handBack(QPointer<ClipboardCoordinator> self, quint64 serial, TextKey key);
     /// Where work for the copy on the queue comes back.
     void readBack(quint64 serial, TextKey key);
     /// Records the copies at the front of the line that are ready, sending the first that needs
