@@ -189,6 +189,14 @@ TEST_F(OverlayX11WithWindowManager, ACtrlDragCarriesThePanelAndIsRememberedOnce)
     ASSERT_TRUE(spinUntil([&] { return focusedName() == "searchField"; }));
     int writes = 0;
     QObject::connect(state.get(), &AppState::settingsChanged, [&] { ++writes; });
+    // Qt learns where the panel went from the server a moment after it asked; on a busy machine
+    // the focus can come first. The carry starts from where the server has it.
+    const QString serverPosition = QStringLiteral("Position: %1,%2");
+    ASSERT_TRUE(spinUntil([&] {
+        const QPoint at = overlay->panel()->position();
+        return run({"xdotool", "getwindowgeometry", QString::number(overlay->panel()->winId())})
+            .contains(serverPosition.arg(at.x()).arg(at.y()));
+    }));
     const QPoint start = overlay->panel()->position();
     const QPoint grab = start + QPoint(400, 300);
     run({"xdotool", "mousemove", QString::number(grab.x()), QString::number(grab.y()), "keydown", "ctrl",
