@@ -1,13 +1,12 @@
 #include "store/HistoryFile.h"
 
 #include "store/ConfigFile.h"
+#include "util/Slices.h"
 #include "util/Text.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
-#include <thread>
 
 namespace qb {
 
@@ -21,34 +20,23 @@ constexpr std::size_t maxDecodeThreads = 4;
 /// `ConfigFile::decodeEach` does; the entries come back in the file's order.
 std::vector<Entry> decodeEntries(const json::Array& elements)
 {
-    const std::size_t size = elements.size();
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min(size / entriesPerThread, std::size_t(QThread::idealThreadCount())), 1, maxDecodeThreads);
+    const std::size_t threads = slices::countFor(elements.size(), entriesPerThread, maxDecodeThreads);
     if (threads == 1)
         return ConfigFile::decodeEach<Entry>(elements).first;
 
-    std::vector<std::vector<Entry>> slices(threads);
-    const auto slice = [&](std::size_t k) {
-        const std::size_t from = size * k / threads;
-        const std::size_t to = size * (k + 1) / threads;
-        slices[k] = ConfigFile::decodeEach<Entry>(std::span<const json::Value>(elements.data() + from, to - from)).first;
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t k = 1; k < threads; ++k)
-        helpers.emplace_back(slice, k);
-    slice(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    std::vector<std::vector<Entry>> parts(threads);
+    slices::run(elements.size(), threads, [&](std::size_t k, std::size_t from, std::size_t to) {
+        parts[k] = ConfigFile::decodeEach<Entry>(std::span<const json::Value>(elements.data() + from, to - from)).first;
+    });
 
-    std::vector<Entry> entries = std::move(slices.front());
+    std::vector<Entry> entries = std::move(parts.front());
     std::size_t total = 0;
-    for (const auto& part : slices)
+    for (const auto& part : parts)
         total += part.size();
     entries.reserve(total);
     for (std::size_t k = 1; k < threads; ++k) {
-        std::move(slices[k].begin(), slices[k].end(), std::back_inserter(entries));
-        std::vector<Entry>().swap(slices[k]);
+        std::move(parts[k].begin(), parts[k].end(), std::back_inserter(entries));
+        std::vector<Entry>().swap(parts[k]);
     }
     return entries;
 }

@@ -1,13 +1,12 @@
 #include "store/HistorySearchForms.h"
 
 #include "util/Text.h"
+#include "util/Slices.h"
 #include "util/TextFolding.h"
 
 #include <QHash>
-#include <QThread>
 
 #include <algorithm>
-#include <thread>
 
 namespace qb {
 
@@ -156,19 +155,11 @@ std::vector<char> HistorySearchForms::containing(const std::vector<size_t>& posi
     constexpr size_t perThread = 16384;
     constexpr size_t maxThreads = 4;
     std::vector<char> found(positions.size(), 0);
-    const auto test = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to; ++k)
-            found[k] = contains(positions[k], query) ? 1 : 0;
-    };
-    const size_t threads = std::clamp<size_t>(
-        std::min(positions.size() / perThread, size_t(std::max(1, QThread::idealThreadCount()))), 1, maxThreads);
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t k = 1; k < threads; ++k)
-        helpers.emplace_back(test, positions.size() * k / threads, positions.size() * (k + 1) / threads);
-    test(0, positions.size() / threads);
-    for (std::thread& helper : helpers)
-        helper.join();
+    slices::run(positions.size(), slices::countFor(positions.size(), perThread, maxThreads),
+                [&](size_t, size_t from, size_t to) {
+                    for (size_t k = from; k < to; ++k)
+                        found[k] = contains(positions[k], query) ? 1 : 0;
+                });
     return found;
 }
 

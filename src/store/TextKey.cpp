@@ -4,6 +4,8 @@
 
 #include <QHashFunctions>
 
+#include <optional>
+
 namespace qb {
 
 namespace {
@@ -11,6 +13,18 @@ namespace {
 bool sameBuffer(const QString& a, const QString& b)
 {
     return a.constData() == b.constData() && a.size() == b.size();
+}
+
+/// Whether the canonical text equals the key's, when that is known without reading either.
+std::optional<bool> verdict(const QString& canonical, const std::vector<std::pair<QString, bool>>& judged,
+                            const QString& canonicalText)
+{
+    if (sameBuffer(canonical, canonicalText))
+        return true;
+    for (const auto& [other, equal] : judged)
+        if (sameBuffer(other, canonicalText))
+            return equal;
+    return std::nullopt;
 }
 
 } // namespace
@@ -27,22 +41,12 @@ bool TextKey::isOf(const QString& text) const
 
 bool TextKey::knows(const QString& canonicalText) const
 {
-    if (sameBuffer(m_canonical, canonicalText))
-        return true;
-    for (const auto& [judged, equal] : m_judged)
-        if (sameBuffer(judged, canonicalText))
-            return true;
-    return false;
+    return verdict(m_canonical, m_judged, canonicalText).has_value();
 }
 
 bool TextKey::sameAs(const QString& canonicalText) const
 {
-    if (sameBuffer(m_canonical, canonicalText))
-        return true;
-    for (const auto& [judged, equal] : m_judged)
-        if (sameBuffer(judged, canonicalText))
-            return equal;
-    return m_canonical == canonicalText;
+    return verdict(m_canonical, m_judged, canonicalText).value_or(m_canonical == canonicalText);
 }
 
 void TextKey::judge(const std::vector<QString>& canonicalTexts)
