@@ -1,13 +1,69 @@
-// Feeds arbitrary bytes to the reader of "history.json": no crash, and the entries it read
-// write out again and read back as many.
+// Feeds arbitrary bytes to the reader of "history.json": no crash; the same entries whether the
+// bytes come whole or in pieces, and as one parsed tree of the whole file gives them; and the
+// entries it read write out again and read back as many.
 #include "FuzzSupport.h"
+#include "store/ConfigFile.h"
 #include "store/HistoryFile.h"
 
+#include <algorithm>
+
+using qb::Entry;
 using qb::HistoryFile;
+
+namespace {
+
+using Read = std::optional<std::vector<Entry>>;
+
+Read readAsOneTree(const QByteArray& bytes)
+{
+    boost::system::error_code error;
+    const qb::json::Value parsed = boost::json::parse(
+        boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), error, {}, qb::json::parseOptions());
+    if (error || !parsed.is_array())
+        return std::nullopt;
+    return HistoryFile::collapsingDuplicates(qb::ConfigFile::decodeEach<Entry>(parsed.get_array()).first);
+}
+
+Read readInPieces(const QByteArray& bytes, qsizetype size)
+{
+    HistoryFile::Reader reader;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        if (!reader.feed(QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at))))
+            break;
+    return reader.finish();
+}
+
+/// Equal but for what a reading makes up where the file has none: identifiers and dates.
+bool sameReading(const Read& a, const Read& b)
+{
+    if (a.has_value() != b.has_value())
+        return false;
+    if (!a)
+        return true;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(), [](const Entry& x, const Entry& y) {
+        if (x.name != y.name || x.pinnedAt != y.pinnedAt || x.versions.size() != y.versions.size())
+            return false;
+        for (qsizetype i = 0; i < x.versions.size(); ++i) {
+            const auto& v = x.versions[i];
+            const auto& w = y.versions[i];
+            if (v.value != w.value || v.source != w.source || v.formatting != w.formatting || v.image != w.image
+                || v.files != w.files || v.list != w.list || v.app != w.app || v.sealed != w.sealed)
+                return false;
+        }
+        return true;
+    });
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto entries = HistoryFile::decode(qb::fuzz::bytes(data, size));
+    const QByteArray bytes = qb::fuzz::bytes(data, size);
+    const Read entries = HistoryFile::decode(bytes);
+    qb::fuzz::require(sameReading(entries, readAsOneTree(bytes)));
+    // The first byte picks how the bytes are cut.
+    const qsizetype piece = size > 0 ? 1 + data[0] % 61 : 1;
+    qb::fuzz::require(sameReading(entries, readInPieces(bytes, piece)));
     if (!entries)
         return 0;
     QByteArray written;

@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QFile>
 #include <QString>
+
+#include <functional>
+#include <memory>
+
+class QSaveFile;
 
 namespace qb {
 
@@ -25,10 +32,46 @@ public:
     /// Reads the whole file, telling a missing file from one that cannot be read.
     [[nodiscard]] static Read read(const QString& path);
 
+    /// Reads the file in pieces of at most `pieceBytes`, handing each to `take` until the file ends
+    /// or `take` answers false; tells the cases apart as `read` does.
+    [[nodiscard]] static Read::Status readInPieces(const QString& path, qsizetype pieceBytes,
+                                                   const std::function<bool(QByteArrayView)>& take);
+
     /// Creates the file's folder when missing (owner-only), then replaces the file in one step, so
     /// a reader (or a crash) never meets a half-written file; the file is the owner's alone.
     /// Answers whether the new bytes are in place.
     static bool write(const QByteArray& bytes, const QString& path);
+
+    /// Writes a file handed over in pieces as `write` does, unless the pieces are exactly the
+    /// bytes the file holds already: then the file is left alone. Nothing changes until
+    /// `commit`; a writer dropped before it leaves the file as it was.
+    class ChangeWriter {
+    public:
+        explicit ChangeWriter(const QString& path);
+        ~ChangeWriter();
+        ChangeWriter(const ChangeWriter&) = delete;
+        ChangeWriter& operator=(const ChangeWriter&) = delete;
+
+        /// Answers false once writing has failed.
+        bool append(QByteArrayView bytes);
+        /// Answers whether the file holds the bytes now, written or already there.
+        bool commit();
+        /// Whether the file was replaced, rather than found holding the bytes already.
+        [[nodiscard]] bool replaced() const { return m_replaced; }
+
+    private:
+        /// Opens the new file and copies into it the part of the old one found equal so far.
+        bool startWriting();
+
+        QString m_path;
+        QFile m_old;
+        std::unique_ptr<QSaveFile> m_new;
+        QByteArray m_compared;
+        qint64 m_matched = 0;
+        bool m_same = false;
+        bool m_failed = false;
+        bool m_replaced = false;
+    };
 
     /// The name of a copy of a damaged file: `stem`, "-damaged-", the time in UTC to the second
     /// with every ":" turned into "-", then ".json" (e.g. config-damaged-2025-01-31T09-15-42Z.json).

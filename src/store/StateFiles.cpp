@@ -129,21 +129,26 @@ void StateFiles::loadHistory()
 
 void StateFiles::readHistoryFile()
 {
-    DataFile::Read file = DataFile::read(historyPath());
-    if (file.status == DataFile::Read::Status::unreadable) {
+    // Piece by piece: neither the file's bytes nor a parsed form of them sit whole beside the
+    // history as it is read.
+    HistoryFile::Reader reader;
+    const DataFile::Read::Status status = DataFile::readInPieces(
+        historyPath(), historyReadPieceBytes, [&](QByteArrayView piece) { return reader.feed(piece); });
+    if (status == DataFile::Read::Status::unreadable) {
         m_historyHeldBack = true;
         m_keepsImageFiles = true;
-    } else if (file.status == DataFile::Read::Status::read) {
-        if (std::optional<std::vector<Entry>> entries = HistoryFile::decodeReleasing(file.bytes)) {
+    } else if (status == DataFile::Read::Status::read) {
+        if (std::optional<std::vector<Entry>> entries = reader.finish()) {
             m_state.setHistory(
                 History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
         } else {
             // Nothing of it could be read: keep it aside before the first save replaces it,
             // and keep the image files its entries may refer to.
             m_keepsImageFiles = true;
+            const DataFile::Read file = DataFile::read(historyPath());
             const QString copy = QDir(m_state.dataFolder())
                                      .filePath(DataFile::damagedCopyName(QStringLiteral("history"), m_state.now()));
-            if (!DataFile::write(file.bytes, copy))
+            if (file.status != DataFile::Read::Status::read || !DataFile::write(file.bytes, copy))
                 m_historyHeldBack = true;
         }
     }
@@ -212,13 +217,15 @@ void StateFiles::saveHistory(bool synchronously)
     // The snapshot is implicitly shared: the main thread copies nothing it has not copied
     // for this change already; encoding and writing happen on the queue.
     historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath()] {
-        QByteArray bytes;
+        // Written piece by piece as it is encoded, and only where it differs from the file: the
+        // save after start-up usually finds the file as it would write it.
+        DataFile::ChangeWriter writer(path);
         try {
-            bytes = HistoryFile::encode(snapshot);
+            HistoryFile::encodeInto(snapshot, [&](QByteArrayView piece) { writer.append(piece); });
         } catch (const JsonError&) {
             return;
         }
-        DataFile::write(bytes, path);
+        writer.commit();
     });
     // Waiting on the queue rather than writing here keeps every write in the order asked for:
     // an older write still queued can never land after this one.

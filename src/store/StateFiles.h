@@ -29,6 +29,9 @@ public:
     /// The longest a change to the history waits to be written while changes keep coming.
     static constexpr int historySaveLongestWaitMs = 5000;
 
+    /// How much of "history.json" is read at a time at start-up.
+    static constexpr qsizetype historyReadPieceBytes = qsizetype(4) << 20;
+
     /// The one thread besides the main thread that writes into the data folder.
     [[nodiscard]] static SerialQueue& historyWriteQueue();
 

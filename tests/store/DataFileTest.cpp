@@ -15,6 +15,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 using namespace qb;
 
 namespace {
@@ -96,6 +98,114 @@ TEST(DataFileWrite, AFailedWriteLeavesNothingBehind)
     DataFile::write("bytes", dir.filePath("blocked/history.json"));
     EXPECT_EQ(qbtest::readFile(dir.filePath("blocked")), "a file");
     EXPECT_FALSE(QFile::exists(dir.filePath("blocked/history.json")));
+}
+
+namespace {
+
+/// The file's inode: a file replaced by a write gets a new one.
+ino_t inodeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+/// Hands the bytes to a writer in pieces of `size`, then commits.
+bool writeInPieces(DataFile::ChangeWriter& writer, const QByteArray& bytes, qsizetype size)
+{
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        if (!writer.append(QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at))))
+            return false;
+    return writer.commit();
+}
+
+} // namespace
+
+TEST(DataFileChangeWriter, LeavesAFileThatHoldsTheBytesAloneAndReplacesOneThatDoesNot)
+{
+    const QByteArray old = "[\"first\",\"second\",\"third\"]";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool replaced;
+    };
+    for (const Case& c : {Case{"the same", old, false},
+                          Case{"differs at the start", "{\"first\",\"second\",\"third\"]", true},
+                          Case{"differs in the middle", "[\"first\",\"SECOND\",\"third\"]", true},
+                          Case{"differs at the end", "[\"first\",\"second\",\"third\"}", true},
+                          Case{"longer", old + " ", true},
+                          Case{"shorter", old.chopped(1), true},
+                          Case{"empty", "", true}}) {
+        for (qsizetype size : {1, 4, 1000}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+            QTemporaryDir dir;
+            const QString path = dir.filePath("history.json");
+            ASSERT_TRUE(DataFile::write(old, path));
+            const ino_t before = inodeOf(path);
+            DataFile::ChangeWriter writer(path);
+            EXPECT_TRUE(writeInPieces(writer, c.bytes, size));
+            EXPECT_EQ(writer.replaced(), c.replaced);
+            EXPECT_EQ(qbtest::readFile(path), c.bytes);
+            EXPECT_EQ(inodeOf(path) == before, !c.replaced);
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
+        }
+    }
+}
+
+TEST(DataFileChangeWriter, WritesAMissingFileAndChangesNothingUntilCommitted)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data/history.json");
+    {
+        DataFile::ChangeWriter writer(path);
+        EXPECT_TRUE(writer.append("[1]"));
+        EXPECT_TRUE(writer.commit());
+        EXPECT_TRUE(writer.replaced());
+    }
+    EXPECT_EQ(qbtest::readFile(path), "[1]");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    {
+        // Dropped after differing: the file is as it was.
+        DataFile::ChangeWriter writer(path);
+        EXPECT_TRUE(writer.append("[2,"));
+        EXPECT_TRUE(writer.append("3]"));
+    }
+    EXPECT_EQ(qbtest::readFile(path), "[1]");
+    EXPECT_EQ(QDir(dir.filePath("data")).entryList(QDir::Files | QDir::Hidden), QStringList{"history.json"});
+
+    // A folder where the file should be: the write fails and says so.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("taken.json"));
+    DataFile::ChangeWriter blocked(dir.filePath("taken.json"));
+    blocked.append("[]");
+    EXPECT_FALSE(blocked.commit());
+    EXPECT_TRUE(QFileInfo(dir.filePath("taken.json")).isDir());
+}
+
+TEST(DataFileRead, InPiecesTellsTheCasesApartAndStopsWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("file.json");
+    const QByteArray bytes = "0123456789abcdef";
+    ASSERT_TRUE(qbtest::writeFile(path, bytes));
+    QByteArray joined;
+    int pieces = 0;
+    EXPECT_EQ(DataFile::readInPieces(path, 5, [&](QByteArrayView piece) {
+                  joined += piece;
+                  return ++pieces < 100;
+              }),
+              DataFile::Read::Status::read);
+    EXPECT_EQ(joined, bytes);
+    EXPECT_EQ(pieces, 4);
+
+    pieces = 0;
+    EXPECT_EQ(DataFile::readInPieces(path, 5, [&](QByteArrayView) { return ++pieces < 2; }), DataFile::Read::Status::read);
+    EXPECT_EQ(pieces, 2);
+
+    const auto never = [](QByteArrayView) { return true; };
+    EXPECT_EQ(DataFile::readInPieces(dir.filePath("missing.json"), 5, never), DataFile::Read::Status::missing);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.json"));
+    EXPECT_EQ(DataFile::readInPieces(dir.filePath("folder.json"), 5, never), DataFile::Read::Status::unreadable);
 }
 
 TEST(DataFileWrite, DamagedCopyNamesCarryTheTimeWithoutColons)

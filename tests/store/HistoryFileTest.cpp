@@ -1,5 +1,7 @@
 #include "store/HistoryFile.h"
 
+#include "store/ConfigFile.h"
+
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -29,7 +31,110 @@ Entry imageEntry(const QString& file)
     return entry;
 }
 
+/// A reading as text, with what it made up where the file has nothing (identifiers not in the
+/// file, dates of the last hour) left out, so that two readings of one file compare equal and
+/// a difference shows.
+using Reading = std::optional<QStringList>;
+
+Reading described(const std::optional<std::vector<Entry>>& entries, const QByteArray& file)
+{
+    if (!entries)
+        return std::nullopt;
+    const QDateTime recently = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto madeUp = [&](const QUuid& id) { return !file.contains(json::writeUuid(id).toLatin1()); };
+    QStringList out;
+    for (Entry entry : *entries) {
+        if (madeUp(entry.id))
+            entry.id = QUuid();
+        for (EntryVersion& version : entry.versions) {
+            if (madeUp(version.id))
+                version.id = QUuid();
+            if (version.date > recently)
+                version.date = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+        }
+        out.append(QString::fromUtf8(json::writeCompact(entry.toJson())));
+    }
+    return out;
+}
+
+/// What reading the file as one parsed tree gives: the reader must answer exactly this.
+Reading readAsOneTree(const QByteArray& bytes)
+{
+    boost::system::error_code error;
+    const json::Value parsed = boost::json::parse(boost::json::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                                  error, {}, json::parseOptions());
+    if (error || !parsed.is_array())
+        return std::nullopt;
+    return described(HistoryFile::collapsingDuplicates(ConfigFile::decodeEach<Entry>(parsed.get_array()).first), bytes);
+}
+
+Reading readWhole(const QByteArray& bytes)
+{
+    return described(HistoryFile::decode(bytes), bytes);
+}
+
+/// The file handed to a reader in pieces of `size` bytes.
+Reading readInPieces(const QByteArray& bytes, qsizetype size)
+{
+    HistoryFile::Reader reader;
+    for (qsizetype at = 0; at < bytes.size(); at += size)
+        if (!reader.feed(QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at))))
+            break;
+    return described(reader.finish(), bytes);
+}
+
+/// Elements whose ends are easy to mistake: brackets, commas and escaped quotes inside strings,
+/// backslashes before closing quotes, nesting, escapes of every kind, space between elements,
+/// an element that fails, a repeat to merge and the older flat form. Every identifier and date is
+/// given, so that two readings of it are equal.
+const QByteArray trickyFile = R"( [
+  {"id":"6F1B2A3C-0000-4000-8000-000000000001","name":"","versions":[{"id":"6F1B2A3C-0000-4000-8000-0000000000A1","value":"a \"quoted\" ] , [ { text","date":"2026-01-02T03:04:05Z"}]} ,
+  {"id":"6F1B2A3C-0000-4000-8000-000000000002","versions":[{"id":"6F1B2A3C-0000-4000-8000-0000000000A2","value":"ends in a backslash \\","date":"2026-01-02T03:04:05Z","app":{"name":"}{]["}}]},
+  {"versions":{"value":"broken"}}, "no entry", 12, null, [[["deep"]]],
+  {"id":"6F1B2A3C-0000-4000-8000-000000000003","pinnedAt":"2026-01-01T00:00:00Z","versions":[{"id":"6F1B2A3C-0000-4000-8000-0000000000A3","value":"caf\u00e9 \ud83d\ude00 \n\t\/ über","date":"2026-01-02T03:04:05+02:00"}]},
+  {"id":"6F1B2A3C-0000-4000-8000-000000000004","text":"flat \\\"form","date":"2026-01-02T03:04:05Z"},
+  {"id":"6F1B2A3C-0000-4000-8000-000000000005","versions":[{"id":"6F1B2A3C-0000-4000-8000-0000000000A5","value":"a \"quoted\" ] , [ { text","date":"2025-01-02T03:04:05Z"}],"pinnedAt":"2025-06-01T00:00:00Z"}
+]
+)";
+
 } // namespace
+
+// The reader must answer what one parsed tree of the whole file gives, however the bytes are cut.
+TEST(HistoryFileRead, PiecesInAnyCutsReadAsOneTreeWould)
+{
+    const auto expected = readAsOneTree(trickyFile);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(expected->size(), 4u); // two failing elements, five non-entries, one repeat merged
+    EXPECT_EQ(readWhole(trickyFile), expected);
+    for (qsizetype size : {1, 2, 3, 5, 8, 13, 64, 1000})
+        EXPECT_EQ(readInPieces(trickyFile, size), expected) << "pieces of " << size;
+    // Two pieces, cut at every byte.
+    for (qsizetype cut = 1; cut < trickyFile.size(); ++cut) {
+        HistoryFile::Reader reader;
+        ASSERT_TRUE(reader.feed(QByteArrayView(trickyFile).first(cut)));
+        ASSERT_TRUE(reader.feed(QByteArrayView(trickyFile).sliced(cut)));
+        ASSERT_EQ(described(reader.finish(), trickyFile), expected) << "cut at " << cut;
+    }
+}
+
+// Whatever one parsed tree refuses, the reader refuses, whole or a byte at a time, and the other
+// way round.
+TEST(HistoryFileRead, WhatIsNoJsonArrayIsRefusedAsOneTreeWould)
+{
+    std::vector<QByteArray> cases{
+        "", "  ", "[", "]", "[1,]", "[,1]", "[1 2]", "[1]x", "[1]]", "[1] [2]", "[{]", "[}", "[1}", "[{}}]", "[[]",
+        "[\"a]", "[\"\\\"]", "[{\"a\":\"\\\"]\"}", "[\"\xff\"]", "\xEF\xBB\xBF[]", "[\"a\nb\"]", "[01]",
+        "[{\"a\" 1}]", "[\"\\x\"]", "{\"versions\": []}", "[ ]", " [ 1 , \"x\" , {} ] \n\t", "[[],{}]", "[\"\\\\\"]"};
+    // Nesting at the parser's limit and one past it, inside the array.
+    for (std::size_t depth : {json::maxDepth - 2, json::maxDepth - 1, json::maxDepth})
+        cases.push_back("[" + QByteArray(qsizetype(depth), '[') + QByteArray(qsizetype(depth), ']') + "]");
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.left(40).toStdString());
+        const auto expected = readAsOneTree(bytes);
+        EXPECT_EQ(readWhole(bytes), expected);
+        EXPECT_EQ(readInPieces(bytes, 1), expected);
+    }
+}
 
 TEST(HistoryFileRead, AnElementThatFailsIsDroppedAndTheRestKeepTheirOrder)
 {

@@ -355,6 +355,37 @@ TEST_F(PersistenceTest, EveryFileIsRewrittenShortlyAfterStartUpAndNothingBefore)
     EXPECT_EQ(texts(), QStringList{"kept"});
 }
 
+// The save after start-up writes nothing when the file already holds what it would write; a file
+// that reading changed (an element dropped, a repeat merged) is still rewritten.
+TEST_F(PersistenceTest, TheSaveAfterStartUpRewritesTheHistoryOnlyWhereReadingChangedIt)
+{
+    const std::vector<Entry> history{textEntry("newest", ago(60)), textEntry("older", ago(120), ago(30))};
+    const QByteArray asWritten = HistoryFile::encode(history);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool rewritten;
+    };
+    for (const Case& c : {Case{"as written", asWritten, false},
+                          Case{"an element dropped", "[\"no entry\"," + asWritten.mid(1), true},
+                          Case{"a repeat merged", asWritten.chopped(1) + "," + HistoryFile::encode(std::vector{history.front()}).mid(1), true}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        put("history.json", c.bytes);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("history.json")).constData(), &before), 0);
+        startUp();
+        ASSERT_EQ(state->history().size(), 2u);
+        ASSERT_TRUE(state->files().historySaveTimer()->isActive());
+        EXPECT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
+        StateFiles::historyWriteQueue().drain();
+        EXPECT_EQ(read("history.json"), asWritten);
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(path("history.json")).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino != before.st_ino, c.rewritten);
+    }
+}
+
 TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
 {
     startUp();
