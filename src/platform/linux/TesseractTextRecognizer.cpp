@@ -46,9 +46,9 @@ void complain(const QString& why)
     F(TessResultIteratorDelete)                                                                    \
     F(TessDeleteText)
 
-/// Tesseract opened at run time: it brings some 27 libraries of its own (Leptonica, OpenMP and
-/// their image formats), and loading them at launch cost more start-up than anything else while
-/// only a copied image needs them. Opened once per name and never closed; `failure` says why
+/// Tesseract opened at run time: it brings some 27 libraries of its own (Leptonica and its
+/// image formats, a network stack), and loading them at launch cost every start while only a
+/// copied image needs them. Opened once per name and never closed; `failure` says why
 /// it is unusable, empty when every function was found.
 struct Library {
 #define QB_TESSERACT_POINTER(name) decltype(&::name) name = nullptr;
@@ -92,7 +92,7 @@ const Library& library(const QByteArray& fileName)
         if (complete)
             resolve(handle, "omp_set_max_active_levels", result->omp_set_max_active_levels);
         else
-            failed(); // never closed: a library half used is safer left loaded than unloaded
+            failed(); // left loaded: unloading a C++ library whose statics have run is the riskier way
     } else {
         failed();
     }
