@@ -47,6 +47,34 @@ TEST(TesseractTextRecognizer, ReadsLinesJoinedByOneLineFeedAndNothingFromABlankO
     EXPECT_TRUE(log.lines[0].startsWith("Quillbarrow: could not read the text in an image: ")) << log.lines[0].toStdString();
 }
 
+TEST(TesseractTextRecognizer, ALibraryThatCannotBeOpenedReadsNothingAndSaysWhy)
+{
+    const QByteArray png = rendered({"QUILL BARROW"});
+    // A library that is not there, then one that is there but is not Tesseract; each read of
+    // either says so again.
+    const struct {
+        QByteArray library;
+        QString reason;
+    } cases[] = {
+        {"libtesseract-absent.so.99", "cannot open shared object file"},
+        {"libz.so.1", "undefined symbol: TessBaseAPI"},
+    };
+    for (const auto& c : cases) {
+        CapturedLog log;
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_EQ(TesseractTextRecognizer::read(png, c.library), std::nullopt) << c.library.constData();
+        ASSERT_EQ(log.lines.size(), 2) << log.lines.join('\n').toStdString();
+        for (const QString& line : log.lines) {
+            EXPECT_TRUE(line.startsWith("Quillbarrow: could not read the text in an image: the text-recognition library ("
+                                        + QString::fromLatin1(c.library) + ") could not be loaded: "))
+                << line.toStdString();
+            EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
+        }
+    }
+    // The library the program opens still reads afterwards.
+    EXPECT_EQ(TesseractTextRecognizer::read(png), "QUILL BARROW");
+}
+
 TEST(TesseractTextRecognizer, ReadsAPictureLargerThanQtReadsByDefault)
 {
     // 7000 × 7000 pixels take 187 MiB decoded, over Qt's default limit of 128 MB an image.

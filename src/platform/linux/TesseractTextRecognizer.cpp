@@ -1,7 +1,7 @@
 #include "platform/linux/TesseractTextRecognizer.h"
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
+// Only the declarations: the library itself is opened at the first read (see `library`).
+#include <tesseract/capi.h>
 
 #include <QDebug>
 #include <QBuffer>
@@ -10,9 +10,15 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 
-#include <omp.h>
+#include <dlfcn.h>
+
+#ifndef QB_TESSERACT_LIBRARY
+#error "QB_TESSERACT_LIBRARY names the text-recognition library to open (set by the build)"
+#endif
 
 namespace qb {
 
@@ -23,28 +29,114 @@ void complain(const QString& why)
     qWarning().noquote() << QStringLiteral("Quillbarrow: could not read the text in an image: %1").arg(why);
 }
 
-/// The engine of this thread, made and initialised on first use; null when it cannot start.
-tesseract::TessBaseAPI* engine()
+// Every function of Tesseract's C interface a read uses, each resolved under its own name.
+#define QB_TESSERACT_FUNCTIONS(F)                                                                  \
+    F(TessBaseAPICreate)                                                                           \
+    F(TessBaseAPIDelete)                                                                           \
+    F(TessBaseAPIInit2)                                                                            \
+    F(TessBaseAPISetVariable)                                                                      \
+    F(TessBaseAPISetImage)                                                                         \
+    F(TessBaseAPISetSourceResolution)                                                              \
+    F(TessBaseAPIRecognize)                                                                        \
+    F(TessBaseAPIGetIterator)                                                                      \
+    F(TessBaseAPIClear)                                                                            \
+    F(TessBaseAPIEnd)                                                                              \
+    F(TessResultIteratorGetUTF8Text)                                                               \
+    F(TessResultIteratorNext)                                                                      \
+    F(TessResultIteratorDelete)                                                                    \
+    F(TessDeleteText)
+
+/// Tesseract opened at run time: it brings some 27 libraries of its own (Leptonica and its
+/// image formats, a network stack), and loading them at launch cost every start while only a
+/// copied image needs them. Opened once per name and never closed; `failure` says why
+/// it is unusable, empty when every function was found.
+struct Library {
+#define QB_TESSERACT_POINTER(name) decltype(&::name) name = nullptr;
+    QB_TESSERACT_FUNCTIONS(QB_TESSERACT_POINTER)
+#undef QB_TESSERACT_POINTER
+    /// From the OpenMP runtime Tesseract is built with; null when it is built without one.
+    void (*omp_set_max_active_levels)(int) = nullptr;
+    QString failure;
+};
+
+template<typename Function>
+bool resolve(void* handle, const char* name, Function*& function)
+{
+    function = reinterpret_cast<Function*>(dlsym(handle, name));
+    return function != nullptr;
+}
+
+/// The library of that file name, opened on the first call from any thread.
+const Library& library(const QByteArray& fileName)
+{
+    static std::mutex mutex;
+    static std::map<QByteArray, const Library*> opened;
+    const std::lock_guard lock(mutex);
+    if (const auto found = opened.find(fileName); found != opened.end())
+        return *found->second;
+
+    auto* result = new Library; // kept for the life of the process, as the library stays loaded
+    const auto failed = [&] {
+        const char* why = dlerror();
+        result->failure = QStringLiteral("the text-recognition library (%1) could not be loaded: %2")
+                              .arg(QString::fromLocal8Bit(fileName),
+                                   why ? QString::fromLocal8Bit(why) : QStringLiteral("a function is missing"));
+    };
+    dlerror();
+    // Local, so that nothing it brings along stands in for a symbol the program resolves itself.
+    if (void* handle = dlopen(fileName.constData(), RTLD_NOW | RTLD_LOCAL)) {
+        bool complete = true;
+#define QB_TESSERACT_RESOLVE(name) complete = complete && resolve(handle, #name, result->name);
+        QB_TESSERACT_FUNCTIONS(QB_TESSERACT_RESOLVE)
+#undef QB_TESSERACT_RESOLVE
+        if (complete)
+            resolve(handle, "omp_set_max_active_levels", result->omp_set_max_active_levels);
+        else
+            failed(); // left loaded: unloading a C++ library whose statics have run is the riskier way
+    } else {
+        failed();
+    }
+    opened.emplace(fileName, result);
+    return *result;
+}
+
+/// The engine of this thread over that library, made and initialised on first use; null when
+/// it cannot start.
+TessBaseAPI* engine(const Library& library)
 {
     struct Engine {
-        std::unique_ptr<tesseract::TessBaseAPI> api = std::make_unique<tesseract::TessBaseAPI>();
+        const Library& tess;
+        TessBaseAPI* api = tess.TessBaseAPICreate();
         bool ready = false;
-        Engine()
+        explicit Engine(const Library& library)
+            : tess(library)
         {
             // Tesseract's parallel loops spin on every core while they wait; on a busy machine
             // that makes a read many times slower than one thread doing it all. No parallel
             // region is active with this, and nothing else in the program uses OpenMP.
-            omp_set_max_active_levels(0);
-            ready = api->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+            if (tess.omp_set_max_active_levels)
+                tess.omp_set_max_active_levels(0);
+            ready = api && tess.TessBaseAPIInit2(api, nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
             if (ready) {
                 // Its own notes ("Estimating resolution as …") are no one's business.
-                api->SetVariable("debug_file", "/dev/null");
+                tess.TessBaseAPISetVariable(api, "debug_file", "/dev/null");
             }
         }
-        ~Engine() { api->End(); }
+        ~Engine()
+        {
+            if (!api)
+                return;
+            tess.TessBaseAPIEnd(api);
+            tess.TessBaseAPIDelete(api);
+        }
+        Engine(const Engine&) = delete;
+        Engine& operator=(const Engine&) = delete;
     };
-    thread_local Engine threadEngine;
-    return threadEngine.ready ? threadEngine.api.get() : nullptr;
+    thread_local std::map<const Library*, std::unique_ptr<Engine>> threadEngines;
+    std::unique_ptr<Engine>& threadEngine = threadEngines[&library];
+    if (!threadEngine)
+        threadEngine = std::make_unique<Engine>(library);
+    return threadEngine->ready ? threadEngine->api : nullptr;
 }
 
 /// The picture in 8-bit grey, read whatever its size up to `maxPixels`: Qt's own limit on what
@@ -100,37 +192,48 @@ void TesseractTextRecognizer::read(const QByteArray& bytes, std::function<void(c
 
 TesseractTextRecognizer::Text TesseractTextRecognizer::read(const QByteArray& bytes)
 {
+    return read(bytes, QByteArrayLiteral(QB_TESSERACT_LIBRARY));
+}
+
+TesseractTextRecognizer::Text TesseractTextRecognizer::read(const QByteArray& bytes, const QByteArray& libraryName)
+{
     const QImage grey = greyImage(bytes);
     if (grey.isNull())
         return std::nullopt;
-    tesseract::TessBaseAPI* api = engine();
+    const Library& tess = library(libraryName);
+    if (!tess.failure.isEmpty()) {
+        complain(tess.failure);
+        return std::nullopt;
+    }
+    TessBaseAPI* api = engine(tess);
     if (!api) {
         complain(QStringLiteral("the English recognition data for Tesseract is not installed"));
         return std::nullopt;
     }
-    api->SetImage(grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
+    tess.TessBaseAPISetImage(api, grey.constBits(), grey.width(), grey.height(), 1, int(grey.bytesPerLine()));
     // Rendered images carry no resolution; screen text reads best taken as 300 dpi or so.
-    api->SetSourceResolution(300);
-    if (api->Recognize(nullptr) != 0) {
-        api->Clear();
+    tess.TessBaseAPISetSourceResolution(api, 300);
+    if (tess.TessBaseAPIRecognize(api, nullptr) != 0) {
+        tess.TessBaseAPIClear(api);
         complain(QStringLiteral("the recognition failed"));
         return std::nullopt;
     }
     QStringList lines;
-    std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
-    if (it) {
+    if (TessResultIterator* it = tess.TessBaseAPIGetIterator(api)) {
         do {
-            std::unique_ptr<char[]> line(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            char* line = tess.TessResultIteratorGetUTF8Text(it, tesseract::RIL_TEXTLINE);
             if (!line)
                 continue;
-            QString text = QString::fromUtf8(line.get());
+            QString text = QString::fromUtf8(line);
+            tess.TessDeleteText(line);
             // Each line comes with its own terminator; the lines are joined by one line feed.
             if (text.endsWith(QLatin1Char('\n')))
                 text.chop(1);
             lines.append(text);
-        } while (it->Next(tesseract::RIL_TEXTLINE));
+        } while (tess.TessResultIteratorNext(it, tesseract::RIL_TEXTLINE));
+        tess.TessResultIteratorDelete(it);
     }
-    api->Clear();
+    tess.TessBaseAPIClear(api);
     return lines.join(QLatin1Char('\n'));
 }
 
