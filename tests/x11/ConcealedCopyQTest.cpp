@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace qb;
 using namespace qbtest;
@@ -51,15 +53,19 @@ public:
     }
 
     [[nodiscard]] bool answers() { return ask({QStringLiteral("eval"), QStringLiteral("1")}).has_value(); }
-    /// Counts, in a file of the test's, each clipboard change CopyQ itself takes for hidden.
+    /// Counts, in a file of the test's, each clipboard change CopyQ itself takes for hidden, and
+    /// notes the text of each it takes for a plain copy.
     [[nodiscard]] bool countHiddenCopies()
     {
         // No backslash anywhere: CopyQ reads escapes in its command line itself.
         const QString script = QStringLiteral(
             "var onHiddenClipboardChanged_ = onHiddenClipboardChanged; "
             "onHiddenClipboardChanged = function() { onHiddenClipboardChanged_(); "
-            "var f = new File('%1'); f.openAppend(); f.write('hidden' + String.fromCharCode(10)); f.close(); }")
-                                   .arg(hiddenLog());
+            "var f = new File('%1'); f.openAppend(); f.write('hidden' + String.fromCharCode(10)); f.close(); }; "
+            "var onClipboardChanged_ = onClipboardChanged; "
+            "onClipboardChanged = function() { var g = new File('%2'); g.openAppend(); "
+            "g.write(str(data(mimeText)) + String.fromCharCode(10)); g.close(); onClipboardChanged_(); }")
+                                   .arg(hiddenLog(), plainLog());
         return ask({QStringLiteral("eval"),
                     QStringLiteral("setCommands([{name: 'count hidden', isScript: true, cmd: \"%1\"}])").arg(script)})
             .has_value();
@@ -78,8 +84,17 @@ public:
         return out ? QString::fromUtf8(*out).split(u'\n', Qt::SkipEmptyParts) : QStringList{};
     }
 
+    /// The texts of the changes CopyQ has taken for plain copies so far.
+    [[nodiscard]] QStringList plainCopies() const
+    {
+        QFile file(plainLog());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList{};
+    }
+
 private:
     [[nodiscard]] QString hiddenLog() const { return m_home.filePath(QStringLiteral("hidden.log")); }
+    [[nodiscard]] QString plainLog() const { return m_home.filePath(QStringLiteral("plain.log")); }
 
     /// Runs a CopyQ client while this process keeps serving the clipboard it owns.
     std::optional<QByteArray> ask(const QStringList& arguments)
@@ -104,6 +119,65 @@ private:
 
 } // namespace
 
+namespace {
+
+/// What one go of the three concealed copies left wrong in a fresh CopyQ's history, and whether
+/// CopyQ's own handler of plain copies was handed a text carrying the key (it is handed only
+/// what comes without the concealment mark).
+struct Go {
+    std::vector<std::string> problems;
+    bool plainHandlerSawKey = false;
+};
+
+Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QString& key)
+{
+    Go go;
+    CopyQ copyq;
+    if (!spinUntil([&] { return copyq.answers(); }, 20000) || !copyq.countHiddenCopies()) {
+        go.problems.push_back("CopyQ did not start");
+        go.plainHandlerSawKey = true; // nothing to retry for
+        return go;
+    }
+    // CopyQ watches from a moment after it answers: a plain copy it keeps says it watches.
+    int tries = 0;
+    if (!spinUntil([&] {
+            pasteboard.writeText(QStringLiteral("watching %1").arg(++tries));
+            return spinUntil([&] { return copyq.history().join(u'\n').contains(QStringLiteral("watching ")); }, 2000);
+        }, 30000)) {
+        go.problems.push_back("CopyQ never recorded a plain copy");
+        go.plainHandlerSawKey = true;
+        return go;
+    }
+
+    // Each concealed copy, seen by CopyQ as hidden, then a plain one, which it records after it.
+    const auto copied = [&](const std::function<void()>& copy, const QString& after) {
+        const int hidden = copyq.hiddenCopies();
+        copy();
+        if (!pasteboard.text().value_or(QString()).contains(key))
+            go.problems.push_back("the clipboard does not hold the key");
+        if (!spinUntil([&] { return copyq.hiddenCopies() > hidden; }, 10000))
+            go.problems.push_back("CopyQ did not take the copy for hidden: " + copyq.history().join(u'|').toStdString());
+        pasteboard.writeText(after);
+        if (!spinUntil([&] { return copyq.history().value(0) == after; }, 10000))
+            go.problems.push_back("CopyQ did not record " + after.toStdString() + ": " + copyq.history().join(u'|').toStdString());
+    };
+    copied([&] { model.copyKey(); }, QStringLiteral("after the key"));
+    copied([&] { model.copyCurl(); }, QStringLiteral("after the curl example"));
+    copied([&] { model.copyMCP(); }, QStringLiteral("after the MCP example"));
+
+    const QStringList history = copyq.history();
+    if (!history.contains(QStringLiteral("after the key")))
+        go.problems.push_back("CopyQ lost a plain copy: " + history.join(u'|').toStdString());
+    for (const QString& item : history)
+        if (item.contains(key))
+            go.problems.push_back("CopyQ recorded " + item.toStdString());
+    for (const QString& text : copyq.plainCopies())
+        go.plainHandlerSawKey = go.plainHandlerSawKey || text.contains(key);
+    return go;
+}
+
+} // namespace
+
 TEST(ConcealedCopies, ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
 {
     if (!QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable())
@@ -119,32 +193,23 @@ TEST(ConcealedCopies, ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
     const std::optional<QString> key = keys.key();
     ASSERT_TRUE(key);
 
-    CopyQ copyq;
-    ASSERT_TRUE(spinUntil([&] { return copyq.answers(); }, 20000)) << "CopyQ did not start";
-    ASSERT_TRUE(copyq.countHiddenCopies());
-    // CopyQ watches from a moment after it answers: a plain copy it keeps says it watches.
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        pasteboard.writeText(QStringLiteral("watching %1").arg(++tries));
-        return spinUntil([&] { return copyq.history().join(u'\n').contains(QStringLiteral("watching ")); }, 2000);
-    }, 30000));
-
-    // Each concealed copy, seen by CopyQ as hidden, then a plain one, which it records after it.
-    const auto copied = [&](const std::function<void()>& copy, const QString& after) {
-        const int hidden = copyq.hiddenCopies();
-        copy();
-        EXPECT_TRUE(pasteboard.text().value_or(QString()).contains(*key));
-        EXPECT_TRUE(spinUntil([&] { return copyq.hiddenCopies() > hidden; }, 10000))
-            << "CopyQ did not take the copy for hidden: " << copyq.history().join(u'|').toStdString();
-        pasteboard.writeText(after);
-        EXPECT_TRUE(spinUntil([&] { return copyq.history().value(0) == after; }, 10000)) << copyq.history().join(u'|').toStdString();
-    };
-    copied([&] { model.copyKey(); }, QStringLiteral("after the key"));
-    copied([&] { model.copyCurl(); }, QStringLiteral("after the curl example"));
-    copied([&] { model.copyMCP(); }, QStringLiteral("after the MCP example"));
-
-    const QStringList history = copyq.history();
-    EXPECT_TRUE(history.contains(QStringLiteral("after the key")));
-    for (const QString& item : history)
-        EXPECT_FALSE(item.contains(*key)) << "CopyQ recorded " << item.toStdString();
+    // On a busy machine CopyQ 6.4 now and then stores a change that never reaches either of its
+    // clipboard handlers, the hidden one or the plain one, and so skips its own check of the
+    // mark (seen: the MCP example stored while neither handler ran for it). That is CopyQ's
+    // doing, so such a go is tried again with a fresh CopyQ. A copy without the mark reaches
+    // the plain handler every time, and fails at once.
+    std::vector<std::string> earlier;
+    for (int attempt = 1;; ++attempt) {
+        const Go go = concealedCopies(pasteboard, model, *key);
+        if (go.problems.empty())
+            break;
+        if (go.plainHandlerSawKey || attempt == 3) {
+            for (const std::string& problem : earlier)
+                ADD_FAILURE() << "(an earlier go) " << problem;
+            for (const std::string& problem : go.problems)
+                ADD_FAILURE() << problem;
+            break;
+        }
+        earlier.insert(earlier.end(), go.problems.begin(), go.problems.end());
+    }
 }
