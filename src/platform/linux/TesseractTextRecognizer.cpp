@@ -70,12 +70,14 @@ bool resolve(void* handle, const char* name, Function*& function)
 const Library& library(const QByteArray& fileName)
 {
     static std::mutex mutex;
-    static std::map<QByteArray, const Library*> opened;
+    // Never destroyed, as the libraries stay loaded: an engine of a thread that ends after the
+    // program's statics still calls through it.
+    static auto& opened = *new std::map<QByteArray, Library>;
     const std::lock_guard lock(mutex);
     if (const auto found = opened.find(fileName); found != opened.end())
-        return *found->second;
+        return found->second;
 
-    auto* result = new Library; // kept for the life of the process, as the library stays loaded
+    Library* result = &opened[fileName];
     const auto failed = [&] {
         const char* why = dlerror();
         result->failure = QStringLiteral("the text-recognition library (%1) could not be loaded: %2")
@@ -96,7 +98,6 @@ const Library& library(const QByteArray& fileName)
     } else {
         failed();
     }
-    opened.emplace(fileName, result);
     return *result;
 }
 
