@@ -113,10 +113,14 @@ QProcess& dragWithPointer(OutlineListView* list, const QRect& from, const QRect&
     const QPoint end = list->viewport()->mapToGlobal(to.center());
     const auto at = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
     // The pointer moves in small steps so that the drag starts and the drop target hears it arrive.
+    // The drag starts inside the list's own handling of a move, which blocks this thread, so the
+    // gesture runs on its own; its pauses give a slow build the time to start the drag before the
+    // button goes up.
+    const auto pause = [](double seconds) { return QString::number(seconds * qbtest::timeScale()); };
     QStringList gesture{"mousemove"};
-    gesture << at(start) << "mousedown" << "1" << "sleep" << "0.2" << "mousemove" << at(start + QPoint(0, 12)) << "sleep"
-            << "0.2" << "mousemove" << at(end + QPoint(0, -4)) << "sleep" << "0.2" << "mousemove" << at(end) << "sleep"
-            << "0.3" << "mouseup" << "1";
+    gesture << at(start) << "mousedown" << "1" << "sleep" << pause(0.2) << "mousemove" << at(start + QPoint(0, 12))
+            << "sleep" << pause(0.2) << "mousemove" << at(end + QPoint(0, -4)) << "sleep" << pause(0.2) << "mousemove"
+            << at(end) << "sleep" << pause(0.3) << "mouseup" << "1";
     return processes.start(QStringLiteral("xdotool"), gesture);
 }
 
