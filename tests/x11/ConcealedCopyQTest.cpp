@@ -122,11 +122,11 @@ private:
 namespace {
 
 /// What one go of the three concealed copies left wrong in a fresh CopyQ's history, and whether
-/// CopyQ's own handler of plain copies was handed a text carrying the key (it is handed only
-/// what comes without the concealment mark).
+/// that is final: the clipboard did not serve the concealment marks to another reader, or CopyQ
+/// never got going. Anything else wrong was CopyQ's own reading.
 struct Go {
     std::vector<std::string> problems;
-    bool plainHandlerSawKey = false;
+    bool final = false;
 };
 
 Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QString& key)
@@ -135,7 +135,7 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
     CopyQ copyq;
     if (!spinUntil([&] { return copyq.answers(); }, 20000) || !copyq.countHiddenCopies()) {
         go.problems.push_back("CopyQ did not start");
-        go.plainHandlerSawKey = true; // nothing to retry for
+        go.final = true;
         return go;
     }
     // CopyQ watches from a moment after it answers: a plain copy it keeps says it watches.
@@ -145,7 +145,7 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
             return spinUntil([&] { return copyq.history().join(u'\n').contains(QStringLiteral("watching ")); }, 2000);
         }, 30000)) {
         go.problems.push_back("CopyQ never recorded a plain copy");
-        go.plainHandlerSawKey = true;
+        go.final = true;
         return go;
     }
 
@@ -155,6 +155,14 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
         copy();
         if (!pasteboard.text().value_or(QString()).contains(key))
             go.problems.push_back("the clipboard does not hold the key");
+        // Read by another program as CopyQ reads them: what decides is what the clipboard serves.
+        X11Processes reader;
+        const QByteArray hint = reader.paste(QStringLiteral("x-kde-passwordManagerHint"));
+        const QByteArray copyQMark = reader.paste(QStringLiteral("application/x-copyq-hidden"));
+        if (hint != "secret" || copyQMark != "1") {
+            go.problems.push_back("the clipboard served the marks " + hint.toStdString() + " and " + copyQMark.toStdString());
+            go.final = true;
+        }
         if (!spinUntil([&] { return copyq.hiddenCopies() > hidden; }, 10000))
             go.problems.push_back("CopyQ did not take the copy for hidden: " + copyq.history().join(u'|').toStdString());
         pasteboard.writeText(after);
@@ -172,7 +180,8 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
         if (item.contains(key))
             go.problems.push_back("CopyQ recorded " + item.toStdString());
     for (const QString& text : copyq.plainCopies())
-        go.plainHandlerSawKey = go.plainHandlerSawKey || text.contains(key);
+        if (text.contains(key))
+            go.problems.push_back("CopyQ's handler of plain copies was handed the key");
     return go;
 }
 
@@ -193,17 +202,17 @@ TEST(ConcealedCopies, ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
     const std::optional<QString> key = keys.key();
     ASSERT_TRUE(key);
 
-    // On a busy machine CopyQ 6.4 now and then stores a change that never reaches either of its
-    // clipboard handlers, the hidden one or the plain one, and so skips its own check of the
-    // mark (seen: the MCP example stored while neither handler ran for it). That is CopyQ's
-    // doing, so such a go is tried again with a fresh CopyQ. A copy without the mark reaches
-    // the plain handler every time, and fails at once.
+    // On a busy machine CopyQ 6.4 now and then stores a change without the marks it was served:
+    // seen, a change that reached neither of its clipboard handlers, and one handed to the plain
+    // handler although another reader was served both marks (CopyQ reads each format with a
+    // time limit). That is CopyQ's doing, so such a go is tried again with a fresh CopyQ. A
+    // clipboard that does not serve the marks fails at once.
     std::vector<std::string> earlier;
     for (int attempt = 1;; ++attempt) {
         const Go go = concealedCopies(pasteboard, model, *key);
         if (go.problems.empty())
             break;
-        if (go.plainHandlerSawKey || attempt == 3) {
+        if (go.final || attempt == 3) {
             for (const std::string& problem : earlier)
                 ADD_FAILURE() << "(an earlier go) " << problem;
             for (const std::string& problem : go.problems)
