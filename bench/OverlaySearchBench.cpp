@@ -4,6 +4,7 @@
 #include "TypicalTexts.h"
 
 #include "store/AppState.h"
+#include "store/HistoryIndex.h"
 #include "ui/overlay/OverlayModel.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,32 @@ void BM_OverlayKeystroke(benchmark::State& state)
     state.SetLabel(kind.name);
 }
 
+/// What start-up spends on the overlay's rows before anything is typed: every entry's search text
+/// prepared, and the first rows laid out.
+void BM_OverlayModelSetUp(benchmark::State& state)
+{
+    Overlay& o = overlay(int(state.range(0)));
+    for (auto _ : state) {
+        OverlayModel model(*o.state);
+        benchmark::DoNotOptimize(model.rows()->count());
+    }
+}
+
+/// What start-up spends filing a loaded history for lookups by text, image and date.
+void BM_IndexHistory(benchmark::State& state)
+{
+    const History history = makeHistory(int(state.range(0)));
+    for (auto _ : state) {
+        HistoryIndex index;
+        index.rebuild(history);
+        benchmark::DoNotOptimize(index.pinned().size());
+    }
+}
+
 } // namespace
+
+BENCHMARK(BM_OverlayModelSetUp)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexHistory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_OverlayKeystroke)
     ->ArgNames({"entries", "kind"})

@@ -129,11 +129,13 @@ OverlaySearch::Prepared OverlaySearch::prepare(const Entry& entry)
 void OverlaySearch::update(const History& history)
 {
     // Changes keep most entries in their order: one put on top, taken out or moved up. Walking
-    // both lists side by side finds nearly every entry's old text; one not found is prepared anew.
-    std::vector<Prepared> entries;
-    entries.reserve(history.size());
+    // both lists side by side finds nearly every entry's old text; those not found are prepared
+    // anew, split over the pool, since at start-up that is every entry of a long history.
+    std::vector<Prepared> entries(history.size());
+    std::vector<int> fresh;
     size_t old = 0;
-    for (const Entry& entry : history) {
+    for (size_t position = 0; position < history.size(); ++position) {
+        const Entry& entry = history[position];
         Prepared* found = nullptr;
         for (size_t look = old; look < std::min(old + 2, m_entries.size()); ++look) {
             if (m_entries[look].id == entry.id) {
@@ -142,8 +144,17 @@ void OverlaySearch::update(const History& history)
                 break;
             }
         }
-        entries.push_back(found && isCurrent(*found, entry) ? std::move(*found) : prepare(entry));
+        if (found && isCurrent(*found, entry))
+            entries[position] = std::move(*found);
+        else
+            fresh.push_back(int(position));
     }
+    split(int(fresh.size()), [&](int first, int end, int) {
+        for (int k = first; k < end; ++k) {
+            const auto position = size_t(fresh[size_t(k)]);
+            entries[position] = prepare(history[position]);
+        }
+    });
     m_entries = std::move(entries);
     ++m_generation;
 }
