@@ -301,42 +301,55 @@ double Toast::delay(const QString& text, double duration)
     return std::max(reading, duration);
 }
 
+namespace {
+
+/// The glyph at its drawing size. Uniting and subtracting its pieces is slow enough to show in
+/// start-up (the tray draws it there), and the result never changes.
+const QPainterPath& drawnGlyph()
+{
+    static const QPainterPath glyph = [] {
+        // Drawn on a 1024-unit grid whose y axis grows downward, as Qt's does.
+        // The pieces are united rather than left to the winding rule: the mirrored ear runs the
+        // other way round and would cancel out where it overlaps the clip.
+        QPainterPath leftEar;
+        leftEar.moveTo(336, 300);
+        leftEar.cubicTo(272, 262, 206, 200, 182, 100);
+        leftEar.cubicTo(282, 142, 336, 212, 366, 272);
+        leftEar.closeSubpath();
+        QPainterPath rightEar;
+        rightEar.moveTo(688, 300);
+        rightEar.cubicTo(752, 262, 818, 200, 842, 100);
+        rightEar.cubicTo(742, 142, 688, 212, 658, 272);
+        rightEar.closeSubpath();
+        QPainterPath body;
+        body.addRoundedRect(QRectF(272, 252, 480, 556), 76, 76);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(404, 190, 216, 116), 48, 48);
+        const QPainterPath figure = leftEar.united(rightEar).united(body).united(clip);
+
+        QPainterPath face;
+        face.setFillRule(Qt::WindingFill);
+        face.addEllipse(QRectF(364, 448, 104, 104));
+        face.addEllipse(QRectF(556, 448, 104, 104));
+        QPainterPath smile;
+        smile.moveTo(404, 634);
+        smile.quadTo(512, 706, 620, 634);
+        QPainterPathStroker stroker;
+        stroker.setWidth(42);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        stroker.setMiterLimit(10);
+        face.addPath(stroker.createStroke(smile));
+        return figure.subtracted(face);
+    }();
+    return glyph;
+}
+
+} // namespace
+
 QPainterPath Toast::glyphPath(const QRectF& rect)
 {
-    // Drawn on a 1024-unit grid whose y axis grows downward, as Qt's does.
-    // The pieces are united rather than left to the winding rule: the mirrored ear runs the
-    // other way round and would cancel out where it overlaps the clip.
-    QPainterPath leftEar;
-    leftEar.moveTo(336, 300);
-    leftEar.cubicTo(272, 262, 206, 200, 182, 100);
-    leftEar.cubicTo(282, 142, 336, 212, 366, 272);
-    leftEar.closeSubpath();
-    QPainterPath rightEar;
-    rightEar.moveTo(688, 300);
-    rightEar.cubicTo(752, 262, 818, 200, 842, 100);
-    rightEar.cubicTo(742, 142, 688, 212, 658, 272);
-    rightEar.closeSubpath();
-    QPainterPath body;
-    body.addRoundedRect(QRectF(272, 252, 480, 556), 76, 76);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(404, 190, 216, 116), 48, 48);
-    const QPainterPath figure = leftEar.united(rightEar).united(body).united(clip);
-
-    QPainterPath face;
-    face.setFillRule(Qt::WindingFill);
-    face.addEllipse(QRectF(364, 448, 104, 104));
-    face.addEllipse(QRectF(556, 448, 104, 104));
-    QPainterPath smile;
-    smile.moveTo(404, 634);
-    smile.quadTo(512, 706, 620, 634);
-    QPainterPathStroker stroker;
-    stroker.setWidth(42);
-    stroker.setCapStyle(Qt::RoundCap);
-    stroker.setJoinStyle(Qt::RoundJoin);
-    stroker.setMiterLimit(10);
-    face.addPath(stroker.createStroke(smile));
-
-    const QPainterPath glyph = figure.subtracted(face);
+    const QPainterPath& glyph = drawnGlyph();
     const QRectF box = glyph.boundingRect();
     if (box.isEmpty() || rect.isEmpty())
         return glyph;
