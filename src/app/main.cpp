@@ -1,5 +1,8 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "app/HeapTuning.h"
+#include "store/StateFiles.h"
+#include "util/AppIdentity.h"
 
 #include <QStringList>
 
@@ -40,5 +43,6 @@ int main(int argc, char** argv)
     if (const auto* notes = std::get_if<qb::CommandLine::DumpReleaseNotes>(&request))
         return finish(qb::CommandLine::dumpReleaseNotes(notes->path));
 
+    qb::heap::startAgainOnHugePagesWhenWorthIt(argv, qb::StateFiles::historyPathIn(qb::identity::dataFolder()));
     return qb::application::run(argc, argv, std::get<qb::CommandLine::StartApplication>(request).paths);
 }

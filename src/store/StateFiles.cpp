@@ -40,7 +40,12 @@ QString StateFiles::configPath() const
 
 QString StateFiles::historyPath() const
 {
-    return QDir(m_state.dataFolder()).filePath(QStringLiteral("history.json"));
+    return historyPathIn(m_state.dataFolder());
+}
+
+QString StateFiles::historyPathIn(const QString& dataFolder)
+{
+    return QDir(dataFolder).filePath(QStringLiteral("history.json"));
 }
 
 QString StateFiles::shellHistoryPath() const

@@ -37,6 +37,8 @@ public:
 
     [[nodiscard]] QString configPath() const;
     [[nodiscard]] QString historyPath() const;
+    /// Where the history file of a data folder is.
+    [[nodiscard]] static QString historyPathIn(const QString& dataFolder);
     [[nodiscard]] QString shellHistoryPath() const;
 
     /// Reads the files into the state.

@@ -2,6 +2,8 @@
 // running instance on a session bus of the test's own.
 #include "support/TestSupport.h"
 
+#include "app/HeapTuning.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <map>
@@ -178,6 +181,45 @@ TEST(Program, AnswersTheAPIHeadlessAndAQuitWritesWhatWasStillToBeSaved)
     EXPECT_NE(saved, history);
     EXPECT_TRUE(saved.startsWith("[{\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\"value\":\"kept\""));
+}
+
+TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)
+{
+    const QByteArray mode = qbtest::readFile(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
+    if (!mode.contains("[madvise]"))
+        GTEST_SKIP() << "huge pages are not given on request here: " << mode.toStdString();
+
+    Home home;
+    const quint16 port = freePort();
+    // Past the size that is worth starting again for, in entries as the program writes them.
+    QByteArray history = "[";
+    const QByteArray text(240, 'x');
+    for (int i = 0; history.size() <= qb::heap::largeHistoryBytes; ++i) {
+        const QByteArray number = QByteArray::number(i).rightJustified(12, '0');
+        history += QByteArray(i ? "," : "") + "{\"id\":\"8D3F9A2E-5B1C-4C1D-9E8F-" + number + "\",\"name\":\"\",\"versions\":[{\"value\":\""
+                   + text + number + "\",\"date\":\"2026-12-01T10:00:00Z\"}]}";
+    }
+    history += "]";
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("history.json"), history));
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("config.json"),
+                                  QStringLiteral(R"({"settings": {"api": {"enabled": true, "port": %1}}})").arg(port).toUtf8()));
+
+    QProcessEnvironment environment = home.environment();
+    environment.insert("GLIBC_TUNABLES", "glibc.malloc.tcache_count=7");
+    Program program(environment);
+    ASSERT_TRUE(firstAnswer(port, "/v1/status").startsWith("HTTP/1.1 503 "));
+    // What the process was last started with (what it runs gets its environment as it is now).
+    // The C library cuts the tunables where it reads them, so only the first one shows whole.
+    const QByteArrayList started = qbtest::readFile(QStringLiteral("/proc/%1/environ").arg(program.process.processId())).split('\0');
+    EXPECT_TRUE(std::any_of(started.begin(), started.end(), [](const QByteArray& variable) {
+        return variable == "GLIBC_TUNABLES=glibc.malloc.hugetlb=1"
+               || variable == "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.tcache_count=7";
+    })) << started.join(' ').toStdString();
+    EXPECT_TRUE(started.contains("QUILLBARROW_GLIBC_TUNABLES_BEFORE=glibc.malloc.tcache_count=7"));
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    EXPECT_EQ(program.errorLines(), headlessLines);
 }
 
 // A session bus of the test's own.
