@@ -137,13 +137,7 @@ void Entry::restore(const EntryVersion& chosen, const QDateTime& now)
                                 .app = chosen.app});
         return;
     }
-    version.date = now;
-    if (chosen.formatting)
-        version.formatting = chosen.formatting;
-    if (chosen.files)
-        version.files = chosen.files;
-    if (chosen.app)
-        version.app = chosen.app;
+    version.confirm(now, chosen.formatting, chosen.files, chosen.app);
 }
 
 void Entry::touch(const QDateTime& at, const std::optional<SourceApp>& app)

@@ -7,6 +7,18 @@ QString EntryVersion::displayValue() const
     return sealed ? secretBullets : value;
 }
 
+void EntryVersion::confirm(const QDateTime& at, Boxed<Formatting> copiedFormatting, Boxed<FileList> copiedFiles,
+                           Boxed<SourceApp> copiedApp)
+{
+    date = at;
+    if (copiedFormatting)
+        formatting = std::move(copiedFormatting);
+    if (copiedFiles)
+        files = std::move(copiedFiles);
+    if (copiedApp)
+        app = std::move(copiedApp);
+}
+
 EntryVersion EntryVersion::fromJson(const json::Value& json)
 {
     const json::Object& object = json::asObject(json);

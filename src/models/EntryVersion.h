@@ -38,6 +38,11 @@ struct EntryVersion {
     /// Eight bullets for a sealed value, else the text.
     [[nodiscard]] QString displayValue() const;
 
+    /// A copy of this very value confirms it: dated then, it takes the formatting, files and
+    /// application the copy brings, and what the copy lacks clears nothing.
+    void confirm(const QDateTime& at, Boxed<Formatting> copiedFormatting, Boxed<FileList> copiedFiles,
+                 Boxed<SourceApp> copiedApp);
+
     /// Fails only when the value is not an object: every field falls back on its own.
     [[nodiscard]] static EntryVersion fromJson(const json::Value& value);
     [[nodiscard]] json::Value toJson() const;

@@ -137,31 +137,35 @@ std::optional<QUuid> HistoryIndex::firstWithText(const TextKey& key) const
     return highest(&ids);
 }
 
+template <class Visit> void HistoryIndex::forEachInBucket(const TextKey& key, Visit visit) const
+{
+    if (key.isEmpty())
+        return;
+    const auto found = m_byText.constFind(Bucket::of(key));
+    if (found == m_byText.cend())
+        return;
+    for (const QUuid& id : found->all())
+        if (const TextKey* filed = keyOf(id))
+            visit(id, *filed);
+}
+
 QList<QUuid> HistoryIndex::allWithText(const TextKey& key) const
 {
     QList<QUuid> all;
-    if (key.isEmpty())
-        return all;
-    const auto found = m_byText.constFind(Bucket::of(key));
-    if (found == m_byText.cend())
-        return all;
-    for (const QUuid& id : found->all())
-        if (const TextKey* filed = keyOf(id); filed && key.sameAs(filed->canonical()))
+    forEachInBucket(key, [&](const QUuid& id, const TextKey& filed) {
+        if (key.sameAs(filed.canonical()))
             all.append(id);
+    });
     return all;
 }
 
 std::vector<QString> HistoryIndex::unjudged(const TextKey& key) const
 {
     std::vector<QString> texts;
-    if (key.isEmpty())
-        return texts;
-    const auto found = m_byText.constFind(Bucket::of(key));
-    if (found == m_byText.cend())
-        return texts;
-    for (const QUuid& id : found->all())
-        if (const TextKey* filed = keyOf(id); filed && !key.knows(filed->canonical()))
-            texts.push_back(filed->canonical());
+    forEachInBucket(key, [&](const QUuid&, const TextKey& filed) {
+        if (!key.knows(filed.canonical()))
+            texts.push_back(filed.canonical());
+    });
     return texts;
 }
 

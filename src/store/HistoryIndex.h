@@ -108,6 +108,8 @@ private:
         static Bucket of(const TextKey& key) { return {key.hash(), key.canonical().size()}; }
     };
 
+    /// Calls `visit(id, filedKey)` for each entry filed under the key's hash and length.
+    template <class Visit> void forEachInBucket(const TextKey& key, Visit visit) const;
     void file(Filed& filed, const Entry& entry, const TextKey* known = nullptr);
     void unfile(Filed& filed, const QUuid& id);
     [[nodiscard]] std::optional<QUuid> highest(const Ids* ids) const;

@@ -76,14 +76,7 @@ Entry HistoryRecording::record(const TextKey& key, const RecordOptions& options)
             [&](Entry& entry) {
                 EntryVersion& newest = entry.current();
                 if (sameList(newest, options.list)) {
-                    // A re-copy confirms the value: what the copy brings replaces, what it lacks clears nothing.
-                    newest.date = now;
-                    if (options.formatting)
-                        newest.formatting = options.formatting;
-                    if (options.files)
-                        newest.files = options.files;
-                    if (options.app)
-                        newest.app = options.app;
+                    newest.confirm(now, options.formatting, options.files, options.app);
                 } else {
                     entry.addVersion(copied(text, now, options));
                 }
