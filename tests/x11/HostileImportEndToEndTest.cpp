@@ -46,7 +46,8 @@ TEST(HostileImportEndToEnd, FirstStartSurveysHostileFilesAndQuitsCleanly)
         ASSERT_TRUE(QDir().mkpath(scratch));
 
         // Alfred's survey reads the settings between making its scratch copy and removing it:
-        // the folder's coming and going tells the survey is over.
+        // the folder's coming and going tells the survey is over. A test slow to read its
+        // notifications (a loaded sanitizer build) can be told of both in one change.
         QFileSystemWatcher watcher({scratch});
         int scratchChanges = 0;
         QObject::connect(&watcher, &QFileSystemWatcher::directoryChanged, [&] { ++scratchChanges; });
@@ -70,7 +71,7 @@ TEST(HostileImportEndToEnd, FirstStartSurveysHostileFilesAndQuitsCleanly)
                 || program.state() == QProcess::NotRunning;
         }, 30000));
         EXPECT_TRUE(spinUntil([&] {
-            return (scratchChanges >= 2 && QDir(scratch).isEmpty()) || program.state() == QProcess::NotRunning;
+            return (scratchChanges >= 1 && QDir(scratch).isEmpty()) || program.state() == QProcess::NotRunning;
         }, 30000));
         ASSERT_EQ(program.state(), QProcess::Running) << "the program ended by itself";
 
