@@ -207,7 +207,8 @@ TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)
     QProcessEnvironment environment = home.environment();
     environment.insert("GLIBC_TUNABLES", "glibc.malloc.tcache_count=7");
     Program program(environment);
-    ASSERT_TRUE(firstAnswer(port, "/v1/status").startsWith("HTTP/1.1 503 "));
+    // Reading a history this long takes several times as long under the sanitizers.
+    ASSERT_TRUE(firstAnswer(port, "/v1/status", qbtest::scaledTimeout(15000)).startsWith("HTTP/1.1 503 "));
     // What the process was last started with (what it runs gets its environment as it is now).
     // The C library cuts the tunables where it reads them, so only the first one shows whole.
     const QByteArrayList started = qbtest::readFile(QStringLiteral("/proc/%1/environ").arg(program.process.processId())).split('\0');
@@ -217,7 +218,7 @@ TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)
     })) << started.join(' ').toStdString();
     EXPECT_TRUE(started.contains("QUILLBARROW_GLIBC_TUNABLES_BEFORE=glibc.malloc.tcache_count=7"));
     program.signal(SIGTERM);
-    ASSERT_TRUE(program.finished());
+    ASSERT_TRUE(program.finished(qbtest::scaledTimeout(15000)));
     EXPECT_EQ(program.process.exitCode(), 0);
     EXPECT_EQ(program.errorLines(), headlessLines);
 }
