@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "app/HeapTuning.h"
+#include "store/HistoryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <sys/stat.h>
 #include <map>
+#include <vector>
 
 #ifdef QB_APP_BINARY
 
@@ -191,15 +193,15 @@ TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)
 
     Home home;
     const quint16 port = freePort();
-    // Past the size that is worth starting again for, in entries as the program writes them.
-    QByteArray history = "[";
-    const QByteArray text(240, 'x');
-    for (int i = 0; history.size() <= qb::heap::largeHistoryBytes; ++i) {
-        const QByteArray number = QByteArray::number(i).rightJustified(12, '0');
-        history += QByteArray(i ? "," : "") + "{\"id\":\"8D3F9A2E-5B1C-4C1D-9E8F-" + number + "\",\"name\":\"\",\"versions\":[{\"value\":\""
-                   + text + number + "\",\"date\":\"2026-12-01T10:00:00Z\"}]}";
+    // Past the size that is worth starting again for, written as the program writes it.
+    std::vector<qb::Entry> entries;
+    for (int i = 0; i < 60000; ++i) {
+        qb::Entry entry;
+        entry.current().value = QString(240, u'x') + QString::number(i);
+        entries.push_back(std::move(entry));
     }
-    history += "]";
+    const QByteArray history = qb::HistoryFile::encode(entries);
+    ASSERT_GE(history.size(), qb::heap::largeHistoryBytes);
     ASSERT_TRUE(qbtest::writeFile(home.dataFile("history.json"), history));
     ASSERT_TRUE(qbtest::writeFile(home.dataFile("config.json"),
                                   QStringLiteral(R"({"settings": {"api": {"enabled": true, "port": %1}}})").arg(port).toUtf8()));
