@@ -110,6 +110,13 @@ private:
     const qb::ShortcutRunner& m_runner;
 };
 
+// The program is an X11 client also in a Wayland session, where XWayland shows it only what the
+// compositor shares with X11 applications.
+bool waylandSession()
+{
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
@@ -408,6 +415,12 @@ int run(int& argc, char** argv, const QStringList& paths)
     DBusInstanceBus instances;
     if (const std::optional<int> status = handOff(instances, paths))
         return *status;
+
+    if (waylandSession())
+        console::say(QStringLiteral(
+            "in a Wayland session, so the overlay's chord, abbreviations, Ctrl+C Ctrl+C and pasting back work "
+            "in X11 applications only, and a copy made in a Wayland application is seen only once the desktop "
+            "hands it to X11 applications (with sway, when an X11 window next has the focus)"));
 
     if (!SecretServiceKeychain::serviceReachable())
         console::say(QStringLiteral("no keyring on the session bus, so secret variables and the API key cannot be kept"));
