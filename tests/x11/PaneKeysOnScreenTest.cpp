@@ -5,6 +5,7 @@
 
 #include "api/APIKeyStore.h"
 #include "platform/memory/MemoryKeychain.h"
+#include "platform/memory/MemoryLoginItem.h"
 #include "platform/memory/MemoryOwnerAuthenticator.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "store/AppState.h"
@@ -41,7 +42,7 @@ protected:
             AppState::Environment{.dataFolder = folder.path(), .timeZone = QTimeZone::utc(), .secrets = vault.get()});
         controller = std::make_unique<PreferencesController>(*state);
         controller->setPane(PreferencesTab::general,
-                            [this](AppState& s) -> QWidget* { return new GeneralPreferencesView(s, {.secrets = vault.get()}); });
+                            [this](AppState& s) -> QWidget* { return new GeneralPreferencesView(s, {.loginItem = &loginItem, .secrets = vault.get()}); });
         controller->setPane(PreferencesTab::sounds, [](AppState& s) -> QWidget* {
             return new SoundsPreferencesView(s, {.available = [] { return QStringList{"Pop", "Tink"}; }, .play = {}});
         });
@@ -60,12 +61,17 @@ protected:
         item->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == item; }));
     }
-    /// The control Tab goes to from the widget: the next in the focus chain that takes Tab.
-    static QWidget* nextStop(QWidget* from)
+    /// The pane's first Tab stop: the first widget of its focus chain that takes Tab.
+    static QWidget* firstStop(QWidget* pane)
     {
-        for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
-            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+        QWidget* w = pane;
+        for (int step = 0; step < 100000; ++step) {
+            w = w->nextInFocusChain();
+            if (!w || w == pane)
+                break;
+            if (pane->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
                 return w;
+        }
         return nullptr;
     }
     /// Whether the widget lies whole inside the scroll area's visible part.
@@ -87,6 +93,7 @@ protected:
     std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
     APIKeyStore keys{keychain};
     MemoryPasteboard pasteboard;
+    MemoryLoginItem loginItem;
     std::unique_ptr<AppState> state;
     std::unique_ptr<PreferencesController> controller;
 };
@@ -104,7 +111,7 @@ TEST_F(PaneKeysWithWindowManager, OneTabFromTheTabItemReachesThePanesFirstContro
         onTabItem(c.tab, c.index);
         QWidget* item = QApplication::focusWidget();
         QWidget* pane = controller->pane();
-        QWidget* first = nextStop(item);
+        QWidget* first = firstStop(pane);
         ASSERT_NE(first, nullptr);
         const QImage unfocused = first->grab().toImage();
 

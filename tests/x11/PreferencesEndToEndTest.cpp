@@ -163,6 +163,8 @@ protected:
 TEST_F(PreferencesEndToEndWithWindowManager, TheWheelOverAPaneScrollsItAndChangesNoSettingAndNoHistory)
 {
     seed([](AppState&, Settings& settings) {
+        // No check writes its date into the configuration meanwhile.
+        settings.checkForUpdatesAutomatically = false;
         ShortcutBinding binding;
         binding.shortcut = Shortcut::make(38, {M::command, M::option});
         binding.keyword = QStringLiteral("jira-link");
@@ -182,7 +184,7 @@ TEST_F(PreferencesEndToEndWithWindowManager, TheWheelOverAPaneScrollsItAndChange
     ASSERT_FALSE(preferences.isEmpty());
     const QJsonObject configBefore = file("config.json");
     const QJsonArray historyBefore = history();
-    ASSERT_EQ(historyBefore.size(), 4) << programHistory(home).toStdString();
+    ASSERT_EQ(programHistory(home).count("imported "), 3) << programHistory(home).toStdString();
     ASSERT_EQ(configBefore[QStringLiteral("settings")][QStringLiteral("shortcutBindings")].toArray().size(), 1);
 
     EXPECT_TRUE(turnTheWheelOver(preferences)) << "the General pane did not scroll";

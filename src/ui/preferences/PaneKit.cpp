@@ -422,8 +422,8 @@ GroupedForm::GroupedForm(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    // An unnamed stop without a ring before the first control: the keyboard scrolls the pane by
-    // moving through its controls.
+    // Taking the focus, the area would be a stop of its own before the first control, unnamed
+    // and without a ring; the keyboard scrolls the pane by moving through its controls.
     setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(this);
     m_column = new QVBoxLayout(content);
