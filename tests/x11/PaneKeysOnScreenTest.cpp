@@ -57,6 +57,8 @@ protected:
         controller->show(tab);
         QMainWindow* window = controller->window();
         ASSERT_TRUE(spinUntil([&] { return window->isActiveWindow() && window->windowHandle()->isExposed(); }, 10000));
+        // A pane put into the shown window is shown on a later turn.
+        ASSERT_TRUE(spinUntil([&] { return controller->pane() && controller->pane()->isVisible(); }));
         QWidget* item = window->findChild<PreferencesTabKeys*>()->item(index);
         item->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(spinUntil([&] { return QApplication::focusWidget() == item; }));
