@@ -54,6 +54,7 @@
 #include "ui/preferences/triggers/TriggersPreferencesView.h"
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 #include "ui/windows/ImportView.h"
+#include "ui/preferences/PaneKit.h"
 #include "ui/preferences/PreferencesController.h"
 #include "ui/windows/QuitRequest.h"
 #include "ui/preferences/ShortcutRecorder.h"
@@ -305,7 +306,8 @@ struct Services {
                                 names.append(source->name());
                             return names;
                         },
-                    .showImport = [](AppState& st) { ImportController::shared().show(st); }});
+                    .showImport = [](AppState& st) { ImportController::shared().show(st); },
+                    .refusedChords = &chords.refused()});
         });
         preferences->setPane(PreferencesTab::actions, [this](AppState& s) -> QWidget* {
             return new ActionsPreferencesView(s, &pasteboard);
@@ -317,8 +319,9 @@ struct Services {
             return new AbbreviationsPreferencesView(s, abbreviationControl.get());
         });
         preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
-        preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
-            return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
+        preferences->setPane(PreferencesTab::shortcuts, [this](AppState& s) -> QWidget* {
+            return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); },
+                                                &chords.refused());
         });
         preferences->setPane(PreferencesTab::appearance, [this](AppState& s) -> QWidget* {
             return new AppearancePreferencesView(s, &appearance);
@@ -404,6 +407,8 @@ int run(int& argc, char** argv, const QStringList& paths)
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());
     // The program lives beside the desktop: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any window: the wheel over a setting scrolls, the keyboard scrolls to its control.
+    paneKit::installInputRules();
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
