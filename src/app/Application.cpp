@@ -56,6 +56,7 @@
 #include "ui/windows/ImportView.h"
 #include "ui/preferences/PreferencesController.h"
 #include "ui/windows/QuitRequest.h"
+#include "ui/windows/ReturnKey.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 #include "ui/notices/Toast.h"
@@ -397,6 +398,7 @@ int run(int& argc, char** argv, const QStringList& paths)
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());
     // The program lives beside the desktop: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    ReturnKey::install(application);
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
