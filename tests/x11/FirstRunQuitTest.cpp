@@ -9,6 +9,19 @@
 
 using namespace qbtest;
 
+namespace {
+
+/// Starts the program for the first time on `home`.
+void startFirstRun(QProcess& program, const QTemporaryDir& home)
+{
+    program.setProcessEnvironment(programEnvironment(home));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(QB_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+}
+
+} // namespace
+
 // The first start offers the import, and the tutorial after it. A quit while the import
 // window shows closes it; the tutorial's offer must not open in its place and hold the end.
 TEST(FirstRunQuit, AQuitWhileTheImportIsOfferedEndsAtOnceAndKeepsTheRestForTheNextStart)
@@ -18,10 +31,7 @@ TEST(FirstRunQuit, AQuitWhileTheImportIsOfferedEndsAtOnceAndKeepsTheRestForTheNe
                   "copyq not found: the first run offers an import only when there is one");
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(home));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(QB_APP_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_NO_FATAL_FAILURE(startFirstRun(program, home));
 
     X11Processes processes;
     ASSERT_TRUE(spinUntil([&] {
@@ -53,10 +63,7 @@ TEST(FirstRunKeys, ReturnPressesTheImportWindowsFocusedButton)
                   "copyq not found: the first run offers an import only when there is one");
     QTemporaryDir home;
     QProcess program;
-    program.setProcessEnvironment(programEnvironment(home));
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QStringLiteral(QB_APP_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_NO_FATAL_FAILURE(startFirstRun(program, home));
     const auto end = qScopeGuard([&] {
         ::kill(pid_t(program.processId()), SIGTERM);
         if (!program.waitForFinished(scaledTimeout(5000)))

@@ -83,23 +83,16 @@ protected:
     }
     QList<QAccessibleInterface*> rows() const { return withRole(QAccessible::ListItem); }
 
-    /// The names of the rows that are said to be selected, and of those said to have the focus.
-    QStringList selectedNames() const
+    /// The names of the rows that are said to be selected (or, with `focused`, to have the focus).
+    QStringList selectedNames(bool focused = false) const
     {
         QStringList names;
         for (QAccessibleInterface* row : rows())
-            if (row->state().selected)
+            if (focused ? row->state().focused : row->state().selected)
                 names << row->text(QAccessible::Name);
         return names;
     }
-    QStringList focusedNames() const
-    {
-        QStringList names;
-        for (QAccessibleInterface* row : rows())
-            if (row->state().focused)
-                names << row->text(QAccessible::Name);
-        return names;
-    }
+    QStringList focusedNames() const { return selectedNames(true); }
 
     void key(int code)
     {
