@@ -57,6 +57,7 @@
 #include "ui/preferences/PaneKit.h"
 #include "ui/preferences/PreferencesController.h"
 #include "ui/windows/QuitRequest.h"
+#include "ui/windows/ReturnKey.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 #include "ui/notices/Toast.h"
@@ -407,8 +408,10 @@ int run(int& argc, char** argv, const QStringList& paths)
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());
     // The program lives beside the desktop: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Before any window: the wheel over a setting scrolls, the keyboard scrolls to its control.
+    // Before any window: the wheel over a setting scrolls, the keyboard scrolls to its control,
+    // and Return presses the focused button.
     paneKit::installInputRules();
+    ReturnKey::install(application);
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
