@@ -152,6 +152,10 @@ QByteArray pinnedFontConfig(const QByteArray& cacheFolder)
               "  <alias binding=\"same\"><family>serif</family><prefer><family>DejaVu Serif</family></prefer></alias>\n"
               "  <alias binding=\"same\"><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
               "  <match target=\"pattern\"><edit name=\"family\" mode=\"append_last\"><string>DejaVu Sans</string></edit></match>\n"
+              // Drawn as Debian's own defaults draw them.
+              "  <match target=\"pattern\"><edit name=\"antialias\" mode=\"append\"><bool>true</bool></edit>"
+              "<edit name=\"hintstyle\" mode=\"append\"><const>hintslight</const></edit>"
+              "<edit name=\"lcdfilter\" mode=\"append\"><const>lcddefault</const></edit></match>\n"
               "</fontconfig>\n";
     return config;
 }
