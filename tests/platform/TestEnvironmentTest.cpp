@@ -30,9 +30,12 @@ TEST(TestEnvironment, TheMachinesOwnDesktopDoesNotShowThrough)
     DesktopEntries entries(DesktopEntries::defaultDirectories());
     EXPECT_EQ(entries.find(QStringLiteral("xterm"), QStringLiteral("XTerm")), std::nullopt);
 
-    // Only the bootstrap's fonts, and every family falls back to DejaVu.
+    // Only the bootstrap's fonts (and Qt's names for the generic families), and every family
+    // falls back to DejaVu.
+    const QStringList generic{QStringLiteral("Sans Serif"), QStringLiteral("Serif"), QStringLiteral("Monospace")};
     for (const QString& family : QFontDatabase::families())
-        EXPECT_TRUE(family.startsWith(QLatin1String("DejaVu")) || family == QLatin1String("Material Icons"))
+        EXPECT_TRUE(family.startsWith(QLatin1String("DejaVu")) || family == QLatin1String("Material Icons")
+                    || generic.contains(family))
             << family.toStdString();
     const struct {
         const char* asked;

@@ -202,6 +202,8 @@ TestEnvironment::TestEnvironment() : m_home(QDir::tempPath() + QStringLiteral("/
 
     for (const char* variable : desktopVariables)
         unsetenv(variable);
+    // The clock's zone too is the machine's: a test that needs another sets its own.
+    setenv("TZ", "UTC", 1);
 }
 
 PrivateSessionBus::PrivateSessionBus()
