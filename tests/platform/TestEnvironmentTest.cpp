@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QIcon>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QStandardPaths>
@@ -24,8 +23,6 @@ TEST(TestEnvironment, TheMachinesOwnDesktopDoesNotShowThrough)
         EXPECT_TRUE(folder.startsWith(home)) << folder.toStdString();
     for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation))
         EXPECT_TRUE(folder.startsWith(home)) << folder.toStdString();
-    for (const QString& folder : QIcon::themeSearchPaths())
-        EXPECT_TRUE(folder.startsWith(home) || folder.startsWith(u':')) << folder.toStdString();
     // The class xterm's window claims names no application here, installed or not.
     DesktopEntries entries(DesktopEntries::defaultDirectories());
     EXPECT_EQ(entries.find(QStringLiteral("xterm"), QStringLiteral("XTerm")), std::nullopt);

@@ -182,14 +182,19 @@ TestEnvironment::TestEnvironment() : m_home(QDir::tempPath() + QStringLiteral("/
     setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
 
     // The system's data folders hold the desktop files that name the applications a test starts
-    // (xterm's "debian-xterm" for the class "XTerm"), icon and sound themes, and session bus
-    // services: none of them is the test's. Qt reads its MIME types there, so only those stay.
+    // (xterm's "debian-xterm" for the class "XTerm"), sound themes and session bus services:
+    // none of them is the test's. Qt reads its MIME types there, and the program draws file
+    // icons from the Adwaita theme (scripts/bootstrap installs it), so only those stay.
     const QByteArray systemData = folder("system-data");
-    const QString before = qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-    for (const QString& data : before.split(u':', Qt::SkipEmptyParts)) {
-        if (QFileInfo::exists(data + QStringLiteral("/mime/mime.cache"))) {
-            QFile::link(data + QStringLiteral("/mime"), QString::fromUtf8(systemData) + QStringLiteral("/mime"));
-            break;
+    const QStringList before =
+        qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")).split(u':', Qt::SkipEmptyParts);
+    for (const auto& [kept, sign] : {std::pair(QStringLiteral("mime"), QStringLiteral("mime/mime.cache")),
+                                     std::pair(QStringLiteral("icons"), QStringLiteral("icons/Adwaita/index.theme"))}) {
+        for (const QString& data : before) {
+            if (QFileInfo::exists(data + u'/' + sign)) {
+                QFile::link(data + u'/' + kept, QString::fromUtf8(systemData) + u'/' + kept);
+                break;
+            }
         }
     }
     setenv("XDG_DATA_DIRS", systemData.constData(), 1);

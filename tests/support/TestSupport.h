@@ -68,8 +68,8 @@ inline constexpr int jsonDepths[] = {32, 33, 1000, 1001, 100000};
 
 /// A home and a desktop of the test program's own, for it and every program it starts, while
 /// the object lives: HOME and the XDG data, configuration, cache and runtime folders in a
-/// temporary folder; no system data beyond the MIME database (so none of the machine's desktop
-/// files, icon or sound themes); only the fonts scripts/bootstrap installs; no Qt theme plugin,
+/// temporary folder; no system data beyond the MIME database and the icon themes (so none of
+/// the machine's desktop files or sound themes); only the fonts scripts/bootstrap installs; no Qt theme plugin,
 /// style, scaling or input method, desktop session, locale or time zone (UTC) from the user's
 /// environment. What a test needs of these it brings itself (a desktop file in a folder of its
 /// own, say).
