@@ -4,6 +4,7 @@
 #include "update/ReleaseArchive.h"
 #include "update/ReleaseManifest.h"
 #include "update/UpdateChecker.h"
+#include "util/Logging.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 
 namespace qb {
@@ -99,7 +101,12 @@ void UpdateInstaller::install(const QString& version, const std::optional<QStrin
         std::optional<UpdateError> error;
         try {
             error = run(job);
+        } catch (const std::exception& thrown) {
+            qCWarning(logUpdate).noquote()
+                << QStringLiteral("installing %1 failed: %2").arg(job.version, QString::fromUtf8(thrown.what()));
+            error = UpdateError::system(QStringLiteral("The installation stopped unexpectedly."));
         } catch (...) {
+            qCWarning(logUpdate).noquote() << QStringLiteral("installing %1 failed on an unknown exception").arg(job.version);
             error = UpdateError::system(QStringLiteral("The installation stopped unexpectedly."));
         }
         // Whatever happened, the installer is free again before anyone hears of it.

@@ -1,3 +1,4 @@
+#include "support/TestSupport.h"
 #include "ui/qml/QmlModule.h"
 
 #include <QObject>
@@ -37,6 +38,10 @@ public Q_SLOTS:
 int main(int argc, char** argv)
 {
     QTEST_SET_MAIN_SOURCE_PATH
+    // A home and desktop of its own, as the other test programs have.
+    const qbtest::TestEnvironment environment;
+    if (!environment.isValid())
+        return 3;
     previousHandler = qInstallMessageHandler(&countOwnQml);
     Setup setup;
     const int failed = quick_test_main_with_setup(argc, argv, "qml", QUICK_TEST_SOURCE_DIR, &setup);

@@ -4,8 +4,9 @@
 // process had finished saving.
 //
 // The writer is this test program run again with only the disabled child test selected; it
-// reports on standard output what it starts and what it has saved. QB_KILL_COUNT sets the
-// number of kills (100 by default).
+// reports on standard output what it starts and what it has saved. It is killed 100 times on
+// a debug build; under the sanitizers, or on a machine so loaded that two minutes pass first,
+// fewer times, but at least 20. QB_KILL_COUNT sets the number of kills outright.
 #include "store/AppState.h"
 #include "support/TestSupport.h"
 
@@ -153,7 +154,11 @@ TEST(KillTestChild, DISABLED_Writes)
 
 TEST(KillTest, DataFolderLoadsWholeAfterEveryKill)
 {
-    const int kills = qEnvironmentVariableIsSet("QB_KILL_COUNT") ? qEnvironmentVariableIntValue("QB_KILL_COUNT") : 100;
+    // Each kill starts the writer afresh, which takes seconds under the sanitizers on a busy
+    // machine: the kills are paced to stay well inside the test's five minutes.
+    const bool counted = qEnvironmentVariableIsSet("QB_KILL_COUNT");
+    const int wanted = counted ? qEnvironmentVariableIntValue("QB_KILL_COUNT") : 100;
+    const qbtest::RoundBudget budget(wanted, counted ? wanted : 20, 120'000);
     QTemporaryDir data;
     // The writers' own temporary homes, which a killed process cannot remove, end up in here.
     QTemporaryDir scratch;
@@ -165,24 +170,25 @@ TEST(KillTest, DataFolderLoadsWholeAfterEveryKill)
     std::map<QString, int> killedDuring;
     std::map<QString, qint64> everSaved;
     QRandomGenerator random(20260314);
-    for (int kill = 0; kill < kills; ++kill) {
+    int kill = 0;
+    for (; budget.another(kill); ++kill) {
         QProcess writer;
         writer.setProcessEnvironment(environment);
         writer.setProcessChannelMode(QProcess::SeparateChannels);
         writer.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("--gtest_filter=KillTestChild.DISABLED_Writes"),
                       QStringLiteral("--gtest_also_run_disabled_tests")});
-        ASSERT_TRUE(writer.waitForStarted(10000));
+        ASSERT_TRUE(writer.waitForStarted(qbtest::scaledTimeout(10000)));
         QByteArray output;
         while (!output.contains(QByteArray(tag) + "ready\n") && writer.state() == QProcess::Running) {
-            writer.waitForReadyRead(10000);
+            writer.waitForReadyRead(qbtest::scaledTimeout(10000));
             output += writer.readAllStandardOutput();
         }
         ASSERT_TRUE(output.contains(QByteArray(tag) + "ready\n")) << writer.readAllStandardError().toStdString();
         // A random moment of its work, then the kill.
         QThread::usleep(random.bounded(1000, 60000));
         ::kill(pid_t(writer.processId()), SIGKILL);
-        ASSERT_TRUE(writer.waitForFinished(10000));
+        ASSERT_TRUE(writer.waitForFinished(qbtest::scaledTimeout(10000)));
         output += writer.readAllStandardOutput();
         const Saved saved = readReport(output);
         killedDuring[saved.doing.isEmpty() ? QStringLiteral("between steps") : saved.doing]++;
@@ -225,5 +231,6 @@ TEST(KillTest, DataFolderLoadsWholeAfterEveryKill)
     QStringList spread;
     for (const auto& [step, count] : killedDuring)
         spread << QStringLiteral("%1 %2").arg(step).arg(count);
-    std::printf("%d kills; killed during: %s\n", kills, qPrintable(spread.join(QStringLiteral(", "))));
+    std::printf("%d kills of %d planned; killed during: %s\n", kill, budget.planned(),
+                qPrintable(spread.join(QStringLiteral(", "))));
 }

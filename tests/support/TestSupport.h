@@ -19,6 +19,29 @@ double timeScale();
 /// A bound written for a debug build, stretched to this build's pace (`timeScale`).
 int scaledTimeout(int ms);
 
+/// Paces a loop whose work grows with its count (programs started and killed, copies made,
+/// rounds run): `wanted` rounds on a debug build, a `timeScale`-th of them on a slower one, and
+/// on a loaded machine fewer still once `budgetMs` of wall time has passed (not stretched: it is
+/// a share of the test's own time limit, which is not either); but never fewer than `least`,
+/// the fewest that still test what the loop is for.
+class RoundBudget {
+public:
+    RoundBudget(int wanted, int least, int budgetMs);
+
+    /// Whether another round is to run after `done` of them.
+    [[nodiscard]] bool another(int done) const
+    {
+        return done < m_least || (done < m_planned && !m_deadline.hasExpired());
+    }
+    /// The rounds planned at this build's pace, before the budget.
+    [[nodiscard]] int planned() const { return m_planned; }
+
+private:
+    int m_planned;
+    int m_least;
+    QDeadlineTimer m_deadline;
+};
+
 /// Runs the main event loop until `done` answers true or the bound passes; answers `done()`.
 /// `timeoutMs` is written for a debug build and stretched by `scaledTimeout`.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
@@ -42,6 +65,25 @@ inline QByteArray nestedArrays(qsizetype levels, const QByteArray& inner = {})
 /// The depths every JSON reader is tried at: the parser's old limit on either side, the
 /// deepest a document may go, one beyond it, and far beyond.
 inline constexpr int jsonDepths[] = {32, 33, 1000, 1001, 100000};
+
+/// A home and a desktop of the test program's own, for it and every program it starts, while
+/// the object lives: HOME and the XDG data, configuration, cache and runtime folders in a
+/// temporary folder; no system data beyond the MIME database and the icon themes (so none of
+/// the machine's desktop files or sound themes); only the fonts scripts/bootstrap installs; no Qt theme plugin,
+/// style, scaling or input method, desktop session, locale or time zone (UTC) from the user's
+/// environment. What a test needs of these it brings itself (a desktop file in a folder of its
+/// own, say).
+class TestEnvironment {
+public:
+    TestEnvironment();
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_home.isValid(); }
+
+private:
+    QTemporaryDir m_home;
+};
 
 /// A session bus daemon of the test's own, so no desktop service answers; stopped when the
 /// object goes. Connections made to it must be closed before.

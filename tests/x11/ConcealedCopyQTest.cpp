@@ -189,8 +189,7 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
 
 TEST(ConcealedCopies, ARealCopyQLeavesTheKeyCopiedFromAdvancedOutOfItsHistory)
 {
-    if (!QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable())
-        GTEST_SKIP() << "copyq not found: this test needs Debian's copyq";
+    QB_NEEDS_TOOL(QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable(), "copyq not found: this test needs Debian's copyq");
 
     X11Pasteboard pasteboard;
     QTemporaryDir folder;

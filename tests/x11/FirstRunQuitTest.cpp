@@ -30,6 +30,9 @@ TEST(FirstRunQuit, AQuitWhileTheImportIsOfferedEndsAtOnceAndKeepsTheRestForTheNe
     QB_NEEDS_TOOL(QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable(),
                   "copyq not found: the first run offers an import only when there is one");
     QTemporaryDir home;
+    // CopyQ's desktop file, which the program looks for, where the test's own home has it.
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("data/applications/com.github.hluk.copyq.desktop")),
+                          "[Desktop Entry]\nType=Application\nName=CopyQ\nExec=copyq\n"));
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(startFirstRun(program, home));
 

@@ -6,6 +6,7 @@
 #include "clipboard/PasteWatcher.h"
 #include "clipboard/Paster.h"
 #include "hotkey/HotKeyRegistry.h"
+#include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
@@ -210,30 +211,53 @@ TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)
 TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteChord)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
-    X11Workspace workspace;
+    // The terminal is named by its window class where no desktop file claims it, and by the
+    // desktop file's id where one does, as xterm's own does on Debian: a terminal either way.
+    QTemporaryDir apps;
+    ASSERT_TRUE(writeFile(apps.filePath(QStringLiteral("debian-xterm.desktop")),
+                          "[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\nStartupWMClass=XTerm\n"));
+    X11Workspace byClass(std::make_unique<DesktopEntries>(QStringList{}));
+    X11Workspace byDesktopFile(std::make_unique<DesktopEntries>(QStringList{apps.path()}));
     X11KeySynthesizer keys;
     int sounds = 0;
-    Paster paster({keys, &workspace, [&] { ++sounds; }});
+    Paster pasterByClass({keys, &byClass, [&] { ++sounds; }});
+    Paster pasterByDesktopFile({keys, &byDesktopFile, [&] { ++sounds; }});
 
     LineEdit editor({"--class", "quillbarrow-test-editor", "QuillbarrowTestEditor"});
     ASSERT_TRUE(editor.waitFor(QStringLiteral("focused "), true));
-    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().has_value(); }));
-    const Workspace::Application editorApp = *workspace.activeApplication();
+    ASSERT_TRUE(spinUntil([&] { return byClass.activeApplication().has_value(); }));
+    const Workspace::Application editorApp = *byClass.activeApplication();
 
     // A terminal comes to the front; the paste goes back to the editor, with Ctrl+V.
     LineEdit terminal({"--class", "xterm", "XTerm"});
     ASSERT_TRUE(terminal.waitFor(QStringLiteral("focused "), true));
-    // Asked once: the active window may change between two questions.
-    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().value_or(Workspace::Application{}).identifier == "XTerm"; }));
-    const Workspace::Application terminalApp = *workspace.activeApplication();
+    // Each asked once: the active window may change between two questions.
+    const auto activeIs = [](const X11Workspace& workspace, const QString& identifier) {
+        std::optional<Workspace::Application> active;
+        EXPECT_TRUE(spinUntil([&] {
+            active = workspace.activeApplication();
+            return active && active->identifier == identifier;
+        })) << (active ? active->identifier.toStdString() : std::string("none active"));
+        return active.value_or(Workspace::Application{});
+    };
+    const Workspace::Application terminalByClass = activeIs(byClass, QStringLiteral("XTerm"));
+    const Workspace::Application terminalByDesktopFile = activeIs(byDesktopFile, QStringLiteral("debian-xterm"));
+    ASSERT_FALSE(HasFailure());
 
-    paster.paste(editorApp);
+    pasterByClass.paste(editorApp);
     EXPECT_EQ(sounds, 1);
     ASSERT_TRUE(editor.waitFor(QStringLiteral("text hello"))) << editor.lines.join('\n').toStdString();
     EXPECT_TRUE(editor.waitFor(QStringLiteral("key Ctrl+V")));
 
-    paster.paste(terminalApp);
-    EXPECT_TRUE(terminal.waitFor(QStringLiteral("key Ctrl+Shift+V"))) << terminal.lines.join('\n').toStdString();
+    const auto shiftPastes = [&] {
+        terminal.read();
+        return terminal.lines.count(QStringLiteral("key Ctrl+Shift+V"));
+    };
+    pasterByClass.paste(terminalByClass);
+    EXPECT_TRUE(spinUntil([&] { return shiftPastes() == 1; }, 10000)) << terminal.lines.join('\n').toStdString();
+    pasterByDesktopFile.paste(terminalByDesktopFile);
+    EXPECT_TRUE(spinUntil([&] { return shiftPastes() == 2; }, 10000)) << terminal.lines.join('\n').toStdString();
+    EXPECT_FALSE(terminal.lines.contains(QStringLiteral("key Ctrl+V"))) << terminal.lines.join('\n').toStdString();
     QGuiApplication::clipboard()->clear();
 }
 

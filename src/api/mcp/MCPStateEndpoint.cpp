@@ -2,6 +2,7 @@
 
 #include "api/APIFault.h"
 #include "api/mcp/MCPTools.h"
+#include "util/Logging.h"
 #include "util/Text.h"
 
 #include <exception>
@@ -52,9 +53,14 @@ HTTPResponse MCPStateEndpoint::post(const HTTPRequest& request)
         return answer(mcp::response(message.id, result(message)));
     } catch (const MCPError& error) {
         return answer(mcp::response(message.id, error));
+    } catch (const std::exception& thrown) {
+        // What it was stays in the log: the caller learns only that the call failed.
+        qCWarning(logAPI).noquote()
+            << QStringLiteral("MCP %1 failed: %2").arg(message.method, QString::fromUtf8(thrown.what()));
     } catch (...) {
-        return answer(mcp::response(message.id, MCPError{-32603, QStringLiteral("The call could not be completed.")}));
+        qCWarning(logAPI).noquote() << QStringLiteral("MCP %1 failed on an unknown exception").arg(message.method);
     }
+    return answer(mcp::response(message.id, MCPError{-32603, QStringLiteral("The call could not be completed.")}));
 }
 
 JSONValue MCPStateEndpoint::result(const MCPMessage& message)

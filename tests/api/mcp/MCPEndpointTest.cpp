@@ -210,3 +210,38 @@ TEST_F(MCPEndpointTest, SetClipboardAndStatus)
     EXPECT_EQ(status.at("historyCount"), json::Value(1));
     EXPECT_EQ(str(status.at("version")), "1.2.3");
 }
+
+namespace {
+
+/// A clipboard whose next write throws what the test sets.
+class FailingPasteboard : public MemoryPasteboard {
+public:
+    std::function<void()> failure;
+    void write(const Contents& contents) override
+    {
+        if (failure)
+            std::exchange(failure, nullptr)();
+        MemoryPasteboard::write(contents);
+    }
+};
+
+using MCPFailingToolTest = ResourceTestOn<FailingPasteboard>;
+
+} // namespace
+
+TEST_F(MCPFailingToolTest, WhatAToolThrewIsLoggedAndTheCallerToldOnlyThatItFailed)
+{
+    CapturedLog log;
+    const QByteArray setClipboard = R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"set_clipboard","arguments":{"text":"x"}}})";
+    pasteboard.failure = [] { throw std::runtime_error("clipboard on fire"); };
+    const Reply thrown = call("POST", "/mcp", setClipboard);
+    pasteboard.failure = [] { throw 42; };
+    const Reply unknown = call("POST", "/mcp", setClipboard);
+    for (const Reply& reply : {thrown, unknown}) {
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.at("error.code"), json::Value(-32603));
+        EXPECT_EQ(str(reply.at("error.message")), "The call could not be completed.");
+    }
+    EXPECT_TRUE(log.lines.contains("MCP tools/call failed: clipboard on fire")) << log.lines.join('\n').toStdString();
+    EXPECT_TRUE(log.lines.contains("MCP tools/call failed on an unknown exception")) << log.lines.join('\n').toStdString();
+}
