@@ -96,6 +96,8 @@ void AppDelegate::observeSettings()
         if (m_services.statusItem)
             m_services.statusItem->showRecording(m_state.isRecording());
     });
+    connect(&m_state, &AppState::saveFailed, this,
+            [this](const QString& message) { notify(message, Notices::Tone::failure, 8.0); });
 }
 
 void AppDelegate::observeExternalRequests()
@@ -116,6 +118,10 @@ void AppDelegate::showLaunchNotices()
         notify(QStringLiteral("Quillbarrow now keeps text for 3 months and images for 7 days. Nothing has been "
                               "dropped — choose in Preferences → General."),
                Notices::Tone::warning, 8.0);
+    // Last, though it replaces the retention notice: that one comes back at every launch until
+    // it is answered, while a damaged history is told of this once.
+    if (const std::optional<QString>& warning = m_state.files().historyWarning())
+        notify(*warning, Notices::Tone::failure, 6.0);
 }
 
 void AppDelegate::showMenuBarIconRequested(const QStringList& paths)

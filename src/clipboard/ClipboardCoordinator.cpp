@@ -303,8 +303,13 @@ void ClipboardCoordinator::recordImage(const Arrival& arrival)
 {
     const QByteArray& image = *arrival.image;
     const std::optional<StoredImage> stored = m_state.imageStore().store(image, arrival.imageType);
-    if (!stored)
+    if (!stored) {
+        // Nothing half-written stands in for it, and nothing in the history points at a file
+        // that is not there; the copy itself is what is lost, and the user must know.
+        notify(QStringLiteral("That image could not be kept: %1.").arg(m_state.imageStore().lastFailure()),
+               Notices::Tone::failure, 4.0);
         return;
+    }
     const Entry entry = m_state.recording().record(*stored, arrival.app);
     play(SoundEvent::copy);
     const EntryVersion& version = entry.current();

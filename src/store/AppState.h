@@ -152,6 +152,9 @@ Q_SIGNALS:
     void loadWarningChanged();
     void isRecordingChanged();
     void collectedChanged();
+    /// A save failed while none was failing: the sentence to tell the user. Once per spell of
+    /// failures, however many files and retries it takes (see `StateFiles`).
+    void saveFailed(const QString& message);
 
 private:
     friend class HistoryRecording;

@@ -1,12 +1,12 @@
 #include "store/DataFile.h"
 
+#include "util/AtomicFile.h"
 #include "util/Json.h"
 #include "util/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -46,15 +46,12 @@ DataFile::Read::Status DataFile::readInPieces(const QString& path, qsizetype pie
 
 namespace {
 
-/// Opens the file for an atomic replacement, owner-only from its first byte.
-bool openForReplacing(QSaveFile& file)
+/// Opens the file for an atomic replacement, owner-only from its first byte. A folder that
+/// cannot be made shows itself as the failure to open the file in it.
+bool openForReplacing(AtomicFile& file, const QString& path)
 {
-    privateFolder::make(QFileInfo(file.fileName()).absolutePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Before a byte is written: the new file takes the old one's place with these permissions.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    privateFolder::make(QFileInfo(path).absolutePath());
+    return file.open();
 }
 
 /// Reads up to `size` bytes, fewer only at the end of the file; -1 on an error.
@@ -72,6 +69,14 @@ qint64 readUpTo(QFile& file, char* into, qint64 size)
     return total;
 }
 
+/// Says why, when the caller asked, and answers false.
+bool failWith(QString* failure, const QString& why)
+{
+    if (failure)
+        *failure = why;
+    return false;
+}
+
 } // namespace
 
 DataFile::ChangeWriter::ChangeWriter(const QString& path)
@@ -82,6 +87,15 @@ DataFile::ChangeWriter::ChangeWriter(const QString& path)
 }
 
 DataFile::ChangeWriter::~ChangeWriter() = default;
+
+bool DataFile::ChangeWriter::fail(const QString& failure)
+{
+    if (m_new)
+        m_new->cancel();
+    m_failed = true;
+    m_failure = failure;
+    return false;
+}
 
 bool DataFile::ChangeWriter::append(QByteArrayView bytes)
 {
@@ -99,11 +113,8 @@ bool DataFile::ChangeWriter::append(QByteArrayView bytes)
     }
     if (!m_new && !startWriting())
         return false;
-    if (m_new->write(bytes.data(), bytes.size()) != bytes.size()) {
-        m_new->cancelWriting();
-        m_failed = true;
-        return false;
-    }
+    if (!m_new->write(bytes))
+        return fail(m_new->errorString());
     return true;
 }
 
@@ -120,46 +131,54 @@ bool DataFile::ChangeWriter::commit()
             return false;
     }
     m_old.close();
-    m_replaced = m_new->commit();
-    m_failed = !m_replaced;
-    return m_replaced;
+    if (!m_new->commit())
+        return fail(m_new->errorString());
+    m_replaced = true;
+    return true;
 }
 
 bool DataFile::ChangeWriter::startWriting()
 {
-    m_new = std::make_unique<QSaveFile>(m_path);
-    if (!openForReplacing(*m_new)) {
-        m_failed = true;
-        return false;
-    }
+    m_new = std::make_unique<AtomicFile>(m_path);
+    if (!openForReplacing(*m_new, m_path))
+        return fail(m_new->errorString());
     // The part found equal comes from the old file, read again: it was not kept.
     if (m_matched > 0) {
         QByteArray piece(std::min<qint64>(m_matched, qint64(1) << 20), Qt::Uninitialized);
-        bool copied = m_old.seek(0);
-        for (qint64 left = m_matched; copied && left > 0;) {
+        if (!m_old.seek(0))
+            return fail(m_old.errorString());
+        for (qint64 left = m_matched; left > 0;) {
             const qint64 got = readUpTo(m_old, piece.data(), std::min<qint64>(left, piece.size()));
-            copied = got > 0 && m_new->write(piece.constData(), got) == got;
-            left -= std::max<qint64>(got, 0);
-        }
-        if (!copied) {
-            m_new->cancelWriting();
-            m_failed = true;
-            return false;
+            if (got <= 0)
+                return fail(m_old.errorString());
+            if (!m_new->write(QByteArrayView(piece.constData(), got)))
+                return fail(m_new->errorString());
+            left -= got;
         }
     }
     return true;
 }
 
-bool DataFile::write(const QByteArray& bytes, const QString& path)
+bool DataFile::write(const QByteArray& bytes, const QString& path, QString* failure)
 {
-    QSaveFile file(path);
-    if (!openForReplacing(file))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    AtomicFile file(path);
+    if (openForReplacing(file, path) && file.write(bytes) && file.commit())
+        return true;
+    return failWith(failure, file.errorString());
+}
+
+bool DataFile::copy(const QString& from, const QString& to, QString* failure)
+{
+    AtomicFile file(to);
+    if (!openForReplacing(file, to))
+        return failWith(failure, file.errorString());
+    const Read::Status read =
+        readInPieces(from, copyPieceBytes, [&](QByteArrayView piece) { return file.write(piece); });
+    if (read != Read::Status::read)
+        return failWith(failure, QStringLiteral("“%1” could not be read").arg(QFileInfo(from).fileName()));
+    if (!file.commit())
+        return failWith(failure, file.errorString());
+    return true;
 }
 
 QString DataFile::damagedCopyName(const QString& stem, const QDateTime& at)

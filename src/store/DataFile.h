@@ -9,9 +9,9 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
-
 namespace qb {
+
+class AtomicFile;
 
 /// Whole-file reads and atomic writes of the files in the data folder.
 class DataFile {
@@ -39,8 +39,15 @@ public:
 
     /// Creates the file's folder when missing (owner-only), then replaces the file in one step, so
     /// a reader (or a crash) never meets a half-written file; the file is the owner's alone.
-    /// Answers whether the new bytes are in place.
-    static bool write(const QByteArray& bytes, const QString& path);
+    /// Answers whether the new bytes are in place; when they are not, the file is as it was and
+    /// `failure`, when given, says why.
+    static bool write(const QByteArray& bytes, const QString& path, QString* failure = nullptr);
+
+    /// Copies a file to `to` as `write` does, a piece at a time, so a file of any size is copied
+    /// without being held in memory. Answers whether the copy is in place.
+    static bool copy(const QString& from, const QString& to, QString* failure = nullptr);
+    /// How much of a file `copy` holds at a time.
+    static constexpr qsizetype copyPieceBytes = qsizetype(4) << 20;
 
     /// Writes a file handed over in pieces as `write` does, unless the pieces are exactly the
     /// bytes the file holds already: then the file is left alone. Nothing changes until
@@ -58,14 +65,19 @@ public:
         bool commit();
         /// Whether the file was replaced, rather than found holding the bytes already.
         [[nodiscard]] bool replaced() const { return m_replaced; }
+        /// Why writing failed, in the system's words; empty while nothing has.
+        [[nodiscard]] const QString& failure() const { return m_failure; }
 
     private:
         /// Opens the new file and copies into it the part of the old one found equal so far.
         bool startWriting();
+        /// Gives up: the file stays as it was.
+        bool fail(const QString& failure);
 
         QString m_path;
         QFile m_old;
-        std::unique_ptr<QSaveFile> m_new;
+        std::unique_ptr<AtomicFile> m_new;
+        QString m_failure;
         QByteArray m_compared;
         qint64 m_matched = 0;
         bool m_same = false;

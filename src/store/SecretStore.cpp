@@ -2,13 +2,13 @@
 
 #include "store/Sealing.h"
 #include "util/AppIdentity.h"
+#include "util/AtomicFile.h"
 #include "util/PrivateFolder.h"
 #include "util/Text.h"
 #include "util/Wipe.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTimer>
@@ -178,16 +178,9 @@ std::optional<SecretStore::Failure> SecretStore::writePublicKey(const QByteArray
     if (!privateFolder::make(m_services.dataFolder))
         return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(m_services.dataFolder));
     const QString path = QDir(m_services.dataFolder).filePath(QString::fromLatin1(publicKeyFileName));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(publicKey) != publicKey.size()) {
+    if (const std::optional<QString> failure = AtomicFile::replace(path, publicKey)) {
         return Failure::unavailable(
-            QStringLiteral("“%1” cannot be written: %2.").arg(QString::fromLatin1(publicKeyFileName), file.errorString()));
-    }
-    // The temporary file already gets the final permissions, so the key is never readable by others.
-    file.setPermissions(ownerOnly);
-    if (!file.commit()) {
-        return Failure::unavailable(
-            QStringLiteral("“%1” cannot be written: %2.").arg(QString::fromLatin1(publicKeyFileName), file.errorString()));
+            QStringLiteral("“%1” cannot be written: %2.").arg(QString::fromLatin1(publicKeyFileName), *failure));
     }
     QFile::setPermissions(path, ownerOnly);
     return std::nullopt;

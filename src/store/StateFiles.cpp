@@ -8,9 +8,12 @@
 #include "store/ShellHistory.h"
 #include "util/Subscribe.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <iterator>
 
 #if defined(__GLIBC__)
@@ -18,6 +21,31 @@
 #endif
 
 namespace qb {
+
+namespace {
+
+const QString damagedHistorySummary =
+    QStringLiteral("Could not read history.json, so the history starts empty. A copy of the file was kept as %1 "
+                   "in the data folder.");
+const QString heldBackHistorySummary =
+    QStringLiteral("Could not read history.json, so the history starts empty. The file is left as it is, and "
+                   "copies will not be saved to it until the next launch.");
+
+/// The name of a saved file, as the user knows it.
+QString fileName(StateFiles::Saved file)
+{
+    switch (file) {
+    case StateFiles::Saved::config:
+        return QStringLiteral("config.json");
+    case StateFiles::Saved::history:
+        return QStringLiteral("history.json");
+    case StateFiles::Saved::shellHistory:
+        return QStringLiteral("shell-history.json");
+    }
+    return {};
+}
+
+} // namespace
 
 StateFiles::StateFiles(AppState& state, std::function<qint64()> steadyClock)
     : m_state(state)
@@ -125,11 +153,42 @@ void StateFiles::loadHistory()
     malloc_trim(0);
 #endif
 
+    readShellHistoryFile();
+}
+
+void StateFiles::readShellHistoryFile()
+{
     const DataFile::Read shell = DataFile::read(shellHistoryPath());
-    if (shell.status != DataFile::Read::Status::read)
+    if (shell.status == DataFile::Read::Status::missing)
         return;
-    if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes))
-        m_state.setShellHistory(std::move(*commands));
+    if (shell.status == DataFile::Read::Status::read) {
+        if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes)) {
+            m_state.setShellHistory(std::move(*commands));
+            return;
+        }
+    }
+    // Cut short or garbage: the commands start empty, and the file is kept aside before the
+    // first save replaces it, or else left alone.
+    if (shell.status == DataFile::Read::Status::unreadable
+        || !keepDamagedCopy(shellHistoryPath(), QStringLiteral("shell-history"))) {
+        m_shellHistoryHeldBack = true;
+        qWarning().noquote() << QStringLiteral("Quillbarrow: could not read shell-history.json, and no copy of it "
+                                               "could be kept; it is left as it is for this run");
+    }
+}
+
+std::optional<QString> StateFiles::keepDamagedCopy(const QString& path, const QString& stem)
+{
+    const QString name = DataFile::damagedCopyName(stem, m_state.now());
+    QString failure;
+    if (!DataFile::copy(path, QDir(m_state.dataFolder()).filePath(name), &failure)) {
+        qWarning().noquote() << QStringLiteral("Quillbarrow: could not keep a copy of %1 as %2: %3")
+                                    .arg(QFileInfo(path).fileName(), name, failure);
+        return std::nullopt;
+    }
+    qWarning().noquote() << QStringLiteral("Quillbarrow: could not read %1; a copy of it was kept as %2")
+                                .arg(QFileInfo(path).fileName(), name);
+    return name;
 }
 
 void StateFiles::readHistoryFile()
@@ -142,19 +201,22 @@ void StateFiles::readHistoryFile()
     if (status == DataFile::Read::Status::unreadable) {
         m_historyHeldBack = true;
         m_keepsImageFiles = true;
+        m_historyWarning = heldBackHistorySummary;
     } else if (status == DataFile::Read::Status::read) {
         if (std::optional<std::vector<Entry>> entries = reader.finish()) {
             m_state.setHistory(
                 History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
         } else {
             // Nothing of it could be read: keep it aside before the first save replaces it,
-            // and keep the image files its entries may refer to.
+            // and keep the image files its entries may refer to. Copied a piece at a time: a
+            // damaged file may be as long as any history.
             m_keepsImageFiles = true;
-            const DataFile::Read file = DataFile::read(historyPath());
-            const QString copy = QDir(m_state.dataFolder())
-                                     .filePath(DataFile::damagedCopyName(QStringLiteral("history"), m_state.now()));
-            if (file.status != DataFile::Read::Status::read || !DataFile::write(file.bytes, copy))
+            if (const std::optional<QString> copy = keepDamagedCopy(historyPath(), QStringLiteral("history"))) {
+                m_historyWarning = damagedHistorySummary.arg(*copy);
+            } else {
                 m_historyHeldBack = true;
+                m_historyWarning = heldBackHistorySummary;
+            }
         }
     }
 }
@@ -176,6 +238,8 @@ void StateFiles::startSaving()
     QObject::connect(m_configSaveTimer, &QTimer::timeout, &m_state, [this] { saveConfig(); });
     QObject::connect(m_historySaveTimer, &QTimer::timeout, &m_state, [this] { saveHistory(false); });
     QObject::connect(m_shellHistorySaveTimer, &QTimer::timeout, &m_state, [this] { saveShellHistory(); });
+    m_retryTimer = debounced(saveRetryFirstDelayMs);
+    QObject::connect(m_retryTimer, &QTimer::timeout, &m_state, [this] { retryFailedSaves(); });
 
     // Each subscription hears the current value at once, so every file is rewritten once
     // shortly after start-up: that is what first creates "config.json" after a first run.
@@ -211,7 +275,9 @@ void StateFiles::saveConfig()
     } catch (const JsonError&) {
         return;
     }
-    DataFile::write(bytes, configPath());
+    QString failure;
+    const bool written = DataFile::write(bytes, configPath(), &failure);
+    saveFinished(Saved::config, written ? std::nullopt : std::optional<QString>(failure));
 }
 
 void StateFiles::saveHistory(bool synchronously)
@@ -221,7 +287,12 @@ void StateFiles::saveHistory(bool synchronously)
     m_historySchedule.saved();
     // The snapshot is implicitly shared: the main thread copies nothing it has not copied
     // for this change already; encoding and writing happen on the queue.
-    historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath()] {
+    // What the write came to; read back here when waiting on it, else handed back to the main
+    // thread when it is done.
+    auto outcome = std::make_shared<std::optional<QString>>();
+    std::weak_ptr<StateFiles*> alive = synchronously ? std::weak_ptr<StateFiles*>() : m_alive;
+    const quint64 serial = ++m_historySaves;
+    historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath(), outcome, alive, serial] {
         // Written piece by piece as it is encoded, and only where it differs from the file: the
         // save after start-up usually finds the file as it would write it.
         DataFile::ChangeWriter writer(path);
@@ -230,19 +301,87 @@ void StateFiles::saveHistory(bool synchronously)
         } catch (const JsonError&) {
             return;
         }
-        writer.commit();
+        if (!writer.commit())
+            *outcome = writer.failure();
+        if (alive.expired() || !QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, serial, failure = *outcome] {
+                if (const std::shared_ptr<StateFiles*> files = alive.lock())
+                    (*files)->historySaveFinished(serial, failure);
+            },
+            Qt::QueuedConnection);
     });
     // Waiting on the queue rather than writing here keeps every write in the order asked for:
     // an older write still queued can never land after this one.
-    if (synchronously)
+    if (synchronously) {
         historyWriteQueue().drain();
+        historySaveFinished(serial, *outcome);
+    }
+}
+
+void StateFiles::historySaveFinished(quint64 serial, const std::optional<QString>& failure)
+{
+    if (serial < m_historySaveAnswered)
+        return;
+    m_historySaveAnswered = serial;
+    saveFinished(Saved::history, failure);
 }
 
 void StateFiles::saveShellHistory()
 {
-    if (!m_loaded)
+    if (!m_loaded || m_shellHistoryHeldBack)
         return;
-    DataFile::write(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath());
+    QString failure;
+    const bool written = DataFile::write(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), &failure);
+    saveFinished(Saved::shellHistory, written ? std::nullopt : std::optional<QString>(failure));
+}
+
+void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
+{
+    bool& failing = m_failing[std::size_t(file)];
+    if (!failure) {
+        if (!failing)
+            return;
+        failing = false;
+        if (std::find(m_failing.begin(), m_failing.end(), true) != m_failing.end())
+            return;
+        // Every file holds what the state holds again.
+        if (m_retryTimer)
+            m_retryTimer->stop();
+        m_retryDelayMs = saveRetryFirstDelayMs;
+        if (m_toldSaveFailure)
+            qWarning().noquote() << QStringLiteral("Quillbarrow: saving works again; every file is saved");
+        m_toldSaveFailure = false;
+        return;
+    }
+    failing = true;
+    if (m_retryTimer && !m_retryTimer->isActive()) {
+        m_retryTimer->start(m_retryDelayMs);
+        m_retryDelayMs = std::min(m_retryDelayMs * 2, saveRetryLongestDelayMs);
+    }
+    if (m_toldSaveFailure)
+        return;
+    m_toldSaveFailure = true;
+    // One full disk fails every file: the user hears of it once, not once a file or a retry.
+    const QString name = fileName(file);
+    qWarning().noquote() << QStringLiteral("Quillbarrow: could not save %1 (%2); the file is left as it was, and "
+                                           "the save will be tried again")
+                                .arg(name, *failure);
+    Q_EMIT m_state.saveFailed(QStringLiteral("Could not save %1: %2. The file is left as it was; your changes are "
+                                             "kept and will be saved when Quillbarrow can write again.")
+                                  .arg(name, *failure));
+}
+
+void StateFiles::retryFailedSaves()
+{
+    if (isFailing(Saved::config))
+        saveConfig();
+    if (isFailing(Saved::history))
+        saveHistory(false);
+    if (isFailing(Saved::shellHistory))
+        saveShellHistory();
 }
 
 void StateFiles::saveAll()

@@ -8,7 +8,10 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace qb {
 
@@ -16,9 +19,14 @@ class AppState;
 
 /// Reads the state's three files at start-up and writes them back after changes: "config.json"
 /// (settings and the user's lists), "history.json" and "shell-history.json". A file that was
-/// there but could not be read whole is kept aside, or else never written over.
+/// there but could not be read whole is kept aside, or else never written over. A save that
+/// fails (a full disk) leaves the file as it was and is tried again, later and later, until it
+/// succeeds; the state in memory stays as it is meanwhile, and the user hears of it once.
 class StateFiles {
 public:
+    /// The files the state saves.
+    enum class Saved { config, history, shellHistory };
+
     /// `steadyClock` gives milliseconds on a steady clock, which the history's save is timed by.
     StateFiles(AppState& state, std::function<qint64()> steadyClock);
 
@@ -28,6 +36,11 @@ public:
     static constexpr int historySaveDelayMs = 2000;
     /// The longest a change to the history waits to be written while changes keep coming.
     static constexpr int historySaveLongestWaitMs = 5000;
+
+    /// A failed save is tried again after this long, twice as long after each further failure,
+    /// up to the longest delay; and at once with the next change.
+    static constexpr int saveRetryFirstDelayMs = 1000;
+    static constexpr int saveRetryLongestDelayMs = 60000;
 
     /// How much of "history.json" is read at a time at start-up.
     static constexpr qsizetype historyReadPieceBytes = qsizetype(4) << 20;
@@ -66,6 +79,16 @@ public:
     [[nodiscard]] const QTimer* configSaveTimer() const { return m_configSaveTimer; }
     [[nodiscard]] const QTimer* historySaveTimer() const { return m_historySaveTimer; }
     [[nodiscard]] const QTimer* shellHistorySaveTimer() const { return m_shellHistorySaveTimer; }
+    /// Runs the failed saves again.
+    [[nodiscard]] const QTimer* saveRetryTimer() const { return m_retryTimer; }
+
+    /// Whether the last save of the file failed: the file holds what it held before, and the
+    /// save is to be tried again.
+    [[nodiscard]] bool isFailing(Saved file) const { return m_failing[std::size_t(file)]; }
+
+    /// What the user is told at launch when "history.json" could not be read: the history then
+    /// starts empty. Nothing when it read.
+    [[nodiscard]] const std::optional<QString>& historyWarning() const { return m_historyWarning; }
 
 private:
     void loadConfig();
@@ -74,6 +97,18 @@ private:
     void keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged);
     void loadHistory();
     void readHistoryFile();
+    void readShellHistoryFile();
+    /// Copies a file that could not be read beside itself; answers the copy's name, or nothing
+    /// when no copy could be made.
+    std::optional<QString> keepDamagedCopy(const QString& path, const QString& stem);
+
+    /// Where each save ends, on the main thread: a failure is remembered, tried again and told
+    /// once; a success clears it.
+    void saveFinished(Saved file, const std::optional<QString>& failure);
+    /// The same for the history's write numbered `serial`: the answer of a write that an
+    /// answer of a later one has overtaken (one waited for at quitting) says nothing any more.
+    void historySaveFinished(quint64 serial, const std::optional<QString>& failure);
+    void retryFailedSaves();
 
     AppState& m_state;
     std::function<qint64()> m_steadyClock;
@@ -81,11 +116,22 @@ private:
     QTimer* m_configSaveTimer = nullptr;
     QTimer* m_historySaveTimer = nullptr;
     QTimer* m_shellHistorySaveTimer = nullptr;
+    QTimer* m_retryTimer = nullptr;
+    std::array<bool, 3> m_failing{};
+    quint64 m_historySaves = 0;
+    quint64 m_historySaveAnswered = 0;
+    int m_retryDelayMs = saveRetryFirstDelayMs;
+    /// Set once the user has been told that saving fails, until every file is saved again.
+    bool m_toldSaveFailure = false;
+    /// Lets a history write finishing on its queue find out whether these files are still there.
+    std::shared_ptr<StateFiles*> m_alive = std::make_shared<StateFiles*>(this);
+    std::optional<QString> m_historyWarning;
     SaveSchedule m_historySchedule{historySaveDelayMs, historySaveLongestWaitMs};
     /// Set when "config.json" or "history.json" is there but was not read whole and no copy
     /// of it could be kept: saving would destroy what the user may still recover.
     bool m_configHeldBack = false;
     bool m_historyHeldBack = false;
+    bool m_shellHistoryHeldBack = false;
     bool m_keepsImageFiles = false;
 };
 

@@ -8,6 +8,7 @@
 #include "update/UpdateChecker.h"
 
 #include "AppFakes.h"
+#include "support/FullDisk.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
 
@@ -227,4 +228,27 @@ TEST_F(Delegate, TheLaunchStartsTheScheduledUpdateChecks)
     EXPECT_EQ(updates->statusText(), "Not checked yet.");
     ASSERT_TRUE(qbtest::spinUntil([&] { return updates->statusText().startsWith("Check failed: "); }, 20000));
     EXPECT_TRUE(state->settings().lastUpdateCheck.has_value());
+}
+
+TEST_F(Delegate, TellsOfADamagedHistoryAtLaunchAndOfASaveThatFails)
+{
+    ASSERT_TRUE(qbtest::writeFile(folder.filePath("history.json"), "garbage"));
+    launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");
+    ASSERT_TRUE(state->files().historyWarning());
+    EXPECT_EQ(notices->shown, (std::vector<Shown>{{*state->files().historyWarning(), Tone::failure, 6.0}}));
+
+    // However many files fail to save, and however often, one notice.
+    qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write});
+    state->variableEdits().setVariable("x", "kept in memory");
+    state->recording().recordShellCommand("ls");
+    ASSERT_TRUE(qbtest::spinUntil([&] {
+        return state->files().isFailing(StateFiles::Saved::config)
+            && state->files().isFailing(StateFiles::Saved::shellHistory);
+    }));
+    ASSERT_EQ(notices->shown.size(), 2u);
+    EXPECT_EQ(notices->shown.back().text,
+              "Could not save config.json: " + QString::fromLocal8Bit(std::strerror(ENOSPC))
+                  + ". The file is left as it was; your changes are kept and will be saved when Quillbarrow can "
+                    "write again.");
+    EXPECT_EQ(notices->shown.back().tone, Tone::failure);
 }

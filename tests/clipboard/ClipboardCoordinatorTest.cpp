@@ -4,6 +4,7 @@
 #include "clipboard/PasteQueue.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryTextRecognizer.h"
+#include "support/FullDisk.h"
 #include "support/RecordingNotices.h"
 #include "util/SerialQueue.h"
 
@@ -536,6 +537,24 @@ TEST_F(ClipboardCoordinatorTest, ImageCopiesAreStoredReadOnceAndRefusedOverTheLi
     copyImage(QByteArray(ImageStore::maxBytes + 1, '\1'));
     EXPECT_EQ(state->history().size(), size);
     EXPECT_EQ(lastNotice(), (Shown{"That image is too large to keep (32 MB).", Tone::warning, 2.5}));
+    settle();
+}
+
+TEST_F(ClipboardCoordinatorTest, AnImageThatCannotBeWrittenIsToldOfAndLeavesTheHistoryAlone)
+{
+    copy(QStringLiteral("before"));
+    const QByteArray png = pngBytes();
+    {
+        qbtest::FileSizeLimit disk(16);
+        ASSERT_TRUE(disk.isSet());
+        copyImage(png);
+    }
+    EXPECT_EQ(texts(), QStringList{"before"});
+    EXPECT_EQ(lastNotice(), (Shown{"That image could not be kept: " + QString::fromLocal8Bit(std::strerror(EFBIG)) + ".",
+                                   Tone::failure, 4.0}));
+    copyImage(png);
+    ASSERT_EQ(state->history().size(), 2u);
+    EXPECT_EQ(qbtest::readFile(state->imageStore().path(*state->history().front().current().image)), png);
     settle();
 }
 

@@ -1,5 +1,6 @@
 #include "clipboard/content/ImageStore.h"
 
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,31 @@ TEST_F(ImageStoreTest, AFailedWriteIsLoggedAndStoresNothing)
     ASSERT_EQ(logged.size(), 1);
     EXPECT_TRUE(logged[0].startsWith("Quillbarrow: could not store an image: ")) << logged[0].toStdString();
     EXPECT_GT(logged[0].size(), QString("Quillbarrow: could not store an image: ").size());
+}
+
+TEST_F(ImageStoreTest, AFullDiskLeavesNoPartOfAnImageUnderItsName)
+{
+    // Small enough to sit in a write buffer until the commit; the name would then be taken for
+    // good by a cut-off file, since a stored image is never rewritten.
+    const QByteArray png = encoded(40, 30);
+    ASSERT_GT(png.size(), 64);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        qbtest::FileSizeLimit disk(64);
+        ASSERT_TRUE(disk.isSet());
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        const auto stored = store.store(png, "public.png");
+        qInstallMessageHandler(previous);
+        EXPECT_FALSE(stored);
+        EXPECT_EQ(store.lastFailure(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(logged, QStringList{"Quillbarrow: could not store an image: " + store.lastFailure()});
+        EXPECT_TRUE(folderEntries(folder).isEmpty());
+    }
+    // Room again: the same copy is stored whole.
+    const auto stored = store.store(png, "public.png");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(qbtest::readFile(store.path(*stored)), png);
 }
 
 TEST_F(ImageStoreTest, ThumbnailsFitWithoutEnlarging)

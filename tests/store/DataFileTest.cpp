@@ -1,5 +1,6 @@
 #include "store/DataFile.h"
 
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -238,4 +239,76 @@ TEST(DataFileWrite, AWriterKilledMidWriteLeavesAWholeFile)
         const QByteArray found = qbtest::readFile(target);
         EXPECT_TRUE(found == contentsA || found == contentsB) << "a torn file of " << found.size() << " bytes";
     }
+}
+
+TEST(DataFileWrite, OnAFullDiskTheOldFileStaysWhole)
+{
+    // The kernel takes no more than 512 bytes of any file: small files that a buffered writer
+    // only flushes on commit, and a long one written in pieces, each larger than the room left.
+    QTemporaryDir dir;
+    const QString config = dir.filePath("config.json");
+    const QString history = dir.filePath("history.json");
+    const QByteArray oldConfig = "{\"variables\": [\"kept\"]}";
+    const QByteArray oldHistory(2000, 'h');
+    ASSERT_TRUE(qbtest::writeFile(config, oldConfig));
+    ASSERT_TRUE(qbtest::writeFile(history, oldHistory));
+    {
+        qbtest::FileSizeLimit disk(512);
+        ASSERT_TRUE(disk.isSet());
+        QString failure;
+        EXPECT_FALSE(DataFile::write(QByteArray(600, 'c'), config, &failure));
+        EXPECT_EQ(failure, QString::fromLocal8Bit(std::strerror(EFBIG)));
+
+        // The history: a changed start, a changed end, and the same bytes again, which write nothing.
+        for (const QByteArray& bytes : {QByteArray(2000, 'x'), oldHistory + "more", QByteArray(1000, 'h')}) {
+            DataFile::ChangeWriter writer(history);
+            EXPECT_FALSE(writeInPieces(writer, bytes, 300));
+            EXPECT_FALSE(writer.replaced());
+            EXPECT_EQ(writer.failure(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        }
+        DataFile::ChangeWriter same(history);
+        EXPECT_TRUE(writeInPieces(same, oldHistory, 300));
+    }
+    EXPECT_EQ(qbtest::readFile(config), oldConfig);
+    EXPECT_EQ(qbtest::readFile(history), oldHistory);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"config.json", "history.json"}));
+
+    // Room again: the same writes go through.
+    EXPECT_TRUE(DataFile::write(QByteArray(600, 'c'), config));
+    EXPECT_EQ(qbtest::readFile(config), QByteArray(600, 'c'));
+}
+
+TEST(DataFileCopy, CopiesAFileOfAnySizeAPieceAtATime)
+{
+    QTemporaryDir dir;
+    const QString from = dir.filePath("history.json");
+    const QString to = dir.filePath("history-damaged.json");
+    QByteArray bytes(DataFile::copyPieceBytes * 2 + 12345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 4096);
+    ASSERT_TRUE(qbtest::writeFile(from, bytes));
+    {
+        // Counts the writes without failing any: the file goes over in pieces, not whole.
+        qbtest::FailingWrites watch({});
+        ASSERT_TRUE(DataFile::copy(from, to));
+        int writes = 0;
+        for (const auto& [step, path] : watch.steps())
+            writes += step == qbtest::FailingWrites::Step::write;
+        EXPECT_GE(writes, 3);
+    }
+    EXPECT_EQ(qbtest::readFile(to), bytes);
+
+    // A copy that fails keeps nothing, and says why; one of a missing file too.
+    QString failure;
+    {
+        qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write}, 2);
+        EXPECT_FALSE(DataFile::copy(from, dir.filePath("second.json"), &failure));
+    }
+    EXPECT_EQ(failure, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_FALSE(QFile::exists(dir.filePath("second.json")));
+    EXPECT_FALSE(DataFile::copy(dir.filePath("missing.json"), dir.filePath("third.json"), &failure));
+    EXPECT_FALSE(QFile::exists(dir.filePath("third.json")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"history-damaged.json", "history.json"}));
 }

@@ -3,6 +3,7 @@
 #include "store/ConfigFile.h"
 #include "store/HistoryFile.h"
 #include "store/ShellHistory.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -311,22 +312,63 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
     EXPECT_EQ(read("history.json"), "damaged");
 }
 
-TEST_F(PersistenceTest, ShellHistoryThatIsNoArrayIsLeftOutAndReplaced)
+TEST_F(PersistenceTest, AShellHistoryThatCannotBeReadIsKeptAsideThenReplaced)
 {
-    for (const QByteArray& bytes : {QByteArray(R"({"ls": 1})"), QByteArray()}) {
+    for (const QByteArray& bytes :
+         {QByteArray(R"({"ls": 1})"), QByteArray(), QByteArray(R"(["ls", "pw)"), QByteArray("\x01 garbage")}) {
+        SCOPED_TRACE(bytes.toStdString());
         SetUp();
         put("shell-history.json", bytes);
         startUp();
         EXPECT_TRUE(state->shellHistory().isEmpty());
+        EXPECT_EQ(read(copyName("shell-history")), bytes);
+        EXPECT_TRUE(QFileInfo(path(copyName("shell-history"))).isFile());
         state->recording().recordShellCommand("  date ");
         state->files().saveAll();
         EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
     }
 
+    // No copy can be kept: the file is left as it is for the run.
+    SetUp();
+    put("shell-history.json", "garbage");
+    putFolder(copyName("shell-history"));
+    startUp();
+    state->recording().recordShellCommand("date");
+    state->files().saveAll();
+    EXPECT_EQ(read("shell-history.json"), "garbage");
+
     SetUp();
     putFolder("shell-history.json");
     startUp();
     EXPECT_TRUE(state->shellHistory().isEmpty());
+}
+
+TEST_F(PersistenceTest, AHistoryThatCannotBeReadIsToldOfWithWhereItsCopyIs)
+{
+    put("history.json", R"([{"versions": [{"value": "cut short)");
+    startUp();
+    ASSERT_TRUE(state->files().historyWarning().has_value());
+    EXPECT_EQ(*state->files().historyWarning(),
+              "Could not read history.json, so the history starts empty. A copy of the file was kept as "
+                  + copyName("history") + " in the data folder.");
+    EXPECT_FALSE(state->loadWarning()) << "the configuration's warning is its own";
+
+    SetUp();
+    put("history.json", "garbage");
+    putFolder(copyName("history"));
+    startUp();
+    EXPECT_EQ(state->files().historyWarning(),
+              "Could not read history.json, so the history starts empty. The file is left as it is, and copies "
+              "will not be saved to it until the next launch.");
+
+    // A history that reads, or none at all, says nothing.
+    for (const bool present : {true, false}) {
+        SetUp();
+        if (present)
+            put("history.json", "[]");
+        startUp();
+        EXPECT_FALSE(state->files().historyWarning().has_value());
+    }
 }
 
 // --- when the files are written -----------------------------------------------------------------
@@ -497,6 +539,131 @@ TEST_F(PersistenceTest, SaveAllLandsAfterEveryHistoryWriteAskedForBeforeIt)
     StateFiles::historyWriteQueue().drain();
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->size(), 2u);
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->front().value(), "newer");
+}
+
+// --- a full disk ---------------------------------------------------------------------------------
+
+// The kernel refuses every write past a few bytes of any file, as a full disk does: each file the
+// state saves keeps its old bytes whole, the state keeps every change, the user hears of it once,
+// and once there is room again every change is written without another change to prompt it.
+TEST_F(PersistenceTest, OnAFullDiskEveryFileStaysWholeTheStateIsKeptAndAllIsSavedOnceThereIsRoom)
+{
+    put("config.json",
+        R"({"variables": [{"name": "x", "versions": [{"value": "old", "date": "2026-03-09T08:00:00Z"}]}]})");
+    std::vector<Entry> five;
+    for (int i = 0; i < 5; ++i)
+        five.push_back(textEntry(QStringLiteral("copy %1").arg(i), ago(600 - i)));
+    put("history.json", HistoryFile::encode(five));
+    put("shell-history.json", ShellHistory::encode({"ls"}));
+    startUp();
+    // The saves after start-up go first, so that what is on disk is what the state would write.
+    ASSERT_TRUE(qbtest::spinUntil([&] {
+        return !state->files().configSaveTimer()->isActive() && !state->files().historySaveTimer()->isActive()
+            && !state->files().shellHistorySaveTimer()->isActive();
+    }));
+    StateFiles::historyWriteQueue().drain();
+    const QByteArray oldConfig = read("config.json");
+    const QByteArray oldHistory = read("history.json");
+    const QByteArray oldShell = read("shell-history.json");
+    ASSERT_EQ(state->history().size(), 5u);
+
+    QStringList told;
+    QObject::connect(state.get(), &AppState::saveFailed, [&told](const QString& message) { told.append(message); });
+    const auto failing = [&] {
+        return std::vector<bool>{state->files().isFailing(StateFiles::Saved::config),
+                                 state->files().isFailing(StateFiles::Saved::history),
+                                 state->files().isFailing(StateFiles::Saved::shellHistory)};
+    };
+    const auto unchanged = [&] {
+        EXPECT_EQ(read("config.json"), oldConfig);
+        EXPECT_EQ(read("history.json"), oldHistory);
+        EXPECT_EQ(read("shell-history.json"), oldShell);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{"config.json", "history.json", "shell-history.json"}));
+    };
+
+    qbtest::FileSizeLimit disk(8);
+    ASSERT_TRUE(disk.isSet());
+    state->variableEdits().setVariable("x", "new");
+    state->recording().record("copied on a full disk");
+    state->recording().recordShellCommand("date");
+    ASSERT_TRUE(qbtest::spinUntil([&] { return failing() == std::vector<bool>{true, true, true}; }, 6000));
+    unchanged();
+    EXPECT_EQ(told, QStringList{"Could not save config.json: " + QString::fromLocal8Bit(std::strerror(EFBIG))
+                                + ". The file is left as it was; your changes are kept and will be saved when "
+                                  "Quillbarrow can write again."});
+    EXPECT_EQ(state->variables().front().value(), "new");
+    EXPECT_EQ(texts().front(), "copied on a full disk");
+    EXPECT_EQ(state->shellHistory(), (QStringList{"date", "ls"}));
+
+    // The saves are tried again, later each time, without a word more; so is the save at quitting.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return state->files().saveRetryTimer()->interval() >= 2000; }, 6000));
+    state->files().saveAll();
+    unchanged();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(failing(), (std::vector<bool>{true, true, true}));
+
+    // Room again: everything is written, with no change to prompt it.
+    disk.lift();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return failing() == std::vector<bool>{false, false, false}; }, 15000));
+    StateFiles::historyWriteQueue().drain();
+    EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+    EXPECT_EQ(state->history().size(), 6u);
+    EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), (QStringList{"date", "ls"}));
+    const ConfigFile::Recovered config = ConfigFile::recover(read("config.json"));
+    ASSERT_EQ(config.variables.size(), 1u);
+    EXPECT_EQ(config.variables.front().value(), "new");
+    EXPECT_FALSE(state->files().saveRetryTimer()->isActive());
+    EXPECT_EQ(told.size(), 1);
+
+    // A later spell of failures is told of again.
+    {
+        qbtest::FailingWrites again({qbtest::FailingWrites::Step::sync});
+        state->recording().recordShellCommand("pwd");
+        ASSERT_TRUE(qbtest::spinUntil([&] { return told.size() == 2; }));
+    }
+    EXPECT_TRUE(told.back().startsWith("Could not save shell-history.json: " + QString::fromLocal8Bit(std::strerror(ENOSPC))));
+}
+
+TEST_F(PersistenceTest, AHistoryWriteThatFailsAtAnyStepKeepsTheOldFileAndIsTriedAgain)
+{
+    using Step = qbtest::FailingWrites::Step;
+    const struct Case {
+        const char* name;
+        Step step;
+        int from;
+    } cases[] = {
+        {"the first piece", Step::write, 1},
+        {"a later piece", Step::write, 2},
+        {"the sync", Step::sync, 1},
+        {"the rename", Step::rename, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // Long enough (1.6 MB) to be encoded and written in two pieces.
+        std::vector<Entry> many;
+        for (int i = 0; i < 400; ++i)
+            many.push_back(textEntry(QString(4000, QChar(u'a' + i % 26)) + QString::number(i), ago(10000 - i)));
+        put("history.json", HistoryFile::encode(many));
+        const QByteArray old = read("history.json");
+        startUp();
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
+        StateFiles::historyWriteQueue().drain();
+        ASSERT_EQ(read("history.json"), old);
+        {
+            qbtest::FailingWrites disk({c.step}, c.from);
+            state->recording().record("new");
+            state->files().saveHistory(true);
+            EXPECT_TRUE(state->files().isFailing(StateFiles::Saved::history));
+            EXPECT_GE(disk.failures(), 1);
+            EXPECT_EQ(read("history.json"), old);
+            EXPECT_TRUE(QDir(folder.path()).entryList({"history.json.*"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().isFailing(StateFiles::Saved::history); }));
+        StateFiles::historyWriteQueue().drain();
+        EXPECT_TRUE(read("history.json") == HistoryFile::encode(state->history()));
+    }
 }
 
 // --- the data folder's access -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "platform/memory/MemorySessionEvents.h"
 #include "store/Sealing.h"
 #include "store/SecretStore.h"
+#include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -251,6 +252,27 @@ TEST_F(SecretStoreTest, SealingFailsClearlyWhenTheVaultCannotBeMade)
     const Result<SealedValue, Failure> blocked = store->seal(QStringLiteral("hunter2"));
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error().kind(), Failure::Kind::unavailable);
+}
+
+TEST_F(SecretStoreTest, AFullDiskLeavesNoPartOfThePublicKeyAndTheNextSealWritesIt)
+{
+    auto store = makeStore();
+    {
+        qbtest::FileSizeLimit disk(16);
+        ASSERT_TRUE(disk.isSet());
+        const Result<SealedValue, Failure> sealed = store->seal(QStringLiteral("hunter2"));
+        ASSERT_FALSE(sealed.ok());
+        EXPECT_EQ(sealed.error().kind(), Failure::Kind::unavailable);
+        EXPECT_TRUE(sealed.error().message().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << sealed.error().message().toStdString();
+        EXPECT_FALSE(QFile::exists(publicKeyPath()));
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+    // Room again: the key the keyring holds is the vault's, and its public half is written whole.
+    const SealedValue sealed = store->seal(QStringLiteral("hunter2")).value();
+    EXPECT_EQ(qbtest::readFile(publicKeyPath()).size(), 65);
+    ASSERT_EQ(unlock(*store), std::nullopt);
+    EXPECT_EQ(store->open(sealed).value(), QStringLiteral("hunter2"));
 }
 
 TEST_F(SecretStoreTest, AMissingPublicKeyFileIsTakenFromTheKeyInTheKeyring)

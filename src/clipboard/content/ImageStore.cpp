@@ -1,6 +1,7 @@
 #include "clipboard/content/ImageStore.h"
 
 #include "util/AppIdentity.h"
+#include "util/AtomicFile.h"
 #include "util/PrivateFolder.h"
 
 #include <QBuffer>
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <openssl/evp.h>
@@ -101,15 +101,14 @@ std::optional<StoredImage> ImageStore::store(const QByteArray& bytes, const QStr
     // The name is the content's digest: an existing file already holds these very bytes.
     if (!QFileInfo::exists(target)) {
         if (!privateFolder::make(m_directory)) {
-            logStoreFailure(QStringLiteral("The folder “%1” could not be created.").arg(m_directory));
+            m_lastFailure = QStringLiteral("the folder “%1” could not be created").arg(m_directory);
+            logStoreFailure(m_lastFailure);
             return std::nullopt;
         }
-        QSaveFile file(target);
-        const bool opened = file.open(QIODevice::WriteOnly);
-        if (opened)
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
-            logStoreFailure(file.errorString());
+        // Never a part of an image under its name: on a full disk nothing is stored at all.
+        if (const std::optional<QString> failure = AtomicFile::replace(target, bytes)) {
+            m_lastFailure = *failure;
+            logStoreFailure(*failure);
             return std::nullopt;
         }
     }

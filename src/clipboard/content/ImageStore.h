@@ -41,6 +41,8 @@ public:
     /// Writes the bytes unless a file of the same name exists; nothing when the image is empty,
     /// over `maxBytes` or cannot be written.
     [[nodiscard]] std::optional<StoredImage> store(const QByteArray& bytes, const QString& type);
+    /// Why the last image that could not be written was not, in the system's words.
+    [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
 
     /// The image scaled down to fit the size (never enlarged); nothing when the file cannot be
     /// read or decoded, or the size is not finite and positive. Cached per file and whole-number size, and served from the cache even
@@ -52,6 +54,7 @@ public:
 
 private:
     QString m_directory;
+    QString m_lastFailure;
     QCache<QString, QImage> m_thumbnails;
 };
 

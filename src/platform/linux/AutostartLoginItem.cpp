@@ -1,12 +1,12 @@
 #include "platform/linux/AutostartLoginItem.h"
 
 #include "util/AppIdentity.h"
+#include "util/AtomicFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -90,12 +90,9 @@ void AutostartLoginItem::setEnabled(bool enabled)
         return;
     if (!QDir().mkpath(m_folder))
         throw Failure{QStringLiteral("Could not make the folder %1.").arg(m_folder)};
-    QSaveFile save(file);
-    if (!save.open(QIODevice::WriteOnly))
-        throw Failure{save.errorString()};
-    save.write(contents());
-    if (!save.commit())
-        throw Failure{save.errorString()};
+    // Read by the desktop session, so not the owner's alone.
+    if (const std::optional<QString> failure = AtomicFile::replace(file, contents(), AtomicFile::Access::shared))
+        throw Failure{*failure};
 }
 
 } // namespace qb

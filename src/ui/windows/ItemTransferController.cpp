@@ -4,11 +4,11 @@
 #include "store/AppState.h"
 #include "ui/windows/ItemTransferPanels.h"
 #include "ui/windows/ItemWindows.h"
+#include "util/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 
 namespace qb {
@@ -66,9 +66,9 @@ void ItemTransferController::write(const ItemExportModel& model, const QString& 
     QString failure;
     try {
         const QByteArray bytes = bundle.data();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            failure = file.errorString();
+        // The file chosen is the user's own, readable as any file they save.
+        if (const std::optional<QString> written = AtomicFile::replace(path, bytes, AtomicFile::Access::shared))
+            failure = *written;
     } catch (const JsonError& error) {
         failure = QString::fromStdString(error.what());
     }

@@ -1,0 +1,117 @@
+#include "util/AtomicFile.h"
+
+#include "support/FullDisk.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace qb;
+using Step = AtomicFile::Step;
+
+namespace {
+
+QStringList filesIn(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 0777 : 0;
+}
+
+} // namespace
+
+TEST(AtomicFile, AWriteThatFailsAtAnyStepLeavesTheOldFileWholeAndNothingBeside)
+{
+    const struct Case {
+        const char* name;
+        std::vector<Step> failing;
+        int from;
+    } cases[] = {
+        {"making the new file", {Step::open}, 1},
+        {"the first write", {Step::write}, 1},
+        {"a later write, the earlier ones done", {Step::write}, 3},
+        // What QSaveFile never answered: the data only meets the full disk when it is synced.
+        {"the sync", {Step::sync}, 1},
+        {"the close", {Step::close}, 1},
+        {"the rename", {Step::rename}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("history.json");
+        const QByteArray old = "[\"the old history, whole\"]";
+        ASSERT_TRUE(qbtest::writeFile(path, old));
+        {
+            qbtest::FailingWrites disk(c.failing, c.from);
+            AtomicFile file(path);
+            bool ok = file.open();
+            for (int piece = 0; ok && piece < 4; ++piece)
+                ok = file.write(QByteArray(1000, char('a' + piece)));
+            EXPECT_FALSE(ok && file.commit());
+            EXPECT_EQ(disk.failures(), 1);
+            EXPECT_EQ(file.errorString(), QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            // Nothing more is written once a step has failed.
+            EXPECT_FALSE(file.write("more"));
+            EXPECT_FALSE(file.commit());
+        }
+        EXPECT_EQ(qbtest::readFile(path), old);
+        EXPECT_EQ(filesIn(dir), QStringList{"history.json"});
+
+        // With room again the same write goes through.
+        EXPECT_EQ(AtomicFile::replace(path, "[]"), std::nullopt);
+        EXPECT_EQ(qbtest::readFile(path), "[]");
+        EXPECT_EQ(filesIn(dir), QStringList{"history.json"});
+    }
+}
+
+TEST(AtomicFile, ARealWriteRefusedByTheKernelIsReportedAndReplacesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.json");
+    const QByteArray old(3000, 'o');
+    ASSERT_TRUE(qbtest::writeFile(path, old));
+    {
+        qbtest::FileSizeLimit disk(1024);
+        ASSERT_TRUE(disk.isSet());
+        // Small enough to sit in a write buffer until the commit, and larger than the room left.
+        const std::optional<QString> failure = AtomicFile::replace(path, QByteArray(1100, 'n'));
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        // What fits is written in full.
+        EXPECT_EQ(AtomicFile::replace(path, QByteArray(1024, 'f')), std::nullopt);
+    }
+    EXPECT_EQ(qbtest::readFile(path), QByteArray(1024, 'f'));
+    EXPECT_EQ(filesIn(dir), QStringList{"config.json"});
+}
+
+TEST(AtomicFile, WritesThroughALinkAndGivesTheModeAskedFor)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.json");
+    const QString link = dir.filePath("link.json");
+    ASSERT_TRUE(qbtest::writeFile(real, "old"));
+    ASSERT_TRUE(QFile::link(real, link));
+    EXPECT_EQ(AtomicFile::replace(link, "new"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(qbtest::readFile(real), "new");
+    EXPECT_EQ(modeOf(real), 0600u);
+
+    const QString shared = dir.filePath("quillbarrow.desktop");
+    EXPECT_EQ(AtomicFile::replace(shared, "[Desktop Entry]\n", AtomicFile::Access::shared), std::nullopt);
+    EXPECT_EQ(modeOf(shared), 0644u);
+
+    // No folder: nothing to open, said in the system's words.
+    const std::optional<QString> failure = AtomicFile::replace(dir.filePath("none/x.json"), "x");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
