@@ -146,12 +146,17 @@ void AppDelegate::openFiles(const QStringList& paths)
 
 void AppDelegate::willTerminate()
 {
+    saveEverything();
+    if (m_services.hotKeys)
+        m_services.hotKeys->unregisterAll();
+}
+
+void AppDelegate::saveEverything()
+{
     // Copies still on their way into the history are kept like the rest.
     if (m_services.clipboard)
         m_services.clipboard->recordPending();
     m_state.files().saveAll();
-    if (m_services.hotKeys)
-        m_services.hotKeys->unregisterAll();
 }
 
 void AppDelegate::notify(const QString& text, Notices::Tone tone, double duration) const

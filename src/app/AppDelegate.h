@@ -68,6 +68,8 @@ public:
     void openFiles(const QStringList& paths);
     /// The program is quitting: everything is written at once and the chords let go.
     void willTerminate();
+    /// Writes everything at once, copies still on their way into the history included.
+    void saveEverything();
 
     /// The chords, once the launch has wired them; null without a hot-key manager.
     [[nodiscard]] GlobalChords* chords() const { return m_chords.get(); }

@@ -70,6 +70,7 @@
 #include "util/AppIdentity.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QTimer>
 
 namespace qb::application {
@@ -118,6 +119,23 @@ bool waylandSession()
 {
     return qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
+
+/// Qt's own ways of quitting (the session manager's end of the session, a quit() anywhere) come
+/// as a Quit event to the application: they take the program's one quit path, which also
+/// dismisses what is open and stops the scripts that would hold the end back.
+class QuitEvents : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit)
+            return false;
+        quitRequest::quit();
+        return true;
+    }
+};
 
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
@@ -415,6 +433,8 @@ int run(int& argc, char** argv, const QStringList& paths)
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
+    QuitEvents quitEvents;
+    application.installEventFilter(&quitEvents);
 
     if (QGuiApplication::platformName() != u"xcb")
         console::say(QStringLiteral("no X11 display, so nothing is shown on screen"));
@@ -471,13 +491,17 @@ int run(int& argc, char** argv, const QStringList& paths)
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
                                     .abbreviations = services.abbreviations.get(),
                                 });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::willTerminate);
-    // A display that goes away ends the run as a quit does: everything saved, status 0.
-    displayLoss::saveBeforeExit([&state, coordinator = services.coordinator.get()] {
-        if (coordinator)
-            coordinator->recordPending();
-        state.files().saveAll();
-    });
+    // One save for every way out: a quit (tray, Preferences, a signal, the session's end) on its
+    // way out of the main loop, and a display that goes away before the main loop hears of it;
+    // the second to come finds everything saved.
+    displayLoss::saveBeforeExit([&delegate] { delegate.willTerminate(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [] { displayLoss::saveNow(); });
+    // The session's end: the machine going down quits; the session manager's request to save
+    // first (which the user may still call off) saves, and its end of the session is a Quit event.
+    QObject::connect(services.sessionEvents.get(), &SessionEvents::sessionEnding, &application,
+                     [] { quitRequest::quit(); });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &delegate,
+                     [&delegate](QSessionManager&) { delegate.saveEverything(); });
     // A chord being recorded must reach the recorder, not fire.
     if (QGuiApplication::platformName() == u"xcb")
         ShortcutRecorder::setSuspension(&services.chords);
@@ -489,7 +513,6 @@ int run(int& argc, char** argv, const QStringList& paths)
         delegate.openFiles(paths);
     });
     const int status = QApplication::exec();
-    displayLoss::saveBeforeExit({});
     ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();
     return status;

@@ -35,7 +35,7 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     action.sa_handler = handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT})
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
 
@@ -43,7 +43,7 @@ QuitSignals::~QuitSignals()
 {
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    for (const int signal : {SIGTERM, SIGINT})
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
     delete m_notifier;
     ::close(pipeEnds[0]);

@@ -6,8 +6,8 @@ class QSocketNotifier;
 
 namespace qb {
 
-/// Turns SIGTERM and SIGINT into a normal quit of the event loop, so that quitting by a signal
-/// saves like any other quit. The handler only writes a byte to a pipe; the loop reads it.
+/// Turns SIGTERM, SIGINT and SIGHUP (the terminal the program was started from closing) into a
+/// normal quit of the event loop, so that quitting by a signal saves like any other quit. The handler only writes a byte to a pipe; the loop reads it.
 /// One per process, on the main thread.
 class QuitSignals : public QObject {
     Q_OBJECT

@@ -4,7 +4,8 @@
 
 namespace qb {
 
-/// The session's own events that ask whoever holds secrets to let go of them.
+/// The session's own events that ask whoever holds secrets to let go of them, and the word
+/// that the session is ending.
 class SessionEvents : public QObject {
     Q_OBJECT
 public:
@@ -15,6 +16,8 @@ Q_SIGNALS:
     void aboutToSleep();
     /// The screen has been locked.
     void screenLocked();
+    /// The machine is shutting down or restarting: whatever is not saved now is lost.
+    void sessionEnding();
 };
 
 } // namespace qb

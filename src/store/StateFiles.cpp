@@ -235,6 +235,9 @@ void StateFiles::startSaving()
     m_configSaveTimer = debounced(configSaveDelayMs);
     m_historySaveTimer = debounced(historySaveDelayMs);
     m_shellHistorySaveTimer = debounced(shellHistorySaveDelayMs);
+    // A coarse timer may fire a twentieth of its interval late, which the history's longest
+    // wait has no room for.
+    m_historySaveTimer->setTimerType(Qt::PreciseTimer);
     QObject::connect(m_configSaveTimer, &QTimer::timeout, &m_state, [this] { saveConfig(); });
     QObject::connect(m_historySaveTimer, &QTimer::timeout, &m_state, [this] { saveHistory(false); });
     QObject::connect(m_shellHistorySaveTimer, &QTimer::timeout, &m_state, [this] { saveShellHistory(); });

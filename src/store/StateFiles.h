@@ -34,8 +34,13 @@ public:
     static constexpr int configSaveDelayMs = 300;
     static constexpr int shellHistorySaveDelayMs = 500;
     static constexpr int historySaveDelayMs = 2000;
-    /// The longest a change to the history waits to be written while changes keep coming.
-    static constexpr int historySaveLongestWaitMs = 5000;
+    /// The file is never more than this far behind the history, for a history that writes in
+    /// under `historyWriteBudgetMs`.
+    static constexpr int historyLagLimitMs = 5000;
+    static constexpr int historyWriteBudgetMs = 1000;
+    /// The longest a change to the history waits before its save starts while changes keep
+    /// coming: the write itself must still land within the limit.
+    static constexpr int historySaveLongestWaitMs = historyLagLimitMs - historyWriteBudgetMs;
 
     /// A failed save is tried again after this long, twice as long after each further failure,
     /// up to the longest delay; and at once with the next change.

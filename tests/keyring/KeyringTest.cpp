@@ -91,7 +91,9 @@ TEST(Keyring, SessionEventsComeFromTheBus)
     LinuxSessionEvents events(bus, bus);
     int sleeps = 0;
     int locks = 0;
+    int endings = 0;
     QObject::connect(&events, &SessionEvents::aboutToSleep, [&] { ++sleeps; });
+    QObject::connect(&events, &SessionEvents::sessionEnding, [&] { ++endings; });
     QObject::connect(&events, &SessionEvents::screenLocked, [&] { ++locks; });
 
     auto emit = [](QDBusConnection& from, const char* path, const char* interface, const char* name, bool value) {
@@ -103,13 +105,17 @@ TEST(Keyring, SessionEventsComeFromTheBus)
     emit(logind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false); // waking
     emit(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", true);     // not logind
     emit(logind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", true);
+    emit(logind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown", false); // called off
+    emit(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown", true);     // not logind
+    emit(logind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForShutdown", true);
     emit(bus, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", false);
     emit(bus, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
     emit(bus, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", true);
-    EXPECT_TRUE(qbtest::spinUntil([&] { return sleeps >= 1 && locks >= 2; }));
+    EXPECT_TRUE(qbtest::spinUntil([&] { return sleeps >= 1 && locks >= 2 && endings >= 1; }));
     qbtest::spinFor(100);
     EXPECT_EQ(sleeps, 1);
     EXPECT_EQ(locks, 2);
+    EXPECT_EQ(endings, 1);
 }
 
 // Last: locks the keyring, which cannot be unlocked again without a prompt.

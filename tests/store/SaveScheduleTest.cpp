@@ -1,4 +1,5 @@
 #include "store/SaveSchedule.h"
+#include "store/StateFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -73,4 +74,43 @@ TEST(SaveScheduleTest, DueFollowsTheFirstUnwrittenChange)
     schedule.saved();
     EXPECT_EQ(schedule.due(), std::nullopt);
     EXPECT_EQ(schedule.changed(8000), 2000) << "a change after a write waits anew";
+}
+
+// The history's own schedule, with a copy every 0.2 s for a minute and saves that take up to the
+// write budget: each save snapshots the history when its timer fires and lands once it and
+// every save before it (one queue) are written. No change is ever the limit or more behind.
+TEST(SaveScheduleTest, TheHistoryFileIsNeverFiveSecondsBehindWhileCopiesKeepComing)
+{
+    for (const qint64 writeMs : {qint64(0), qint64(190), qint64(450), qint64(StateFiles::historyWriteBudgetMs - 1)}) {
+        SCOPED_TRACE(testing::Message() << "each write takes " << writeMs << " ms");
+        SaveSchedule schedule(StateFiles::historySaveDelayMs, StateFiles::historySaveLongestWaitMs);
+        struct Save {
+            qint64 snapshotAt;
+            qint64 landedAt;
+        };
+        std::vector<Save> saves;
+        std::optional<qint64> timerAt;
+        const auto fireUntil = [&](qint64 until) {
+            if (timerAt && *timerAt <= until) {
+                const qint64 start = saves.empty() ? *timerAt : std::max(*timerAt, saves.back().landedAt);
+                saves.push_back({*timerAt, start + writeMs});
+                schedule.saved();
+                timerAt.reset();
+            }
+        };
+        constexpr qint64 everyMs = 200, forMs = 60'000;
+        for (qint64 now = 0; now <= forMs; now += everyMs) {
+            fireUntil(now - 1);
+            timerAt = now + schedule.changed(now);
+        }
+        fireUntil(forMs + 60'000);
+        qint64 worst = 0;
+        for (qint64 change = 0; change <= forMs; change += everyMs) {
+            const auto save = std::find_if(saves.begin(), saves.end(), [&](const Save& s) { return s.snapshotAt >= change; });
+            ASSERT_NE(save, saves.end()) << "the change at " << change << " ms is never written";
+            worst = std::max(worst, save->landedAt - change);
+        }
+        EXPECT_LT(worst, StateFiles::historyLagLimitMs);
+        EXPECT_GE(worst, StateFiles::historySaveLongestWaitMs) << "a steady stream waits its longest";
+    }
 }

@@ -14,6 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
 using namespace qb;
 using namespace qbtest;
 
@@ -154,43 +160,116 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecorde
     EXPECT_LT(after, saved.indexOf(huge.first(100).toUtf8())) << "the newest entry comes first";
 }
 
-TEST(DisplayLossEndToEnd, TheProgramSavesAndQuitsWhenTheXServerGoesAway)
-{
-    // A display of its own, so that killing it leaves the test's alone.
-    QProcess server;
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.waitForStarted(5000));
-    QByteArray number;
-    ASSERT_TRUE(spinUntil([&] {
-        number += server.readAllStandardOutput();
-        return number.contains('\n');
-    }, 10000));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+namespace {
 
-    RunningProgram program(display);
-    X11Processes processes;
-    const auto copy = [&](const QString& text) {
-        auto& xclip = processes.start(QStringLiteral("env"), {QStringLiteral("DISPLAY=") + display, "xclip", "-selection",
+/// An X server of its own for one run of the program, so that killing it leaves the test's alone.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        server.setProcessChannelMode(QProcess::SeparateChannels);
+        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        EXPECT_TRUE(server.waitForStarted(5000));
+        QByteArray number;
+        EXPECT_TRUE(spinUntil([&] {
+            number += server.readAllStandardOutput();
+            return number.contains('\n') || server.state() == QProcess::NotRunning;
+        }, 10000));
+        name = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    }
+    ~OwnDisplay()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+
+    /// Puts the text on this display's clipboard.
+    void copy(const QString& text)
+    {
+        auto& xclip = processes.start(QStringLiteral("env"), {QStringLiteral("DISPLAY=") + name, "xclip", "-selection",
                                                               "clipboard"},
                                       text.toUtf8());
         spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
-    };
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        copy(QStringLiteral("ready %1").arg(++tries));
-        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
-    }, 30000));
+    }
+    /// Starts the program here and waits until it records copies.
+    [[nodiscard]] std::unique_ptr<RunningProgram> startProgram()
+    {
+        auto program = std::make_unique<RunningProgram>(name);
+        int tries = 0;
+        EXPECT_TRUE(spinUntil([&] {
+            copy(QStringLiteral("ready %1").arg(++tries));
+            return spinUntil([&] { return program->history().contains("ready "); }, 3000);
+        }, 30000));
+        return program;
+    }
+    void kill()
+    {
+        server.kill();
+        server.waitForFinished(5000);
+    }
 
-    copy(QStringLiteral("copied just before the display went"));
+    QProcess server;
+    QString name;
+    X11Processes processes;
+};
+
+} // namespace
+
+TEST(DisplayLossEndToEnd, TheProgramSavesAndQuitsWhenTheXServerGoesAway)
+{
+    OwnDisplay display;
+    const std::unique_ptr<RunningProgram> program = display.startProgram();
+
+    display.copy(QStringLiteral("copied just before the display went"));
     // The display goes 0.8 s after the copy: the copy has been taken in by then, and its own
     // save (2 s after it) has not run yet. The wait is the case itself, not a wait for an event.
     QThread::msleep(800);
-    server.kill();
-    server.waitForFinished(5000);
+    display.kill();
 
-    ASSERT_TRUE(program.process.waitForFinished(15000));
-    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process.exitCode(), 0);
-    EXPECT_TRUE(program.history().contains("copied just before the display went")) << program.history().toStdString();
+    ASSERT_TRUE(program->process.waitForFinished(15000));
+    EXPECT_EQ(program->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->process.exitCode(), 0);
+    EXPECT_TRUE(program->history().contains("copied just before the display went")) << program->history().toStdString();
+}
+
+// The display goes at a random moment after a copy, from just after the program has taken it in
+// to past its debounced save, so that every thread may be the first to hear of it: Qt's main
+// loop, the key watcher's and the key synthesizer's connections, and a history write under way.
+// Every round saves the copy and ends with status 0. Its own ctest entry: 50 rounds at a debug
+// build's pace, fewer under the sanitizers (never under 12); QB_DISPLAY_LOSS_ROUNDS sets the count.
+TEST(DisplayLossRounds, EveryRoundSavesTheLastCopyAndEndsWithStatusZero)
+{
+    bool set = false;
+    int rounds = qEnvironmentVariable("QB_DISPLAY_LOSS_ROUNDS").toInt(&set);
+    if (!set || rounds <= 0)
+        rounds = std::max(12, int(50 / timeScale()));
+    const unsigned seed = std::random_device()();
+    std::mt19937 random(seed);
+    // Long enough for the program to take the copy in; then up to past the 2 s debounce.
+    std::uniform_int_distribution<int> delay(scaledTimeout(300), scaledTimeout(300) + 2500);
+    std::printf("[ rounds  ] %d, seed %u\n", rounds, seed);
+    int failed = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        OwnDisplay display;
+        const std::unique_ptr<RunningProgram> program = display.startProgram();
+        const QString copied = QStringLiteral("round %1, the last copy").arg(round);
+        display.copy(copied);
+        const int after = delay(random);
+        // The moment is the case itself, not a wait for an event.
+        QThread::msleep(after);
+        display.kill();
+        const bool ended = program->process.waitForFinished(scaledTimeout(15000));
+        const bool clean = ended && program->process.exitStatus() == QProcess::NormalExit
+                        && program->process.exitCode() == 0;
+        const bool saved = program->history().contains(copied.toUtf8());
+        EXPECT_TRUE(ended && clean && saved)
+            << "round " << round << ", display killed " << after << " ms after the copy: "
+            << (!ended ? "still running" : !clean ? "ended with status " + std::to_string(program->process.exitCode())
+                                                  : "ended cleanly")
+            << (saved ? ", copy saved" : ", copy lost");
+        failed += ended && clean && saved ? 0 : 1;
+    }
+    std::printf("[ rounds  ] %d of %d saved the copy and ended with status 0\n", rounds - failed, rounds);
 }

@@ -8,6 +8,8 @@
 
 #include "store/AppState.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 
 
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -68,10 +71,10 @@ protected:
         clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
     }
 
-    void startProgram()
+    void startProgram(const QProcessEnvironment& extra = {})
     {
         program.setProcessChannelMode(QProcess::ForwardedChannels);
-        qbtest::startProgram(program, home, processes);
+        qbtest::startProgram(program, home, processes, extra);
     }
 
     /// Asks the program to quit with SIGTERM and waits for it: it must end by itself, with status 0.
@@ -236,6 +239,52 @@ TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndE
     spinFor(600);
     expectCleanQuitBySignal();
     EXPECT_TRUE(history().contains("copied just before the quit"));
+}
+
+// Closing the terminal the program was started from sends it a hang-up: it saves and quits as
+// for SIGTERM, the copy its debounced save has not written yet included.
+TEST_F(ProgramEndToEndWithWindowManager, AHangUpSavesAndEndsWithStatusZero)
+{
+    seed();
+    startProgram();
+    copy(QStringLiteral("copied just before the hang-up"));
+    spinFor(500);
+    expectCleanQuit([&] { ::kill(pid_t(program.processId()), SIGHUP); });
+    EXPECT_TRUE(history().contains("copied just before the hang-up")) << history().toStdString();
+}
+
+// logind's word that the machine is going down ends the session: the program saves and quits
+// before the processes are stopped. logind's stand-in owns its name on a system bus of the
+// test's own.
+TEST_F(ProgramEndToEndWithWindowManager, TheMachineGoingDownSavesAndEndsWithStatusZero)
+{
+    QProcess& bus = processes.start(QStringLiteral("dbus-daemon"),
+                                    {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    QByteArray address;
+    ASSERT_TRUE(spinUntil([&] {
+        address += bus.readAllStandardOutput();
+        return address.contains('\n');
+    }, 10000));
+    const QString systemBus = QString::fromUtf8(address.trimmed());
+    QDBusConnection logind = QDBusConnection::connectToBus(systemBus, QStringLiteral("logind-stand-in"));
+    ASSERT_TRUE(logind.isConnected());
+    ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+
+    seed();
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
+    startProgram(extra);
+    copy(QStringLiteral("copied just before the shutdown"));
+    spinFor(500);
+    expectCleanQuit([&] {
+        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                         QStringLiteral("org.freedesktop.login1.Manager"),
+                                                         QStringLiteral("PrepareForShutdown"));
+        signal << true;
+        logind.send(signal);
+    });
+    EXPECT_TRUE(history().contains("copied just before the shutdown")) << history().toStdString();
+    QDBusConnection::disconnectFromBus(QStringLiteral("logind-stand-in"));
 }
 
 TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBackAQuit)

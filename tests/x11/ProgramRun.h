@@ -49,9 +49,12 @@ inline QProcessEnvironment programEnvironment(const QTemporaryDir& home)
     return environment;
 }
 
-inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Processes& processes)
+inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Processes& processes,
+                         const QProcessEnvironment& extra = {})
 {
-    program.setProcessEnvironment(programEnvironment(home));
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(extra);
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(QB_APP_BINARY), {});
     ASSERT_TRUE(program.waitForStarted(5000));
     int tries = 0;

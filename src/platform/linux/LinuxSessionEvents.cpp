@@ -17,6 +17,9 @@ LinuxSessionEvents::LinuxSessionEvents(const QDBusConnection& systemBus, const Q
         system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
                        QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
                        SLOT(prepareForSleep(bool)));
+        system.connect(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                       QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForShutdown"), this,
+                       SLOT(prepareForShutdown(bool)));
     }
     if (session.isConnected()) {
         // Screen savers publish under different names and paths: listen to the signal from anyone.
@@ -30,6 +33,12 @@ void LinuxSessionEvents::prepareForSleep(bool starting)
 {
     if (starting)
         Q_EMIT aboutToSleep();
+}
+
+void LinuxSessionEvents::prepareForShutdown(bool starting)
+{
+    if (starting)
+        Q_EMIT sessionEnding();
 }
 
 void LinuxSessionEvents::screenSaverActiveChanged(bool active)

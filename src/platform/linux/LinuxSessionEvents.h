@@ -6,7 +6,8 @@
 
 namespace qb {
 
-/// Sleep from logind's PrepareForSleep on the system bus, and screen lock from the screen
+/// Sleep and shutdown from logind's PrepareForSleep and PrepareForShutdown on the system bus,
+/// and screen lock from the screen
 /// saver's ActiveChanged on the session bus (the freedesktop and the GNOME interfaces).
 /// A bus that cannot be reached simply sends nothing.
 class LinuxSessionEvents : public SessionEvents {
@@ -18,6 +19,7 @@ public:
 
 private Q_SLOTS:
     void prepareForSleep(bool starting);
+    void prepareForShutdown(bool starting);
     void screenSaverActiveChanged(bool active);
 };
 

@@ -1,5 +1,6 @@
 #include "platform/linux/X11DisplayLoss.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QThread>
@@ -7,8 +8,11 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -16,18 +20,38 @@ namespace qb::displayLoss {
 
 namespace {
 
+/// idle: not armed (before the run, or a build without X); armed: the run's state is live and
+/// a loss saves it; saving: the main thread is writing it; done: everything is written (the
+/// loss's own save, or the quit's before the main loop returned).
+enum class Phase { idle, armed, saving, done };
+
+std::atomic<Phase> phase{Phase::idle};
+std::atomic<std::thread::id> mainThread{};
+
+/// Only the main thread reads or changes it. Never destroyed: a static's destructor would run
+/// in the middle of an exit that may still need it.
 std::function<void()>& saver()
 {
-    static std::function<void()> save;
-    return save;
+    static auto* save = new std::function<void()>();
+    return *save;
+}
+
+bool onMainThread()
+{
+    return std::this_thread::get_id() == mainThread.load();
+}
+
+xcb_connection_t* qtConnection()
+{
+    if (!qGuiApp || QGuiApplication::platformName() != u"xcb")
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
 }
 
 bool displayIsLost()
 {
-    if (!qGuiApp || QGuiApplication::platformName() != u"xcb")
-        return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtConnection();
     if (!connection)
         return false;
     if (xcb_connection_has_error(connection) != 0)
@@ -38,29 +62,75 @@ bool displayIsLost()
     return !reply || xcb_connection_has_error(connection) != 0;
 }
 
-/// Xlib's connections (the key watcher's, the key synthesizer's) end the process from whatever
-/// thread hears of the loss first. Only the main thread may save the state: any other thread
-/// that hears of it waits there, and the main thread's own connection ends the run.
-int onXlibConnectionLost(Display*)
+/// Main thread only. Saves once, whichever way the loss was heard of, and ends the process
+/// with the quit's status before anything else (Qt's own exit, static destructors, another
+/// thread's exit) can run.
+[[noreturn]] void saveAndEnd()
 {
-    if (qGuiApp && QThread::currentThread() != qGuiApp->thread() && saver())
-        for (;;)
-            QThread::sleep(60);
-    return 0; // Xlib then exits, which saves through atExit
-}
-
-void atExit()
-{
-    if (!saver() || !displayIsLost())
-        return;
-    // Taken first: whatever saving does cannot bring us back here.
-    const std::function<void()> save = std::exchange(saver(), {});
-    qInfo().noquote() << QStringLiteral("Quillbarrow: the display went away; saving and quitting");
-    save();
+    Phase expected = Phase::armed;
+    if (phase.compare_exchange_strong(expected, Phase::saving)) {
+        qInfo().noquote() << QStringLiteral("Quillbarrow: the display went away; saving and quitting");
+        if (saver())
+            saver()();
+        phase.store(Phase::done);
+    }
     std::fflush(nullptr);
     // Past this point the process would only run the destructors of a program whose display is
     // gone; everything worth keeping is written.
     _exit(0);
+}
+
+/// Qt ends the process from inside the main loop when its connection breaks, right after
+/// saying so: heard here first, while the program is still whole, the save runs before Qt's
+/// exit starts tearing statics down. Any message on the main thread with the connection broken
+/// will do; the text is not relied on.
+QtMessageHandler previousHandler = nullptr;
+
+void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (previousHandler)
+        previousHandler(type, context, message);
+    if (phase.load() == Phase::armed && onMainThread()) {
+        xcb_connection_t* connection = qtConnection();
+        if (connection && xcb_connection_has_error(connection) != 0)
+            saveAndEnd();
+    }
+}
+
+/// Xlib's connections (Qt's own on the main thread, the key watcher's and the key synthesizer's
+/// on theirs) call this when theirs breaks, and Xlib exits the process once it returns. Only
+/// the main thread may save the state: it saves and ends here. Any other thread tells the main
+/// thread and waits for it to end the process; it never exits itself, which would race the save.
+int onXlibConnectionLost(Display*)
+{
+    if (phase.load() == Phase::idle)
+        return 0;
+    if (onMainThread())
+        saveAndEnd();
+    if (phase.load() == Phase::armed)
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application,
+                [] {
+                    if (displayIsLost())
+                        saveAndEnd();
+                },
+                Qt::QueuedConnection);
+    while (phase.load() != Phase::done)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Written: the main thread ends the process, unless it is waiting for this very thread (a
+    // watcher stopped while the program quits), which it must not wait for long.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+/// Something else ended the process while the display is gone: the save still comes first.
+void atExit()
+{
+    if (phase.load() == Phase::idle || !onMainThread() || !displayIsLost())
+        return;
+    saveAndEnd();
 }
 
 } // namespace
@@ -68,11 +138,25 @@ void atExit()
 void saveBeforeExit(std::function<void()> save)
 {
     static const bool registered = [] {
+        mainThread.store(std::this_thread::get_id());
+        (void)saver();
         XSetIOErrorHandler(onXlibConnectionLost);
+        previousHandler = qInstallMessageHandler(onMessage);
         return std::atexit(atExit) == 0;
     }();
     (void)registered;
     saver() = std::move(save);
+    phase.store(Phase::armed);
+}
+
+void saveNow()
+{
+    Phase expected = Phase::armed;
+    if (!phase.compare_exchange_strong(expected, Phase::saving))
+        return;
+    if (saver())
+        saver()();
+    phase.store(Phase::done);
 }
 
 } // namespace qb::displayLoss

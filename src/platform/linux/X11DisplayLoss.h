@@ -5,10 +5,16 @@
 namespace qb::displayLoss {
 
 /// When the X server goes away, Qt ends the process at once from inside the event loop, with
-/// status 1 and no quit: nothing would be saved. Once this is called, such an end runs `save`
-/// first (on the main thread, where it happens) and the process then exits with status 0, as a
-/// quit does. Any other end of the process is left alone. Call on the main thread; calling again
-/// replaces `save`, and an empty function stands down.
+/// status 1 and no quit, and Xlib does the same from whichever thread's connection hears of it
+/// first: nothing would be saved, or a save would race the exit. Once this is called, such an
+/// end runs `save` first, on the main thread, and the process then exits with status 0, as a
+/// quit does; a thread other than the main one waits for it rather than exiting. Call once, on
+/// the main thread, with the quit's own save.
 void saveBeforeExit(std::function<void()> save);
+
+/// The program quits: runs the save now, unless it has run already, and a later loss of the
+/// display only ends the process. Every way out saves through here, so the save runs once.
+/// Main thread only.
+void saveNow();
 
 } // namespace qb::displayLoss

@@ -289,7 +289,25 @@ std::optional<Workspace::Application> X11Workspace::activeApplication() const
 {
     if (!m_connection)
         return std::nullopt;
-    return applicationOf(activeWindow());
+    const quint32 window = activeWindow();
+    // A window manager may go on naming our overlay as the active window after it was hidden,
+    // until another window takes the keyboard: a copy made meanwhile (by a program without a
+    // window) is not ours.
+    if (isOwnHiddenWindow(window))
+        return std::nullopt;
+    return applicationOf(window);
+}
+
+bool X11Workspace::isOwnHiddenWindow(quint32 window) const
+{
+    if (window == 0)
+        return false;
+    const quint32 pid = firstValue(windowProperty(m_connection, window, m_pidAtom, XCB_ATOM_CARDINAL).get());
+    if (pid == 0 || qint64(pid) != QCoreApplication::applicationPid())
+        return false;
+    const auto attributes =
+        owned(xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return !attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE;
 }
 
 std::vector<quint32> X11Workspace::topLevelWindows() const

@@ -48,6 +48,8 @@ private:
     [[nodiscard]] quint32 activeWindow() const;
     /// Whether the window manager keeps `_NET_ACTIVE_WINDOW`.
     [[nodiscard]] bool activeWindowKept() const;
+    /// A window of this process that is not on screen (the overlay once hidden).
+    [[nodiscard]] bool isOwnHiddenWindow(quint32 window) const;
     [[nodiscard]] std::optional<Application> applicationOf(quint32 window) const;
     [[nodiscard]] quint32 atom(const char* name) const;
     [[nodiscard]] std::vector<quint32> topLevelWindows() const;

@@ -1,6 +1,7 @@
 #include "ui/preferences/MainMenu.h"
 
 #include "ui/tray/StatusItemController.h"
+#include "ui/windows/QuitRequest.h"
 #include "update/UpdateChecker.h"
 
 #include <QAction>
@@ -75,7 +76,7 @@ QMenuBar* install(QMainWindow& window, Actions actions)
         if (quit)
             quit();
         else
-            QCoreApplication::quit();
+            quitRequest::quit();
     });
     // The menus' chords work while the window is active, also with the bar closed.
     window.addActions({preferences, hide, quit});

@@ -14,7 +14,7 @@ namespace qb::mainMenu {
 /// What the application menu's items do beyond the window they sit in.
 struct Actions {
     std::function<void()> showPreferences;
-    /// Quits as the tray's "Quit Quillbarrow" does.
+    /// Replaces the quit every other way out takes (`quitRequest::quit`): tests only.
     std::function<void()> quit;
 };
 

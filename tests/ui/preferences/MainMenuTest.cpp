@@ -1,3 +1,5 @@
+#include "engine/EngineError.h"
+#include "engine/ScriptRunner.h"
 #include "store/StateFixture.h"
 #include "ui/preferences/MainMenu.h"
 #include "ui/preferences/PreferencesController.h"
@@ -6,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -61,6 +64,34 @@ TEST_F(MainMenuTest, ThePreferencesWindowHasTheApplicationAndEditMenus)
     EXPECT_EQ(listing(edit), (QStringList{"Undo Ctrl+Z", "Redo Ctrl+Shift+Z", "-", "Cut Ctrl+X", "Copy Ctrl+C",
                                           "Paste Ctrl+V", "Select All Ctrl+A"}));
     controller.window()->close();
+}
+
+// The window's "Quit Quillbarrow" quits the way the tray and the signals do: a test run going in
+// an editor is stopped at once rather than holding the end back for its whole time limit. In a
+// process of its own: the stop is for the rest of the process's life.
+TEST_F(MainMenuTest, ThePreferencesWindowsQuitStopsRunningScriptsAsEveryQuitDoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            PreferencesController controller(*state);
+            controller.show();
+            QMenu* app = menu(controller.window()->menuBar(), "Quillbarrow");
+            QAction* quit = app ? item(app, "Quit Quillbarrow") : nullptr;
+            if (!quit)
+                std::exit(4);
+            quit->trigger();
+            QElapsedTimer clock;
+            clock.start();
+            int status = 1;
+            try {
+                (void)ScriptRunner::run(QStringLiteral("sleep 30"), {}, {}, {});
+            } catch (const EngineError& error) {
+                status = error.kind() == EngineError::Case::scriptTimedOut ? 0 : 2;
+            }
+            std::exit(status == 0 && clock.elapsed() < ScriptRunner::timeLimitMs / 2 ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MainMenu, EditActsOnTheFocusedFieldAndIsOffWithoutOne)
