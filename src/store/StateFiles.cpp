@@ -8,7 +8,9 @@
 #include "store/ShellHistory.h"
 #include "util/Subscribe.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTimer>
 
 #include <iterator>
@@ -219,9 +221,11 @@ void StateFiles::saveHistory(bool synchronously)
     if (!m_loaded || m_historyHeldBack)
         return;
     m_historySchedule.saved();
+    const quint64 serial = ++m_historyWritesAsked;
     // The snapshot is implicitly shared: the main thread copies nothing it has not copied
     // for this change already; encoding and writing happen on the queue.
-    historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath()] {
+    historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath(), serial,
+                              state = QPointer<AppState>(&m_state)] {
         // Written piece by piece as it is encoded, and only where it differs from the file: the
         // save after start-up usually finds the file as it would write it.
         DataFile::ChangeWriter writer(path);
@@ -230,12 +234,40 @@ void StateFiles::saveHistory(bool synchronously)
         } catch (const JsonError&) {
             return;
         }
-        writer.commit();
+        if (!writer.commit())
+            return;
+        // Told back, never waited for: the state's thread learns what the file now holds.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state, serial, snapshot] {
+                if (state)
+                    state->files().historyWritten(serial, snapshot);
+            },
+            Qt::QueuedConnection);
     });
     // Waiting on the queue rather than writing here keeps every write in the order asked for:
     // an older write still queued can never land after this one.
     if (synchronously)
         historyWriteQueue().drain();
+}
+
+void StateFiles::whenHistoryWritten(std::function<void(const QList<Entry>& written)> then)
+{
+    if (!m_loaded || m_historyHeldBack) {
+        then(m_state.historySnapshot());
+        return;
+    }
+    m_afterHistoryWritten.push_back(std::move(then));
+    saveHistory(false);
+}
+
+void StateFiles::historyWritten(quint64 serial, const QList<Entry>& written)
+{
+    // A later write is on its way: what waits is told when that one lands.
+    if (serial != m_historyWritesAsked || m_afterHistoryWritten.empty())
+        return;
+    for (const auto& then : std::exchange(m_afterHistoryWritten, {}))
+        then(written);
 }
 
 void StateFiles::saveShellHistory()

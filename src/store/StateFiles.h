@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/Entry.h"
 #include "store/SaveSchedule.h"
 #include "util/SerialQueue.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace qb {
 
@@ -56,6 +58,11 @@ public:
     /// Writes "history.json" on the history-write queue, behind every write asked for before;
     /// `synchronously` waits until it is written.
     void saveHistory(bool synchronously);
+    /// Has "history.json" written as the history is now, and calls `then` on this thread, with
+    /// the history the file holds, once it is: once no other write is on its way, so that file
+    /// and state refer to nothing that `then` does not see. Never waits; at once while nothing
+    /// is written yet.
+    void whenHistoryWritten(std::function<void(const QList<Entry>& written)> then);
     /// Writes "shell-history.json".
     void saveShellHistory();
     /// Writes the three files at once; the history before returning.
@@ -74,6 +81,8 @@ private:
     void keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged);
     void loadHistory();
     void readHistoryFile();
+    /// On this thread, once write number `serial` reached the disk.
+    void historyWritten(quint64 serial, const QList<Entry>& written);
 
     AppState& m_state;
     std::function<qint64()> m_steadyClock;
@@ -87,6 +96,9 @@ private:
     bool m_configHeldBack = false;
     bool m_historyHeldBack = false;
     bool m_keepsImageFiles = false;
+    /// Numbers the history writes asked for, so that the last one is known when it lands.
+    quint64 m_historyWritesAsked = 0;
+    std::vector<std::function<void(const QList<Entry>&)>> m_afterHistoryWritten;
 };
 
 } // namespace qb
