@@ -372,7 +372,8 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process.exitCode(), 0);
     const QByteArray history = program.history();
-    EXPECT_TRUE(history.contains(huge.left(1000)));
+    // Its first line, as JSON writes it: the line breaks are escaped in the file.
+    EXPECT_TRUE(history.contains(huge.left(huge.indexOf('\n'))));
     EXPECT_FALSE(history.contains(imageId.toUtf8()));
 }
 
