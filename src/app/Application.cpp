@@ -54,8 +54,10 @@
 #include "ui/preferences/triggers/TriggersPreferencesView.h"
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 #include "ui/windows/ImportView.h"
+#include "ui/preferences/PaneKit.h"
 #include "ui/preferences/PreferencesController.h"
 #include "ui/windows/QuitRequest.h"
+#include "ui/windows/ReturnKey.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 #include "ui/notices/Toast.h"
@@ -109,6 +111,13 @@ public:
 private:
     const qb::ShortcutRunner& m_runner;
 };
+
+// The program is an X11 client also in a Wayland session, where XWayland shows it only what the
+// compositor shares with X11 applications.
+bool waylandSession()
+{
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
 
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
 // display Qt would stop at once; the program serves its API all the same.
@@ -298,7 +307,8 @@ struct Services {
                                 names.append(source->name());
                             return names;
                         },
-                    .showImport = [](AppState& st) { ImportController::shared().show(st); }});
+                    .showImport = [](AppState& st) { ImportController::shared().show(st); },
+                    .refusedChords = &chords.refused()});
         });
         preferences->setPane(PreferencesTab::actions, [this](AppState& s) -> QWidget* {
             return new ActionsPreferencesView(s, &pasteboard);
@@ -310,8 +320,9 @@ struct Services {
             return new AbbreviationsPreferencesView(s, abbreviationControl.get());
         });
         preferences->setPane(PreferencesTab::variables, [](AppState& s) -> QWidget* { return new VariablesPreferencesView(s); });
-        preferences->setPane(PreferencesTab::shortcuts, [](AppState& s) -> QWidget* {
-            return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); });
+        preferences->setPane(PreferencesTab::shortcuts, [this](AppState& s) -> QWidget* {
+            return new ShortcutsPreferencesView(s, [] { PreferencesController::shared().show(PreferencesTab::general); },
+                                                &chords.refused());
         });
         preferences->setPane(PreferencesTab::appearance, [this](AppState& s) -> QWidget* {
             return new AppearancePreferencesView(s, &appearance);
@@ -397,6 +408,10 @@ int run(int& argc, char** argv, const QStringList& paths)
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());
     // The program lives beside the desktop: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any window: the wheel over a setting scrolls, the keyboard scrolls to its control,
+    // and Return presses the focused button.
+    paneKit::installInputRules();
+    ReturnKey::install(application);
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });
@@ -408,6 +423,12 @@ int run(int& argc, char** argv, const QStringList& paths)
     DBusInstanceBus instances;
     if (const std::optional<int> status = handOff(instances, paths))
         return *status;
+
+    if (waylandSession())
+        console::say(QStringLiteral(
+            "in a Wayland session, so the overlay's chord, abbreviations, Ctrl+C Ctrl+C and pasting back work "
+            "in X11 applications only, and a copy made in a Wayland application is seen only once the desktop "
+            "hands it to X11 applications (with sway, when an X11 window next has the focus)"));
 
     if (!SecretServiceKeychain::serviceReachable())
         console::say(QStringLiteral("no keyring on the session bus, so secret variables and the API key cannot be kept"));

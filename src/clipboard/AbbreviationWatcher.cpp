@@ -11,6 +11,7 @@
 #include "util/Text.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -51,6 +52,10 @@ AbbreviationWatcher::AbbreviationWatcher(AppState& state, Services services, QOb
 {
     if (!m_services.clock)
         m_services.clock = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_services.ownWindowHasKeyboard)
+        m_services.ownWindowHasKeyboard = [] {
+            return QGuiApplication::applicationState() == Qt::ApplicationActive && QGuiApplication::focusWindow();
+        };
     m_typed.limit = runLimit;
     m_releaseWait.setSingleShot(true);
     m_releaseWait.setInterval(releaseWaitMilliseconds);
@@ -160,6 +165,12 @@ void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
     }
     if (m_isFrontAppExcluded)
         return;
+    if (m_services.ownWindowHasKeyboard()) {
+        // Our own fields take no expansion, and what is typed there is no part of a run
+        // typed elsewhere.
+        m_typed.text.clear();
+        return;
+    }
     if (event.modifiers & emptiesTheRun) {
         m_typed.text.clear();
         return;

@@ -27,7 +27,7 @@ class Paster;
 /// Expands abbreviations as the user types in any application: the run of characters typed
 /// since the last interruption is kept, and when it ends with an armed abbreviation's typed text
 /// that text is erased and the expansion typed in its place (the text as written, or what its
-/// pipeline gives). The run holds whatever the user types, passwords too: it is never logged or
+/// pipeline gives). Keys typed into the program's own windows expand nothing. The run holds whatever the user types, passwords too: it is never logged or
 /// shown and is emptied at every interruption. Main thread only.
 class AbbreviationWatcher : public QObject {
     Q_OBJECT
@@ -61,6 +61,9 @@ public:
         std::function<void()> playSound = nullptr;
         /// The time of a secure-input sample; the current time by default.
         std::function<QDateTime()> clock = nullptr;
+        /// Whether a window of this program has the keyboard; by default, whether one of ours
+        /// holds the focus. Nothing typed there expands: the field may be the abbreviation's own.
+        std::function<bool()> ownWindowHasKeyboard = nullptr;
     };
 
     /// How often secure keyboard entry is sampled while the keyboard is watched.

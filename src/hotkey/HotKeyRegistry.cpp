@@ -25,20 +25,25 @@ void HotKeyRegistry::apply(const Table& table)
     if (m_suspended)
         return;
     unregisterAll();
+    std::unordered_map<Shortcut, int> refused;
     for (const auto& [chord, target] : m_applied)
-        registerChord(chord, target);
+        if (const int status = registerChord(chord, target); status != 0)
+            refused.emplace(chord, status);
+    // Told, not only logged: a chord shown as set that never comes is a failure shown as success.
+    m_refused.set(std::move(refused));
 }
 
-void HotKeyRegistry::registerChord(const Shortcut& chord, const Target& target)
+int HotKeyRegistry::registerChord(const Shortcut& chord, const Target& target)
 {
     // An id is used up even when the desktop refuses the chord.
     const std::uint32_t id = m_nextID++;
     if (const int status = m_hotKeys.registerChord(chord, id); status != 0) {
         qWarning().noquote()
             << QStringLiteral("Quillbarrow: could not register %1 (status %2)").arg(chord.displayString()).arg(status);
-        return;
+        return status;
     }
     m_registrations.emplace(id, target);
+    return 0;
 }
 
 void HotKeyRegistry::unregisterAll()

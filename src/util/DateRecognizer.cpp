@@ -133,11 +133,17 @@ const std::vector<Form>& dateForms()
                  part.dayPart = DayPart::afternoon;
              return part;
          }},
-        // this morning, this afternoon, this evening
-        {expression(QStringLiteral("\\bthis\\s+(morning|afternoon|evening)\\b")),
+        // this morning, this evening; tomorrow night, yesterday afternoon
+        {expression(QStringLiteral("\\b(this|today|tomorrow|yesterday)\\s+(morning|afternoon|evening|night)\\b")),
          [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
-             Part part{m.capturedStart(), m.capturedEnd(), today, {}, {}};
-             part.dayPart = m.captured(1).toLower() == QLatin1String("morning") ? DayPart::morning : DayPart::afternoon;
+             const QString word = m.captured(1).toLower();
+             const QString half = m.captured(2).toLower();
+             // "this night" is not said; "tonight" is.
+             if (word == QLatin1String("this") && half == QLatin1String("night"))
+                 return std::nullopt;
+             const int days = word == QLatin1String("tomorrow") ? 1 : word == QLatin1String("yesterday") ? -1 : 0;
+             Part part{m.capturedStart(), m.capturedEnd(), today.addDays(days), {}, {}};
+             part.dayPart = half == QLatin1String("morning") ? DayPart::morning : DayPart::afternoon;
              return part;
          }},
         // Friday, on Friday, next Friday, last Friday
@@ -152,6 +158,15 @@ const std::vector<Form>& dateForms()
              else if (which == QLatin1String("next") && ahead == 0)
                  ahead = 7;
              Part part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
+             part.weekdayOnly = true;
+             return part;
+         }},
+        // Fri 10/2, Wed. 9/16/2026: a weekday cut short is one only before a date in figures
+        // ("sat", "wed" and "sun" are words too); the date decides the day.
+        {expression(QStringLiteral("\\b(mon|tues?|wed|thu(?:rs?)?|fri|sat|sun)\\b\\.?"
+                                   "(?=,?[ \\t]+(?:\\d{1,2}/\\d{1,2}(?![\\d/]|[.,]\\d)|\\d{1,2}([/.])\\d{1,2}\\2(?:\\d{4}|\\d{2})(?![\\d/])))")),
+         [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
+             Part part{m.capturedStart(), m.capturedEnd(), today, {}, {}};
              part.weekdayOnly = true;
              return part;
          }},
@@ -423,6 +438,16 @@ std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& te
             time = *t;
             hasTime = true;
             completeTime(text, time, today);
+        } else if (date.dayPart != DayPart::unsaid) {
+            // "at 8 tonight", "8 tomorrow night": a bare hour right before a part of the day
+            // is a time in it.
+            static const QRegularExpression hourBefore(QStringLiteral("(?<![\\d:./])(\\d{1,2})[ \\t]+$"));
+            if (const auto m = hourBefore.match(QStringView(text).left(date.start)); m.hasMatch())
+                if (const auto before = timePart(m, clockTime(m.captured(1).toInt(), 0, 0, {}))) {
+                    time = *before;
+                    time.end = m.capturedEnd(1);
+                    hasTime = true;
+                }
         }
     } else {
         time = *clock;

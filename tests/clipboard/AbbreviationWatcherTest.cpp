@@ -106,7 +106,10 @@ protected:
     Paster paster{{synthesizer}};
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
     int sounds = 0;
-    AbbreviationWatcher watcher{*state, {keys, paster, &workspace, notices, [this] { ++sounds; }}};
+    /// Whether one of the program's own windows has the keyboard.
+    bool ownWindowFocused = false;
+    AbbreviationWatcher watcher{
+        *state, {keys, paster, &workspace, notices, [this] { ++sounds; }, nullptr, [this] { return ownWindowFocused; }}};
     bool started = false;
 };
 
@@ -187,6 +190,23 @@ TEST_F(AbbreviationWatcherTest, ATextExpansionErasesTheAbbreviationAndTypesItsTe
     EXPECT_EQ(watcher.runLength(), 0);
     typeText(u"addr"_qs);
     EXPECT_EQ(sent(), replacing(4, u"12 Main Street"_qs) + replacing(4, u"12 Main Street"_qs));
+}
+
+TEST_F(AbbreviationWatcherTest, NothingTypedIntoOurOwnWindowsExpandsOrCountsTowardsARun)
+{
+    arm({abbreviation(u";sig"_qs, u"Best regards, Quill"_qs)});
+    // The abbreviation's own Typed field, or any other of ours, has the keyboard.
+    ownWindowFocused = true;
+    typeText(u";sig"_qs);
+    EXPECT_TRUE(sent().isEmpty());
+    EXPECT_EQ(sounds, 0);
+    // What was typed there is no beginning of a run typed elsewhere.
+    typeText(u";si"_qs);
+    ownWindowFocused = false;
+    typeText(u"g"_qs);
+    EXPECT_TRUE(sent().isEmpty());
+    typeText(u";sig"_qs);
+    EXPECT_EQ(sent(), replacing(4, u"Best regards, Quill"_qs));
 }
 
 TEST_F(AbbreviationWatcherTest, TypingWaitsForTheCompletingKeyToBeLetGo)

@@ -101,6 +101,41 @@ TEST(HotKeyRegistry, ARefusedChordIsLoggedAndTheOthersStillWork)
     EXPECT_EQ(registry.registrations().size(), 2u);
 }
 
+TEST(HotKeyRegistry, ARefusedChordIsToldUntilARegistrationTakesIt)
+{
+    MemoryHotKeys hotKeys;
+    hotKeys.refused.insert(ctrlAltC);
+    HotKeyRegistry registry(hotKeys);
+    int changes = 0;
+    QObject::connect(&registry.refused(), &RefusedChords::changed, [&] { ++changes; });
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    registry.apply(three);
+    EXPECT_EQ(registry.refused().status(ctrlAltC), HotKeys::statusTaken);
+    EXPECT_EQ(registry.refused().message(ctrlAltC),
+              "Another program holds Ctrl+Alt+C, so it never reaches Quillbarrow — record another.");
+    EXPECT_FALSE(registry.refused().message(ctrlAltA));
+    EXPECT_EQ(changes, 1);
+
+    // Recording a chord lets every chord go: what the desktop said stays meanwhile.
+    registry.suspend();
+    EXPECT_EQ(registry.refused().status(ctrlAltC), HotKeys::statusTaken);
+    // The other program let it go; the registration that follows the recording takes it.
+    hotKeys.refused.clear();
+    registry.resume();
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(registry.refused().status(ctrlAltC));
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(hotKeys.registered.size(), 3u);
+}
+
+TEST(RefusedChords, AStatusOtherThanTakenIsToldWithItsNumber)
+{
+    RefusedChords refused;
+    refused.set({{ctrlAltB, 2}});
+    EXPECT_EQ(refused.message(ctrlAltB),
+              "The desktop would not give Ctrl+Alt+B to Quillbarrow (status 2), so it does nothing — record another.");
+}
+
 TEST(HotKeyRegistry, APressReachesTheTargetOnALaterTurnUnlessTheChordWentMeanwhile)
 {
     MemoryHotKeys hotKeys;

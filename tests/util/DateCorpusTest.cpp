@@ -126,3 +126,96 @@ TEST(DateCorpus, ReadsTheSentencesPeopleCopy)
     }
     std::printf("date corpus: %d of %zu sentences read as expected\n", passed, std::size(corpus));
 }
+
+namespace {
+
+/// What `firstDate` gives for the text, written "yyyy-MM-ddTHH:mm" in New York; "" for nothing.
+std::string readOn6August(const QString& text)
+{
+    const QTimeZone zone("America/New_York");
+    const auto found = DateRecognizer::firstDate(text, zone, QDateTime(QDate(2026, 8, 6), QTime(10, 0), zone));
+    return found ? found->date.toTimeZone(zone).toString(QStringLiteral("yyyy-MM-ddTHH:mm")).toStdString() : "";
+}
+
+} // namespace
+
+// A bare hour said with the part of the day, before it or after it, in every form of the hour.
+TEST(DateCorpus, AnHourReadsInThePartOfTheDaySaidWithIt)
+{
+    struct DayPhrase {
+        const char* words;
+        const char* day;
+        int addHours; ///< 12 for the evening and the night
+    };
+    const DayPhrase phrases[] = {
+        {"tonight", "2026-08-06", 12},         {"this evening", "2026-08-06", 12},
+        {"this afternoon", "2026-08-06", 12},  {"this morning", "2026-08-06", 0},
+        {"tomorrow night", "2026-08-07", 12},  {"tomorrow evening", "2026-08-07", 12},
+        {"tomorrow morning", "2026-08-07", 0}, {"yesterday evening", "2026-08-05", 12},
+    };
+    struct Hour {
+        const char* words;
+        int hour;
+        int minute;
+    };
+    const Hour hours[] = {{"8", 8, 0}, {"at 8", 8, 0}, {"8:30", 8, 30}, {"at 8:30", 8, 30}, {"8 o'clock", 8, 0}};
+    for (const DayPhrase& phrase : phrases) {
+        for (const Hour& hour : hours) {
+            const std::string expected = std::string(phrase.day) + 'T'
+                                       + QTime(hour.hour + phrase.addHours, hour.minute).toString("HH:mm").toStdString();
+            const QString before = QStringLiteral("Call %1 %2.").arg(QString::fromLatin1(hour.words), QString::fromLatin1(phrase.words));
+            EXPECT_EQ(readOn6August(before), expected) << before.toStdString();
+            if (QByteArray(hour.words).startsWith("at ")) {
+                const QString after = QStringLiteral("Call %1 %2.").arg(QString::fromLatin1(phrase.words), QString::fromLatin1(hour.words));
+                EXPECT_EQ(readOn6August(after), expected) << after.toStdString();
+            }
+        }
+        // Said alone, the part of the day names the day only (a day without a time is at noon).
+        EXPECT_EQ(readOn6August(QStringLiteral("See you %1.").arg(QString::fromLatin1(phrase.words))),
+                  std::string(phrase.day) + "T12:00")
+            << phrase.words;
+    }
+    // An hour that says its half keeps it; a number further off is not an hour of the phrase.
+    EXPECT_EQ(readOn6August(QStringLiteral("8am tomorrow night")), "2026-08-07T08:00");
+    EXPECT_EQ(readOn6August(QStringLiteral("Room 8, tonight")), "2026-08-06T12:00");
+    EXPECT_EQ(readOn6August(QStringLiteral("v1.8 tonight")), "2026-08-06T12:00");
+}
+
+// A weekday cut short before a month and day in figures: the figures are the date, with or
+// without a year and a time; alone, the short forms are words.
+TEST(DateCorpus, ACutWeekdayBeforeADateInFigures)
+{
+    struct Weekday {
+        const char* words;
+        int day; ///< its day of August 2026
+    };
+    const Weekday weekdays[] = {{"Mon", 17}, {"Tue", 18}, {"Tues", 18}, {"Wed", 19}, {"Thu", 20},
+                                {"Thur", 20}, {"Thurs", 20}, {"Fri", 21}, {"Sat", 22}, {"Sun", 23}};
+    const char* const stops[] = {"", ".", ","};
+    const char* const years[] = {"", "/2026", "/26"};
+    struct Time {
+        const char* words;
+        const char* clock;
+    };
+    const Time times[] = {{"", "12:00"}, {" at 5pm", "17:00"}, {" 5:30pm", "17:30"}, {" at 17:00", "17:00"}};
+    for (const Weekday& weekday : weekdays)
+        for (const char* stop : stops)
+            for (const char* year : years)
+                for (const Time& time : times) {
+                    const QString text = QStringLiteral("Due %1%2 8/%3%4%5.")
+                                             .arg(QString::fromLatin1(weekday.words), QString::fromLatin1(stop))
+                                             .arg(weekday.day)
+                                             .arg(QString::fromLatin1(year), QString::fromLatin1(time.words));
+                    EXPECT_EQ(readOn6August(text), QStringLiteral("2026-08-%1T%2").arg(weekday.day).arg(QString::fromLatin1(time.clock)).toStdString())
+                        << text.toStdString();
+                }
+    const std::pair<const char*, const char*> sentences[] = {
+        {"Due Fri 10/2 at 5pm.", "2026-10-02T17:00"},
+        {"Shipped on Wed 9/16.", "2026-09-16T12:00"},
+        {"Wed. 9/16/2026, 8:15", "2026-09-16T08:15"},
+        {"They sat down at 9 and talked", ""},
+        {"the sun 3 times", ""},
+    };
+    for (const auto& [text, expected] : sentences)
+        EXPECT_EQ(readOn6August(QString::fromLatin1(text)), expected) << text;
+}

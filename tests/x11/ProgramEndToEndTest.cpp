@@ -3,6 +3,7 @@
 // drag out, with a first-run question or an alert waiting for an answer, from the tray's menu).
 // Each quit saves and ends with status 0; a crash on the way out ends the process by a signal.
 #include "ProgramRun.h"
+#include "ScreenText.h"
 #include "X11Processes.h"
 
 #include "store/AppState.h"
@@ -16,8 +17,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 #include <functional>
 #include <memory>
@@ -176,36 +175,6 @@ protected:
         const QString before = xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"});
         xdotool({"mousemove", QString::number(icon.x()), QString::number(icon.y()), "click", "1"});
         ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"}) != before; }, 5000));
-    }
-
-    /// Where a line of text that contains `words` is on the screen, read off the area of the
-    /// screen as a user reads it, so that no layout is assumed; nothing when no line holds them.
-    static std::optional<QPoint> findOnScreen(const QString& words, const QRect& area)
-    {
-        // Twice the size reads small interface text far more reliably.
-        const QImage shot = QGuiApplication::primaryScreen()
-                                ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                                .toImage()
-                                .convertToFormat(QImage::Format_Grayscale8);
-        const QImage large = shot.scaled(shot.size() * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        tesseract::TessBaseAPI reader;
-        if (reader.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
-            return std::nullopt;
-        reader.SetImage(large.constBits(), large.width(), large.height(), 1, int(large.bytesPerLine()));
-        if (reader.Recognize(nullptr) != 0)
-            return std::nullopt;
-        std::unique_ptr<tesseract::ResultIterator> line(reader.GetIterator());
-        if (!line)
-            return std::nullopt;
-        do {
-            const std::unique_ptr<char[]> text(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            if (!text || !QString::fromUtf8(text.get()).contains(words))
-                continue;
-            int left = 0, top = 0, right = 0, bottom = 0;
-            line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            return area.topLeft() + QPoint((left + right) / 4, (top + bottom) / 4);
-        } while (line->Next(tesseract::RIL_TEXTLINE));
-        return std::nullopt;
     }
 
     /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.

@@ -5,6 +5,9 @@
 #include "ui/overlay/RowValues.h"
 #include "util/EmbeddedName.h"
 
+#include <QStringList>
+
+#include <algorithm>
 
 namespace qb::pipelineBand {
 
@@ -144,7 +147,32 @@ QVariantMap values(const Band& band)
         map.insert(QStringLiteral("value"), *band.value);
     if (band.error)
         map.insert(QStringLiteral("error"), labelValues(*band.error));
+    map.insert(QStringLiteral("spoken"), spoken(band));
     return map;
+}
+
+QString spoken(const Band& band)
+{
+    // A screen reader is given a page of the value, not a copy of many megabytes.
+    constexpr qsizetype valueUnits = 2000;
+    QStringList parts;
+    if (band.kind == Band::Kind::working)
+        parts << QStringLiteral("Working…");
+    if (band.label)
+        parts << band.label->title;
+    if (band.value) {
+        qsizetype cut = std::min(band.value->size(), valueUnits);
+        if (cut < band.value->size() && band.value->at(cut).isLowSurrogate())
+            --cut;
+        parts << (cut < band.value->size() ? band.value->left(cut) + QStringLiteral("…") : *band.value);
+    }
+    if (band.error)
+        parts << band.error->title;
+    for (const QList<Label>* labels : {&band.warnings, &band.meta})
+        for (const Label& label : *labels)
+            parts << label.title;
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(". "));
 }
 
 } // namespace qb::pipelineBand

@@ -51,6 +51,9 @@ struct Band {
 
 /// The band as QML reads it.
 [[nodiscard]] QVariantMap values(const Band& band);
+/// The band as a screen reader says it: its label, or its value (a long one cut), error,
+/// warnings and where the result goes, as sentences.
+[[nodiscard]] QString spoken(const Band& band);
 
 } // namespace pipelineBand
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringList>
 #include <QUrl>
 
 #include <unicode/measfmt.h>
@@ -277,7 +278,9 @@ Context Context::of(const Settings& settings)
     return {QDateTime::currentDateTimeUtc(), rowValues::pinChord(settings), &AppIcons::shared()};
 }
 
-QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut)
+namespace {
+
+QVariantMap drawn(const OverlayRow& row, const Context& context, const RowCut* cut)
 {
     QVariantMap values;
     values[QStringLiteral("pinned")] = false;
@@ -325,6 +328,48 @@ QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut)
     }
     putPin(values, entry, context);
     return values;
+}
+
+} // namespace
+
+QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut)
+{
+    QVariantMap values = drawn(row, context, cut);
+    values[QStringLiteral("spokenName")] = values.value(QStringLiteral("title"));
+    values[QStringLiteral("spokenFacts")] = spokenFacts(values);
+    return values;
+}
+
+QString spokenFacts(const QVariantMap& values)
+{
+    const auto text = [&](const char* key) { return values.value(QLatin1String(key)).toString(); };
+    const QString layout = text("layout");
+    QStringList facts;
+    if (layout == QLatin1String("variable"))
+        facts << (values.contains(QStringLiteral("listCount")) ? QStringLiteral("list") : QStringLiteral("variable"));
+    else if (layout == QLatin1String("files"))
+        facts << QStringLiteral("files");
+    else
+        facts << layout;
+    // What the row's lines show, in their order; a mask is not read out bullet by bullet.
+    const QString detail = text("detail");
+    if (layout == QLatin1String("variable") && detail == QString(8, QChar(0x2022)))
+        facts << QStringLiteral("secret value");
+    else
+        facts << detail;
+    facts << text("age") << text("label") << text("names") << text("count") << text("missing") << text("bytes")
+          << text("snippet") << text("listCount");
+    if (const QString app = text("appName"); !app.isEmpty())
+        facts << QStringLiteral("copied in ") + app;
+    if (const QString source = text("source"); !source.isEmpty())
+        facts << QStringLiteral("from ") + source;
+    if (const QString versions = text("versions"); !versions.isEmpty())
+        facts << versions + QStringLiteral(" versions");
+    facts << text("length");
+    if (values.value(QStringLiteral("pinned")).toBool())
+        facts << QStringLiteral("pinned");
+    facts.removeAll(QString());
+    return facts.join(QStringLiteral(", "));
 }
 
 QString age(const QDateTime& date, const QDateTime& now)

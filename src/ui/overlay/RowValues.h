@@ -83,9 +83,15 @@ struct RowCut {
 /// The title, and the length when the value is short enough to count here.
 [[nodiscard]] RowCut cutOf(const Entry& entry);
 
-/// The row's values: kind, layout, title, detail, age, app, counts, badge, pin and images. The
-/// texts come from `cut` when given, else from `cutOf`.
+/// The row's values: kind, layout, title, detail, age, app, counts, badge, pin and images, and
+/// what a screen reader says of the row (`spokenName`, `spokenFacts`). The texts come from `cut`
+/// when given, else from `cutOf`.
 [[nodiscard]] QVariantMap of(const OverlayRow& row, const Context& context, const RowCut* cut = nullptr);
+
+/// What a screen reader says of a row beside its name (`spokenName`, the title): its kind and the
+/// facts its lines show, in their order ("text, 5 min. ago, copied in Editor, 3 versions,
+/// 12 chars, pinned"). Made from the row's drawn values, so it says what the row shows.
+[[nodiscard]] QString spokenFacts(const QVariantMap& values);
 
 /// How long ago the date was: "just now" under a minute (and for a date to come), then the
 /// relative-date phrase of the user's locale in minutes, hours, days, weeks, months or years

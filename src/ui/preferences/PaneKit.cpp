@@ -2,14 +2,20 @@
 
 #include "util/MarkdownInline.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -142,7 +148,85 @@ public:
     }
 };
 
+/// A control whose value the wheel steps: a box, a spin box, a slider. A scroll bar is none: it
+/// is how a scroll area scrolls.
+bool stepsWithTheWheel(const QObject* object)
+{
+    return (qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object)
+            || qobject_cast<const QAbstractSlider*>(object))
+        && !qobject_cast<const QScrollBar*>(object);
+}
+
+class InputRules : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+            // A control that takes the focus from the wheel would hold it by the time its wheel
+            // event arrives: it takes the focus from a click or Tab only.
+            if (stepsWithTheWheel(watched))
+                holdFocusFromTheWheel(static_cast<QWidget*>(watched));
+            break;
+        case QEvent::Wheel:
+            if (stepsWithTheWheel(watched) && !holdsFocus(static_cast<QWidget*>(watched))) {
+                // Ignored, the wheel goes on to the control's parents: the table or the pane
+                // around it scrolls.
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::FocusIn:
+            if (watched->isWidgetType())
+                bringIntoView(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event)->reason());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+public:
+    static void holdFocusFromTheWheel(QWidget* control)
+    {
+        if (control->focusPolicy() == Qt::WheelFocus)
+            control->setFocusPolicy(Qt::StrongFocus);
+    }
+
+private:
+    static bool holdsFocus(const QWidget* control)
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus && (control->hasFocus() || control->isAncestorOf(focus));
+    }
+
+    static void bringIntoView(QWidget* focused, Qt::FocusReason reason)
+    {
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return;
+        for (QWidget* above = focused->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget() && area->widget()->isAncestorOf(focused))
+                area->ensureWidgetVisible(focused);
+    }
+};
+
 } // namespace
+
+void installInputRules()
+{
+    static QPointer<InputRules> installed;
+    if (installed || !qApp)
+        return;
+    installed = new InputRules(qApp);
+    qApp->installEventFilter(installed);
+    // Controls polished before now.
+    for (QWidget* widget : QApplication::allWidgets())
+        if (stepsWithTheWheel(widget))
+            InputRules::holdFocusFromTheWheel(widget);
+}
 
 QIcon symbol(const QString& name)
 {
@@ -338,6 +422,9 @@ GroupedForm::GroupedForm(QWidget* parent) : QScrollArea(parent)
 {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // Taking the focus, the area would be a stop of its own before the first control, unnamed
+    // and without a ring; the keyboard scrolls the pane by moving through its controls.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(this);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(20, 16, 20, 16);

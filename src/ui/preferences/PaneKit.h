@@ -87,8 +87,17 @@ private:
     QHBoxLayout* m_buttons;
 };
 
+/// The two rules every window of ours keeps for its controls, installed once on the application
+/// before the first window is made. A scroll is not a choice: over a box, a spin box or a slider
+/// that does not hold the focus, the wheel scrolls whatever holds the control (the pane, the
+/// table, the editor) and leaves its value alone; one the user clicked or tabbed into still steps
+/// with the wheel. And a control the keyboard moves to is scrolled into view in every scroll area
+/// around it.
+void installInputRules();
+
 /// A form in sections: each section a titled group of label–field rows, stacked in a scroll
-/// area that fills the pane.
+/// area that fills the pane. The area itself takes no focus: Tab goes from the tab bar straight
+/// to the pane's first control.
 class GroupedForm : public QScrollArea {
     Q_OBJECT
 public:

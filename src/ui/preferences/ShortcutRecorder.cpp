@@ -214,10 +214,22 @@ void ShortcutRecorder::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
 }
 
+void ShortcutRecorder::setNote(const QString& note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    if (!m_recording)
+        showWarning({});
+}
+
 void ShortcutRecorder::showWarning(const QString& text)
 {
-    m_warning->setText(text);
-    m_warning->setVisible(!text.isEmpty());
+    // A refusal while recording says why that chord was not taken; the note is about the chord
+    // shown, which recording is about to replace.
+    const QString shown = !text.isEmpty() ? text : m_recording ? QString() : m_note;
+    m_warning->setText(shown);
+    m_warning->setVisible(!shown.isEmpty());
 }
 
 void ShortcutRecorder::refresh()

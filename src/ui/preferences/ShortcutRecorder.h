@@ -41,8 +41,11 @@ public:
     void setRejection(Rejection rejection) { m_rejection = std::move(rejection); }
 
     [[nodiscard]] bool isRecording() const { return m_recording; }
-    /// The refusal shown under the button, empty when none.
+    /// The refusal shown under the button, or else the note; empty when neither is shown.
     [[nodiscard]] QString warning() const;
+    /// What stands under the button while nothing is being recorded, in the warning's colour:
+    /// why the chord shown does not work. Empty for none.
+    void setNote(const QString& note);
     [[nodiscard]] QPushButton* button() const { return m_button; }
 
     void startRecording();
@@ -73,6 +76,7 @@ private:
     Rejection m_rejection;
     QPushButton* m_button;
     QLabel* m_warning;
+    QString m_note;
     bool m_recording = false;
 };
 

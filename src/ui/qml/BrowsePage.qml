@@ -56,6 +56,8 @@ Item {
                 font.weight: Font.Light
                 background: null
                 focus: true
+                Accessible.name: "Search"
+                Accessible.description: page.overlayPages.prompt
 
                 // The rest of an earlier command, greyed right after what is typed; it takes no clicks.
                 Row {
@@ -131,6 +133,7 @@ Item {
             theme: page.theme
         }
         PipelineBand {
+            objectName: "pipelineBand"
             Layout.fillWidth: true
             visible: page.overlayBands.bandShown
             theme: page.theme
@@ -162,6 +165,8 @@ Item {
                 model: page.overlayModel.rows
                 selection: page.overlayModel.selection
                 firstKey: page.overlayPages.firstRowId
+                Accessible.role: Accessible.List
+                Accessible.name: "Results"
 
                 // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
                 // a component; they are bound here (ComponentBehavior: Bound from 6.5).
@@ -175,6 +180,17 @@ Item {
                     width: ListView.view.width
                     implicitHeight: content.implicitHeight
                     height: implicitHeight
+                    readonly property bool selected: rowItem.index === page.overlayModel.selection
+
+                    // What a screen reader says of the row; the keyboard stays in the search
+                    // field, so the selected row is the one said to have the focus.
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: rowItem.values.spokenName || ""
+                    Accessible.description: rowItem.values.spokenFacts || ""
+                    Accessible.selectable: true
+                    Accessible.selected: rowItem.selected
+                    Accessible.focusable: true
+                    Accessible.focused: rowItem.selected
 
                     RowContent {
                         id: content
@@ -183,7 +199,7 @@ Item {
                         theme: page.theme
                         row: rowItem.values
                         index: rowItem.index
-                        selected: rowItem.index === page.overlayModel.selection
+                        selected: rowItem.selected
                     }
                     RowDragHandle {
                         anchors.fill: parent

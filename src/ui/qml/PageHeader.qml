@@ -13,6 +13,9 @@ Item {
     property bool monospaced: false
     property string subtitle: ""
 
+    Accessible.role: Accessible.Heading
+    Accessible.name: header.title
+    Accessible.description: header.subtitle
 
     implicitWidth: 460
     implicitHeight: Math.max(symbolText.implicitHeight, texts.implicitHeight) + 28

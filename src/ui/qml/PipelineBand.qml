@@ -17,6 +17,10 @@ Rectangle {
     readonly property var shown: band || ({})
     readonly property real innerWidth: width - 32
 
+    Accessible.role: Accessible.StatusBar
+    Accessible.name: "Pipeline"
+    Accessible.description: pipelineBand.shown.spoken || ""
+
     implicitWidth: 460
     implicitHeight: shown.kind === "empty" || !shown.kind ? 20 : content.implicitHeight + 20
     color: Qt.rgba(primaryInk.r, primaryInk.g, primaryInk.b, 0.05)

@@ -16,6 +16,10 @@ Item {
     property real labelWidth: 160
     property real labelHeight: 16
 
+    // Said by a screen reader as it shows; the lines are one sentence to it.
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: toast.text.replace(/\n/g, " ")
+
     Rectangle {
         anchors.fill: parent
         radius: 12

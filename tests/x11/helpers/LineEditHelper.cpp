@@ -6,7 +6,7 @@
 //   key CHORD        for each key the line edit takes, e.g. "key Ctrl+Shift+V"
 //   text TEXT        whenever the line edit's text changes (UTF-8)
 //   drag over        once per drag, when the line edit has accepted a drag held over it
-//   qb_x11_line_edit [--class INSTANCE CLASS]   (the window's WM_CLASS)
+//   qb_x11_line_edit [--class INSTANCE CLASS]   (the window's WM_CLASS; on Wayland its app id, CLASS)
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -93,11 +93,14 @@ int main(int argc, char** argv)
     window.setGeometry(QApplication::primaryScreen()->availableGeometry());
     const QStringList args = app.arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("--class")) {
-        const QByteArray wmClass = args[2].toLocal8Bit() + '\0' + args[3].toLocal8Bit() + '\0';
-        window.winId();
-        auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
-        xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), XCB_ATOM_WM_CLASS,
-                            XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
+        // A Wayland client of the Wayland session tests names itself by its application id.
+        if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
+            const QByteArray wmClass = args[2].toLocal8Bit() + '\0' + args[3].toLocal8Bit() + '\0';
+            xcb_change_property(x11->connection(), XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()),
+                                XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, quint32(wmClass.size()), wmClass.constData());
+        } else {
+            QGuiApplication::setDesktopFileName(args[3]);
+        }
     }
     window.show();
     window.activateWindow();

@@ -121,6 +121,32 @@ AbbreviationsPreferencesView::AbbreviationsPreferencesView(AppState& state, Abbr
     refresh();
 }
 
+AbbreviationsPreferencesView::~AbbreviationsPreferencesView()
+{
+    // The pane goes with a tab switch, which need not take the focus from the field first.
+    disconnect(m_model, nullptr, this, nullptr);
+    commitTyped(uncommittedTyped());
+}
+
+std::vector<std::pair<QUuid, QString>> AbbreviationsPreferencesView::uncommittedTyped() const
+{
+    std::vector<std::pair<QUuid, QString>> out;
+    for (const Cells& cells : m_cells)
+        if (cells.typed->isModified())
+            out.emplace_back(cells.id, cells.typed->text());
+    return out;
+}
+
+void AbbreviationsPreferencesView::commitTyped(const std::vector<std::pair<QUuid, QString>>& typed)
+{
+    for (const auto& [id, text] : typed) {
+        for (const Cells& cells : m_cells)
+            if (cells.id == id)
+                cells.typed->setModified(false);
+        edit(id, [&](Abbreviation& a) { a.typed = text; });
+    }
+}
+
 QLineEdit* AbbreviationsPreferencesView::typedField(int row) const
 {
     return row >= 0 && row < int(m_cells.size()) ? m_cells[std::size_t(row)].typed : nullptr;
@@ -290,7 +316,10 @@ void AbbreviationsPreferencesView::refreshTable()
     bool same = m_cells.size() == list.size();
     for (std::size_t i = 0; same && i < list.size(); ++i)
         same = m_cells[i].id == list[i].id;
+    // Rows that come or go take their fields with them: a text being edited there is kept.
+    std::vector<std::pair<QUuid, QString>> pending;
     if (!same) {
+        pending = uncommittedTyped();
         m_tableModel->reset();
         m_cells.clear();
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -302,8 +331,9 @@ void AbbreviationsPreferencesView::refreshTable()
             cells.typed->setFrame(false);
             cells.typed->setPlaceholderText(QStringLiteral("!keyword"));
             cells.typed->setFont(CodeField::fieldFont(true));
-            connect(cells.typed, &QLineEdit::textEdited, this,
-                    [this, id](const QString& text) { edit(id, [&](Abbreviation& a) { a.typed = text; }); });
+            // Written, and armed, once the edit is done: a text armed at every key would be
+            // half an abbreviation while it is typed.
+            connect(cells.typed, &QLineEdit::editingFinished, this, [this] { commitTyped(uncommittedTyped()); });
             for (QWidget* cell : std::initializer_list<QWidget*>{cells.on, cells.typed, cells.kind})
                 new FocusSelects(cell, [this, id] { m_model->setSelection(id); });
             cells.kind->addItem(QStringLiteral("Text"));
@@ -322,7 +352,7 @@ void AbbreviationsPreferencesView::refreshTable()
     for (std::size_t i = 0; i < list.size(); ++i) {
         Cells& cells = m_cells[i];
         cells.on->setChecked(list[i].enabled);
-        if (cells.typed->text() != list[i].typed)
+        if (!cells.typed->isModified() && cells.typed->text() != list[i].typed)
             cells.typed->setText(list[i].typed);
         cells.kind->setCurrentIndex(list[i].kind == AbbreviationKind::pipeline ? 1 : 0);
     }
@@ -333,6 +363,7 @@ void AbbreviationsPreferencesView::refreshTable()
     else
         m_table->selectionModel()->setCurrentIndex(m_tableModel->index(int(row - list.begin()), 0),
                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    commitTyped(pending);
 }
 
 void AbbreviationsPreferencesView::refreshDetail()

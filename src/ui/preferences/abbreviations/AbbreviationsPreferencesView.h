@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -35,6 +36,8 @@ class AbbreviationsPreferencesView : public QWidget {
 public:
     /// `watcher` may be null.
     AbbreviationsPreferencesView(AppState& state, AbbreviationWatcherControl* watcher, QWidget* parent = nullptr);
+    /// Writes a Typed text still being edited.
+    ~AbbreviationsPreferencesView() override;
 
     [[nodiscard]] AbbreviationsPaneModel& model() const { return *m_model; }
     [[nodiscard]] QTableView* table() const { return m_table; }
@@ -68,6 +71,9 @@ private:
     void refreshTable();
     void refreshDetail();
     void edit(const QUuid& id, const std::function<void(Abbreviation&)>& change);
+    /// The Typed texts edited and not yet written, by abbreviation.
+    [[nodiscard]] std::vector<std::pair<QUuid, QString>> uncommittedTyped() const;
+    void commitTyped(const std::vector<std::pair<QUuid, QString>>& typed);
 
     AbbreviationsPaneModel* m_model;
     AbbreviationsTableModel* m_tableModel = nullptr;

@@ -229,6 +229,8 @@ ActionEditor::ActionEditor(AppState& state, const QUuid& actionId, ActionEditorM
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The editor's fields are the stops; the area around them is none.
+    setFocusPolicy(Qt::NoFocus);
     build();
     connect(m_model, &ActionEditorModel::changed, this, &ActionEditor::refresh);
     connect(m_model, &ActionEditorModel::testChanged, this, &ActionEditor::refreshTest);

@@ -1,6 +1,7 @@
 #include "ui/preferences/general/GeneralPaneModel.h"
 
 #include "hotkey/DoubleCopyWatcher.h"
+#include "hotkey/RefusedChords.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "platform/Notices.h"
@@ -41,6 +42,8 @@ GeneralPaneModel::GeneralPaneModel(AppState& state, Services services, QObject* 
         connect(m_services.doubleCopy, &DoubleCopyWatcher::troubleChanged, this, changed);
     if (m_services.updates)
         connect(m_services.updates, &UpdateChecks::changed, this, changed);
+    if (m_services.refusedChords)
+        connect(m_services.refusedChords, &RefusedChords::changed, this, changed);
     if (m_services.loginItem)
         m_launchAtLogin = m_services.loginItem->isEnabled();
 }
@@ -136,6 +139,14 @@ std::optional<QString> GeneralPaneModel::setChord(Settings::AppChord appChord, c
         return refusal;
     edit([&](Settings& s) { (appChord == Settings::AppChord::overlay ? s.overlayShortcut : s.collectShortcut) = chord; });
     return std::nullopt;
+}
+
+std::optional<QString> GeneralPaneModel::chordTrouble(Settings::AppChord appChord) const
+{
+    if (!m_services.refusedChords)
+        return std::nullopt;
+    const Settings& s = m_state.settings();
+    return m_services.refusedChords->message(appChord == Settings::AppChord::overlay ? s.overlayShortcut : s.collectShortcut);
 }
 
 void GeneralPaneModel::setAutomaticallyPaste(bool on)

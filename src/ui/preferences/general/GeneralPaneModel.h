@@ -19,6 +19,7 @@ class DoubleCopyWatcher;
 class FileManager;
 class LoginItem;
 class Notices;
+class RefusedChords;
 class SecretStore;
 class UpdateChecks;
 class Workspace;
@@ -49,6 +50,8 @@ public:
         std::function<QStringList()> importSources = nullptr;
         /// Opens the window that brings another manager's history over.
         std::function<void(AppState&)> showImport = nullptr;
+        /// The global chords the desktop refused.
+        const RefusedChords* refusedChords = nullptr;
     };
 
     /// How long the notice of a clear by age stays.
@@ -87,6 +90,8 @@ public:
     [[nodiscard]] std::optional<QString> rejection(const Shortcut& chord, Settings::AppChord appChord) const;
     /// Stores the chord unless it is refused; answers the refusal.
     std::optional<QString> setChord(Settings::AppChord appChord, const Shortcut& chord);
+    /// Why the chord set does not reach the program, when the desktop refused it.
+    [[nodiscard]] std::optional<QString> chordTrouble(Settings::AppChord appChord) const;
     void setAutomaticallyPaste(bool on);
     void setShowShortcutHints(bool on);
     void setStickyOverlay(bool on);

@@ -440,6 +440,8 @@ void GeneralPreferencesView::refresh()
     setChecked(m_launchAtLogin, m_model->launchAtLogin());
     m_overlayRecorder->setShortcut(settings.overlayShortcut);
     m_collectRecorder->setShortcut(settings.collectShortcut);
+    m_overlayRecorder->setNote(m_model->chordTrouble(Settings::AppChord::overlay).value_or(QString()));
+    m_collectRecorder->setNote(m_model->chordTrouble(Settings::AppChord::collect).value_or(QString()));
     setChecked(m_automaticallyPaste, settings.automaticallyPaste);
     setChecked(m_showHints, settings.showShortcutHints);
     setChecked(m_sticky, settings.stickyOverlay);

@@ -1,5 +1,6 @@
 #include "ui/preferences/shortcuts/ShortcutsPaneModel.h"
 
+#include "hotkey/RefusedChords.h"
 #include "models/FolderPath.h"
 #include "models/Outline.h"
 #include "store/AppState.h"
@@ -8,10 +9,13 @@
 
 namespace qb {
 
-ShortcutsPaneModel::ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral, QObject* parent)
-    : QObject(parent), m_state(state), m_showGeneral(std::move(showGeneral))
+ShortcutsPaneModel::ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral,
+                                       const RefusedChords* refusedChords, QObject* parent)
+    : QObject(parent), m_state(state), m_showGeneral(std::move(showGeneral)), m_refusedChords(refusedChords)
 {
     const auto changed = [this] { Q_EMIT this->changed(); };
+    if (m_refusedChords)
+        connect(m_refusedChords, &RefusedChords::changed, this, changed);
     connect(&m_state, &AppState::settingsChanged, this, changed);
     connect(&m_state, &AppState::actionsChanged, this, changed);
     connect(&m_state, &AppState::actionFoldersChanged, this, changed);
@@ -161,8 +165,13 @@ std::optional<ShortcutsPaneModel::Note> ShortcutsPaneModel::note(const ShortcutB
         return Note{QStringLiteral("No action is called ") + binding.keyword +
                         QStringLiteral(" — it has been renamed or deleted, and the chord does nothing."),
                     binding.isComplete() || unusableChord};
-    if (binding.isComplete())
+    if (binding.isComplete()) {
+        // Only a chord taken from every app is asked of the desktop; one for the overlay is ours.
+        if (binding.scope == ShortcutBinding::Scope::everywhere && m_refusedChords)
+            if (std::optional<QString> refused = m_refusedChords->message(*binding.shortcut))
+                return Note{*refused, true};
         return std::nullopt;
+    }
     if (!binding.shortcut)
         return Note{QStringLiteral("Click the button and press the keys to use."), false};
     if (binding.hasUsableChord())

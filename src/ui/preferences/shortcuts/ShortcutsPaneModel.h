@@ -16,6 +16,7 @@
 namespace qb {
 
 class AppState;
+class RefusedChords;
 
 /// What the Shortcuts pane shows and does: the overlay commands' chords, the user's own
 /// bindings and the fixed keys. Every edit is a change of the state's settings. Main thread only.
@@ -45,7 +46,9 @@ public:
         QString what;
     };
 
-    ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral, QObject* parent = nullptr);
+    /// `refusedChords`, the global chords the desktop refused, may be null.
+    ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral, const RefusedChords* refusedChords = nullptr,
+                       QObject* parent = nullptr);
 
     [[nodiscard]] const Settings& settings() const;
 
@@ -95,6 +98,7 @@ private:
 
     AppState& m_state;
     std::function<void()> m_showGeneral;
+    const RefusedChords* m_refusedChords;
 };
 
 } // namespace qb

@@ -52,8 +52,9 @@ void fillMenu(QMenu* menu, const std::vector<ShortcutsPaneModel::ActionChoice>& 
 
 } // namespace
 
-ShortcutsPreferencesView::ShortcutsPreferencesView(AppState& state, std::function<void()> showGeneral, QWidget* parent)
-    : QWidget(parent), m_model(new ShortcutsPaneModel(state, std::move(showGeneral), this))
+ShortcutsPreferencesView::ShortcutsPreferencesView(AppState& state, std::function<void()> showGeneral,
+                                                   const RefusedChords* refusedChords, QWidget* parent)
+    : QWidget(parent), m_model(new ShortcutsPaneModel(state, std::move(showGeneral), refusedChords, this))
 {
     build();
     connect(m_model, &ShortcutsPaneModel::changed, this, &ShortcutsPreferencesView::refresh);

@@ -23,7 +23,9 @@ class ShortcutRecorder;
 class ShortcutsPreferencesView : public QWidget {
     Q_OBJECT
 public:
-    ShortcutsPreferencesView(AppState& state, std::function<void()> showGeneral, QWidget* parent = nullptr);
+    /// `refusedChords`, the global chords the desktop refused, may be null.
+    ShortcutsPreferencesView(AppState& state, std::function<void()> showGeneral,
+                             const RefusedChords* refusedChords = nullptr, QWidget* parent = nullptr);
 
     [[nodiscard]] ShortcutsPaneModel& model() const { return *m_model; }
 

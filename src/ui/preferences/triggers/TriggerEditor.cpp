@@ -102,6 +102,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The editor's fields are the stops; the area around them is none.
+    setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);

@@ -130,6 +130,9 @@ void SecretValueEditor::unlock(const QString& reason, std::function<void()> then
     state.secretStore().unlock(reason, window, [self, then = std::move(then)](const std::optional<SecretStore::Failure>& failure) {
         if (!self)
             return;
+        // The password window takes the keyboard and so closes the popup; what the unlock
+        // leads to (the value, or why not) is shown in it all the same.
+        self->setShowing(true);
         if (failure)
             self->setProblem(failure->message());
         else

@@ -362,6 +362,8 @@ void VariablesPreferencesView::rebuildHistory()
     auto* scroll = new QScrollArea(m_history);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The rows' buttons are the stops; the area around them is none.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMaximumHeight(160);
     auto* list = new QWidget(scroll);
     auto* rows = new QVBoxLayout(list);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -266,8 +267,9 @@ TEST_F(AbbreviationsPaneTest, EditsThroughThePaneReachTheConfiguration)
     view.addButton()->click();
     QLineEdit* typed = view.typedField(0);
     ASSERT_NE(typed, nullptr);
-    typed->setText("!sig");
-    Q_EMIT typed->textEdited("!sig");
+    typed->selectAll();
+    QTest::keyClicks(typed, "!sig");
+    Q_EMIT typed->editingFinished();
     view.model().setSelection(state->abbreviations()[0].id);
     view.expansionField()->setPlainText("Best,\nAda");
     state->files().saveAll();
@@ -276,6 +278,43 @@ TEST_F(AbbreviationsPaneTest, EditsThroughThePaneReachTheConfiguration)
     EXPECT_EQ(saved[0].typed, "!sig");
     EXPECT_EQ(saved[0].expansion, "Best,\nAda");
     EXPECT_EQ(saved[1].typed, "!abbr2");
+}
+
+TEST_F(AbbreviationsPaneTest, ATypedTextIsWrittenAndArmedOnlyOnceItsEditIsDone)
+{
+    state->setAbbreviations({abbreviation(";sig", "Best regards, Quill"), abbreviation(";adr", "1 Main St")});
+    int writes = 0;
+    QObject::connect(state.get(), &AppState::abbreviationsChanged, [&] { ++writes; });
+    {
+        AbbreviationsPreferencesView view(*state, nullptr);
+        view.show();
+        QLineEdit* typed = view.typedField(0);
+        typed->setFocus();
+        typed->selectAll();
+        // Each key would otherwise arm a part of the text: ";" alone, then ";x".
+        QTest::keyClicks(typed, ";x");
+        EXPECT_EQ(typed->text(), ";x");
+        EXPECT_EQ(state->abbreviations()[0].typed, ";sig");
+        EXPECT_EQ(writes, 0);
+        // Something else changes the list meanwhile: the field keeps what is being typed.
+        view.model().setAbbreviation([&] {
+            Abbreviation other = state->abbreviations()[1];
+            other.expansion = QStringLiteral("2 Main St");
+            return other;
+        }());
+        EXPECT_EQ(typed->text(), ";x");
+        QTest::keyClick(typed, Qt::Key_Return);
+        EXPECT_EQ(state->abbreviations()[0].typed, ";x");
+
+        // Left mid-edit by a tab switch, which takes the pane away with the focus still in it.
+        QLineEdit* second = view.typedField(1);
+        second->setFocus();
+        second->selectAll();
+        QTest::keyClicks(second, ";home");
+        EXPECT_EQ(state->abbreviations()[1].typed, ";adr");
+    }
+    EXPECT_EQ(state->abbreviations()[1].typed, ";home");
+    EXPECT_EQ(state->abbreviations()[1].expansion, "2 Main St");
 }
 
 } // namespace

@@ -1,9 +1,11 @@
+#include "hotkey/RefusedChords.h"
 #include "platform/memory/MemoryFileManager.h"
 #include "platform/memory/MemoryLoginItem.h"
 #include "store/StateFixture.h"
 #include "support/PreferenceFakes.h"
 #include "support/RecordingNotices.h"
 #include "ui/preferences/general/GeneralPaneModel.h"
+#include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/general/GeneralPreferencesView.h"
 
 #include <QCheckBox>
@@ -76,6 +78,34 @@ TEST_F(GeneralPaneTest, ARefusedChordKeepsTheOldOne)
     EXPECT_EQ(model->setChord(Settings::AppChord::collect, Shortcut::make(0, {Shortcut::Modifier::shift})),
               "Use at least one of Ctrl, Alt or Super — this chord is taken from every app.");
     EXPECT_EQ(saved().overlayShortcut, before);
+}
+
+TEST_F(GeneralPaneTest, AnOverlayChordAnotherProgramHoldsIsSaidUnderIt)
+{
+    RefusedChords refused;
+    GeneralPaneModel::Services withRefusals = services();
+    withRefusals.refusedChords = &refused;
+    GeneralPreferencesView view(*state, withRefusals);
+    view.show();
+    auto recorders = view.findChildren<ShortcutRecorder*>();
+    ASSERT_EQ(recorders.size(), 2);
+    ShortcutRecorder* overlay = recorders[0];
+    ShortcutRecorder* gather = recorders[1];
+    ASSERT_EQ(overlay->shortcut(), state->settings().overlayShortcut);
+    EXPECT_TRUE(overlay->warning().isEmpty());
+
+    refused.set({{state->settings().overlayShortcut, 10}});
+    EXPECT_EQ(overlay->warning(), "Another program holds Ctrl+Alt+C, so it never reaches Quillbarrow — record another.");
+    EXPECT_TRUE(gather->warning().isEmpty());
+    // While a new chord is recorded the note about the old one stands aside.
+    overlay->startRecording();
+    EXPECT_TRUE(overlay->warning().isEmpty());
+    overlay->stopRecording();
+    EXPECT_FALSE(overlay->warning().isEmpty());
+    // Another chord, which the desktop gave: nothing to say.
+    EXPECT_FALSE(view.model().setChord(Settings::AppChord::overlay,
+                                       Shortcut::make(38, {Shortcut::Modifier::command, Shortcut::Modifier::option})));
+    EXPECT_TRUE(overlay->warning().isEmpty());
 }
 
 TEST_F(GeneralPaneTest, CentreAgainEmptiesTheStoredPosition)

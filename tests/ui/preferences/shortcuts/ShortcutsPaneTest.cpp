@@ -1,5 +1,7 @@
+#include "hotkey/RefusedChords.h"
 #include "store/StateFixture.h"
 #include "support/PreferenceFakes.h"
+#include "ui/preferences/PaneKit.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/shortcuts/ShortcutsPaneModel.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
@@ -173,6 +175,51 @@ TEST_F(ShortcutsPaneTest, TheViewShowsNotesInTheirColours)
     EXPECT_FALSE(row.note->isVisibleTo(&view));
     EXPECT_TRUE(row.command->isVisibleTo(&view));
     EXPECT_FALSE(row.action->isVisibleTo(&view));
+}
+
+TEST_F(ShortcutsPaneTest, ABindingWhoseChordAnotherProgramHoldsSaysSoInOrange)
+{
+    addAction(QStringLiteral("tidy-up"), {});
+    RefusedChords refused;
+    ShortcutsPreferencesView view(*state, [this] { ++showGeneral; }, &refused);
+    view.show();
+    const Shortcut held = Shortcut::make(37, {M::command, M::shift});
+    const QUuid id = view.model().add(ShortcutBinding::Kind::action);
+    view.model().record(id, held);
+    view.model().setKeyword(id, QStringLiteral("tidy-up"));
+    const auto& row = view.bindingRows()[0].second;
+    EXPECT_FALSE(row.note->isVisibleTo(&view));
+    const QString holds = QStringLiteral("Another program holds Ctrl+Shift+L, so it never reaches Quillbarrow — record another.");
+
+    // The desktop refused it when the complete binding was registered.
+    refused.set({{held, 10}});
+    ASSERT_TRUE(row.note->isVisibleTo(&view));
+    EXPECT_EQ(row.note->text(), holds);
+    EXPECT_EQ(row.note->palette().color(QPalette::WindowText), paneKit::warningColor());
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::optional<ShortcutsPaneModel::Note> note;
+    };
+    const std::vector<Case> cases{
+        // Only a chord taken from every app is asked of the desktop.
+        {"in the overlay", [&] { view.model().setScope(id, ShortcutBinding::Scope::overlay); }, std::nullopt},
+        {"everywhere again", [&] { view.model().setScope(id, ShortcutBinding::Scope::everywhere); },
+         ShortcutsPaneModel::Note{holds, true}},
+        // Not complete, it is not registered: what is missing comes first.
+        {"no action", [&] { view.model().setKeyword(id, {}); },
+         ShortcutsPaneModel::Note{"Choose the action this runs; until then the chord is left alone.", false}},
+        {"the other program let it go", [&] {
+             view.model().setKeyword(id, QStringLiteral("tidy-up"));
+             refused.set({});
+         }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(view.model().note(*view.model().binding(id)), c.note) << c.what;
+        EXPECT_EQ(row.note->isVisibleTo(&view), c.note.has_value()) << c.what;
+    }
 }
 
 TEST_F(ShortcutsPaneTest, TheRevertButtonFollowsTheOverride)

@@ -9,6 +9,7 @@
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 #include "ui/preferences/variables/VersionRow.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,6 +106,34 @@ TEST_F(VariableEditorsTest, RevealAsksOnceWithinTheWindowAndClosingForgetsThePla
     ASSERT_TRUE(qbtest::spinUntil([&] { return shows(editor.revealedLabel()); }));
     EXPECT_EQ(editor.revealedLabel()->text(), "hunter2");
     EXPECT_EQ(authenticator->reasons.size(), 1);
+}
+
+TEST_F(VariableEditorsTest, APasswordWindowThatClosedThePopupLeavesTheValueShownInItOnceUnlocked)
+{
+    const QUuid id = add(secret(QStringLiteral("!token"), sealed(QStringLiteral("hunter2"))));
+    SecretValueEditor editor{VariableHandle(*model, id)};
+    for (const Outcome outcome : {Outcome::cancelled, Outcome::authenticated}) {
+        editor.setShowing(true);
+        editor.reveal();
+        ASSERT_EQ(authenticator->waiting(), 1u);
+        // The password window is modal: as it comes up the popup closes.
+        QDialog prompt;
+        prompt.setModal(true);
+        prompt.show();
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !editor.isShowing(); }));
+        authenticator->answer({outcome, {}});
+        prompt.close();
+        ASSERT_TRUE(qbtest::spinUntil([&] { return editor.isShowing(); })) << int(outcome);
+        if (outcome == Outcome::cancelled) {
+            EXPECT_TRUE(shows(editor.problemLabel()));
+            EXPECT_EQ(editor.problemLabel()->text(), "The unlock was cancelled.");
+            editor.setShowing(false);
+        } else {
+            EXPECT_TRUE(shows(editor.revealedLabel()));
+            EXPECT_EQ(editor.revealedLabel()->text(), "hunter2");
+            EXPECT_FALSE(shows(editor.revealButton()));
+        }
+    }
 }
 
 TEST_F(VariableEditorsTest, RevealShowsEmptyValuesAndEveryFailureAsTheProblem)

@@ -1,0 +1,76 @@
+// A chord another X client grabbed first, as the real desktop refuses it: the Shortcuts pane's
+// binding row and the General pane's overlay chord say that another program holds it.
+#include "X11Processes.h"
+
+#include "hotkey/HotKeyRegistry.h"
+#include "platform/linux/X11HotKeys.h"
+#include "store/AppState.h"
+#include "support/TestSupport.h"
+#include "ui/preferences/ShortcutRecorder.h"
+#include "ui/preferences/general/GeneralPreferencesView.h"
+#include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+using namespace qbtest;
+using M = Shortcut::Modifier;
+using Target = HotKeyManager::Target;
+
+TEST(HeldChordX11, AChordAnotherClientHoldsIsSaidWhereItIsSet)
+{
+    // Another client takes Ctrl+Shift+L and Ctrl+Alt+C first.
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window root = DefaultRootWindow(other);
+    const KeyCode l = XKeysymToKeycode(other, XK_l), c = XKeysymToKeycode(other, XK_c);
+    XGrabKey(other, l, ControlMask | ShiftMask, root, True, GrabModeAsync, GrabModeAsync);
+    XGrabKey(other, c, ControlMask | Mod1Mask, root, True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    QTemporaryDir folder;
+    AppState state(AppState::Environment{.dataFolder = folder.path()});
+    const Shortcut held = Shortcut::make(37, {M::command, M::shift});
+    ShortcutBinding binding;
+    binding.shortcut = held;
+    binding.keyword = QStringLiteral("jira-link");
+    Settings settings = state.settings();
+    settings.shortcutBindings = {binding};
+    state.setSettings(settings);
+
+    X11HotKeys hotKeys;
+    HotKeyRegistry registry(hotKeys);
+    ShortcutsPreferencesView shortcuts(state, [] {}, &registry.refused());
+    GeneralPreferencesView general(state, {.refusedChords = &registry.refused()});
+    // The table the program registers: the overlay chord, the gathering chord, the binding.
+    registry.apply({{settings.overlayShortcut, Target::overlay()},
+                    {settings.collectShortcut, Target::collect()},
+                    {held, Target::bindingWith(binding.id)}});
+    EXPECT_EQ(registry.registrations().size(), 1u);
+
+    const auto& row = shortcuts.bindingRows().at(0).second;
+    EXPECT_FALSE(row.note->isHidden());
+    EXPECT_EQ(row.note->text(), "Another program holds Ctrl+Shift+L, so it never reaches Quillbarrow — record another.");
+    const QList<ShortcutRecorder*> recorders = general.findChildren<ShortcutRecorder*>();
+    ASSERT_EQ(recorders.size(), 2);
+    EXPECT_EQ(recorders[0]->warning(), "Another program holds Ctrl+Alt+C, so it never reaches Quillbarrow — record another.");
+    EXPECT_TRUE(recorders[1]->warning().isEmpty());
+
+    // The other program lets Ctrl+Shift+L go; the next registration (after any recording) takes it.
+    XUngrabKey(other, l, ControlMask | ShiftMask, root);
+    XSync(other, False);
+    registry.suspend();
+    registry.resume();
+    EXPECT_EQ(registry.registrations().size(), 2u);
+    EXPECT_TRUE(row.note->isHidden());
+    EXPECT_FALSE(recorders[0]->warning().isEmpty());
+
+    registry.unregisterAll();
+    XCloseDisplay(other);
+}

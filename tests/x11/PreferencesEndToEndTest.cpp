@@ -1,0 +1,238 @@
+// The preferences of the program itself, on a home of its own, as a user meets them: the wheel
+// turned over a pane full of settings, and an abbreviation edited in its own Typed field.
+#include "ProgramRun.h"
+#include "ScreenText.h"
+#include "X11Processes.h"
+
+#include "store/AppState.h"
+#include "store/HistoryFile.h"
+#include "support/TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace qb;
+using namespace qbtest;
+using M = Shortcut::Modifier;
+
+namespace {
+
+class PreferencesEndToEndWithWindowManager : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (QProcess* process : {&program, &client}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    /// A configuration as a user who has been through the first run leaves it; `change` alters
+    /// the state before it is written.
+    void seed(const std::function<void(AppState&, Settings&)>& change = {})
+    {
+        AppState seed(AppState::Environment{.dataFolder = programDataFolder(home)});
+        Settings settings = seed.settings();
+        settings.hasFinishedOnboarding = true;
+        settings.hasOfferedImport = true;
+        settings.hasOfferedTutorial = true;
+        settings.hasReviewedRetention = true;
+        if (change)
+            change(seed, settings);
+        seed.setSettings(settings);
+        seed.files().saveAll();
+    }
+
+    /// Another application's line edit, which has the keyboard.
+    void startClient()
+    {
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        client.start(QStringLiteral(QB_LINE_EDIT_HELPER), {"--class", "quillbarrow-prefs-client", "QuillbarrowPrefsClient"});
+        ASSERT_TRUE(spinUntil([&] { return read().contains(QStringLiteral("focused ")); }, 10000)) << output.toStdString();
+        clientWindow = output.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
+    }
+    QString read()
+    {
+        output += QString::fromUtf8(client.readAllStandardOutput());
+        return output;
+    }
+    /// Types the text into the client's empty line edit; answers whether it came to read `expected`.
+    bool typeIntoClient(const QString& text, const QString& expected)
+    {
+        xdotool({"windowactivate", "--sync", clientWindow});
+        xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+        xdotool({"type", "--delay", "60", text});
+        return spinUntil([&] { return read().endsWith(QStringLiteral("text ") + expected + u'\n'); }, 10000);
+    }
+
+    void startProgram()
+    {
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        qbtest::startProgram(program, home, processes);
+    }
+
+    /// Opens the preferences from the overlay, as its "Open preferences" key does; answers the window.
+    QString openPreferences()
+    {
+        if (openOverlay(processes, clientWindow).isEmpty())
+            return {};
+        xdotool({"key", "--clearmodifiers", "ctrl+comma"});
+        QString window;
+        spinUntil([&] {
+            window = titled(QStringLiteral("General"));
+            return !window.isEmpty();
+        }, 10000);
+        return window;
+    }
+    /// The visible window of the program with that title; empty when there is none.
+    QString titled(const QString& title)
+    {
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--class", "^[Qq]uillbarrow$"}).split(u'\n', Qt::SkipEmptyParts))
+            if (xdotool({"getwindowname", window}) == title)
+                return window;
+        return {};
+    }
+    /// Steps through the tabs with Ctrl+Tab to the one with that title.
+    bool showTab(const QString& window, const QString& title)
+    {
+        for (int step = 0; step < 9; ++step) {
+            if (xdotool({"getwindowname", window}) == title)
+                return true;
+            const QString before = xdotool({"getwindowname", window});
+            xdotool({"key", "--clearmodifiers", "ctrl+Tab"});
+            spinUntil([&] { return xdotool({"getwindowname", window}) != before; }, 5000);
+        }
+        return xdotool({"getwindowname", window}) == title;
+    }
+
+    /// Turns the wheel down and back up over the pane, the pointer held still at several places
+    /// across the column of its fields, so that every field passes under it; answers whether
+    /// the pane moved.
+    bool turnTheWheelOver(const QString& window)
+    {
+        const QRect area = screenGeometry(processes, window);
+        const QImage before = screenArea(area);
+        bool moved = false;
+        for (const char* button : {"5", "4"})
+            for (const int x : {200, 260, 330, 400}) {
+                xdotool({"mousemove", QString::number(area.x() + x), QString::number(area.y() + area.height() / 2)});
+                xdotool({"click", "--repeat", "12", "--delay", "20", button});
+                // The pane has scrolled once the screen shows something else.
+                moved = moved || spinUntil([&] { return screenArea(area) != before; }, 3000);
+            }
+        return moved;
+    }
+
+    /// Quits from the preferences with Ctrl+Q: the program handles the keys after everything
+    /// sent before them, saves and ends with status 0.
+    void quitFromPreferences()
+    {
+        xdotool({"key", "--clearmodifiers", "ctrl+q"});
+        ASSERT_TRUE(spinUntil([&] { return program.state() == QProcess::NotRunning; }, 15000)) << "the program did not end";
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    [[nodiscard]] QJsonObject file(const char* name) const
+    {
+        const QByteArray bytes = readFile(programDataFolder(home) + u'/' + QString::fromLatin1(name));
+        return QJsonDocument::fromJson(bytes).object();
+    }
+    [[nodiscard]] QJsonArray history() const
+    {
+        return QJsonDocument::fromJson(programHistory(home)).array();
+    }
+
+    QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }
+
+    QTemporaryDir home;
+    X11Processes processes;
+    QProcess program;
+    QProcess client;
+    QString output;
+    QString clientWindow;
+};
+
+TEST_F(PreferencesEndToEndWithWindowManager, TheWheelOverAPaneScrollsItAndChangesNoSettingAndNoHistory)
+{
+    seed([](AppState&, Settings& settings) {
+        // No check writes its date into the configuration meanwhile.
+        settings.checkForUpdatesAutomatically = false;
+        ShortcutBinding binding;
+        binding.shortcut = Shortcut::make(38, {M::command, M::option});
+        binding.keyword = QStringLiteral("jira-link");
+        settings.shortcutBindings = {binding};
+    });
+    // Imported copies 8 to 10 days old, which "Keep text for: 24 hours" or "7 days" would drop.
+    std::vector<Entry> entries;
+    for (int days = 8; days <= 10; ++days) {
+        Entry entry;
+        entry.current().value = QStringLiteral("imported %1 days ago").arg(days);
+        entry.current().date = QDateTime::currentDateTimeUtc().addDays(-days);
+        entries.push_back(std::move(entry));
+    }
+    ASSERT_TRUE(writeFile(programDataFolder(home) + QStringLiteral("/history.json"), HistoryFile::encode(entries)));
+    startProgram();
+    const QString preferences = openPreferences();
+    ASSERT_FALSE(preferences.isEmpty());
+    const QJsonObject configBefore = file("config.json");
+    const QJsonArray historyBefore = history();
+    ASSERT_EQ(programHistory(home).count("imported "), 3) << programHistory(home).toStdString();
+    ASSERT_EQ(configBefore[QStringLiteral("settings")][QStringLiteral("shortcutBindings")].toArray().size(), 1);
+
+    EXPECT_TRUE(turnTheWheelOver(preferences)) << "the General pane did not scroll";
+    ASSERT_TRUE(showTab(preferences, QStringLiteral("Shortcuts")));
+    EXPECT_TRUE(turnTheWheelOver(preferences)) << "the Shortcuts pane did not scroll";
+    quitFromPreferences();
+
+    EXPECT_EQ(file("config.json"), configBefore) << readFile(programDataFolder(home) + QStringLiteral("/config.json")).toStdString();
+    EXPECT_EQ(history(), historyBefore) << programHistory(home).toStdString();
+}
+
+TEST_F(PreferencesEndToEndWithWindowManager, AnAbbreviationNeverFiresInItsOwnTypedFieldAndIsArmedOnceTheEditIsDone)
+{
+    seed([](AppState& state, Settings&) {
+        Abbreviation signature;
+        signature.typed = QStringLiteral(";sig");
+        signature.expansion = QStringLiteral("Best regards, Quill");
+        state.setAbbreviations({signature});
+    });
+    startClient();
+    startProgram();
+    // Armed: typed in another application, it expands.
+    ASSERT_TRUE(typeIntoClient(QStringLiteral(";sig"), QStringLiteral("Best regards, Quill"))) << output.toStdString();
+
+    const QString preferences = openPreferences();
+    ASSERT_FALSE(preferences.isEmpty());
+    ASSERT_TRUE(showTab(preferences, QStringLiteral("Abbreviations")));
+    const QRect area = screenGeometry(processes, preferences);
+    std::optional<QPoint> row;
+    spinUntil([&] { return (row = findOnScreen(QStringLiteral("Best regards"), area)).has_value(); }, 10000);
+    ASSERT_TRUE(row) << "the abbreviation's row is nowhere on the screen";
+    // The Typed cell: after the pane's margins and the On column, on the row read off the screen.
+    const QPoint typedCell(area.x() + 16 + 16 + 32 + 50, row->y());
+    xdotool({"mousemove", QString::number(typedCell.x()), QString::number(typedCell.y()), "click", "1"});
+    xdotool({"key", "--clearmodifiers", "ctrl+a"});
+    // A user's pace, a quarter of a second a key: ";sig" typed over itself, then made another.
+    xdotool({"type", "--delay", "250", ";sig2"});
+    xdotool({"key", "Return"});
+
+    // Armed once the edit is done: the new text expands in the other application.
+    ASSERT_TRUE(typeIntoClient(QStringLiteral(";sig2"), QStringLiteral("Best regards, Quill"))) << output.toStdString();
+    ASSERT_FALSE(titled(QStringLiteral("Abbreviations")).isEmpty());
+    xdotool({"windowactivate", "--sync", preferences});
+    quitFromPreferences();
+    const QJsonArray abbreviations = file("config.json")[QStringLiteral("abbreviations")].toArray();
+    ASSERT_EQ(abbreviations.size(), 1) << readFile(programDataFolder(home) + QStringLiteral("/config.json")).toStdString();
+    EXPECT_EQ(abbreviations[0][QStringLiteral("typed")].toString(), QStringLiteral(";sig2"));
+    EXPECT_EQ(abbreviations[0][QStringLiteral("expansion")].toString(), QStringLiteral("Best regards, Quill"));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The program in a Wayland session, run by scripts/wayland-test: sway on a headless output with
+// XWayland. The program is an X11 one there, so it sees what the compositor shares with
+// XWayland and nothing else; these tests hold the README's account of that to the facts.
+#include "ProgramRun.h"
+#include "X11Processes.h"
+
+#include "models/Abbreviation.h"
+#include "models/KeyCodes.h"
+#include "models/Shortcut.h"
+#include "store/AppState.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+using namespace qb;
+using namespace qbtest;
+
+namespace {
+
+/// A line edit of another program, as the helper reports it.
+struct ClientWindow {
+    QProcess process;
+    QString output;
+
+    QString read()
+    {
+        output += QString::fromUtf8(process.readAllStandardOutput());
+        return output;
+    }
+    /// The line edit's text as it last said.
+    QString text()
+    {
+        const QString all = read();
+        const qsizetype at = all.lastIndexOf(QStringLiteral("\ntext "));
+        return at < 0 ? QString() : all.mid(at + 6).section(u'\n', 0, 0);
+    }
+    [[nodiscard]] bool hasFocus()
+    {
+        const QString all = read();
+        return all.lastIndexOf(QStringLiteral("focused ")) > all.lastIndexOf(QStringLiteral("\nlost"));
+    }
+};
+
+class InAWaylandSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "run under scripts/wayland-test";
+        {
+            AppState seed(AppState::Environment{.dataFolder = programDataFolder(home)});
+            Settings settings = seed.settings();
+            settings.hasFinishedOnboarding = true;
+            // Ctrl+Shift rather than Ctrl+Alt: the keyboard the tests press through the compositor
+            // (wtype's) brings a keymap without Alt_L, so XWayland's clients see its Alt as no
+            // modifier at all; the chord reaches us or not by the same road whatever it holds.
+            settings.overlayShortcut = Shortcut::make(keyCodes::c, {Shortcut::Modifier::command, Shortcut::Modifier::shift});
+            seed.setSettings(settings);
+            Abbreviation signature;
+            signature.typed = QStringLiteral(";sig");
+            signature.expansion = QStringLiteral("Best regards");
+            seed.setAbbreviations({signature});
+            seed.files().saveConfig();
+        }
+        // Each client starts focused: the compositor gives a new window the keyboard.
+        startClient(x11Client, QStringLiteral("xcb"));
+        // wtype hands the seat a keyboard layout of just the keys it presses, and XWayland takes
+        // it when one of its windows has the keyboard. The program grabs its chord in the layout
+        // it finds at its start, as it would a real keyboard's: the chord's own.
+        ASSERT_TRUE(pressUntil([&] { pressChord(); },
+                               [&] { return x11Client.read().contains(QStringLiteral("key Ctrl+Shift+C")); }))
+            << x11Client.read().toStdString();
+        startClient(waylandClient, QStringLiteral("wayland"));
+        ASSERT_TRUE(spinUntil([&] { return !x11Client.hasFocus() && waylandClient.hasFocus(); }, 10000))
+            << x11Client.read().toStdString() << waylandClient.read().toStdString();
+
+        // The program chooses its platform itself, as it does when the session starts it.
+        QProcessEnvironment environment = programEnvironment(home);
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(QB_APP_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted(scaledTimeout(5000)));
+        // Ready once it records an X11 client's copy: those reach it whatever has the focus.
+        int tries = 0;
+        ASSERT_TRUE(spinUntil([&] {
+            copyWithXclip(processes, QStringLiteral("ready %1").arg(++tries));
+            return spinUntil([&] { return programHistory(home).contains("ready "); }, 3000);
+        }, 30000));
+    }
+
+    void TearDown() override
+    {
+        program.terminate();
+        if (!program.waitForFinished(scaledTimeout(5000)))
+            program.kill();
+        program.waitForFinished(scaledTimeout(5000));
+        said = QString::fromUtf8(program.readAllStandardError());
+        std::fputs(said.toUtf8().constData(), stderr);
+        for (ClientWindow* client : {&x11Client, &waylandClient}) {
+            client->process.kill();
+            client->process.waitForFinished(scaledTimeout(5000));
+        }
+    }
+
+    void startClient(ClientWindow& client, const QString& platform)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        client.process.setProcessEnvironment(environment);
+        client.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString name = QStringLiteral("qb-%1-client").arg(platform);
+        client.process.start(QStringLiteral(QB_LINE_EDIT_HELPER), {"--class", name, name});
+        ASSERT_TRUE(spinUntil([&] { return client.hasFocus(); }, 10000)) << client.read().toStdString();
+    }
+
+    /// Gives the client the keyboard through the compositor, as a click on it would.
+    void focus(ClientWindow& client)
+    {
+        const QString criteria = &client == &x11Client ? QStringLiteral("[class=\"qb-xcb-client\"]")
+                                                       : QStringLiteral("[app_id=\"qb-wayland-client\"]");
+        processes.run(QStringLiteral("swaymsg"), {criteria + QStringLiteral(" focus")});
+        ASSERT_TRUE(spinUntil([&] { return client.hasFocus(); }, 5000)) << client.read().toStdString();
+    }
+
+    /// Keys as a keyboard of the seat presses them: through the compositor to whatever has the focus.
+    /// wtype's keyboard joins the seat when it starts, and a client hears keys only once it has
+    /// taken that keyboard up: wtype holds its first key back a moment for that.
+    void press(const QStringList& wtypeArguments)
+    {
+        processes.run(QStringLiteral("wtype"), QStringList{"-s", QString::number(scaledTimeout(300))} + wtypeArguments);
+    }
+    /// Presses until `arrived` holds, at most a few times: the seat's keyboard comes and goes with
+    /// each wtype, and the keys of a keyboard XWayland has just been told of can be lost.
+    bool pressUntil(const std::function<void()>& pressing, const std::function<bool()>& arrived)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            pressing();
+            if (spinUntil(arrived, 2000))
+                return true;
+        }
+        return false;
+    }
+    void pressChord() { press({"-M", "ctrl", "-M", "shift", "c", "-m", "shift", "-m", "ctrl"}); }
+
+    /// The X window that has the keyboard, as XWayland's window manager tells X clients.
+    QString activeX11WindowName()
+    {
+        const QString window = runXdotool(processes, {"getactivewindow"});
+        return window.isEmpty() ? QString() : runXdotool(processes, {"getwindowname", window});
+    }
+
+    QTemporaryDir home;
+    X11Processes processes;
+    ClientWindow x11Client;
+    ClientWindow waylandClient;
+    QProcess program;
+    QString said;
+};
+
+} // namespace
+
+TEST_F(InAWaylandSession, AWaylandApplicationsCopyArrivesOnceAnX11WindowHasTheFocus)
+{
+    focus(waylandClient);
+    processes.run(QStringLiteral("wl-copy"), {QStringLiteral("copied in wayland")});
+    // What the X clipboard serves meanwhile: the compositor has not handed the copy over.
+    EXPECT_FALSE(spinUntil([&] { return programHistory(home).contains("copied in wayland"); }, 2000));
+
+    focus(x11Client);
+    EXPECT_TRUE(spinUntil([&] { return programHistory(home).contains("copied in wayland"); }, 10000));
+
+    // With an X11 window focused the compositor hands each copy over as it is made.
+    processes.run(QStringLiteral("wl-copy"), {QStringLiteral("copied again in wayland")});
+    EXPECT_TRUE(spinUntil([&] { return programHistory(home).contains("copied again in wayland"); }, 10000));
+}
+
+TEST_F(InAWaylandSession, TheChordOpensTheOverlayOverX11ApplicationsOnly)
+{
+    // Over a Wayland application the chord is that application's key.
+    focus(waylandClient);
+    ASSERT_TRUE(pressUntil([&] { pressChord(); },
+                           [&] { return waylandClient.read().contains(QStringLiteral("key Ctrl+Shift+C")); }))
+        << waylandClient.read().toStdString();
+    EXPECT_NE(activeX11WindowName(), QStringLiteral("Quillbarrow"));
+
+    // Over an X11 application it opens the overlay; Escape gives the keyboard back to the application.
+    focus(x11Client);
+    ASSERT_TRUE(pressUntil([&] { pressChord(); }, [&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }))
+        << x11Client.read().toStdString();
+    press({"-k", "Escape"});
+    EXPECT_TRUE(spinUntil([&] { return x11Client.hasFocus(); }, 10000)) << x11Client.read().toStdString();
+}
+
+TEST_F(InAWaylandSession, AbbreviationsExpandInX11ApplicationsOnly)
+{
+    focus(waylandClient);
+    press({";sig"});
+    ASSERT_TRUE(spinUntil([&] { return waylandClient.text() == QStringLiteral(";sig"); }, 5000))
+        << waylandClient.text().toStdString();
+
+    focus(x11Client);
+    press({"-k", "space", ";sig"});
+    EXPECT_TRUE(spinUntil([&] { return x11Client.text().endsWith(QStringLiteral("Best regards")); }, 10000))
+        << x11Client.text().toStdString();
+    // The Wayland application's text stayed as typed: the expansion never reached it.
+    EXPECT_EQ(waylandClient.text(), QStringLiteral(";sig"));
+}
+
+TEST_F(InAWaylandSession, KeysWeTypeReachX11ApplicationsOnly)
+{
+    // Pasting back and typing an expansion press keys through XTest: XWayland's own keyboard,
+    // which no Wayland application hears.
+    focus(waylandClient);
+    runXdotool(processes, {"type", "xtest"});
+    press({"wayland"});
+    ASSERT_TRUE(spinUntil([&] { return waylandClient.text().endsWith(QStringLiteral("wayland")); }, 5000))
+        << waylandClient.text().toStdString();
+    EXPECT_EQ(waylandClient.text(), QStringLiteral("wayland"));
+}
+
+TEST_F(InAWaylandSession, StandardErrorSaysOnceWhatDoesNotReachWaylandApplications)
+{
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(scaledTimeout(10000)));
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    program.setProcessChannelMode(QProcess::SeparateChannels);
+    EXPECT_EQ(errors.count(QStringLiteral("Quillbarrow: in a Wayland session")), 1) << errors.toStdString();
+}
