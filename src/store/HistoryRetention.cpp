@@ -128,14 +128,24 @@ void HistoryRetention::collectImageFiles()
     if (m_state.files().keepsImageFiles())
         return;
     // The files must stop referring to an image before the image goes: otherwise a crash
-    // in between leaves entries whose pictures are gone.
-    if (m_state.files().isLoaded()) {
-        m_state.files().saveConfig();
-        m_state.files().saveHistory(true);
-    }
+    // in between leaves entries whose pictures are gone. The history is written on its own
+    // thread, which may be busy with a long history for seconds: the sweep waits for it
+    // there, never here.
+    m_state.files().whenHistoryWritten([this](const QList<Entry>& written) { sweepImageFiles(written); });
+}
+
+void HistoryRetention::sweepImageFiles(const QList<Entry>& written)
+{
+    if (m_state.files().keepsImageFiles())
+        return;
+    // What the file holds, and what the state holds now: an image copied since is kept too.
     QSet<QString> referenced;
+    for (const Entry& entry : written)
+        keepImageFiles(entry, referenced);
     for (const Entry& entry : m_state.history())
         keepImageFiles(entry, referenced);
+    // The variables are written here and now, so the file names none but these.
+    m_state.files().saveConfig();
     for (const Entry& variable : m_state.variables())
         keepImageFiles(variable, referenced);
     m_state.imageStore().collectGarbage(referenced);

@@ -5,6 +5,7 @@
 #include "store/HistoryIndex.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QTimeZone>
 
 #include <vector>
@@ -45,14 +46,17 @@ public:
                                                         const QDateTime& now, const QTimeZone& zone);
     /// Positions, ascending, of the unpinned image entries past the newest 50 or 200 MiB.
     [[nodiscard]] static std::vector<qsizetype> overflowingImages(const History& entries);
-    /// Deletes the image files that no history entry or variable refers to; none in a run
-    /// whose configuration or history file could not be read whole.
+    /// Deletes the image files that no history entry or variable refers to, once the files
+    /// say so too; none in a run whose configuration or history file could not be read whole.
+    /// Returns at once: the history's write runs on its own thread.
     void collectImageFiles();
     /// Starts expiring every five minutes.
     void startExpirySweep();
     [[nodiscard]] const QTimer* expiryTimer() const { return m_expiryTimer; }
 
 private:
+    /// Deletes what neither the state nor the history file as `written` refers to.
+    void sweepImageFiles(const QList<Entry>& written);
     /// False only when no unpinned entry can have outlived its kind's period.
     [[nodiscard]] bool mayHaveExpired(const QDateTime& now) const;
 

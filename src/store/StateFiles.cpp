@@ -295,7 +295,8 @@ void StateFiles::saveHistory(bool synchronously)
     auto outcome = std::make_shared<std::optional<QString>>();
     std::weak_ptr<StateFiles*> alive = synchronously ? std::weak_ptr<StateFiles*>() : m_alive;
     const quint64 serial = ++m_historySaves;
-    historyWriteQueue().post([snapshot = m_state.historySnapshot(), path = historyPath(), outcome, alive, serial] {
+    const QList<Entry> snapshot = m_state.historySnapshot();
+    historyWriteQueue().post([snapshot, path = historyPath(), outcome, alive, serial] {
         // Written piece by piece as it is encoded, and only where it differs from the file: the
         // save after start-up usually finds the file as it would write it.
         DataFile::ChangeWriter writer(path);
@@ -308,11 +309,12 @@ void StateFiles::saveHistory(bool synchronously)
             *outcome = writer.failure();
         if (alive.expired() || !QCoreApplication::instance())
             return;
+        // Told back, never waited for: the state's thread learns what the file now holds.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [alive, serial, failure = *outcome] {
+            [alive, serial, snapshot, failure = *outcome] {
                 if (const std::shared_ptr<StateFiles*> files = alive.lock())
-                    (*files)->historySaveFinished(serial, failure);
+                    (*files)->historySaveFinished(serial, snapshot, failure);
             },
             Qt::QueuedConnection);
     });
@@ -320,16 +322,32 @@ void StateFiles::saveHistory(bool synchronously)
     // an older write still queued can never land after this one.
     if (synchronously) {
         historyWriteQueue().drain();
-        historySaveFinished(serial, *outcome);
+        historySaveFinished(serial, snapshot, *outcome);
     }
 }
 
-void StateFiles::historySaveFinished(quint64 serial, const std::optional<QString>& failure)
+void StateFiles::historySaveFinished(quint64 serial, const QList<Entry>& written, const std::optional<QString>& failure)
 {
     if (serial < m_historySaveAnswered)
         return;
     m_historySaveAnswered = serial;
     saveFinished(Saved::history, failure);
+    // What waits for the file to hold the state is told once the last write asked for landed;
+    // a failed one is tried again, and that write tells.
+    if (failure || serial != m_historySaves || m_afterHistoryWritten.empty())
+        return;
+    for (const auto& then : std::exchange(m_afterHistoryWritten, {}))
+        then(written);
+}
+
+void StateFiles::whenHistoryWritten(std::function<void(const QList<Entry>& written)> then)
+{
+    if (!m_loaded || m_historyHeldBack) {
+        then(m_state.historySnapshot());
+        return;
+    }
+    m_afterHistoryWritten.push_back(std::move(then));
+    saveHistory(false);
 }
 
 void StateFiles::saveShellHistory()

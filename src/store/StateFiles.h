@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/Entry.h"
 #include "store/SaveSchedule.h"
 #include "util/SerialQueue.h"
 
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qb {
 
@@ -74,6 +76,11 @@ public:
     /// Writes "history.json" on the history-write queue, behind every write asked for before;
     /// `synchronously` waits until it is written.
     void saveHistory(bool synchronously);
+    /// Has "history.json" written as the history is now, and calls `then` on this thread, with
+    /// the history the file holds, once it is: once no other write is on its way, so that file
+    /// and state refer to nothing that `then` does not see. Never waits; at once while nothing
+    /// is written yet.
+    void whenHistoryWritten(std::function<void(const QList<Entry>& written)> then);
     /// Writes "shell-history.json".
     void saveShellHistory();
     /// Writes the three files at once; the history before returning.
@@ -112,7 +119,8 @@ private:
     void saveFinished(Saved file, const std::optional<QString>& failure);
     /// The same for the history's write numbered `serial`: the answer of a write that an
     /// answer of a later one has overtaken (one waited for at quitting) says nothing any more.
-    void historySaveFinished(quint64 serial, const std::optional<QString>& failure);
+    /// Once it landed, and it was the last asked for, what waits for the file is told.
+    void historySaveFinished(quint64 serial, const QList<Entry>& written, const std::optional<QString>& failure);
     void retryFailedSaves();
 
     AppState& m_state;
@@ -138,6 +146,7 @@ private:
     bool m_historyHeldBack = false;
     bool m_shellHistoryHeldBack = false;
     bool m_keepsImageFiles = false;
+    std::vector<std::function<void(const QList<Entry>&)>> m_afterHistoryWritten;
 };
 
 } // namespace qb

@@ -35,7 +35,7 @@ TEST_F(StateTest, EachKindAgesOutByItsOwnPeriodCountedFromItsNewestVersion)
               (std::vector<qsizetype>{2, 5, 7}));
     EXPECT_EQ(state->retention().expire(clock), 3);
     EXPECT_EQ(texts(), (QStringList{"recopied", "exactly at the cutoff", "25 hours, pinned", "/a", ""}));
-    EXPECT_EQ(imageFiles(), QStringList{keptImage});
+    EXPECT_EQ(sweptImageFiles(), QStringList{keptImage});
 }
 
 TEST_F(StateTest, MonthsAreCalendarMonths)
@@ -66,7 +66,7 @@ TEST_F(StateTest, NothingAgesOutBeforeRetentionWasReviewedButTheImageLimitsStill
     state->recording().record(storedImage(100));
     EXPECT_EQ(state->history().size(), 51u);
     EXPECT_EQ(state->history()[1].value(), "a year old");
-    EXPECT_FALSE(imageFiles().contains(oldest));
+    EXPECT_FALSE(sweptImageFiles().contains(oldest));
     EXPECT_EQ(imageFiles().size(), 50);
 }
 
@@ -97,7 +97,7 @@ TEST_F(StateTest, PinnedImagesAreOutsideTheCountOfFifty)
     const QString oldest = state->history().back().current().image->file;
     state->recording().record(storedImage(201));
     EXPECT_EQ(state->history().size(), 56u);
-    EXPECT_FALSE(imageFiles().contains(oldest));
+    EXPECT_FALSE(sweptImageFiles().contains(oldest));
 }
 
 TEST_F(StateTest, UnpinnedImagesPastTwoHundredMebibytesGoWithEveryOlderOne)
@@ -137,7 +137,7 @@ TEST_F(StateTest, AChangedRetentionExpiresAtOnceAndAnEqualOneDoesNothing)
     shorter.retention.image = RetentionPeriod::day;
     state->setSettings(shorter);
     EXPECT_EQ(texts(), QStringList{"text"});
-    EXPECT_TRUE(imageFiles().isEmpty());
+    EXPECT_TRUE(sweptImageFiles().isEmpty());
     EXPECT_EQ(expiries, 1);
 }
 
@@ -148,7 +148,7 @@ TEST_F(StateTest, AnImageFileAVariableShowsSurvivesItsEntry)
     state->setVariables({Entry{.name = "picture", .versions = {EntryVersion{.image = image}}}});
     state->setHistory({imageEntry(image, ago(3 * day)), imageEntry(storedImage(2), ago(3 * day))});
     EXPECT_EQ(state->retention().expire(clock), 2);
-    EXPECT_EQ(imageFiles(), QStringList{image.file});
+    EXPECT_EQ(sweptImageFiles(), QStringList{image.file});
 }
 
 TEST_F(StateTest, TheSweepRunsEveryFiveMinutes)

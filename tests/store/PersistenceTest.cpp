@@ -6,6 +6,7 @@
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -664,6 +665,40 @@ TEST_F(PersistenceTest, AHistoryWriteThatFailsAtAnyStepKeepsTheOldFileAndIsTried
         StateFiles::historyWriteQueue().drain();
         EXPECT_TRUE(read("history.json") == HistoryFile::encode(state->history()));
     }
+}
+
+TEST_F(PersistenceTest, ForgettingAnImageWaitsForNoHistoryWriteAndDeletesItsFileOnceTheFileIsWritten)
+{
+    startUp();
+    const StoredImage kept = storedImage(1);
+    const StoredImage dropped = storedImage(2);
+    state->recording().record(kept);
+    const QUuid droppedId = state->recording().record(dropped).id;
+    state->files().saveAll();
+    const auto exists = [&](const StoredImage& image) { return QFile::exists(state->imageStore().path(image)); };
+
+    // The history-write thread is busy, as it is for seconds with a long history, when the
+    // image entry is forgotten.
+    std::atomic<bool> release = false;
+    std::atomic<bool> released = false;
+    StateFiles::historyWriteQueue().post([&, bound = qbtest::scaledTimeout(10000)] {
+        QDeadlineTimer limit(bound);
+        while (!release && !limit.hasExpired())
+            QThread::msleep(5);
+        released = true;
+    });
+    state->clearing().forget(droppedId);
+    EXPECT_FALSE(released) << "the main thread waited for the history's write";
+    EXPECT_TRUE(exists(dropped)) << "the file goes only once the history no longer names it";
+    // An image copied meanwhile is newer than any write under way: the sweep keeps it.
+    const StoredImage later = storedImage(3);
+    state->recording().record(later);
+    release = true;
+
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !exists(dropped); }));
+    EXPECT_FALSE(read("history.json").contains(dropped.file.toUtf8()));
+    EXPECT_TRUE(exists(kept));
+    EXPECT_TRUE(exists(later));
 }
 
 // --- the data folder's access -----------------------------------------------------------------

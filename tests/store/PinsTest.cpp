@@ -83,7 +83,7 @@ TEST_F(StateTest, ForgettingRemovesTheEntryAndAnImageFileNothingElseUses)
     state->clearing().forget(sharedEntry);
     EXPECT_EQ(imageFiles().size(), 2u);
     state->clearing().forget(mixed.id);
-    EXPECT_EQ(imageFiles(), QStringList{shared.file});
+    EXPECT_EQ(sweptImageFiles(), QStringList{shared.file});
     EXPECT_TRUE(state->history().empty());
 
     state->clearing().forget(QUuid::createUuid());
@@ -106,11 +106,11 @@ TEST_F(StateTest, ClearingTheHistoryKeepsThePinsAndDeletesTheFilesThatWent)
     state->clearing().clearHistory();
     EXPECT_EQ(texts(), (QStringList{"pinned, edited", ""}));
     EXPECT_EQ(state->history().front(), pinnedText);
-    EXPECT_EQ(imageFiles(), QStringList{pinnedImage.file});
+    EXPECT_EQ(sweptImageFiles(), QStringList{pinnedImage.file});
 
     state->clearing().clearHistoryAndPins();
     EXPECT_TRUE(state->history().empty());
-    EXPECT_TRUE(imageFiles().isEmpty());
+    EXPECT_TRUE(sweptImageFiles().isEmpty());
 }
 
 TEST_F(StateTest, ClearingOlderEntriesGoesByTheNewestVersionWhateverTheKind)
@@ -130,7 +130,7 @@ TEST_F(StateTest, ClearingOlderEntriesGoesByTheNewestVersionWhateverTheKind)
     EXPECT_EQ(state->history().size(), 5u);
     EXPECT_EQ(state->clearing().clearHistory(RetentionPeriod::week, clock), 2);
     EXPECT_EQ(texts(), (QStringList{"copied long ago", "pinned last year", "exactly a week"}));
-    EXPECT_TRUE(imageFiles().isEmpty());
+    EXPECT_TRUE(sweptImageFiles().isEmpty());
 
     state->setHistory({});
     EXPECT_EQ(state->clearing().clearHistory(RetentionPeriod::day, clock), 0);

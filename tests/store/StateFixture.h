@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -48,6 +49,15 @@ protected:
                                                      QStringLiteral("public.png"));
         EXPECT_TRUE(image.has_value());
         return image.value_or(qb::StoredImage{});
+    }
+
+    /// The image files once every sweep asked for so far has run: a sweep waits for the
+    /// history's write on its thread, whose word back comes as a queued call.
+    [[nodiscard]] QStringList sweptImageFiles() const
+    {
+        qb::StateFiles::historyWriteQueue().drain();
+        QCoreApplication::sendPostedEvents();
+        return imageFiles();
     }
 
     [[nodiscard]] QStringList imageFiles() const

@@ -177,7 +177,8 @@ TEST_F(VariablesTest, DeletingByIdentifierSweepsImagesNoLongerUsed)
     EXPECT_EQ(imageFiles().size(), 1);
     EXPECT_EQ(state->variableEdits().deleteVariable(picture.id), picture);
     EXPECT_TRUE(state->variables().empty());
-    EXPECT_TRUE(imageFiles().isEmpty());
+    // Swept once the files no longer name it, which the history's own thread tells.
+    EXPECT_TRUE(qbtest::spinUntil([&] { return imageFiles().isEmpty(); }));
 }
 
 TEST_F(VariablesTest, GatheringHoldsAtMostFiftyCopies)

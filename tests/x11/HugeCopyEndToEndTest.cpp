@@ -4,10 +4,16 @@
 
 #include "store/AppState.h"
 
+#include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +25,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qb;
 using namespace qbtest;
@@ -32,11 +43,29 @@ quint16 freePort()
     return probe.serverPort();
 }
 
-/// The program on a fresh home, its API on a port of its own, on the display given (the test's
-/// own when empty).
+/// How a program is started: the display (the test's own when empty), a session bus (none when
+/// empty) and an open-file limit of its own (the test's when 0).
+struct Launch {
+    QString display;
+    QString sessionBus;
+    rlim_t openFiles = 0;
+};
+
+/// What the API answered, and how long it took; status 0 when nothing came within the bound.
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    qint64 ms = -1;
+};
+
+/// The program on a fresh home, its API on a port of its own.
 class RunningProgram {
 public:
     explicit RunningProgram(const QString& display = {})
+        : RunningProgram(Launch{.display = display, .sessionBus = {}, .openFiles = 0})
+    {
+    }
+    explicit RunningProgram(const Launch& launch)
     {
         {
             AppState seed(AppState::Environment{.dataFolder = dataFolder()});
@@ -48,10 +77,19 @@ public:
             seed.files().saveConfig();
         }
         QProcessEnvironment environment = programEnvironment(home);
-        if (!display.isEmpty())
-            environment.insert(QStringLiteral("DISPLAY"), display);
+        if (!launch.display.isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), launch.display);
+        if (!launch.sessionBus.isEmpty())
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), launch.sessionBus);
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (launch.openFiles) {
+            // Soft and hard alike: the program cannot raise it past what the test set.
+            process.setChildProcessModifier([limit = launch.openFiles] {
+                const rlimit openFiles{limit, limit};
+                ::setrlimit(RLIMIT_NOFILE, &openFiles);
+            });
+        }
         process.start(QStringLiteral(QB_APP_BINARY), {});
         EXPECT_TRUE(process.waitForStarted(5000));
     }
@@ -71,28 +109,132 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    /// How long the API takes to answer a GET of the status (any answer: there is no keyring, so
-    /// it says why it cannot serve); -1 when it does not answer within `timeoutMs`.
-    [[nodiscard]] qint64 statusAnswerMs(int timeoutMs = 5000) const
+    /// Sends one request to the API (with the key, when given) and reads the answer whole.
+    [[nodiscard]] Answer request(const QByteArray& method, const QByteArray& target, const QByteArray& key = {},
+                                 const QByteArray& body = {}, int timeoutMs = 5000) const
     {
         QElapsedTimer took;
         took.start();
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);
         if (!socket.waitForConnected(timeoutMs))
-            return -1;
-        socket.write("GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+            return {};
+        QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        if (!key.isEmpty())
+            head += "x-api-key: " + key + "\r\n";
+        if (!body.isEmpty())
+            head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+        socket.write(head + "\r\n" + body);
+        // Every answer closes its connection: it is whole once the server has closed.
         QByteArray answer;
-        while (!answer.contains("\r\n\r\n") && took.elapsed() < timeoutMs)
-            if (socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed()))))
-                answer += socket.readAll();
-        return answer.startsWith("HTTP/1.1 ") ? took.elapsed() : -1;
+        while (socket.state() == QAbstractSocket::ConnectedState && took.elapsed() < timeoutMs) {
+            socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed())));
+            answer += socket.readAll();
+        }
+        answer += socket.readAll();
+        if (!answer.startsWith("HTTP/1.1 ") || socket.state() == QAbstractSocket::ConnectedState)
+            return {};
+        const qsizetype bodyStart = answer.indexOf("\r\n\r\n");
+        return {answer.mid(9, 3).toInt(), bodyStart < 0 ? QByteArray() : answer.mid(bodyStart + 4), took.elapsed()};
+    }
+
+    /// How long the API takes to answer a GET of the status (any answer: without a keyring it
+    /// says why it cannot serve); -1 when it does not answer within `timeoutMs`.
+    [[nodiscard]] qint64 statusAnswerMs(int timeoutMs = 5000) const
+    {
+        return request("GET", "/v1/status", {}, {}, timeoutMs).ms;
     }
 
     QTemporaryDir home;
     const quint16 port = freePort();
     QProcess process;
 };
+
+/// A session bus and an unlocked keyring of the test's own, holding an API key where the program
+/// looks for it, so that the test can send keyed requests.
+class KeyringSession {
+public:
+    explicit KeyringSession(X11Processes& processes)
+    {
+        QProcess& bus = processes.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        QByteArray printed;
+        EXPECT_TRUE(spinUntil([&] {
+            printed += bus.readAllStandardOutput();
+            return printed.contains('\n');
+        }, 10000));
+        address = QString::fromUtf8(printed.trimmed());
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // No display: the keyring is unlocked by its password and never prompts.
+        const QStringList environment{"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + home.path(),
+                                      "XDG_RUNTIME_DIR=" + runtime, "XDG_DATA_HOME=" + home.filePath("data")};
+        processes.start(QStringLiteral("env"),
+                        environment + QStringList{"gnome-keyring-daemon", "--unlock", "--foreground", "--components=secrets"},
+                        "throwaway-test-password");
+        EXPECT_TRUE(spinUntil([&] {
+            return processes
+                .run(QStringLiteral("env"),
+                     environment + QStringList{"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                               "string:org.freedesktop.secrets"})
+                .contains("boolean true");
+        }, 10000)) << "the keyring daemon did not come";
+        EXPECT_TRUE(processes.run(QStringLiteral("env"), environment + QStringList{QStringLiteral(QB_KEYRING_KEY), key})
+                        .contains("stored"));
+    }
+
+    QTemporaryDir home;
+    QString address;
+    const QString key = QStringLiteral("qba_end-to-end-test-key-0123456789abcdefghijklm");
+};
+
+/// Connections that connect and then say nothing, opened without waiting for the server, and
+/// held, whatever the server does with them, until this goes.
+class IdleClients {
+public:
+    IdleClients(quint16 port, int count)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            m_sockets.push_back(fd);
+            // In progress: the system completes it, or retries while the server's backlog is full.
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+    }
+    ~IdleClients()
+    {
+        for (const int fd : m_sockets)
+            ::close(fd);
+    }
+    IdleClients(const IdleClients&) = delete;
+    IdleClients& operator=(const IdleClients&) = delete;
+
+    [[nodiscard]] int count() const { return int(m_sockets.size()); }
+
+private:
+    std::vector<int> m_sockets;
+};
+
+/// Raises this process's soft limit of descriptors to its hard limit; answers the soft limit.
+rlim_t raisedOpenFileLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    if (limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return limit.rlim_cur;
+}
 
 QString emoji(int count)
 {
@@ -158,6 +300,144 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecorde
     const qsizetype after = saved.indexOf("the copy after the huge one");
     ASSERT_GE(after, 0);
     EXPECT_LT(after, saved.indexOf(huge.first(100).toUtf8())) << "the newest entry comes first";
+}
+
+TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheAPINorTheRemovalOfAnImage)
+{
+    X11Processes& desktop = processes;
+    KeyringSession keyring(desktop);
+    const QByteArray key = keyring.key.toUtf8();
+    RunningProgram program(Launch{.display = {}, .sessionBus = keyring.address, .openFiles = 0});
+    int tries = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        copy(QStringLiteral("ready %1").arg(++tries));
+        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
+    }, 30000));
+
+    // An image entry, whose removal later sweeps the image files.
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    QProcess& xclip = desktop.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png"}, png);
+    spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
+    QString imageId;
+    ASSERT_TRUE(spinUntil([&] {
+        const Answer top = program.request("GET", "/v1/history?limit=1", key);
+        const QJsonObject entry = QJsonDocument::fromJson(top.body)["items"][0].toObject();
+        imageId = entry["kind"] == QStringLiteral("image") ? entry["id"].toString() : QString();
+        return !imageId.isEmpty();
+    }, 10000));
+    const QString imageFolder = program.dataFolder() + QStringLiteral("/images");
+    ASSERT_EQ(QDir(imageFolder).entryList(QDir::Files).size(), 1);
+
+    // 100 MB of text, in lines, as a log file would come.
+    QByteArray huge;
+    huge.reserve(100'000'000);
+    for (int line = 0; huge.size() < 100'000'000; ++line)
+        huge += "line " + QByteArray::number(line) + " of a very long log that someone copied whole\n";
+    copy(QString::fromLatin1(huge));
+    // The status is asked all the while the copy is read, recorded and saved.
+    qint64 longestStatus = 0;
+    int asked = 0;
+    const bool saved = spinUntil([&] {
+        const qint64 took = program.statusAnswerMs(scaledTimeout(15000));
+        EXPECT_GE(took, 0) << "no answer";
+        longestStatus = std::max(longestStatus, took);
+        ++asked;
+        return program.history().size() > 100'000'000;
+    }, 120000);
+    ASSERT_TRUE(saved);
+    std::printf("100 MB copy: the longest of %d status answers while it was recorded and saved took %lld ms\n", asked,
+                static_cast<long long>(longestStatus));
+    // Every status was answered within the API's own deadline (checked above); the longest is
+    // a figure to read, not a bound: the clipboard's bytes are still decoded on the main thread.
+
+    // The page answers with the huge value on top, cut and marked.
+    const Answer page = program.request("GET", "/v1/history?limit=1", key, {}, scaledTimeout(15000));
+    ASSERT_EQ(page.status, 200) << "no answer within the API's deadline";
+    std::printf("100 MB copy: GET /v1/history?limit=1 answered in %lld ms, %lld bytes\n",
+                static_cast<long long>(page.ms), static_cast<long long>(page.body.size()));
+    const QJsonObject top = QJsonDocument::fromJson(page.body)["items"][0].toObject();
+    EXPECT_TRUE(top["truncated"].toBool());
+    EXPECT_TRUE(huge.startsWith(top["value"].toString().toLatin1()));
+    EXPECT_LT(page.body.size(), 10'000'000);
+
+    // Removing the image answers at once, though it has the 100 MB history written before its
+    // file goes.
+    const Answer removed = program.request("DELETE", "/v1/history/" + imageId.toUtf8(), key, {}, scaledTimeout(15000));
+    ASSERT_EQ(removed.status, 200) << "no answer within the API's deadline";
+    std::printf("100 MB history: DELETE of an image entry answered in %lld ms\n", static_cast<long long>(removed.ms));
+    EXPECT_LT(removed.ms, scaledTimeout(1000));
+    EXPECT_TRUE(spinUntil([&] { return QDir(imageFolder).entryList(QDir::Files).isEmpty(); }, 60000));
+
+    program.process.terminate();
+    ASSERT_TRUE(program.process.waitForFinished(scaledTimeout(60000)));
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
+    const QByteArray history = program.history();
+    // Its first line, as JSON writes it: the line breaks are escaped in the file.
+    EXPECT_TRUE(history.contains(huge.left(huge.indexOf('\n'))));
+    EXPECT_FALSE(history.contains(imageId.toUtf8()));
+}
+
+TEST(DescriptorFloodEndToEnd, IdleConnectionsPastTheOpenFileLimitEndNothing)
+{
+    // The program may open 1,024 descriptors; the flood is five times as many connections.
+    constexpr rlim_t programLimit = 1024;
+    int flood = 5000;
+    // Held by this process, which needs its own descriptors for the rest of the test.
+    const rlim_t ownLimit = raisedOpenFileLimit();
+    if (ownLimit < rlim_t(flood) + 256) {
+        flood = int(ownLimit) - 256;
+        std::printf("this process may open only %llu descriptors: the flood is %d connections\n",
+                    static_cast<unsigned long long>(ownLimit), flood);
+    }
+    ASSERT_GT(flood, int(programLimit)) << "too few descriptors here to flood the program past its limit";
+
+    X11Processes processes;
+    KeyringSession keyring(processes);
+    const QByteArray key = keyring.key.toUtf8();
+    QElapsedTimer sinceLaunch;
+    sinceLaunch.start();
+    RunningProgram program(Launch{.display = {}, .sessionBus = keyring.address, .openFiles = programLimit});
+    ASSERT_TRUE(spinUntil([&] { return program.statusAnswerMs(1000) >= 0; }, 30000)) << "the API did not start";
+
+    IdleClients idle(program.port, flood);
+    ASSERT_EQ(idle.count(), flood);
+    // The desktop side goes on meanwhile: copies are recorded and saved.
+    int tries = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        copyWithXclip(processes, QStringLiteral("copied during the flood %1").arg(++tries));
+        return spinUntil([&] { return program.history().contains("copied during the flood"); }, 5000);
+    }, 30000));
+    // The case itself: the connections are held for 30 seconds from launch.
+    while (sinceLaunch.elapsed() < 30000 && program.process.state() == QProcess::Running)
+        qbtest::spinFor(100);
+    ASSERT_EQ(program.process.state(), QProcess::Running) << "the flood ended the program";
+
+    const Answer put =
+        program.request("PUT", "/v1/variables/flood", key, R"({"value": "kept through the flood"})", scaledTimeout(15000));
+    ASSERT_EQ(put.status, 201) << put.body.toStdString();
+    std::printf("after 30 s of %d idle connections a keyed PUT was answered in %lld ms\n", flood,
+                static_cast<long long>(put.ms));
+    EXPECT_LT(put.ms, scaledTimeout(1000));
+    copyWithXclip(processes, QStringLiteral("copied after the flood"));
+    ASSERT_TRUE(spinUntil([&] {
+        const Answer top = program.request("GET", "/v1/history?limit=1", key);
+        return top.body.contains("copied after the flood");
+    }, 10000));
+
+    program.process.terminate();
+    ASSERT_TRUE(program.process.waitForFinished(scaledTimeout(15000)));
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
+    EXPECT_TRUE(program.history().contains("copied after the flood"));
+    EXPECT_TRUE(program.history().contains("copied during the flood"));
+    QFile config(program.dataFolder() + QStringLiteral("/config.json"));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(config.readAll().contains("kept through the flood"));
 }
 
 namespace {

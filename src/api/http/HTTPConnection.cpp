@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
+
 namespace qb {
 
 namespace {
@@ -106,6 +108,15 @@ void HTTPConnection::send(const HTTPResponse& response)
     m_socket->flush();
     // Closes once the answer has been flushed; `disconnected` then finishes the connection.
     m_socket->disconnectFromHost();
+}
+
+bool HTTPConnection::isIdle() const
+{
+    if (m_isFinished || m_doneReading || m_socket->bytesAvailable() > 0)
+        return false;
+    // Bytes the system holds for us that Qt has not read yet: closing over them would reset.
+    int unread = 0;
+    return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
 }
 
 void HTTPConnection::close()

@@ -38,6 +38,9 @@ public:
     /// Drops the connection without an answer.
     void close();
     [[nodiscard]] bool isFinished() const { return m_isFinished; }
+    /// Open, its request not yet whole, and nothing it sent left unread: closing it now
+    /// answers no one and ends it plainly, never with a reset.
+    [[nodiscard]] bool isIdle() const;
 
     /// The answer to the request handed on: sent, then the connection closes; nothing means
     /// close without answering.

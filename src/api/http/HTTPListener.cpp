@@ -2,8 +2,11 @@
 
 #include "api/http/HTTPServer.h"
 
+#include <QScopedValueRollback>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -63,9 +66,18 @@ void HTTPListener::close()
 
 void HTTPListener::accept()
 {
-    // Every connection is taken as it comes: an idle one costs a socket and a timer, and its
-    // deadline ends it, so it never keeps another client waiting.
+    // Every connection is taken as it comes, up to the listener's share of descriptors: an
+    // idle one costs a socket and a timer, and its deadline ends it. Past the share the oldest
+    // idle one makes room, so the process never runs out of descriptors and a client with a
+    // request never waits behind clients that send nothing.
+    const QScopedValueRollback accepting(m_accepting, true);
     while (m_server && m_server->hasPendingConnections()) {
+        if (qsizetype(m_connections.size()) >= m_limits.connectionShare.value_or(0) && !shed()) {
+            // Every open connection is being answered: the newcomers wait in the system's
+            // backlog until one of them ends.
+            m_server->pauseAccepting();
+            return;
+        }
         QTcpSocket* socket = m_server->nextPendingConnection();
         const quint64 generation = m_generation;
         const quint64 id = ++m_lastId;
@@ -74,17 +86,34 @@ void HTTPListener::accept()
             [this, generation, id](const HTTPRequest& head) { m_screen(head, generation, id); }, m_limits.deadline,
             this);
         m_connections.insert(connection, id);
-        m_byId.insert(id, connection);
+        m_byId.emplace(id, connection);
         connect(connection, &HTTPConnection::finished, this, &HTTPListener::forget);
         connection->start();
     }
 }
 
+bool HTTPListener::shed()
+{
+    const auto oldest = std::find_if(m_byId.begin(), m_byId.end(),
+                                     [](const auto& open) { return open.second->isIdle(); });
+    if (oldest == m_byId.end())
+        return false;
+    if (!std::exchange(m_toldShedding, true))
+        qWarning().noquote() << QStringLiteral(
+                                    "Quillbarrow: the API has %1 connections open, as many as it keeps; from now on "
+                                    "the oldest that is still waiting for its request makes room for each new one.")
+                                    .arg(m_connections.size());
+    // Closing it finishes it, which takes it out of both tables.
+    oldest->second->close();
+    return true;
+}
+
 void HTTPListener::deliver(quint64 id, const std::optional<HTTPResponse>& response, bool head)
 {
-    HTTPConnection* connection = m_byId.value(id);
-    if (!connection)
+    const auto found = m_byId.find(id);
+    if (found == m_byId.end())
         return;
+    HTTPConnection* connection = found->second;
     if (head)
         connection->screened(response);
     else
@@ -101,12 +130,16 @@ void HTTPListener::acceptFailed()
 
 void HTTPListener::forget(HTTPConnection* connection)
 {
-    m_byId.remove(m_connections.take(connection));
+    m_byId.erase(m_connections.take(connection));
     connection->deleteLater();
-    if (m_server && m_retry->isActive()) {
-        m_retry->stop();
-        m_server->resumeAccepting();
-    }
+    // Within `accept` (a connection shed to make room) the loop there goes on by itself.
+    if (!m_server || m_accepting)
+        return;
+    m_retry->stop();
+    m_server->resumeAccepting();
+    // Clients taken from the system while accepting was paused at the share.
+    if (m_server->hasPendingConnections())
+        accept();
 }
 
 } // namespace qb

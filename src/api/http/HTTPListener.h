@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 
 class QTcpServer;
 
@@ -26,8 +28,14 @@ public:
 
     struct Limits {
         /// From a connection's start to its end, answer included. It is what ends idle and
-        /// trickling clients: the number of open connections has no limit of its own.
+        /// trickling clients.
         std::chrono::milliseconds deadline{15000};
+        /// The most connections held at once, each a descriptor: the rest of the process's
+        /// descriptors stay free for its files, its threads and the display. At this many a new
+        /// client displaces the oldest idle one (request not whole, nothing unread), so a flood
+        /// of idle connections never keeps a real request out. Nothing: the server's share of the
+        /// process's open-file limit.
+        std::optional<qsizetype> connectionShare;
     };
 
     HTTPListener(Respond respond, Screen screen, QObject* parent = nullptr);
@@ -48,6 +56,8 @@ private:
     void accept();
     void acceptFailed();
     void forget(HTTPConnection* connection);
+    /// Makes room for one more connection: closes the oldest idle one. False when none is.
+    bool shed();
 
     Respond m_respond;
     Screen m_screen;
@@ -55,7 +65,11 @@ private:
     /// Tries accepting again a while after the system had no descriptor left to give.
     QTimer* m_retry = nullptr;
     QHash<HTTPConnection*, quint64> m_connections;
-    QHash<quint64, HTTPConnection*> m_byId;
+    /// By id, which is by age: the oldest first.
+    std::map<quint64, HTTPConnection*> m_byId;
+    /// The log has said that connections are being displaced.
+    bool m_toldShedding = false;
+    bool m_accepting = false;
     /// Never reused, so an answer can never reach a later connection.
     quint64 m_lastId = 0;
     Limits m_limits;

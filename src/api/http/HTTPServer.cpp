@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -26,6 +28,20 @@ void raiseOpenFileLimit()
         return limit.rlim_max == RLIM_INFINITY && ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
     }();
     (void)raised;
+}
+
+/// The connections the listener may hold: the open-file limit less a reserve that saving, the
+/// display, new threads (each wants a descriptor for its event loop), the update check and
+/// reading images always find free, however many clients connect.
+qsizetype connectionShare()
+{
+    constexpr qsizetype reserve = 256;
+    constexpr qsizetype least = 16;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return least;
+    const qsizetype open = limit.rlim_cur == RLIM_INFINITY ? qsizetype(1) << 20 : qsizetype(limit.rlim_cur);
+    return std::max(least, std::min(open - reserve, open - open / 4));
 }
 
 } // namespace
@@ -65,7 +81,9 @@ void HTTPServer::start(quint16 port)
     stop();
     m_port = port;
     const quint64 generation = ++m_generation;
-    const Limits limits = m_limits;
+    Limits limits = m_limits;
+    if (!limits.connectionShare)
+        limits.connectionShare = connectionShare();
     QMetaObject::invokeMethod(
         m_listener, [listener = m_listener, port, limits, generation] { listener->listen(port, limits, generation); },
         Qt::QueuedConnection);

@@ -170,7 +170,10 @@ JSONValue schemas()
                  {"list", stringArray("The elements, for an entry holding a list.")},
                  {"files", stringArray("The paths, for an entry copied in a file manager.")},
                  {"image", ref("Image")},
-                 {"app", ref("SourceApp")}})},
+                 {"app", ref("SourceApp")},
+                 {"truncated", boolean("Only in a list, and only when true: the value was longer than 1,048,576 "
+                                       "characters and is cut there, its preview with it, so that one huge copy "
+                                       "never makes a page huge. GET /v1/history/{id} answers it whole.")}})},
         {"Variable",
          object("A named value. Kept until deleted, unlike the history, which ages out.",
                 {"name", "token", "value", "isList", "date", "versionCount"},

@@ -147,12 +147,12 @@ void APIStateResources::setPinned(bool pinned, const QUuid& id)
 HTTPResponse APIStateResources::history(const HTTPRequest& request)
 {
     return HTTPResponse::json(APIPage<EntryPayload>::of(filtered(m_state.history(), request), request,
-                                                        [](const Entry* entry) { return EntryPayload::of(*entry); }));
+                                                        [](const Entry* entry) { return EntryPayload::inPage(*entry); }));
 }
 
 HTTPResponse APIStateResources::pins(const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<EntryPayload>::of(m_state.pins().pinnedEntries(), request, &EntryPayload::of));
+    return HTTPResponse::json(APIPage<EntryPayload>::of(m_state.pins().pinnedEntries(), request, &EntryPayload::inPage));
 }
 
 HTTPResponse APIStateResources::historyEntry(const QString& id, const HTTPRequest&)

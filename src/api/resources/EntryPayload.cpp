@@ -1,5 +1,7 @@
 #include "api/resources/EntryPayload.h"
 
+#include "util/Text.h"
+
 namespace qb {
 
 EntryPayload EntryPayload::of(const Entry& entry)
@@ -25,6 +27,24 @@ EntryPayload EntryPayload::of(const Entry& entry)
     return payload;
 }
 
+EntryPayload EntryPayload::inPage(const Entry& entry)
+{
+    const QString& value = entry.current().value;
+    // A text has at least as many code units as characters: most need no counting at all.
+    if (value.size() <= pageValueLimit)
+        return of(entry);
+    QString cut = text::prefixCharacters(value, pageValueLimit);
+    if (cut.size() == value.size())
+        return of(entry);
+    // The copy shares every other version's text; only the current one is cut, so the
+    // preview is made from the cut value, never from the whole.
+    Entry shown = entry;
+    shown.current().value = std::move(cut);
+    EntryPayload payload = of(shown);
+    payload.truncated = true;
+    return payload;
+}
+
 json::Value EntryPayload::toJson() const
 {
     json::Object object;
@@ -42,6 +62,7 @@ json::Value EntryPayload::toJson() const
     json::putOptional(object, "files", files);
     json::putOptional(object, "image", image);
     json::putOptional(object, "app", app);
+    json::putOptional(object, "truncated", truncated);
     return object;
 }
 

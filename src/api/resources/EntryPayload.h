@@ -31,9 +31,17 @@ struct EntryPayload {
     std::optional<StoredImage> image;
     /// The newest version's application that records one, which may be an older version.
     std::optional<SourceApp> app;
+    /// Set only in a list whose page cut the value (and so the preview) short.
+    std::optional<bool> truncated;
+
+    /// In a list, a longer value is cut to this many characters: one huge copy neither holds up
+    /// the answer nor makes the page huge. The entry's own path answers it whole.
+    static constexpr qsizetype pageValueLimit = qsizetype(1) << 20;
 
     bool operator==(const EntryPayload&) const = default;
     [[nodiscard]] static EntryPayload of(const Entry& entry);
+    /// As a list shows it: the value cut at `pageValueLimit` characters, and marked when it is.
+    [[nodiscard]] static EntryPayload inPage(const Entry& entry);
     [[nodiscard]] json::Value toJson() const;
 };
 

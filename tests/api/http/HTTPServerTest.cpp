@@ -158,7 +158,7 @@ TEST_F(HTTPServerTest, AnswersOnlyTheFirstRequestOfAConnection)
 
 TEST_F(HTTPServerTest, ClosesSlowAndSilentClientsAtTheDeadline)
 {
-    server.setLimits({std::chrono::milliseconds(400)});
+    server.setLimits({.deadline = std::chrono::milliseconds(400), .connectionShare = std::nullopt});
     start();
     Client silent(*server.port());
     Client slow(*server.port());
@@ -184,7 +184,7 @@ TEST_F(HTTPServerTest, ClosesSlowAndSilentClientsAtTheDeadline)
 
 TEST_F(HTTPServerTest, IdleConnectionsDoNotKeepAnotherClientWaiting)
 {
-    server.setLimits({std::chrono::seconds(60)});
+    server.setLimits({.deadline = std::chrono::seconds(60), .connectionShare = std::nullopt});
     start();
     // Sixteen used to be every place there was; a few more show there is no such count.
     std::vector<std::unique_ptr<Client>> idle;
@@ -205,6 +205,45 @@ TEST_F(HTTPServerTest, IdleConnectionsDoNotKeepAnotherClientWaiting)
         EXPECT_EQ(client->socket->state(), QAbstractSocket::ConnectedState);
         EXPECT_EQ(client->received, QByteArray());
     }
+}
+
+TEST_F(HTTPServerTest, AtItsShareANewClientDisplacesTheOldestIdleConnection)
+{
+    constexpr qsizetype share = 8;
+    server.setLimits({.deadline = std::chrono::seconds(60), .connectionShare = share});
+    start();
+    qbtest::CapturedLog log;
+    // Idle in both ways: silent, and part of a head whose rest never comes.
+    std::vector<std::unique_ptr<Client>> idle;
+    for (qsizetype i = 0; i < share; ++i) {
+        idle.push_back(std::make_unique<Client>(*server.port()));
+        if (i % 2)
+            idle.back()->send("GET /idle HTTP/1.1\r\n");
+        // In order, so that the server's oldest is the test's first.
+        qbtest::spinFor(20);
+    }
+    for (const auto& client : idle)
+        EXPECT_EQ(client->socket->state(), QAbstractSocket::ConnectedState) << "nothing is displaced below the share";
+
+    // Each newcomer closes the oldest, plainly and without an answer; the rest stay open.
+    std::vector<std::unique_ptr<Client>> late;
+    for (int i = 0; i < 3; ++i) {
+        late.push_back(std::make_unique<Client>(*server.port()));
+        ASSERT_TRUE(idle[std::size_t(i)]->waitForClose()) << i;
+        EXPECT_EQ(idle[std::size_t(i)]->received, QByteArray());
+    }
+    for (std::size_t i = 3; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->socket->state(), QAbstractSocket::ConnectedState) << i;
+
+    // A client with a request is answered at once, however many idle ones came before it.
+    Client next(*server.port());
+    next.send("GET /next HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(next.waitForClose());
+    EXPECT_TRUE(next.received.startsWith("HTTP/1.1 200 OK")) << next.received.constData();
+    // Read once the listener's thread is done with it.
+    const qsizetype told = std::count_if(log.lines.begin(), log.lines.end(),
+                                         [](const QString& line) { return line.contains("as many as it keeps"); });
+    EXPECT_EQ(told, 1) << log.lines.join('\n').toStdString();
 }
 
 namespace {

@@ -157,6 +157,43 @@ TEST_F(HistoryResourcesTest, ReadsOneEntryAndItsVersions)
     EXPECT_EQ(missing.message(), "No history entry has that id. It may have aged out.");
 }
 
+TEST_F(HistoryResourcesTest, AListCutsAHugeValueAndMarksItTheEntryAnswersItWhole)
+{
+    constexpr qsizetype limit = EntryPayload::pageValueLimit;
+    const QString face = QStringLiteral("\U0001F600");
+    // Counted in characters: more code units than the limit is not yet too long, and a cut
+    // never falls inside a character.
+    const Entry atLimit = copied(QString(limit, QLatin1Char('a')));
+    const Entry faceWhole = copied(face + QString(limit - 1, QLatin1Char('x')));
+    const Entry faceCut = copied(QString(limit - 1, QLatin1Char('x')) + face + QStringLiteral("y"));
+    const Entry huge = copied(QStringLiteral("line one\n") + QString(limit, QLatin1Char('b')));
+    const Entry pinned = copied(QString(limit + 1, QLatin1Char('p')));
+    ASSERT_EQ(state.pins().pin(pinned.id), PinResult::pinned);
+
+    const Reply page = get("/v1/history");
+    ASSERT_EQ(page.status, 200);
+    const auto item = [&](std::size_t i) { return page.object().at("items").as_array().at(i).as_object(); };
+    const auto value = [&](std::size_t i) { return json::value<QString>(item(i), "value", {}); };
+    EXPECT_EQ(value(0), pinned.value().left(limit));
+    EXPECT_TRUE(item(0).at("truncated").as_bool());
+    EXPECT_EQ(value(1), huge.value().left(limit));
+    EXPECT_TRUE(item(1).at("truncated").as_bool());
+    // The preview comes from the cut value.
+    EXPECT_EQ(json::value<QString>(item(1), "preview", {}),
+              QStringLiteral("line one\u23CE ") + QString(limit - 9, QLatin1Char('b')));
+    EXPECT_EQ(value(2), QString(limit - 1, QLatin1Char('x')) + face);
+    EXPECT_TRUE(item(2).at("truncated").as_bool());
+    for (std::size_t whole : {3, 4}) {
+        EXPECT_FALSE(item(whole).contains("truncated")) << whole;
+        EXPECT_EQ(value(whole), (whole == 3 ? faceWhole : atLimit).value()) << whole;
+    }
+
+    EXPECT_TRUE(get("/v1/pins").at("items.0.truncated").as_bool());
+    const Reply one = get("/v1/history/" + idOf(huge));
+    EXPECT_EQ(one.text("value"), huge.value());
+    EXPECT_FALSE(one.object().contains("truncated"));
+}
+
 TEST_F(HistoryResourcesTest, PatchChangesTextAndPinsAndRefusesWhatItCannotDo)
 {
     const Entry other = copied("taken");
