@@ -192,9 +192,14 @@ Outcome evaluate(const Expression& expression, const Context& context, bool runS
         return outcome;
     if (auto warning = precedenceWarning(expression.filters, here.actions))
         outcome.warnings.append(*warning);
-    for (std::size_t position = 0; position < expression.filters.size(); ++position)
+    for (std::size_t position = 0; position < expression.filters.size(); ++position) {
+        if (here.isStopped()) {
+            outcome.errors.append(RunStopped::message);
+            return outcome;
+        }
         if (!runFilter(expression, position, here, runScripts, outcome))
             return outcome;
+    }
     if (expression.destination && !expression.destination->isList && outcome.list)
         outcome.errors.append(
             EngineError::aListIsNotOneValue(expression.destination->name, outcome.list->elements.size())
