@@ -12,6 +12,8 @@
 // of what the rows need, and tick_ms not grow with the rows at all.
 //
 // With --write-items=PATH --rows=N it writes such a file and exits, to hand to the program.
+#include "ProcessMemory.h"
+
 #include "items/ItemBundle.h"
 #include "platform/Notices.h"
 #include "store/AppState.h"
@@ -34,10 +36,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 using namespace qb;
 
 namespace {
@@ -58,30 +56,9 @@ QByteArray itemsFile(int rows)
     return bundle.data();
 }
 
-double statusMiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').front().toDouble() / 1024;
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-void settle()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
+using qbbench::resetPeak;
+using qbbench::settle;
+using qbbench::statusMiB;
 
 class NoNotices : public Notices {
 public:

@@ -181,10 +181,4 @@ std::optional<QString> resolved(QStringView name, const Context& context, std::o
     return value ? std::optional(value->text) : std::nullopt;
 }
 
-void Context::stopIfAsked() const
-{
-    if (isStopped())
-        throw RunStopped();
-}
-
 } // namespace qb::pipeline

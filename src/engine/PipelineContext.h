@@ -9,10 +9,6 @@
 #include <QDateTime>
 #include <QMap>
 
-#include <atomic>
-#include <memory>
-#include <stdexcept>
-
 namespace qb::pipeline {
 
 /// A value a reference denotes: a text, and for a list its elements (the text then being the
@@ -33,13 +29,6 @@ struct Assignment {
 
 /// What a pipeline run may read: a snapshot taken on the main thread and handed to the queue that
 /// evaluates the run. Reading never changes it and never fails: absence is the answer.
-/// A run ended early because whoever started it asked it to stop.
-class RunStopped : public std::runtime_error {
-public:
-    RunStopped() : std::runtime_error("The run was stopped.") {}
-    static inline const QString message = QStringLiteral("The run was stopped.");
-};
-
 struct Context {
     /// How secret variables ("!name") may be read in a run.
     struct SecretAccess {
@@ -83,13 +72,6 @@ struct Context {
     /// The moment the snapshot was taken: "now" for the date kinds.
     QDateTime now = QDateTime::currentDateTimeUtc();
     SecretAccess secrets;
-    /// Set by whoever started the run to end it early; the nested runs share it, since they
-    /// copy the context. A run stops before its next step, or its next element of a list.
-    std::shared_ptr<const std::atomic_bool> stop;
-
-    [[nodiscard]] bool isStopped() const { return stop && stop->load(); }
-    /// Throws `RunStopped` once the run is asked to stop.
-    void stopIfAsked() const;
 
     /// Every readable variable's current text by name (the first of a name wins; names made of
     /// number characters are left out, and so are secrets that cannot be read).

@@ -4,6 +4,7 @@
 #include "engine/PipelineKinds.h"
 #include "engine/PipelineParser.h"
 #include "engine/PipelineScan.h"
+#include "engine/PipelineStop.h"
 #include "util/Text.h"
 
 #include <exception>
@@ -193,7 +194,7 @@ Outcome evaluate(const Expression& expression, const Context& context, bool runS
     if (auto warning = precedenceWarning(expression.filters, here.actions))
         outcome.warnings.append(*warning);
     for (std::size_t position = 0; position < expression.filters.size(); ++position) {
-        if (here.isStopped()) {
+        if (isStopped()) {
             outcome.errors.append(RunStopped::message);
             return outcome;
         }

@@ -19,13 +19,6 @@ using namespace qbtest;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
-
 /// The program on a fresh home, its API on a port of its own, on the display given (the test's
 /// own when empty).
 class RunningProgram {
@@ -67,24 +60,10 @@ public:
 
     /// How long the API takes to answer a GET of the status (any answer: there is no keyring, so
     /// it says why it cannot serve); -1 when it does not answer within `timeoutMs`.
-    [[nodiscard]] qint64 statusAnswerMs(int timeoutMs = 5000) const
-    {
-        QElapsedTimer took;
-        took.start();
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(timeoutMs))
-            return -1;
-        socket.write("GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        QByteArray answer;
-        while (!answer.contains("\r\n\r\n") && took.elapsed() < timeoutMs)
-            if (socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed()))))
-                answer += socket.readAll();
-        return answer.startsWith("HTTP/1.1 ") ? took.elapsed() : -1;
-    }
+    [[nodiscard]] qint64 statusAnswerMs(int timeoutMs = 5000) const { return qbtest::statusAnswerMs(port, timeoutMs); }
 
     QTemporaryDir home;
-    const quint16 port = freePort();
+    const quint16 port = freeLocalPort();
     QProcess process;
 };
 

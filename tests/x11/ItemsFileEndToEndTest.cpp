@@ -6,9 +6,6 @@
 #include "store/AppState.h"
 
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace qb;
 using namespace qbtest;
@@ -31,24 +28,6 @@ QByteArray largeItemsFile()
     return bundle.data();
 }
 
-/// How long the API takes to answer a GET of the status, whatever it answers; -1 when it does
-/// not answer within `timeoutMs`.
-qint64 statusAnswerMs(quint16 port, int timeoutMs)
-{
-    QElapsedTimer took;
-    took.start();
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(timeoutMs))
-        return -1;
-    socket.write("GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QByteArray answer;
-    while (!answer.contains("\r\n\r\n") && took.elapsed() < timeoutMs)
-        if (socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed()))))
-            answer += socket.readAll();
-    return answer.startsWith("HTTP/1.1 ") ? took.elapsed() : -1;
-}
-
 } // namespace
 
 class ItemsFileEndToEndWithWindowManager : public ::testing::Test {
@@ -59,12 +38,7 @@ protected:
 TEST_F(ItemsFileEndToEndWithWindowManager, ALargeItemsFileOpensItsWindowWhileTheProgramKeepsAnswering)
 {
     QTemporaryDir home;
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-    }
+    const quint16 port = freeLocalPort();
     {
         AppState seed(AppState::Environment{.dataFolder = programDataFolder(home)});
         Settings settings = seed.settings();

@@ -41,8 +41,8 @@ public:
     struct Line {
         Kind kind = Kind::item;
         ItemCategory category = ItemCategory::actions;
-        QString text;
-        QString foldKey;
+        QString text = {};
+        QString foldKey = {};
         int depth = 0;
         const std::vector<ItemChecklist::Row>* rows = nullptr;
         const ItemChecklist::Row* row = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/preferences/actions/ActionEditorModel.h"
 
 #include "engine/PipelineReview.h"
+#include "engine/PipelineStop.h"
 #include "models/ActionLibrary.h"
 #include "models/FolderPath.h"
 #include "platform/Pasteboard.h"
@@ -286,10 +287,9 @@ void ActionEditorModel::runTest()
 
     // Copies taken now: edits made while it runs do not reach the run.
     QPointer<ActionEditorModel> self(this);
-    pipeline::Context context = m_state.runs().context();
-    context.stop = stop;
     QThreadPool::globalInstance()->start(
-        [self, stop, action = *current, sample = m_sampleInput, context = std::move(context)] {
+        [self, stop, action = *current, sample = m_sampleInput, context = m_state.runs().context()] {
+            const pipeline::StopScope scope(stop);
             RulesEngine::Outcome outcome = RulesEngine::apply(action, sample, context);
             if (*stop)
                 return;

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
