@@ -52,7 +52,6 @@ ItemTransferController::ItemTransferController(Notices& notices, ItemTransferPan
 ItemTransferController::~ItemTransferController()
 {
     stopReading();
-    delete m_progress.data();
     delete m_exportWindow.data();
     delete m_importWindow.data();
 }
@@ -136,6 +135,7 @@ void ItemTransferController::stopReading()
     if (m_progress) {
         m_progress->hide();
         m_progress->deleteLater();
+        m_progress = nullptr;
     }
 }
 

@@ -276,8 +276,8 @@ TEST_F(ItemTransferControllerTest, AFilePastTheSizeLimitIsRefusedNamingTheLimit)
     };
     // A regular file is measured before it is read; one that is not (a device that never
     // ends) is read no further than the limit.
-    for (const Case& c : {Case{path("large.json"), "The file is 5.0 KB; an items file can be at most 2 KB."},
-                          Case{QStringLiteral("/dev/zero"), "The file is 1.0 MB; an items file can be at most 2 KB."}}) {
+    for (const Case& c : {Case{path("large.json"), "The file is 5.0 kB; an items file can be at most 2 kB."},
+                          Case{QStringLiteral("/dev/zero"), "The file is 1.0 MB; an items file can be at most 2 kB."}}) {
         SCOPED_TRACE(c.file.toStdString());
         panels.alerts.clear();
         open(c.file);
