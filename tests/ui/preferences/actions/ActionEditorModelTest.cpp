@@ -415,9 +415,8 @@ TEST_F(ActionEditorModelTest, ClosingTheEditorOrRunningAgainStopsALongRun)
     Action step = userAction("nap", ActionKind::script);
     step.script = "sleep 0.2; cat";
     Action long_ = userAction("long", ActionKind::pipeline);
-    long_.pipeline = "$1";
     for (int i = 0; i < 100; ++i)
-        long_.pipeline += " | nap";
+        long_.pipeline += "| nap ";
     setUserActions({step, long_});
     QThreadPool::globalInstance()->waitForDone();
 
