@@ -21,6 +21,8 @@
 #include "store/SecretStore.h"
 #include "ui/overlay/OverlayModel.h"
 
+#include "ProcessMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -31,40 +33,13 @@
 #include <ctime>
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 using namespace qb;
 
 namespace {
 
-/// A field of /proc/self/status, in MiB.
-double statusMiB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').front().toDouble() / 1024;
-    return 0;
-}
-
-/// Starts the peak afresh from what is resident now.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-void settle()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
+using qbbench::resetPeak;
+using qbbench::settle;
+using qbbench::statusMiB;
 
 /// CPU time of the calling thread, in milliseconds.
 double threadMs()

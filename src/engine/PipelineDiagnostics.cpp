@@ -78,14 +78,17 @@ std::optional<QString> precedenceWarning(const std::vector<Filter>& filters, con
     }
     if (!multiplies || !adds)
         return std::nullopt;
-    QString grouped = QStringLiteral("x");
+    // Every step but the last closes a bracket opened in front of x: written front to back, so
+    // that a pipeline of thousands of steps is not copied once for each.
+    QString grouped = QString(qsizetype(steps.size()) - 1, u'(') + u'x';
     QString flat = QStringLiteral("x");
-    for (const Step& step : steps) {
-        const QString tail = u' ' + step.op + u' ' + step.operand;
-        grouped = u'(' + grouped + tail + u')';
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const QString tail = u' ' + steps[i].op + u' ' + steps[i].operand;
+        grouped += tail;
+        if (i + 1 < steps.size())
+            grouped += u')';
         flat += tail;
     }
-    grouped = grouped.mid(1, grouped.size() - 2);
     return QStringLiteral("Steps run left to right, arithmetic included: with x as the text, this is ") + grouped
         + QStringLiteral(", not ") + flat + u'.';
 }

@@ -4,6 +4,7 @@
 #include "engine/PipelineKinds.h"
 #include "engine/PipelineParser.h"
 #include "engine/PipelineScan.h"
+#include "engine/PipelineStop.h"
 #include "util/Text.h"
 
 #include <exception>
@@ -192,9 +193,14 @@ Outcome evaluate(const Expression& expression, const Context& context, bool runS
         return outcome;
     if (auto warning = precedenceWarning(expression.filters, here.actions))
         outcome.warnings.append(*warning);
-    for (std::size_t position = 0; position < expression.filters.size(); ++position)
+    for (std::size_t position = 0; position < expression.filters.size(); ++position) {
+        if (isStopped()) {
+            outcome.errors.append(RunStopped::message);
+            return outcome;
+        }
         if (!runFilter(expression, position, here, runScripts, outcome))
             return outcome;
+    }
     if (expression.destination && !expression.destination->isList && outcome.list)
         outcome.errors.append(
             EngineError::aListIsNotOneValue(expression.destination->name, outcome.list->elements.size())

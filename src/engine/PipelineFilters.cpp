@@ -1,6 +1,7 @@
 #include "engine/EngineError.h"
 #include "engine/PipelineKinds.h"
 #include "engine/PipelineScan.h"
+#include "engine/PipelineStop.h"
 #include "util/DateValue.h"
 
 #include <QSet>
@@ -29,6 +30,7 @@ Application map(const ListValue& list, const QString& text, const QStringList& t
     QSet<QString> seenWarnings;
     QStringList results;
     for (const QString& element : list.elements) {
+        stopIfAsked();
         Application each = apply(*target, element, std::nullopt, arguments, context, runScripts);
         std::move(each.assignments.begin(), each.assignments.end(), std::back_inserter(result.assignments));
         for (const QString& warning : each.warnings) {

@@ -224,12 +224,15 @@ void ImportModel::run(std::function<void(QString)> completion)
     setImporting(true);
     if (m_matchRetention)
         if (const auto offer = adoptableRetention()) {
-            // Only the two periods the offer names: the image period, and whether retention
-            // counts as reviewed, stay as they were, so nothing the offer did not mention expires.
+            // Taking the source's period is the user's review of the retention: the merge below
+            // already works under it, so a row older than the adopted period is not kept. The
+            // image period stays as it was.
             Settings settings = m_state.settings();
             settings.retention.text = offer->period;
             m_state.setSettings(settings);
             settings.retention.files = offer->period;
+            m_state.setSettings(settings);
+            settings.hasReviewedRetention = true;
             m_state.setSettings(settings);
         }
 

@@ -17,6 +17,15 @@ ItemImportModel::ItemImportModel(ItemBundle bundle, QString filename, AppState& 
         if (!problem(ref))
             m_selection.insert(ref);
     }
+    for (auto changed : {&AppState::actionsChanged, &AppState::triggersChanged, &AppState::variablesChanged,
+                         &AppState::abbreviationsChanged})
+        connect(&m_state, changed, this, &ItemImportModel::forgetSections);
+}
+
+void ItemImportModel::forgetSections()
+{
+    m_sections.reset();
+    m_clashCount.reset();
 }
 
 void ItemImportModel::setReplacesExisting(bool replaces)
@@ -108,12 +117,15 @@ bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const { return AlreadyHe
 
 qsizetype ItemImportModel::clashCount() const
 {
+    if (m_clashCount)
+        return *m_clashCount;
     const AlreadyHere here(m_state, m_bundle);
     qsizetype count = 0;
     for (const ItemRef& ref : refs()) {
         if (!problem(ref) && here.contains(ref))
             ++count;
     }
+    m_clashCount = count;
     return count;
 }
 
@@ -303,7 +315,14 @@ QString ItemImportModel::summary(const std::map<ItemCategory, qsizetype>& import
     return out;
 }
 
-std::vector<ItemChecklist::Section> ItemImportModel::sections() const
+const std::vector<ItemChecklist::Section>& ItemImportModel::sections() const
+{
+    if (!m_sections)
+        m_sections = makeSections();
+    return *m_sections;
+}
+
+std::vector<ItemChecklist::Section> ItemImportModel::makeSections() const
 {
     const AlreadyHere here(m_state, m_bundle);
     auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder) {

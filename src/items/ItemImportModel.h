@@ -45,8 +45,9 @@ public:
     [[nodiscard]] static QString summary(const std::map<ItemCategory, qsizetype>& imported, qsizetype skipped,
                                          bool replaced);
 
-    /// The checklist's sections.
-    [[nodiscard]] std::vector<ItemChecklist::Section> sections() const;
+    /// The checklist's sections. Worked out once and kept until the state's items change: a
+    /// file of hundreds of thousands of items is not set against the state at every tick.
+    [[nodiscard]] const std::vector<ItemChecklist::Section>& sections() const;
 
 Q_SIGNALS:
     void selectionChanged();
@@ -58,8 +59,13 @@ private:
     [[nodiscard]] KeywordSet providedKeywords() const;
     [[nodiscard]] bool fileHasAction(const QString& keyword) const;
 
+    [[nodiscard]] std::vector<ItemChecklist::Section> makeSections() const;
+    void forgetSections();
+
     ItemBundle m_bundle;
     QString m_filename;
+    mutable std::optional<std::vector<ItemChecklist::Section>> m_sections;
+    mutable std::optional<qsizetype> m_clashCount;
     AppState& m_state;
     ItemRefs m_selection;
     bool m_replacesExisting = false;

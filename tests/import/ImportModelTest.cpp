@@ -272,7 +272,7 @@ TEST_F(ImportModelTest, RunMergesAndSummarises)
     EXPECT_EQ(texts, (QStringList{"already", "a", "b"}));
 }
 
-TEST_F(ImportModelTest, AdoptingTheOfferPutsNothingElseIntoForce)
+TEST_F(ImportModelTest, AdoptingTheOfferPutsItsPeriodsIntoForceBeforeTheMerge)
 {
     for (const bool reviewed : {false, true}) {
         SCOPED_TRACE(reviewed ? "reviewed before" : "never reviewed");
@@ -281,26 +281,33 @@ TEST_F(ImportModelTest, AdoptingTheOfferPutsNothingElseIntoForce)
         settings.retention = {RetentionPeriod::week, RetentionPeriod::week, RetentionPeriod::week};
         state.setSettings(settings);
         const StoredImage image = *state.imageStore().store("picture bytes", "public.png");
-        state.setHistory(History{Entry{.versions = {EntryVersion{.date = clock.addDays(-10), .image = image}}},
-                                 Entry{.versions = {EntryVersion{.value = "old text", .date = clock.addDays(-60)}}}});
+        state.setHistory(History{Entry{.versions = {EntryVersion{.date = clock.addDays(-3), .image = image}}},
+                                 Entry{.versions = {EntryVersion{.value = "three weeks", .date = clock.addDays(-21)}}}});
 
-        ImportModel model(state, {source("Alfred", found(1, RetentionPeriod::month),
-                                         {Entry{.versions = {EntryVersion{.value = "new", .date = clock}}}})});
+        const QDateTime y2001(QDate(2001, 5, 1), QTime(12, 0), QTimeZone::utc());
+        ImportModel model(state, {source("Alfred", found(2, RetentionPeriod::month),
+                                         {Entry{.versions = {EntryVersion{.value = "new", .date = clock}}},
+                                          Entry{.versions = {EntryVersion{.value = "from 2001", .date = y2001}}}})});
         model.survey();
         ASSERT_TRUE(spinUntil([&] { return !model.selected().empty(); }));
         model.setMatchRetention(true);
+        QString summary;
         bool done = false;
-        model.run([&](QString) { done = true; });
+        model.run([&](QString s) {
+            summary = s;
+            done = true;
+        });
         ASSERT_TRUE(spinUntil([&] { return done; }));
 
-        EXPECT_EQ(state.settings().hasReviewedRetention, reviewed);
+        EXPECT_TRUE(state.settings().hasReviewedRetention);
         EXPECT_EQ(state.settings().retention.text, RetentionPeriod::month);
         EXPECT_EQ(state.settings().retention.files, RetentionPeriod::month);
         EXPECT_EQ(state.settings().retention.image, RetentionPeriod::week);
+        EXPECT_EQ(summary, "Imported 1 item from Alfred. 1 was already here or older than the retention.");
         QStringList kinds;
         for (const Entry& e : state.history())
             kinds.append(e.isImage() ? "image" : e.value());
-        // Never reviewed: nothing expires. Reviewed: the old text and the ten-day image go.
-        EXPECT_EQ(kinds, reviewed ? QStringList{"new"} : (QStringList{"new", "image", "old text"}));
+        // The row from 2001 is past the adopted month; the three-week text is within it.
+        EXPECT_EQ(kinds, (QStringList{"new", "image", "three weeks"}));
     }
 }

@@ -36,13 +36,6 @@ using namespace qbtest;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    return probe.serverPort();
-}
-
 /// How a program is started: the display (the test's own when empty), a session bus (none when
 /// empty) and an open-file limit of its own (the test's when 0).
 struct Launch {
@@ -146,7 +139,7 @@ public:
     }
 
     QTemporaryDir home;
-    const quint16 port = freePort();
+    const quint16 port = freeLocalPort();
     QProcess process;
 };
 

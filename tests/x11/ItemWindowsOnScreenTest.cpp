@@ -118,6 +118,7 @@ TEST(ItemWindowsOnScreen, ExportThenImportIntoAFreshDataFolderGivesTheSameItems)
     AppState target{AppState::Environment{.dataFolder = there.path()}};
     target.setTriggers({});
     controller.importItems(target);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller.isReading(); }));
     ItemImportWindow* importWindow = controller.importWindow();
     ASSERT_TRUE(importWindow);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(importWindow, 5000));
@@ -147,6 +148,7 @@ TEST(ItemWindowsOnScreen, ExportThenImportIntoAFreshDataFolderGivesTheSameItems)
 
     // The same file again: everything is already here, and a search lists what it finds flat.
     controller.open(panels.path, target);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller.isReading(); }));
     ItemImportWindow* again = controller.importWindow();
     ASSERT_TRUE(again);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(again, 5000));

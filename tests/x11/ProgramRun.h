@@ -4,11 +4,15 @@
 // once it records copies, with its overlay opened by the chord a user presses.
 #include "X11Processes.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -93,6 +97,32 @@ inline QRect screenGeometry(X11Processes& processes, const QString& window)
         return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
     };
     return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
+}
+
+/// A port on 127.0.0.1 that nothing listens on now, for the program's API.
+inline quint16 freeLocalPort()
+{
+    QTcpServer probe;
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
+}
+
+/// How long the program's API on `port` takes to answer a GET of the status (any answer: without
+/// a keyring it says why it cannot serve); -1 when it does not answer within `timeoutMs`.
+inline qint64 statusAnswerMs(quint16 port, int timeoutMs)
+{
+    QElapsedTimer took;
+    took.start();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(timeoutMs))
+        return -1;
+    socket.write("GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && took.elapsed() < timeoutMs)
+        if (socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed()))))
+            answer += socket.readAll();
+    return answer.startsWith("HTTP/1.1 ") ? took.elapsed() : -1;
 }
 
 } // namespace qbtest

@@ -3,19 +3,24 @@
 #include "models/FolderPath.h"
 #include "ui/preferences/PaneKit.h"
 
-#include <QCheckBox>
+#include <algorithm>
+
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace qb {
@@ -23,22 +28,12 @@ namespace qb {
 namespace {
 
 constexpr int indentPerLevel = 16;
+constexpr int margin = 16;
+constexpr int detailWidth = 300;
 
-QString secondaryColour() { return QStringLiteral("#6e6e73"); }
-QString tertiaryColour() { return QStringLiteral("#a1a1a6"); }
-QString warningColour() { return QStringLiteral("#c35a00"); }
-
-QLabel* label(const QString& text, double points, const QString& colour, QWidget* parent = nullptr)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    QFont font = l->font();
-    font.setPointSizeF(points);
-    l->setFont(font);
-    if (!colour.isEmpty())
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    return l;
-}
+QColor secondaryColour() { return QColor(0x6e, 0x6e, 0x73); }
+QColor tertiaryColour() { return QColor(0xa1, 0xa1, 0xa6); }
+QColor warningColour() { return QColor(0xc3, 0x5a, 0x00); }
 
 QFrame* rule(QFrame::Shape shape)
 {
@@ -90,10 +85,395 @@ QString sectionSymbol(ItemCategory category)
     return {};
 }
 
+QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal)
+{
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont fixed(double points, QFont::Weight weight = QFont::Normal)
+{
+    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), points, weight);
+}
+
+using Kind = ItemChecklistLines::Kind;
+
+/// Draws the lines, and takes their clicks: a header or folder folds, its "All" and "None"
+/// tick its group; an item line ticks or unticks its row.
+class LineDelegate : public QStyledItemDelegate {
+public:
+    explicit LineDelegate(ItemChecklistView& view) : QStyledItemDelegate(&view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto& line = lineAt(index);
+        const QFont base = option.font;
+        switch (line.kind) {
+        case Kind::header:
+            return {0, QFontMetrics(sized(base, 10.5, QFont::DemiBold)).height() + 12};
+        case Kind::folder:
+            return {0, std::max(QFontMetrics(sized(base, 9, QFont::DemiBold)).height(), 16) + 8};
+        case Kind::item: {
+            // Measured once: the list asks again for every line that comes into sight.
+            if (!m_itemHeight) {
+                m_itemHeight = std::max(QFontMetrics(fixed(9.5)).height(), checkSize(option.widget)) + 6;
+                m_noteHeight = QFontMetrics(sized(base, 8)).height() + 1;
+            }
+            return {0, *m_itemHeight + (line.row && line.row->note ? m_noteHeight : 0)};
+        }
+        case Kind::footnote:
+        case Kind::empty: {
+            const int width = std::max(option.rect.width(), viewportWidth()) - 2 * margin - 22;
+            const QFont font = sized(base, line.kind == Kind::empty ? 10 : 8);
+            const QRect bounds = QFontMetrics(font).boundingRect(QRect(0, 0, std::max(width, 50), 100000),
+                                                                 Qt::TextWordWrap, line.text);
+            return {0, bounds.height() + (line.kind == Kind::empty ? 2 * margin : 14)};
+        }
+        }
+        return {};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto& line = lineAt(index);
+        painter->save();
+        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        switch (line.kind) {
+        case Kind::header:
+        case Kind::folder:
+            paintGroup(painter, option, line, area);
+            break;
+        case Kind::item:
+            paintItem(painter, option, line, area);
+            break;
+        case Kind::footnote:
+            painter->setFont(sized(option.font, 8));
+            painter->setPen(tertiaryColour());
+            painter->drawText(area.adjusted(22, 0, 0, -10), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, line.text);
+            break;
+        case Kind::empty:
+            painter->setFont(sized(option.font, 10));
+            painter->setPen(secondaryColour());
+            painter->drawText(area.adjusted(0, margin, 0, -margin), Qt::TextWordWrap | Qt::AlignCenter, line.text);
+            break;
+        }
+        painter->restore();
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const auto& line = lineAt(index);
+        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        const QPoint at = mouse->position().toPoint();
+        switch (line.kind) {
+        case Kind::header:
+        case Kind::folder: {
+            const auto [all, none] = groupButtons(option, area);
+            // Copies: ticking may rebuild the lines under this one.
+            if (all.contains(at)) {
+                if (line.count.canTickAll())
+                    m_view.tickAll(std::vector<ItemChecklist::Row>(*line.rows), true);
+            } else if (none.contains(at)) {
+                if (line.count.canTickNone())
+                    m_view.tickAll(std::vector<ItemChecklist::Row>(*line.rows), false);
+            } else {
+                m_view.fold(QString(line.foldKey));
+            }
+            return true;
+        }
+        case Kind::item:
+            if (line.row && line.row->isSelectable) {
+                const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            }
+            return true;
+        case Kind::footnote:
+        case Kind::empty:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static const ItemChecklistLines::Line& lineAt(const QModelIndex& index)
+    {
+        return static_cast<const ItemChecklistLines*>(index.model())->line(index.row());
+    }
+
+    int viewportWidth() const { return m_view.list()->viewport()->width(); }
+
+    static int checkSize(const QWidget* widget)
+    {
+        return QApplication::style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+    }
+
+    /// The "All" and "None" of a group line, at its trailing edge.
+    static std::pair<QRect, QRect> groupButtons(const QStyleOptionViewItem& option, const QRect& area)
+    {
+        const QFontMetrics metrics(sized(option.font, 9));
+        const int noneWidth = metrics.horizontalAdvance(QStringLiteral("None")) + 12;
+        const int allWidth = metrics.horizontalAdvance(QStringLiteral("All")) + 12;
+        const QRect none(area.right() - noneWidth + 1, area.top(), noneWidth, area.height());
+        const QRect all(none.left() - allWidth, area.top(), allWidth, area.height());
+        return {all, none};
+    }
+
+    void paintGroup(QPainter* painter, const QStyleOptionViewItem& option, const ItemChecklistLines::Line& line,
+                    const QRect& area) const
+    {
+        const bool header = line.kind == Kind::header;
+        const bool searching = m_view.checklist().isSearching();
+        const bool open = !m_view.checklist().isFolded(line.foldKey);
+        QRect text = area.adjusted(line.depth * indentPerLevel, header ? 4 : 2, 0, header ? -4 : 0);
+        int x = text.left();
+        if (header) {
+            painter->setFont(sized(option.font, 10.5, QFont::DemiBold));
+            const QString title = (searching ? QStringLiteral("  ") : chevron(open) + u' ') +
+                                  sectionSymbol(line.category) + u' ' + itemCategory::title(line.category);
+            painter->setPen(option.palette.color(QPalette::Text));
+            painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+            x += painter->fontMetrics().horizontalAdvance(title) + 6;
+            painter->setFont(fixed(9));
+        } else {
+            painter->setFont(sized(option.font, 9));
+            painter->setPen(secondaryColour());
+            const QString arrow = chevron(open);
+            painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignLeft | Qt::AlignVCenter, arrow);
+            x += painter->fontMetrics().horizontalAdvance(arrow) + 4;
+            const QPixmap folder = paneKit::symbol(QStringLiteral("folder")).pixmap(14, 14);
+            painter->drawPixmap(x, text.top() + (text.height() - 14) / 2, folder);
+            x += 18;
+            painter->setFont(sized(option.font, 9, QFont::DemiBold));
+            painter->setPen(option.palette.color(QPalette::Text));
+            const QString name = folderPath::name(line.text);
+            painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+            x += painter->fontMetrics().horizontalAdvance(name) + 6;
+            painter->setFont(sized(option.font, 9));
+        }
+        painter->setPen(secondaryColour());
+        painter->drawText(QRect(x, text.top(), text.right() - x, text.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          m_view.checklist().countText(line.count));
+
+        const auto [all, none] = groupButtons(option, area);
+        painter->setFont(sized(option.font, 9));
+        painter->setPen(line.count.canTickAll() ? option.palette.color(QPalette::Link) : tertiaryColour());
+        painter->drawText(all, Qt::AlignCenter, QStringLiteral("All"));
+        painter->setPen(line.count.canTickNone() ? option.palette.color(QPalette::Link) : tertiaryColour());
+        painter->drawText(none, Qt::AlignCenter, QStringLiteral("None"));
+    }
+
+    void paintItem(QPainter* painter, const QStyleOptionViewItem& option, const ItemChecklistLines::Line& line,
+                   const QRect& area) const
+    {
+        const ItemChecklist::Row& row = *line.row;
+        const QRect inner = area.adjusted(line.depth * indentPerLevel, 3, 0, -3);
+        const int box = checkSize(option.widget);
+        const QFont titleFont = line.category == ItemCategory::triggers ? sized(option.font, 9.5, QFont::Medium)
+                                                                        : fixed(9.5, QFont::Medium);
+        const int topHeight = std::max(QFontMetrics(titleFont).height(), box);
+
+        QStyleOptionButton check;
+        check.rect = QRect(inner.left(), inner.top() + (topHeight - box) / 2, box, box);
+        check.state = (row.isSelectable ? QStyle::State_Enabled : QStyle::State_None) |
+                      (m_view.checklist().isOn(row.ref) ? QStyle::State_On : QStyle::State_Off);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
+
+        int x = inner.left() + box + 8;
+        int right = inner.right();
+        if (m_view.checklist().isSearching() && !row.folder.isEmpty()) {
+            painter->setFont(sized(option.font, 8));
+            painter->setPen(tertiaryColour());
+            const QString path = ItemChecklist::pathText(row.folder);
+            const int width = painter->fontMetrics().horizontalAdvance(path);
+            painter->drawText(QRect(right - width, inner.top(), width, topHeight), Qt::AlignRight | Qt::AlignVCenter, path);
+            right -= width + 8;
+        }
+        painter->setFont(titleFont);
+        painter->setPen(row.isSelectable ? option.palette.color(QPalette::Text) : secondaryColour());
+        const QString title = painter->fontMetrics().elidedText(row.title, Qt::ElideRight, std::max(right - x, 0));
+        painter->drawText(QRect(x, inner.top(), right - x, topHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+        const int titleEnd = x + painter->fontMetrics().horizontalAdvance(title) + 6;
+        if (!row.detail.isEmpty() && titleEnd < right) {
+            painter->setFont(sized(option.font, 8.5));
+            painter->setPen(secondaryColour());
+            const QString detail =
+                painter->fontMetrics().elidedText(row.detail, Qt::ElideRight, std::min(detailWidth, right - titleEnd));
+            painter->drawText(QRect(titleEnd, inner.top(), right - titleEnd, topHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              detail);
+        }
+        if (row.note) {
+            painter->setFont(sized(option.font, 8));
+            painter->setPen(row.isSelectable ? warningColour() : tertiaryColour());
+            painter->drawText(QRect(x, inner.top() + topHeight + 1, inner.right() - x, inner.bottom() - topHeight),
+                              Qt::AlignLeft | Qt::AlignTop, *row.note);
+        }
+    }
+
+    ItemChecklistView& m_view;
+    mutable std::optional<int> m_itemHeight;
+    mutable int m_noteHeight = 0;
+};
+
 } // namespace
 
+ItemChecklistLines::ItemChecklistLines(ItemChecklist& checklist, QObject* parent)
+    : QAbstractListModel(parent), m_checklist(checklist)
+{
+}
+
+int ItemChecklistLines::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
+
+QVariant ItemChecklistLines::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Line& l = line(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return l.kind == Kind::item ? l.row->title : l.text;
+    case Qt::ToolTipRole:
+        return l.kind == Kind::item && !l.row->detail.isEmpty() ? QVariant(l.row->detail) : QVariant();
+    case Qt::CheckStateRole:
+        if (l.kind != Kind::item)
+            return {};
+        return int(m_checklist.isOn(l.row->ref) ? Qt::Checked : Qt::Unchecked);
+    case kindRole:
+        return int(l.kind);
+    case depthRole:
+        return l.depth;
+    case detailRole:
+        return l.kind == Kind::item ? l.row->detail : QString();
+    case noteRole:
+        return l.kind == Kind::item && l.row->note ? QVariant(*l.row->note) : QVariant();
+    case selectableRole:
+        return l.kind == Kind::item && l.row->isSelectable;
+    case countRole:
+        return l.kind == Kind::header || l.kind == Kind::folder ? QVariant(m_checklist.countText(l.count)) : QVariant();
+    case openRole:
+        return !l.foldKey.isEmpty() && !m_checklist.isFolded(l.foldKey);
+    case categoryRole:
+        return json::rawValue(l.category);
+    case pathRole:
+        return l.kind == Kind::item && m_checklist.isSearching() ? ItemChecklist::pathText(l.row->folder) : QString();
+    case canTickAllRole:
+        return l.count.canTickAll();
+    case canTickNoneRole:
+        return l.count.canTickNone();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags ItemChecklistLines::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return Qt::NoItemFlags;
+    const Line& l = line(index.row());
+    if (l.kind == Kind::item && !l.row->isSelectable)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled;
+    if (l.kind == Kind::item)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+bool ItemChecklistLines::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount())
+        return false;
+    const Line& l = line(index.row());
+    if (l.kind != Kind::item || !l.row->isSelectable)
+        return false;
+    // A copy: the host's redraw may list the lines again.
+    const ItemRef ref = l.row->ref;
+    m_checklist.setOn(ref, value.toInt() == Qt::Checked);
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+void ItemChecklistLines::rebuild()
+{
+    beginResetModel();
+    m_lines.clear();
+    m_rows.clear();
+    std::vector<ItemChecklist::Section> shown = m_checklist.shown();
+    if (shown.empty())
+        m_lines.push_back(Line{.kind = Kind::empty, .text = m_checklist.emptyText()});
+    for (ItemChecklist::Section& section : shown) {
+        const bool open = m_checklist.isOpen(section.category);
+        const bool filed = !m_checklist.isSearching() &&
+                           std::any_of(section.rows.cbegin(), section.rows.cend(),
+                                       [](const ItemChecklist::Row& row) { return !row.folder.isEmpty(); });
+        std::vector<ItemChecklist::Line> outline = open && filed ? m_checklist.lines(section)
+                                                                 : std::vector<ItemChecklist::Line>();
+        const std::vector<ItemChecklist::Row>& rows = m_rows.emplace_back(std::move(section.rows));
+        m_lines.push_back(Line{.kind = Kind::header,
+                               .category = section.category,
+                               .foldKey = ItemChecklist::foldKey(section.category),
+                               .rows = &rows});
+        if (!open)
+            continue;
+        if (!filed) {
+            for (const ItemChecklist::Row& row : rows)
+                m_lines.push_back(Line{.kind = Kind::item, .category = section.category, .row = &row});
+        } else {
+            std::vector<ItemChecklist::Row>& items = m_rows.emplace_back();
+            items.reserve(std::size_t(std::count_if(outline.cbegin(), outline.cend(),
+                                                    [](const ItemChecklist::Line& line) { return !line.isFolder; })));
+            for (ItemChecklist::Line& line : outline) {
+                if (line.isFolder) {
+                    m_lines.push_back(Line{.kind = Kind::folder,
+                                           .category = section.category,
+                                           .text = line.path,
+                                           .foldKey = ItemChecklist::foldKey(section.category, line.path),
+                                           .depth = line.depth,
+                                           .rows = &m_rows.emplace_back(std::move(line.rows))});
+                } else {
+                    items.push_back(std::move(*line.row));
+                    m_lines.push_back(
+                        Line{.kind = Kind::item, .category = section.category, .depth = line.depth, .row = &items.back()});
+                }
+            }
+        }
+        if (section.footnote)
+            m_lines.push_back(Line{.kind = Kind::footnote, .category = section.category, .text = *section.footnote});
+    }
+    recount();
+    endResetModel();
+}
+
+ItemChecklist::Count ItemChecklistLines::shownCount() const
+{
+    // The headers cover every row shown, each once.
+    ItemChecklist::Count all;
+    for (const Line& line : m_lines)
+        if (line.kind == Kind::header) {
+            all.ticked += line.count.ticked;
+            all.total += line.count.total;
+        }
+    return all;
+}
+
+void ItemChecklistLines::recount()
+{
+    for (Line& line : m_lines)
+        if (line.rows)
+            line.count = m_checklist.count(*line.rows);
+}
+
 ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn, QWidget* parent)
-    : QWidget(parent), m_sections(std::move(sections)), m_checklist(m_sections(), std::move(isOn), std::move(setOn))
+    // The sections are fetched by the first `rebuild`, below.
+    : QWidget(parent), m_sections(std::move(sections)), m_checklist({}, std::move(isOn), std::move(setOn))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +486,7 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     m_search->setPlaceholderText(QStringLiteral("Search"));
     m_search->setClearButtonEnabled(true);
     m_search->setFrame(false);
-    m_search->addAction(searchIcon(QColor(secondaryColour())), QLineEdit::LeadingPosition);
+    m_search->addAction(searchIcon(secondaryColour()), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_checklist.setQuery(text);
         rebuild();
@@ -124,11 +504,23 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     layout->addLayout(bar);
     layout->addWidget(rule(QFrame::HLine));
 
-    m_scroll = new QScrollArea;
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(m_scroll, 1);
+    m_lines = new ItemChecklistLines(m_checklist, this);
+    m_list = new QTreeView;
+    m_list->setModel(m_lines);
+    m_list->setItemDelegate(new LineDelegate(*this));
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setIndentation(0);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolling by line needs the height of the lines in sight only, not of every line.
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    m_list->setMouseTracking(true);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
+    layout->addWidget(m_list, 1);
     rebuild();
 }
 
@@ -136,6 +528,12 @@ void ItemChecklistView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_search->setFocus();
+}
+
+void ItemChecklistView::fold(const QString& key)
+{
+    m_checklist.fold(key);
+    rebuildLater();
 }
 
 void ItemChecklistView::rebuildLater()
@@ -150,44 +548,9 @@ void ItemChecklistView::rebuild()
 {
     m_rebuildPending = false;
     m_checklist.setSections(m_sections());
-    m_groups.clear();
-    m_ticks.clear();
-    const int scroll = m_scroll->verticalScrollBar()->value();
-
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    const auto shown = m_checklist.shown();
-    if (shown.empty()) {
-        column->setContentsMargins(16, 16, 16, 16);
-        auto* empty = label(m_checklist.emptyText(), 10, secondaryColour());
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setWordWrap(true);
-        empty->setObjectName(QStringLiteral("emptyText"));
-        column->addWidget(empty, 1);
-    } else {
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(14);
-        for (const ItemChecklist::Section& section : shown) {
-            auto* block = new QVBoxLayout;
-            block->setSpacing(4);
-            block->addWidget(header(section));
-            if (m_checklist.isOpen(section.category)) {
-                for (const ItemChecklist::Line& line : m_checklist.lines(section))
-                    block->addWidget(line.isFolder ? folderLine(section, line) : itemLine(section, line));
-                if (section.footnote) {
-                    auto* note = label(*section.footnote, 8, tertiaryColour());
-                    note->setWordWrap(true);
-                    note->setContentsMargins(22, 0, 0, 0);
-                    block->addWidget(note);
-                }
-            }
-            column->addLayout(block);
-        }
-        column->addStretch(1);
-    }
-    m_scroll->setWidget(content);
-    // The new content is laid out on the next pass; keep the place the user had scrolled to.
-    QTimer::singleShot(0, this, [this, scroll] { m_scroll->verticalScrollBar()->setValue(scroll); });
+    const int scroll = m_list->verticalScrollBar()->value();
+    m_lines->rebuild();
+    m_list->verticalScrollBar()->setValue(scroll);
 
     const bool searching = m_checklist.isSearching();
     m_all->setToolTip(searching ? QStringLiteral("Tick everything the search found") : QStringLiteral("Tick everything"));
@@ -203,152 +566,13 @@ void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, boo
     Q_EMIT ticked();
 }
 
-void ItemChecklistView::addGroupControls(QLayout* layout, std::vector<ItemChecklist::Row> rows)
-{
-    Group group;
-    group.all = smallButton(QStringLiteral("All"));
-    group.none = smallButton(QStringLiteral("None"));
-    connect(group.all, &QPushButton::clicked, this, [this, rows] { tickAll(rows, true); });
-    connect(group.none, &QPushButton::clicked, this, [this, rows] { tickAll(rows, false); });
-    static_cast<QBoxLayout*>(layout)->addStretch(1);
-    layout->addWidget(group.all);
-    layout->addWidget(group.none);
-    group.rows = std::move(rows);
-    m_groups.push_back(std::move(group));
-}
-
-QWidget* ItemChecklistView::header(const ItemChecklist::Section& section)
-{
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 2);
-    row->setSpacing(6);
-    const QString key = ItemChecklist::foldKey(section.category);
-    auto* toggle = new QPushButton;
-    toggle->setFlat(true);
-    toggle->setFocusPolicy(Qt::NoFocus);
-    toggle->setStyleSheet(QStringLiteral("text-align: left; padding: 0;"));
-    const bool searching = m_checklist.isSearching();
-    toggle->setText((searching ? QStringLiteral("  ") : chevron(!m_checklist.isFolded(key)) + u' ') +
-                    sectionSymbol(section.category) + u' ' + itemCategory::title(section.category));
-    QFont font = toggle->font();
-    font.setPointSizeF(10.5);
-    font.setWeight(QFont::DemiBold);
-    toggle->setFont(font);
-    connect(toggle, &QPushButton::clicked, this, [this, key] {
-        m_checklist.fold(key);
-        rebuildLater();
-    });
-    row->addWidget(toggle);
-    auto* count = label(m_checklist.countText(m_checklist.count(section.rows)), 9, secondaryColour());
-    count->setFont([&] {
-        QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        f.setPointSizeF(9);
-        return f;
-    }());
-    row->addWidget(count);
-    addGroupControls(row, section.rows);
-    m_groups.back().count = count;
-    return line;
-}
-
-QWidget* ItemChecklistView::folderLine(const ItemChecklist::Section& section, const ItemChecklist::Line& line)
-{
-    auto* widget = new QWidget;
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(line.depth * indentPerLevel, 2, 0, 0);
-    row->setSpacing(6);
-    const QString key = ItemChecklist::foldKey(section.category, line.path);
-    // The whole label folds: chevron, folder symbol and name, in this order.
-    auto* toggle = new QPushButton;
-    toggle->setFlat(true);
-    toggle->setFocusPolicy(Qt::NoFocus);
-    toggle->setStyleSheet(QStringLiteral("padding: 0;"));
-    auto* parts = new QHBoxLayout(toggle);
-    parts->setContentsMargins(0, 0, 0, 0);
-    parts->setSpacing(4);
-    auto* arrow = label(chevron(!m_checklist.isFolded(key)), 9, secondaryColour());
-    auto* symbol = new QLabel;
-    symbol->setPixmap(paneKit::symbol(QStringLiteral("folder")).pixmap(14, 14));
-    auto* name = label(folderPath::name(line.path), 9, QString());
-    QFont font = name->font();
-    font.setWeight(QFont::DemiBold);
-    name->setFont(font);
-    for (QWidget* part : {static_cast<QWidget*>(arrow), static_cast<QWidget*>(symbol), static_cast<QWidget*>(name)}) {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        parts->addWidget(part);
-    }
-    toggle->setMinimumSize(parts->sizeHint());
-    connect(toggle, &QPushButton::clicked, this, [this, key] {
-        m_checklist.fold(key);
-        rebuildLater();
-    });
-    row->addWidget(toggle);
-    auto* count = label(m_checklist.countText(m_checklist.count(line.rows)), 9, secondaryColour());
-    row->addWidget(count);
-    addGroupControls(row, line.rows);
-    m_groups.back().count = count;
-    return widget;
-}
-
-QWidget* ItemChecklistView::itemLine(const ItemChecklist::Section& section, const ItemChecklist::Line& line)
-{
-    const ItemChecklist::Row& item = *line.row;
-    auto* widget = new QWidget;
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(line.depth * indentPerLevel, 0, 0, 0);
-    row->setSpacing(8);
-    auto* box = new QCheckBox;
-    box->setEnabled(item.isSelectable);
-    box->setFocusPolicy(Qt::NoFocus);
-    const ItemRef ref = item.ref;
-    connect(box, &QCheckBox::clicked, this, [this, ref](bool on) { m_checklist.setOn(ref, on); });
-    row->addWidget(box, 0, Qt::AlignTop);
-    m_ticks.push_back({ref, box});
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(6);
-    auto* title = label(item.title, 9.5, item.isSelectable ? QString() : secondaryColour());
-    QFont titleFont = section.category == ItemCategory::triggers ? title->font()
-                                                                 : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    titleFont.setPointSizeF(9.5);
-    titleFont.setWeight(QFont::Medium);
-    title->setFont(titleFont);
-    top->addWidget(title);
-    if (!item.detail.isEmpty()) {
-        auto* detail = label(QString(), 8.5, secondaryColour());
-        detail->setText(detail->fontMetrics().elidedText(item.detail, Qt::ElideRight, 300));
-        detail->setToolTip(item.detail);
-        top->addWidget(detail);
-    }
-    top->addStretch(1);
-    texts->addLayout(top);
-    if (item.note)
-        texts->addWidget(label(*item.note, 8, item.isSelectable ? warningColour() : tertiaryColour()));
-    row->addLayout(texts, 1);
-    if (m_checklist.isSearching() && !item.folder.isEmpty())
-        row->addWidget(label(ItemChecklist::pathText(item.folder), 8, tertiaryColour()), 0, Qt::AlignTop);
-    return widget;
-}
-
 void ItemChecklistView::refresh()
 {
-    for (const Tick& tick : m_ticks) {
-        if (tick.box)
-            tick.box->setChecked(m_checklist.isOn(tick.ref));
-    }
-    for (const Group& group : m_groups) {
-        const ItemChecklist::Count count = m_checklist.count(group.rows);
-        if (group.count)
-            group.count->setText(m_checklist.countText(count));
-        if (group.all)
-            group.all->setEnabled(count.canTickAll());
-        if (group.none)
-            group.none->setEnabled(count.canTickNone());
-    }
-    const ItemChecklist::Count all = m_checklist.count(m_checklist.shownRows());
+    // The lines draw their ticks and counts as they are painted: a redraw of what is in sight
+    // shows them, where a change told for every line would have the list measure every line.
+    m_lines->recount();
+    m_list->viewport()->update();
+    const ItemChecklist::Count all = m_lines->shownCount();
     m_all->setEnabled(all.canTickAll());
     m_none->setEnabled(all.canTickNone());
 }

@@ -6,20 +6,52 @@
 #include "ui/windows/ItemWindows.h"
 #include "util/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QProgressDialog>
 #include <QScreen>
+
+#include <variant>
 
 namespace qb {
 
-ItemTransferController::ItemTransferController(Notices& notices, ItemTransferPanels& panels, QObject* parent)
-    : QObject(parent), m_notices(notices), m_panels(panels)
+namespace {
+
+const QString unreadable = QStringLiteral("That file could not be read.");
+
+/// How much is read at a time, so that the progress moves and a stop is heard.
+constexpr qint64 chunkBytes = qint64(1) << 20;
+
+QString tooLarge(qint64 size, qint64 limit)
+{
+    const QLocale locale;
+    return QStringLiteral("The file is ") + locale.formattedDataSize(size, 1, QLocale::DataSizeTraditionalFormat) +
+           QStringLiteral("; an items file can be at most ") +
+           locale.formattedDataSize(limit, 0, QLocale::DataSizeTraditionalFormat) + u'.';
+}
+
+} // namespace
+
+struct ItemTransferController::Read {
+    struct Alert {
+        QString message;
+        QString informative;
+    };
+    std::variant<Alert, ItemBundle> result;
+};
+
+ItemTransferController::ItemTransferController(Notices& notices, ItemTransferPanels& panels, QObject* parent,
+                                               qint64 sizeLimit)
+    : QObject(parent), m_notices(notices), m_panels(panels), m_sizeLimit(sizeLimit)
 {
 }
 
 ItemTransferController::~ItemTransferController()
 {
+    stopReading();
     delete m_exportWindow.data();
     delete m_importWindow.data();
 }
@@ -95,31 +127,130 @@ void ItemTransferController::importItems(AppState& state)
     });
 }
 
+void ItemTransferController::stopReading()
+{
+    if (m_reading)
+        *m_reading = true;
+    m_reading.reset();
+    if (m_progress) {
+        m_progress->hide();
+        m_progress->deleteLater();
+        m_progress = nullptr;
+    }
+}
+
 void ItemTransferController::open(const QString& path, AppState& state)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_panels.alert(QStringLiteral("That file could not be read."), file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        m_panels.alert(QStringLiteral("That file could not be read."), file.errorString());
-        return;
-    }
-    auto read = ItemBundle::read(bytes);
-    if (!read.ok()) {
-        m_panels.alert(QStringLiteral("Nothing was imported."), read.error().errorDescription());
+    stopReading();
+    // A file past the limit is refused before a byte of it is read.
+    const QFileInfo info(path);
+    if (info.isFile() && info.size() > m_sizeLimit) {
+        m_panels.alert(unreadable, tooLarge(info.size(), m_sizeLimit));
         return;
     }
 
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_reading = stop;
+    auto* progress = new QProgressDialog(QStringLiteral("Reading ") + info.fileName() + QStringLiteral("…"),
+                                         QStringLiteral("Cancel"), 0, 100);
+    progress->setWindowTitle(QStringLiteral("Opening Items File"));
+    progress->setAttribute(Qt::WA_DeleteOnClose);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    // A small file is read before the window would show.
+    progress->setMinimumDuration(400);
+    progress->setValue(0);
+    connect(progress, &QProgressDialog::canceled, this, [this, stop] {
+        if (m_reading == stop)
+            stopReading();
+    });
+    m_progress = progress;
+
+    const QPointer<ItemTransferController> self(this);
+    const qint64 limit = m_sizeLimit;
+    // Handed back through the application object: the controller is only looked at on the
+    // main thread, where the read is dropped unless it is still the one under way.
+    auto report = [self, stop](int percent) {
+        if (*stop)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, stop, percent] {
+                if (self && self->m_reading == stop && self->m_progress)
+                    self->m_progress->setValue(percent);
+            },
+            Qt::QueuedConnection);
+    };
+    m_queue.post([self, stop, path, limit, state = &state, report] {
+        Read read{Read::Alert{}};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            read.result = Read::Alert{unreadable, file.errorString()};
+        } else {
+            // The size is read again as the file is: it may have grown, or be no regular file.
+            const qint64 expected = std::max<qint64>(file.size(), 1);
+            QByteArray bytes;
+            bool failed = false;
+            int reported = -1;
+            while (!*stop) {
+                const QByteArray chunk = file.read(chunkBytes);
+                if (file.error() != QFileDevice::NoError) {
+                    read.result = Read::Alert{unreadable, file.errorString()};
+                    failed = true;
+                    break;
+                }
+                if (chunk.isEmpty())
+                    break;
+                bytes += chunk;
+                if (bytes.size() > limit) {
+                    read.result = Read::Alert{unreadable, tooLarge(bytes.size(), limit)};
+                    failed = true;
+                    break;
+                }
+                // Reading is the first half of the bar, making sense of it the second.
+                const int percent = int(std::min<qint64>(bytes.size() * 50 / expected, 50));
+                if (percent != reported)
+                    report(reported = percent);
+            }
+            if (*stop)
+                return;
+            if (!failed) {
+                auto bundle = ItemBundle::read(bytes);
+                bytes = QByteArray();
+                if (!bundle.ok())
+                    read.result = Read::Alert{QStringLiteral("Nothing was imported."), bundle.error().errorDescription()};
+                else
+                    read.result = std::move(bundle).value();
+                report(100);
+            }
+        }
+        if (*stop)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, stop, path, state, read = std::move(read)]() mutable {
+                if (!self || self->m_reading != stop)
+                    return;
+                self->stopReading();
+                self->opened(path, *state, std::move(read));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ItemTransferController::opened(const QString& path, AppState& state, Read read)
+{
+    if (auto* alert = std::get_if<Read::Alert>(&read.result)) {
+        m_panels.alert(alert->message, alert->informative);
+        return;
+    }
     // A second file handed over while a window is open replaces it; nothing came in from the first.
     if (m_importWindow) {
         ItemImportWindow* earlier = m_importWindow;
         m_importWindow = nullptr;
         earlier->close();
     }
-    auto* model = new ItemImportModel(std::move(read).value(), QFileInfo(path).fileName(), state);
+    auto* model = new ItemImportModel(std::get<ItemBundle>(std::move(read.result)), QFileInfo(path).fileName(), state);
     auto* window = new ItemImportWindow(*model, {});
     model->setParent(window);
     window->setAttribute(Qt::WA_DeleteOnClose);

@@ -66,6 +66,13 @@ protected:
 
     QString path(const QString& name) const { return files.filePath(name); }
 
+    /// Opens the file and waits for its read to end.
+    void open(const QString& file)
+    {
+        controller->open(file, *state);
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->isReading(); }));
+    }
+
     static void userItems(AppState& s)
     {
         std::vector<Action> actions;
@@ -102,7 +109,7 @@ TEST_F(ItemTransferControllerTest, RefusedFilesAlertOpenNothingAndChangeNothing)
         SCOPED_TRACE(name.toStdString());
         const QString file = QStringLiteral(QB_ITEMS_DATA "/") + name;
         panels.alerts.clear();
-        controller->open(file, *state);
+        open(file);
         ASSERT_EQ(panels.alerts.size(), 1u);
         EXPECT_EQ(panels.alerts[0].message, "Nothing was imported.");
         EXPECT_EQ(panels.alerts[0].informative,
@@ -114,11 +121,11 @@ TEST_F(ItemTransferControllerTest, RefusedFilesAlertOpenNothingAndChangeNothing)
 
     panels.alerts.clear();
     QDir(files.path()).mkdir("folder.json");
-    controller->open(path("folder.json"), *state);
+    open(path("folder.json"));
     ASSERT_EQ(panels.alerts.size(), 1u);
     EXPECT_EQ(panels.alerts[0].message, "That file could not be read.");
     EXPECT_FALSE(panels.alerts[0].informative.isEmpty());
-    controller->open(path("gone.json"), *state);
+    open(path("gone.json"));
     ASSERT_EQ(panels.alerts.size(), 2u);
     EXPECT_EQ(panels.alerts[1].message, "That file could not be read.");
     EXPECT_EQ(controller->importWindow(), nullptr);
@@ -167,9 +174,15 @@ TEST_F(ItemTransferControllerTest, ExportWindowCancelAndTheClosedWindowStartAfre
     controller->exportItems(*state);
     ItemExportWindow* window = controller->exportWindow();
     ASSERT_TRUE(window);
-    const auto boxes = window->checklist()->findChildren<QCheckBox*>();
-    ASSERT_EQ(boxes.size(), 6);
-    boxes.front()->click();
+    ItemChecklistLines* lines = window->checklist()->lines();
+    std::vector<QModelIndex> items;
+    for (int row = 0; row < lines->rowCount(); ++row)
+        if (lines->index(row).data(Qt::CheckStateRole).isValid())
+            items.push_back(lines->index(row));
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items.front().data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    ASSERT_TRUE(lines->setData(items.front(), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(items.front().data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(window->summary()->text(), "3 items to export.");
     // The list-wide "None" comes first: the search bar stands above the sections.
     QPushButton* none = nullptr;
@@ -211,6 +224,7 @@ TEST_F(ItemTransferControllerTest, ImportShowsTheFileAndAppliesOnce)
 
     panels.answer = path("mine.json");
     controller->importItems(*state);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->isReading(); }));
     ItemImportWindow* first = controller->importWindow();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "Import Items");
@@ -223,7 +237,7 @@ TEST_F(ItemTransferControllerTest, ImportShowsTheFileAndAppliesOnce)
 
     // A second file handed over replaces the first window; nothing came in from it.
     QPointer<ItemImportWindow> earlier = first;
-    controller->open(path("other.json"), *state);
+    open(path("other.json"));
     ItemImportWindow* second = controller->importWindow();
     ASSERT_TRUE(second);
     EXPECT_NE(second, first);
@@ -238,12 +252,72 @@ TEST_F(ItemTransferControllerTest, ImportShowsTheFileAndAppliesOnce)
     EXPECT_EQ(notices.shown[0].text, "Imported 1 action.");
     EXPECT_EQ(notices.shown[0].duration, 5);
 
-    controller->open(path("other.json"), *state);
+    open(path("other.json"));
     ASSERT_TRUE(controller->importWindow());
     controller->importWindow()->cancelButton()->click();
     EXPECT_EQ(controller->importWindow(), nullptr);
     EXPECT_EQ(notices.shown.size(), 1u) << "cancelling shows nothing";
     EXPECT_EQ(state->actions().size(), before + 1);
+}
+
+TEST_F(ItemTransferControllerTest, AFilePastTheSizeLimitIsRefusedNamingTheLimit)
+{
+    controller = std::make_unique<ItemTransferController>(notices, panels, nullptr, 2048);
+    ItemBundle small;
+    Action fresh;
+    fresh.name = QStringLiteral("zz-fresh");
+    small.actions = {fresh};
+    ASSERT_TRUE(qbtest::writeFile(path("small.json"), small.data()));
+    ASSERT_TRUE(qbtest::writeFile(path("large.json"), QByteArray(5120 - small.data().size(), ' ') + small.data()));
+
+    struct Case {
+        QString file;
+        const char* informative;
+    };
+    // A regular file is measured before it is read; one that is not (a device that never
+    // ends) is read no further than the limit.
+    for (const Case& c : {Case{path("large.json"), "The file is 5.0 kB; an items file can be at most 2 kB."},
+                          Case{QStringLiteral("/dev/zero"), "The file is 1.0 MB; an items file can be at most 2 kB."}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        panels.alerts.clear();
+        open(c.file);
+        ASSERT_EQ(panels.alerts.size(), 1u);
+        EXPECT_EQ(panels.alerts[0].message, "That file could not be read.");
+        EXPECT_EQ(panels.alerts[0].informative, QString::fromUtf8(c.informative));
+        EXPECT_EQ(controller->importWindow(), nullptr);
+    }
+
+    panels.alerts.clear();
+    open(path("small.json"));
+    EXPECT_TRUE(panels.alerts.empty());
+    ASSERT_TRUE(controller->importWindow());
+    controller->importWindow()->cancelButton()->click();
+}
+
+TEST_F(ItemTransferControllerTest, TheReadIsOffTheMainThreadAndANewFileGivesUpTheOldRead)
+{
+    userItems(*state);
+    ASSERT_TRUE(qbtest::writeFile(path("mine.json"), ItemExportModel(*state).bundle().data()));
+    ItemBundle other;
+    Action fresh;
+    fresh.name = QStringLiteral("zz-fresh");
+    other.actions = {fresh};
+    ASSERT_TRUE(qbtest::writeFile(path("other.json"), other.data()));
+
+    controller->open(path("mine.json"), *state);
+    EXPECT_TRUE(controller->isReading()) << "the file is read on the queue, not in the call";
+    EXPECT_TRUE(controller->readProgress());
+    EXPECT_EQ(controller->importWindow(), nullptr);
+    open(path("other.json"));
+    EXPECT_EQ(controller->readProgress(), nullptr);
+    ASSERT_TRUE(controller->importWindow());
+    // The queue is serial, so whatever the first read found came back before the second's, and
+    // was dropped: the window is the second file's.
+    ItemImportWindow* window = controller->importWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->summary()->text(), "1 item to import.");
+    EXPECT_TRUE(panels.alerts.empty());
+    window->cancelButton()->click();
 }
 
 } // namespace

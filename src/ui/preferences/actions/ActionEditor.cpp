@@ -465,6 +465,8 @@ QGroupBox* ActionEditor::buildTest(QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
+    // Enabled during a run too: pressing it again stops that run and starts afresh, so a long
+    // pipeline or a slow script never holds the test.
     m_runTest = new QPushButton(QStringLiteral("Run Test"), box);
     connect(m_runTest, &QPushButton::clicked, m_model, &ActionEditorModel::runTest);
     buttons->addWidget(m_runTest);
@@ -845,7 +847,6 @@ void ActionEditor::refreshUsedBy()
 void ActionEditor::refreshTest()
 {
     m_sample->setText(m_model->sampleInput());
-    m_runTest->setEnabled(!m_model->testing());
     m_progress->setVisible(m_model->testing());
     m_resultBlock->setVisible(!m_model->testResult().isEmpty());
     if (m_result->toPlainText() != m_model->testResult()) {

@@ -1,6 +1,7 @@
 #include "ui/preferences/actions/ActionEditorModel.h"
 
 #include "engine/PipelineReview.h"
+#include "engine/PipelineStop.h"
 #include "models/ActionLibrary.h"
 #include "models/FolderPath.h"
 #include "platform/Pasteboard.h"
@@ -262,11 +263,22 @@ void ActionEditorModel::useCurrentClipboard()
     Q_EMIT testChanged();
 }
 
+ActionEditorModel::~ActionEditorModel()
+{
+    if (m_stopTest)
+        *m_stopTest = true;
+}
+
 void ActionEditorModel::runTest()
 {
     const auto current = action();
-    if (!current || m_testing)
+    if (!current)
         return;
+    // A long pipeline or a slow script can run for minutes: a new run takes its place.
+    if (m_stopTest)
+        *m_stopTest = true;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stopTest = stop;
     m_testing = true;
     m_testErrors.clear();
     m_testWarnings.clear();
@@ -276,13 +288,17 @@ void ActionEditorModel::runTest()
     // Copies taken now: edits made while it runs do not reach the run.
     QPointer<ActionEditorModel> self(this);
     QThreadPool::globalInstance()->start(
-        [self, action = *current, sample = m_sampleInput, context = m_state.runs().context()] {
+        [self, stop, action = *current, sample = m_sampleInput, context = m_state.runs().context()] {
+            const pipeline::StopScope scope(stop);
             RulesEngine::Outcome outcome = RulesEngine::apply(action, sample, context);
+            if (*stop)
+                return;
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, outcome = std::move(outcome)] {
-                    // An editor that has gone takes nothing, and no other editor is given it.
-                    if (self)
+                [self, stop, outcome = std::move(outcome)] {
+                    // An editor that has gone takes nothing, and no other editor is given it; a
+                    // run that was stopped for a newer one leaves the outcome to that one.
+                    if (self && self->m_stopTest == stop)
                         self->finishTest(outcome);
                 },
                 Qt::QueuedConnection);
@@ -297,6 +313,7 @@ void ActionEditorModel::finishTest(const RulesEngine::Outcome& outcome)
     m_testWarnings = outcome.warnings;
     m_testAssignments = outcome.assignments;
     m_testing = false;
+    m_stopTest.reset();
     Q_EMIT testChanged();
 }
 

@@ -11,7 +11,9 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -55,6 +57,8 @@ public:
     };
 
     ActionEditorModel(AppState& state, const QUuid& id, Services services, QObject* parent = nullptr);
+    /// Stops a test run still under way: nobody is left to see it.
+    ~ActionEditorModel() override;
 
     [[nodiscard]] const QUuid& id() const { return m_id; }
     /// The action as the state holds it now; nothing once it is gone.
@@ -114,7 +118,8 @@ public:
     /// The clipboard's plain text as the sample (empty when it holds none); runs nothing.
     void useCurrentClipboard();
     /// Runs a copy of the action on the sample, off the main thread; the outcome comes back to
-    /// this editor only, and to none once it is gone.
+    /// this editor only, and to none once it is gone. A run still under way is stopped first:
+    /// only the newest run's outcome is shown.
     void runTest();
     [[nodiscard]] bool testing() const { return m_testing; }
     [[nodiscard]] const QString& testResult() const { return m_testResult; }
@@ -155,6 +160,8 @@ private:
     std::vector<pipeline::Assignment> m_testAssignments;
     std::optional<Formatting> m_testFormatting;
     bool m_testing = false;
+    /// The stop of the run under way, if any.
+    std::shared_ptr<std::atomic_bool> m_stopTest;
 };
 
 } // namespace qb

@@ -217,7 +217,8 @@ TEST_F(ActionEditorTest, ALateOutcomeIsShownInNoEditor)
     auto slow = std::make_unique<ActionEditor>(*state, idOf("slow"), services);
     slow->show();
     button(*slow, "Run Test")->click();
-    EXPECT_FALSE(button(*slow, "Run Test")->isEnabled());
+    EXPECT_TRUE(slow->model().testing());
+    EXPECT_TRUE(button(*slow, "Run Test")->isEnabled()) << "a new run can take the place of one under way";
     slow.reset(); // another action selected while the script runs
     ActionEditor other(*state, idOf("mine"), services);
     ActionEditor again(*state, idOf("slow"), services);

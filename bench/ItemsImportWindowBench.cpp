@@ -1,0 +1,180 @@
+// An items file handed to the program, up to its "Import Items" window, as the program does it:
+// the controller reads and checks the file on its queue, then the window is built over the file's
+// rows and shown (off screen). Files of 20,000, 100,000 and 400,000 abbreviations of about 230
+// bytes each (the last one about 90 MB):
+//   file_MiB    the file's size;
+//   window_ms   wall time from `open` until the window is shown;
+//   stall_ms    the longest the main thread went without turning its event loop meanwhile;
+//   tick_ms     one row ticked, with the window's counts and footer brought up to date;
+//   peak_MiB    the most resident memory above what the program held before `open`;
+//   settled_MiB what stays resident with the window open.
+// window_ms should grow with the file, stall_ms and the memory figures stay a small multiple
+// of what the rows need, and tick_ms not grow with the rows at all.
+//
+// With --write-items=PATH --rows=N it writes such a file and exits, to hand to the program.
+#include "ProcessMemory.h"
+
+#include "items/ItemBundle.h"
+#include "platform/Notices.h"
+#include "store/AppState.h"
+#include "ui/windows/ItemChecklistView.h"
+#include "ui/windows/ItemTransferController.h"
+#include "ui/windows/ItemTransferPanels.h"
+#include "ui/windows/ItemWindows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace qb;
+
+namespace {
+
+QByteArray itemsFile(int rows)
+{
+    ItemBundle bundle;
+    bundle.abbreviations.reserve(std::size_t(rows));
+    for (int i = 0; i < rows; ++i) {
+        Abbreviation abbreviation;
+        abbreviation.typed = QStringLiteral(";a%1").arg(i);
+        abbreviation.expansion =
+            QStringLiteral("Expansion %1: kind regards from the team, with the address and the hours of the office "
+                           "on two lines\nand a closing line that makes the row as long as a real one tends to be.")
+                .arg(i);
+        bundle.abbreviations.push_back(std::move(abbreviation));
+    }
+    return bundle.data();
+}
+
+using qbbench::resetPeak;
+using qbbench::settle;
+using qbbench::statusMiB;
+
+class NoNotices : public Notices {
+public:
+    void show(const QString&, Tone, double) override {}
+    void hide() override {}
+};
+
+class FailingPanels : public ItemTransferPanels {
+public:
+    void chooseExportFile(const QString&, Chosen) override {}
+    void chooseImportFile(Chosen) override {}
+    void alert(const QString& message, const QString& informative) override
+    {
+        std::fprintf(stderr, "%s %s\n", qPrintable(message), qPrintable(informative));
+        std::abort();
+    }
+};
+
+void openItemsFile(benchmark::State& run)
+{
+    const int rows = int(run.range(0));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("items.json"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(itemsFile(rows)) < 0)
+            std::abort();
+    }
+    const double fileMiB = double(QFileInfo(path).size()) / (1 << 20);
+    AppState state{AppState::Environment{.dataFolder = folder.filePath(QStringLiteral("data"))}};
+    NoNotices notices;
+    FailingPanels panels;
+
+    for (auto _ : run) {
+        ItemTransferController controller(notices, panels);
+        settle();
+        const double before = statusMiB("VmRSS");
+        resetPeak();
+
+        // The gaps between turns of the event loop: a zero timer fires at every turn.
+        QElapsedTimer sinceTurn;
+        qint64 stall = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            stall = std::max(stall, sinceTurn.restart());
+        });
+        QElapsedTimer clock;
+        clock.start();
+        sinceTurn.start();
+        turns.start();
+        controller.open(path, state);
+        while (!controller.importWindow() || !controller.importWindow()->isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Its first frame drawn.
+        QCoreApplication::processEvents();
+        const double windowMs = double(clock.nsecsElapsed()) / 1e6;
+        turns.stop();
+        const double peak = statusMiB("VmHWM") - before;
+
+        ItemImportWindow* window = controller.importWindow();
+        ItemChecklistLines* lines = window->checklist()->lines();
+        QModelIndex item;
+        for (int row = 0; row < lines->rowCount() && !item.isValid(); ++row)
+            if (lines->index(row).data(Qt::CheckStateRole).isValid())
+                item = lines->index(row);
+        QElapsedTimer tick;
+        tick.start();
+        lines->setData(item, Qt::Unchecked, Qt::CheckStateRole);
+        QCoreApplication::processEvents();
+        const double tickMs = double(tick.nsecsElapsed()) / 1e6;
+        if (window->summary()->text() != QStringLiteral("%1 items to import.").arg(rows - 1))
+            std::abort();
+        settle();
+        const double settled = statusMiB("VmRSS") - before;
+
+        run.counters["file_MiB"] = fileMiB;
+        run.counters["window_ms"] = windowMs;
+        run.counters["stall_ms"] = double(stall);
+        run.counters["tick_ms"] = tickMs;
+        run.counters["peak_MiB"] = peak;
+        run.counters["settled_MiB"] = settled;
+        run.SetIterationTime(windowMs / 1000);
+        window->close();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(openItemsFile)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Arg(400000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString writeTo;
+    int rows = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--write-items=", 14) == 0)
+            writeTo = QString::fromLocal8Bit(argv[i] + 14);
+        else if (std::strncmp(argv[i], "--rows=", 7) == 0)
+            rows = std::atoi(argv[i] + 7);
+    }
+    if (!writeTo.isEmpty()) {
+        QFile file(writeTo);
+        return file.open(QIODevice::WriteOnly) && file.write(itemsFile(rows)) >= 0 ? 0 : 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
