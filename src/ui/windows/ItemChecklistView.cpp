@@ -23,6 +23,8 @@ namespace qb {
 namespace {
 
 constexpr int indentPerLevel = 16;
+/// The most an item's title takes of its line, in pixels; its detail follows in at most 300.
+constexpr int titleWidth = 360;
 
 QString secondaryColour() { return QStringLiteral("#6e6e73"); }
 QString tertiaryColour() { return QStringLiteral("#a1a1a6"); }
@@ -316,6 +318,12 @@ QWidget* ItemChecklistView::itemLine(const ItemChecklist::Section& section, cons
     titleFont.setPointSizeF(9.5);
     titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
+    // A name as long as a pasted page would push the list past its window: cut, whole in the tip.
+    const QString shownTitle = title->fontMetrics().elidedText(item.title, Qt::ElideRight, titleWidth);
+    if (shownTitle != item.title) {
+        title->setText(shownTitle);
+        title->setToolTip(item.title);
+    }
     top->addWidget(title);
     if (!item.detail.isEmpty()) {
         auto* detail = label(QString(), 8.5, secondaryColour());
