@@ -175,7 +175,12 @@ void AppearancePreferencesView::build()
         // Its own width, caption beside it or not: alone on the line it would take it whole.
         m_use->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_inUse = caption(QStringLiteral("In use. A theme is picked up the next time the overlay opens."), holder);
-        line->addWidget(m_use);
+        // Hidden, the caption keeps its room, so the line is as tall with it as without it and
+        // the button sits at its top either way.
+        QSizePolicy keepsRoom = m_inUse->sizePolicy();
+        keepsRoom.setRetainSizeWhenHidden(true);
+        m_inUse->setSizePolicy(keepsRoom);
+        line->addWidget(m_use, 0, Qt::AlignTop);
         // The caption takes the rest of the line: split with a stretch, it wrapped at half the
         // width and its second line fell below the row's height.
         line->addWidget(m_inUse, 1);
