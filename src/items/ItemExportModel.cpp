@@ -3,6 +3,7 @@
 #include "items/ItemTicks.h"
 #include "store/AppState.h"
 #include "store/ConfigFile.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QFileInfo>
@@ -116,7 +117,7 @@ QString ItemExportModel::summary(const ItemBundle& bundle, const QString& path) 
             phrases.append(itemCategory::counted(category, size));
     }
     QString out = QStringLiteral("Exported ") + text::joinedWithAnd(phrases) + QStringLiteral(" to ") +
-                  QFileInfo(path).fileName() + u'.';
+                  text::isolated(QFileInfo(path).fileName()) + u'.';
     if (const qsizetype secrets = withheldSecrets(); secrets != 0) {
         out += secrets == 1 ? QStringLiteral(" One secret was") : u' ' + QString::number(secrets) + QStringLiteral(" secrets were");
         out += QStringLiteral(" left out.");
@@ -149,7 +150,7 @@ std::vector<ItemChecklist::Section> ItemExportModel::sections() const
     for (const Entry& variable : m_variables) {
         const ItemRef ref = ItemRef::variable(variable.name);
         const auto note = problem(ref);
-        const QString title = (variable.current().list ? u'@' : u'$') + variable.name;
+        const QString title = text::isolatedToken(variable.current().list ? u'@' : u'$', variable.name);
         variables.rows.push_back({ref, title, variable.isSecret() ? QString() : variable.preview(), note, !note, {}});
     }
     if (!m_variables.empty())

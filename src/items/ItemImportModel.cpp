@@ -2,7 +2,9 @@
 
 #include "models/ActionLibrary.h"
 #include "items/ItemTicks.h"
+#include "models/NameLength.h"
 #include "store/AppState.h"
+#include "util/EmbeddedName.h"
 #include "util/Text.h"
 
 #include <QHash>
@@ -56,6 +58,8 @@ std::optional<QString> ItemImportModel::problem(const ItemRef& ref) const
     case ItemCategory::actions:
         if (ref.text.isEmpty())
             return QStringLiteral("No keyword — nothing could invoke it");
+        if (std::optional<QString> tooLong = nameLength::problem(ref.text, QStringLiteral("keyword")))
+            return tooLong;
         break;
     case ItemCategory::triggers:
         break;
@@ -63,7 +67,9 @@ std::optional<QString> ItemImportModel::problem(const ItemRef& ref) const
         if (ref.text.isEmpty())
             return QStringLiteral("No name");
         if (text::isAllNumbers(ref.text))
-            return u'$' + ref.text + QStringLiteral(" is how the search bar names the clipboard");
+            return text::isolatedToken(u'$', ref.text) + QStringLiteral(" is how the search bar names the clipboard");
+        if (std::optional<QString> tooLong = nameLength::problem(ref.text, QStringLiteral("name")))
+            return tooLong;
         if (Entry::isSecretName(ref.text))
             return QStringLiteral("A secret cannot be brought in from a file");
         break;
@@ -343,7 +349,7 @@ std::vector<ItemChecklist::Section> ItemImportModel::makeSections() const
                                            "file where one was not would have been refused.");
     ItemChecklist::Section variables{ItemCategory::variables, {}, std::nullopt};
     for (const ItemBundle::Variable& variable : m_bundle.variables) {
-        const QString title = (variable.list ? u'@' : u'$') + variable.name;
+        const QString title = text::isolatedToken(variable.list ? u'@' : u'$', variable.name);
         variables.rows.push_back(rowOf(ItemRef::variable(variable.name), title,
                                        QString(variable.value).replace(u'\n', QStringLiteral(" ⏎ ")), {}));
     }

@@ -1,5 +1,7 @@
 #include "util/EmbeddedName.h"
 
+#include "util/Text.h"
+
 namespace qb::text {
 
 QString isolated(QStringView name)
@@ -10,6 +12,19 @@ QString isolated(QStringView name)
 QString quotedName(QStringView name)
 {
     return u'\u201C' + isolated(name) + u'\u201D';
+}
+
+QString isolatedToken(QChar sigil, QStringView name)
+{
+    return sigil + isolated(name);
+}
+
+QString shortenedName(QStringView name, qsizetype characters)
+{
+    QString shown = prefixCharacters(name, characters);
+    if (shown.size() < name.size())
+        shown += u'…';
+    return shown;
 }
 
 } // namespace qb::text

@@ -12,5 +12,12 @@ namespace qb::text {
 [[nodiscard]] QString isolated(QStringView name);
 /// The name isolated and between typographic quotes, the quotes outside the isolate: “⁨name⁩”.
 [[nodiscard]] QString quotedName(QStringView name);
+/// A variable's token set into a sentence: the sigil ("$" or "@") stays with the sentence and
+/// only the name is isolated, so the sigil is drawn before a right-to-left name as before any
+/// other: $⁨name⁩. Isolated whole, the name's direction would carry the sigil to its far side.
+[[nodiscard]] QString isolatedToken(QChar sigil, QStringView name);
+/// The name cut after `characters` user-perceived characters with "…" in place of the rest, for
+/// a sentence that must stay on one line; whole when it is no longer.
+[[nodiscard]] QString shortenedName(QStringView name, qsizetype characters);
 
 } // namespace qb::text

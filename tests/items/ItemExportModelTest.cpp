@@ -72,14 +72,14 @@ TEST_F(ItemExportModelTest, BundleCarriesTheTickedItemsAndTheSummaryCountsThem)
     const std::vector<ItemBundle::Variable> variables{{"!", "bang"}, {"city", "Oslo"}, {"names", "a\nb", QStringList{"a", "b"}}};
     EXPECT_EQ(bundle.variables, variables);
     EXPECT_EQ(model.summary(bundle, "/tmp/x/f.json"),
-              "Exported 2 actions, 2 triggers, 3 variables and 1 abbreviation to f.json. 2 secrets were left out.");
+              "Exported 2 actions, 2 triggers, 3 variables and 1 abbreviation to \u2068f.json\u2069. 2 secrets were left out.");
 
     ItemBundle one;
     one.actions.resize(1);
     std::vector<Entry> variables2 = state->variables();
     variables2.pop_back();
     state->setVariables(variables2);
-    EXPECT_EQ(ItemExportModel(*state).summary(one, "g.json"), "Exported 1 action to g.json. One secret was left out.");
+    EXPECT_EQ(ItemExportModel(*state).summary(one, "g.json"), "Exported 1 action to \u2068g.json\u2069. One secret was left out.");
 }
 
 TEST_F(ItemExportModelTest, RowsAndSuggestedName)
@@ -88,8 +88,8 @@ TEST_F(ItemExportModelTest, RowsAndSuggestedName)
     const auto sections = model.sections();
     ASSERT_EQ(sections.size(), 4u);
     EXPECT_EQ(sections[1].rows[0].detail, "zz-tidy → wash");
-    EXPECT_EQ(sections[2].rows[2].title, "@names");
-    EXPECT_EQ(sections[2].rows[1].title, "$city");
+    EXPECT_EQ(sections[2].rows[2].title, "@\u2068names\u2069");
+    EXPECT_EQ(sections[2].rows[1].title, "$\u2068city\u2069");
     const ItemChecklist::Row& secret = sections[2].rows[3];
     EXPECT_TRUE(secret.detail.isEmpty());
     EXPECT_FALSE(secret.isSelectable);

@@ -22,8 +22,11 @@ protected:
 
 TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
 {
-    bundle.actions = {action(""), action(shippedKeyword())};
-    bundle.variables = {{"", "x"}, {"123", "x"}, {"!k", "x"}, {"!", "x"}, {"٣", "x"}};
+    // At the limit a name is taken; past it, refused with the limit and its own length.
+    const QString longest(256, u'n');
+    const QString tooLong = longest + u'n';
+    bundle.actions = {action(""), action(shippedKeyword()), action(longest), action(tooLong)};
+    bundle.variables = {{"", "x"}, {"123", "x"}, {"!k", "x"}, {"!", "x"}, {"٣", "x"}, {longest, "x"}, {tooLong, "x"}};
     bundle.abbreviations = {abbreviation("")};
     auto m = model();
     struct Case {
@@ -33,9 +36,13 @@ TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
     const Case cases[] = {
         {ItemRef::action(""), "No keyword — nothing could invoke it"},
         {ItemRef::action(shippedKeyword()), std::nullopt},
+        {ItemRef::action(longest), std::nullopt},
+        {ItemRef::action(tooLong), "A keyword can be at most 256 characters long — this one has 257."},
         {ItemRef::variable(""), "No name"},
-        {ItemRef::variable("123"), "$123 is how the search bar names the clipboard"},
-        {ItemRef::variable("٣"), "$٣ is how the search bar names the clipboard"},
+        {ItemRef::variable(longest), std::nullopt},
+        {ItemRef::variable(tooLong), "A name can be at most 256 characters long — this one has 257."},
+        {ItemRef::variable("123"), "$\u2068123\u2069 is how the search bar names the clipboard"},
+        {ItemRef::variable("٣"), "$\u2068٣\u2069 is how the search bar names the clipboard"},
         {ItemRef::variable("!k"), "A secret cannot be brought in from a file"},
         {ItemRef::variable("!"), std::nullopt},
         {ItemRef::abbreviation(""), "Nothing to type"},

@@ -163,6 +163,21 @@ TEST_F(PreferencesOnScreenTest, AdvancedWithTheAPIOnAndTheKeyShown)
         const int textEnd = label->x() + label->contentsRect().left() + label->fontMetrics().horizontalAdvance(title);
         EXPECT_GE(field->x() - textEnd, 10) << title.toStdString() << " runs into its command";
     }
+    // The status tick is green, not the text's colour: its symbol beside "Listening on …".
+    QLabel* listening = nullptr;
+    for (QLabel* candidate : view->findChildren<QLabel*>())
+        if (candidate->isVisible() && candidate->text().startsWith(QStringLiteral("Listening on ")))
+            listening = candidate;
+    ASSERT_TRUE(listening);
+    int green = 0;
+    for (QLabel* candidate : listening->parentWidget()->findChildren<QLabel*>()) {
+        const QImage tick = candidate->pixmap().toImage();
+        for (int y = 0; y < tick.height(); ++y)
+            for (int x = 0; x < tick.width(); ++x)
+                if (const QColor c = tick.pixelColor(x, y); c.alpha() > 128 && c.green() > c.red() + 60 && c.green() > c.blue() + 40)
+                    ++green;
+    }
+    EXPECT_GT(green, 20) << "the tick is not green";
     EXPECT_GT(colours(shot(window, QStringLiteral("advanced"))), 20);
     // The pane holds the key store and the server: the window goes first.
     controller.reset();

@@ -374,3 +374,42 @@ TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCop
     EXPECT_TRUE(spinUntil([&] { return processes.paste() == "alpha 31\nbeta 32"; }, 5000));
     EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
 }
+
+// The tutorial's card tells the user what to do in the overlay, and its "Skip step" and "End
+// tutorial" links sit at its foot: the overlay that comes up under it must not cover it.
+TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardStaysAboveTheOverlay)
+{
+    seed();
+    startClient();
+    startTray();
+    startProgram();
+    // "Tutorial" is the fourth item from the foot of the tray's menu.
+    openTrayMenu();
+    xdotool({"key", "Up", "Up", "Up", "Up", "Return"});
+    QString card;
+    ASSERT_TRUE(spinUntil([&] {
+        card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
+        return !card.isEmpty();
+    }, 10000)) << visibleWindows();
+    const QString panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty());
+    ASSERT_TRUE(screenGeometry(processes, card).intersects(screenGeometry(processes, panel)))
+        << "the card and the overlay no longer overlap: this test sees nothing";
+
+    // The window manager's stacking of its windows, bottom to top.
+    const auto stacking = [&] {
+        const QString listed = QString::fromUtf8(processes.run(QStringLiteral("xprop"), {"-root", "_NET_CLIENT_LIST_STACKING"}));
+        QList<qulonglong> windows;
+        for (const QString& id : listed.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+            windows.append(id.trimmed().toULongLong(nullptr, 16));
+        return windows;
+    };
+    EXPECT_TRUE(spinUntil([&] {
+        const QList<qulonglong> order = stacking();
+        return order.indexOf(card.toULongLong()) > order.indexOf(panel.toULongLong());
+    }, 5000)) << "the overlay is stacked over the card";
+    EXPECT_EQ(xdotool({"getactivewindow"}), panel) << "the overlay keeps the keyboard";
+    // QB_E2E_SHOT=/tmp/shot keeps the screen for the eye.
+    if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-over-overlay.png");
+}

@@ -7,6 +7,7 @@
 #include "api/resources/VariableInput.h"
 #include "api/resources/VariablePayload.h"
 #include "api/resources/VersionPayload.h"
+#include "models/NameLength.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -75,6 +76,10 @@ HTTPResponse APIStateResources::putVariable(const QString& name, const HTTPReque
     input.check();
     const QString bare = writableName(name);
     const int status = qb::named(m_state.variables(), bare) ? 200 : 201;
+    // A new name is held to the limit; one already stored longer keeps working.
+    if (status == 201)
+        if (const std::optional<QString> tooLong = nameLength::problem(bare, QStringLiteral("name")))
+            throw APIFault{422, QStringLiteral("unprocessable"), *tooLong};
     const QString source = input.source.value_or(QStringLiteral("API"));
     if (input.list)
         m_state.variableEdits().setList(bare, ListValue{*input.list}, source);

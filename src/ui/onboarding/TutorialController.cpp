@@ -186,6 +186,15 @@ void TutorialController::beginWatching()
     if (m_services.appearance)
         m_bag.push_back(connect(m_services.appearance, &DesktopAppearance::schemeChanged, this,
                                 &TutorialController::refreshLook));
+    // The overlay floats above other windows as the card does, and the desktop stacks a window
+    // that takes the keyboard over the others of its layer: the overlay came up over the card
+    // and hid the lesson and its links. The card goes back on top each time one of our windows
+    // takes the keyboard, which is after the desktop has raised it.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        m_bag.push_back(connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            if (window && m_panel && window != m_panel && m_panel->isVisible())
+                m_panel->raise();
+        }));
 }
 
 void TutorialController::endWatching()

@@ -14,6 +14,7 @@
 #include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -88,12 +89,12 @@ const QHash<QString, char16_t>& symbols()
 /// mode, so every icon of a row or a toolbar has the same size and follows a theme change.
 class GlyphIconEngine : public QIconEngine {
 public:
-    explicit GlyphIconEngine(QChar character) : m_character(character) {}
+    explicit GlyphIconEngine(QChar character, QColor colour = {}) : m_character(character), m_colour(colour) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const QPalette palette = QApplication::palette();
-        QColor ink = palette.color(QPalette::Active, QPalette::WindowText);
+        QColor ink = m_colour.isValid() ? m_colour : palette.color(QPalette::Active, QPalette::WindowText);
         if (mode == QIcon::Disabled)
             ink = palette.color(QPalette::Disabled, QPalette::WindowText);
         else if (mode == QIcon::Selected)
@@ -125,12 +126,14 @@ public:
     }
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new GlyphIconEngine(m_character); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_character, m_colour); }
     QString key() const override { return QStringLiteral("qb.glyph"); }
     QString iconName() override { return {}; }
 
 private:
     QChar m_character;
+    /// Drawn in this colour when it is valid; in the palette's text colours otherwise.
+    QColor m_colour;
 };
 
 /// A wrapping label that asks for no more than one line at least: the layout gives it the
@@ -145,6 +148,17 @@ public:
         // line per word; a pane's text runs about this wide.
         const int w = testAttribute(Qt::WA_Resized) && width() > 200 ? width() : 600;
         return {w, heightForWidth(w)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        // The hint follows the width, which a form learns only by laying the label out: told
+        // of the new width, it lays out once more and gives the label the height of all its
+        // lines. Without this a narrower window kept the height of the wider one's lines.
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
     }
 };
 
@@ -228,11 +242,11 @@ void installInputRules()
             InputRules::holdFocusFromTheWheel(widget);
 }
 
-QIcon symbol(const QString& name)
+QIcon symbol(const QString& name, const QColor& colour)
 {
     const auto found = symbols().constFind(name);
     // A name the table does not hold draws as a plain document, so a missing entry shows.
-    return QIcon(new GlyphIconEngine(QChar(found == symbols().cend() ? char16_t(0xe24d) : *found)));
+    return QIcon(new GlyphIconEngine(QChar(found == symbols().cend() ? char16_t(0xe24d) : *found), colour));
 }
 
 QString symbolCharacter(const QString& name)
@@ -263,6 +277,11 @@ QColor failureColor()
     return QColor(0xD7, 0x26, 0x1E);
 }
 
+QColor successColor()
+{
+    return QColor(0x2E, 0x9D, 0x4A);
+}
+
 QString richText(const QString& markdown)
 {
     QString out;
@@ -277,7 +296,11 @@ QString richText(const QString& markdown)
             piece = QStringLiteral("<i>") + piece + QStringLiteral("</i>");
         out += piece;
     }
-    return out;
+    // Rich text takes its paragraph's direction from its first letter, isolated names
+    // included: a text that opens with a right-to-left name would be laid out from the right,
+    // its full stop at the left. It runs in the interface's direction whatever it quotes.
+    const bool rightToLeft = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    return QStringLiteral("<div dir=\"%1\">%2</div>").arg(rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr"), out);
 }
 
 QLabel* caption(const QString& markdown, QWidget* parent)
@@ -306,6 +329,21 @@ QLabel* secondaryText(const QString& text, QWidget* parent)
     palette.setColor(QPalette::WindowText, secondaryColor(label));
     label->setPalette(palette);
     return label;
+}
+
+QSize OneLineLabel::minimumSizeHint() const
+{
+    return {20, QLabel::minimumSizeHint().height()};
+}
+
+void OneLineLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QRect room = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    setToolTip(shown == text() ? QString() : text());
 }
 
 PaneTableModel::PaneTableModel(QStringList titles, std::function<std::size_t()> rowsInList, QObject* parent)

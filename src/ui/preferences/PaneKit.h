@@ -18,8 +18,9 @@ class QVBoxLayout;
 namespace qb::paneKit {
 
 /// The icon for one of the symbol names the windows use ("gearshape", "trash", "plus",
-/// "exclamationmark.triangle.fill", …), drawn from the Material Icons font at any size.
-[[nodiscard]] QIcon symbol(const QString& name);
+/// "exclamationmark.triangle.fill", …), drawn from the Material Icons font at any size, in the
+/// colour when one is given and in the palette's text colour otherwise.
+[[nodiscard]] QIcon symbol(const QString& name, const QColor& colour = {});
 /// The Material Icons character `symbol` draws; empty for a name it does not know.
 [[nodiscard]] QString symbolCharacter(const QString& name);
 /// The family those characters are drawn in.
@@ -31,8 +32,11 @@ inline const QString glyphFamily = QStringLiteral("Material Icons");
 [[nodiscard]] QColor warningColor();
 /// The colour of failures.
 [[nodiscard]] QColor failureColor();
+/// The colour of a success: a test that fired, a server that listens.
+[[nodiscard]] QColor successColor();
 
-/// Inline Markdown as rich text: `code` in a fixed font, **bold** bold; everything else escaped.
+/// Inline Markdown as rich text: `code` in a fixed font, **bold** bold; everything else escaped;
+/// one paragraph in the interface's direction.
 [[nodiscard]] QString richText(const QString& markdown);
 
 /// An explanatory paragraph: caption size, secondary colour, wrapping, inline Markdown.
@@ -50,6 +54,17 @@ void setColour(QWidget* widget, const QColor& colour);
 [[nodiscard]] QPoint popupPosition(const QWidget* anchor, QSize size);
 /// A flat button drawn as a link.
 [[nodiscard]] QPushButton* linkButton(const QString& text, QWidget* parent = nullptr);
+
+/// One line in a label that gives way to its room: what does not fit is cut with "…", and the
+/// whole line is the tooltip.
+class OneLineLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 /// A pane's table: one row per item of the pane's list, fixed column titles, rows selectable.
 /// Subclasses give the cells that hold text; the others hold widgets.

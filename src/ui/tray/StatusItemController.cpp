@@ -13,9 +13,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 #include <QShortcut>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 namespace qb {
 
@@ -29,16 +32,25 @@ QString menuText(const QString& title)
     return text;
 }
 
-QPixmap glyphPixmap(int size, const QColor& color)
+// The panel behind the icon can be of any shade, and the tray seldom says which: the glyph is
+// filled in the palette's text colour and ringed in the opposite shade, so one of the two
+// stands out from any panel (a dark palette's white glyph on a light panel reads by its ring).
+QPixmap glyphPixmap(int size, const QColor& ink)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    const double ringWidth = std::max(2.0, size / 9.0);
+    const double margin = size / 12.0 + ringWidth / 2;
+    const QPainterPath glyph = Toast::glyphPath(QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+    const QColor ring = ink.lightnessF() > 0.5 ? QColor(0x1A, 0x1A, 0x1A) : QColor(0xF5, 0xF5, 0xF5);
+    painter.setPen(QPen(ring, ringWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(glyph);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    const double margin = size / 12.0;
-    painter.drawPath(Toast::glyphPath(QRectF(margin, margin, size - 2 * margin, size - 2 * margin)));
+    painter.setBrush(ink);
+    painter.drawPath(glyph);
     return pixmap;
 }
 

@@ -30,6 +30,9 @@ namespace {
 constexpr int indentPerLevel = 16;
 constexpr int margin = 16;
 constexpr int detailWidth = 300;
+/// The most an item's title takes of its line, so that a name as long as a pasted page leaves
+/// its detail room; the whole title is the line's tip.
+constexpr int titleWidth = 360;
 
 QColor secondaryColour() { return QColor(0x6e, 0x6e, 0x73); }
 QColor tertiaryColour() { return QColor(0xa1, 0xa1, 0xa6); }
@@ -297,7 +300,7 @@ private:
         }
         painter->setFont(titleFont);
         painter->setPen(row.isSelectable ? option.palette.color(QPalette::Text) : secondaryColour());
-        const QString title = painter->fontMetrics().elidedText(row.title, Qt::ElideRight, std::max(right - x, 0));
+        const QString title = painter->fontMetrics().elidedText(row.title, Qt::ElideRight, std::clamp(right - x, 0, titleWidth));
         painter->drawText(QRect(x, inner.top(), right - x, topHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
         const int titleEnd = x + painter->fontMetrics().horizontalAdvance(title) + 6;
         if (!row.detail.isEmpty() && titleEnd < right) {
@@ -342,7 +345,9 @@ QVariant ItemChecklistLines::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return l.kind == Kind::item ? l.row->title : l.text;
     case Qt::ToolTipRole:
-        return l.kind == Kind::item && !l.row->detail.isEmpty() ? QVariant(l.row->detail) : QVariant();
+        if (l.kind != Kind::item)
+            return {};
+        return l.row->detail.isEmpty() ? l.row->title : l.row->title + u'\n' + l.row->detail;
     case Qt::CheckStateRole:
         if (l.kind != Kind::item)
             return {};

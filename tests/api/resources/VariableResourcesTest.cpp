@@ -77,6 +77,8 @@ TEST_F(VariableResourcesTest, RefusesNamesAndBodiesInOrder)
         {"/v1/variables/a", R"({"value":null,"list":null})", 422, "Send “value” for text, or “list” for a list."},
         {"/v1/variables/a", R"({"list":["x",null]})", 400, "“list.1” in the JSON body cannot be null."},
         {"/v1/variables/a", R"({"list":"x"})", 400, "“list” in the JSON body is the wrong type."},
+        {"/v1/variables/" + QByteArray(257, 'n'), R"({"value":"x"})", 422,
+         "A name can be at most 256 characters long — this one has 257."},
     };
     for (const Case& refusal : refusals) {
         const Reply reply = call("PUT", refusal.path, refusal.body);
@@ -85,6 +87,7 @@ TEST_F(VariableResourcesTest, RefusesNamesAndBodiesInOrder)
     }
     EXPECT_TRUE(state.variables().empty());
     EXPECT_EQ(call("PUT", "/v1/variables/a1", R"({"value":""})").status, 201);
+    EXPECT_EQ(call("PUT", "/v1/variables/" + QByteArray(256, 'n'), R"({"value":""})").status, 201) << "at the limit";
 }
 
 TEST_F(VariableResourcesTest, ReadsBodiesNestedDownToTheDepthLimit)

@@ -1,8 +1,12 @@
 #include "OverlayEntries.h"
 #include "ui/overlay/OverlayPages.h"
 #include "ui/overlay/OverlayRowActions.h"
+#include "ui/preferences/PaneKit.h"
 #include "ui/preferences/variables/VariablesPaneModel.h"
 #include "util/EmbeddedName.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <unicode/ubidi.h>
 
@@ -103,6 +107,37 @@ TEST(EmbeddedNames, WithoutTheIsolateARightToLeftNameTurnsTheSentence)
     EXPECT_EQ(paragraphLevel(bare), 1);
     EXPECT_EQ(text::isolated(u"x"), QStringLiteral("\u2068x\u2069"));
     EXPECT_EQ(text::quotedName(u"x"), QStringLiteral("“\u2068x\u2069”"));
+}
+
+// A variable's token in a sentence: the sigil is the sentence's, drawn before the name whatever
+// the name's script; isolated with the name, a right-to-left name carried it to its far side.
+// And a caption drawn as rich text keeps the interface's direction although rich text ignores
+// the isolate when it finds its paragraph's direction.
+TEST(EmbeddedNames, TheSigilStaysBeforeTheNameAndCaptionsRunLeftToRight)
+{
+    const QString name = QString::fromUtf8("😀שלום_متغير");
+    Entry variable = qbtest::variable(name, QStringLiteral("v"));
+    const struct {
+        const char* what;
+        QString sentence;
+        QString before;
+    } sentences[] = {
+        {"history title", VariablesPaneModel::historyTitle(variable), QStringLiteral("History of $")},
+        {"items list title", text::isolatedToken(u'@', name), QStringLiteral("@")},
+    };
+    for (const auto& s : sentences) {
+        SCOPED_TRACE(s.what);
+        EXPECT_FALSE(s.sentence.isRightToLeft());
+        const QString drawn = visual(s.sentence);
+        EXPECT_TRUE(drawn.startsWith(s.before)) << drawn.toStdString();
+        EXPECT_EQ(drawn.size(), s.before.size() + name.size());
+    }
+
+    std::unique_ptr<QLabel> caption(paneKit::caption(*VariablesPaneModel::onlyValueText(variable)));
+    QTextDocument laidOut;
+    laidOut.setHtml(caption->text());
+    EXPECT_EQ(laidOut.begin().textDirection(), Qt::LeftToRight) << caption->text().toStdString();
+    EXPECT_TRUE(laidOut.toPlainText().endsWith(QStringLiteral("” has only ever held its current value.")));
 }
 
 } // namespace

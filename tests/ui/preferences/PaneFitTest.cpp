@@ -47,11 +47,19 @@ protected:
         script.kind = ActionKind::script;
         script.script = QStringLiteral("python3 -c 'import sys, json; print(json.dumps(json.load(sys.stdin), indent=2, "
                                        "sort_keys=True, ensure_ascii=False))' --with-a-long-option=value");
-        std::vector<Action> actions{script};
+        // A keyword of 84 characters, as long as the line it is shown in would hold.
+        Action longKeyword;
+        longKeyword.name = QStringLiteral("convert-the-selected-markdown-table-into-comma-separated-values-for-the-spreadsheets");
+        longKeyword.kind = ActionKind::substitute;
+        std::vector<Action> actions{script, longKeyword};
         for (Action& shipped : Action::standardLibrary())
             actions.push_back(std::move(shipped));
         state->setActions(std::move(actions));
         EXPECT_TRUE(keys.generate().ok());
+        // A right-to-left name and one at the longest a name may be, which is the one selected.
+        longVariable = Entry{.name = QString(256, u'v'), .versions = {EntryVersion{.value = QStringLiteral("x")}}};
+        state->setVariables({Entry{.name = QString::fromUtf8("😀שלום_متغير"), .versions = {EntryVersion{.value = QStringLiteral("x")}}},
+                             longVariable});
 
         controller->setPane(PreferencesTab::general, [this](AppState& s) -> QWidget* {
             return new GeneralPreferencesView(s, {.updates = &updates, .secrets = vault.get(), .alerts = &alerts});
@@ -113,6 +121,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    Entry longVariable;
     MemoryPasteboard pasteboard;
     qbtest::ScriptedAlerts alerts;
     qbtest::FakeUpdateChecks updates;
@@ -148,6 +157,7 @@ TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingS
         {PreferencesTab::general, {}},
         {PreferencesTab::appearance, {}},
         {PreferencesTab::actions, [&] { select(QStringLiteral("long-script")); }},
+        {PreferencesTab::actions, [&] { select(QStringLiteral("convert-the-selected-markdown-table-into-comma-separated-values-for-the-spreadsheets")); }},
         {PreferencesTab::triggers,
          [&] {
              select(QStringLiteral("JSON copied"));
@@ -155,7 +165,12 @@ TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingS
          }},
         {PreferencesTab::abbreviations, {}},
         {PreferencesTab::shortcuts, {}},
-        {PreferencesTab::variables, {}},
+        {PreferencesTab::variables,
+         [&] {
+             auto* view = qobject_cast<VariablesPreferencesView*>(controller->pane());
+             ASSERT_NE(view, nullptr);
+             view->model().setSelection(longVariable.id);
+         }},
         {PreferencesTab::sounds, {}},
         {PreferencesTab::advanced, {}},
     };
@@ -211,12 +226,8 @@ TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingS
                     << describe(control) << " ends at " << shown.right() << " in a room " << room->width() << " wide";
                 EXPECT_GE(control->width(), control->minimumSizeHint().width()) << describe(control) << " is squeezed";
             }
-            // A wrapping text is given the height of all its lines at the width it has. The
-            // Appearance pane's captions sit around the theme preview, which settles its own
-            // height; they are left to that work.
+            // A wrapping text is given the height of all its lines at the width it has.
             for (QLabel* label : pane->findChildren<QLabel*>()) {
-                if (c.tab == PreferencesTab::appearance)
-                    break;
                 if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty() || label->maximumHeight() < 1000)
                     continue;
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))

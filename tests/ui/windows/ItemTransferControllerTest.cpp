@@ -155,7 +155,7 @@ TEST_F(ItemTransferControllerTest, ExportWritesTheTickedItemsAndSaysWhatWent)
     EXPECT_EQ(controller->exportWindow(), nullptr);
     ASSERT_EQ(notices.shown.size(), 1u);
     EXPECT_EQ(notices.shown[0], (qbtest::RecordingNotices::Shown{
-                                    "Exported 3 actions and 1 trigger to f.json. 2 secrets were left out.",
+                                    "Exported 3 actions and 1 trigger to \u2068f.json\u2069. 2 secrets were left out.",
                                     Notices::Tone::plain, 5}));
 
     const QByteArray bytes = qbtest::readFile(path("f.json"));

@@ -325,13 +325,13 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
     layout->addWidget(m_description);
     connect(m_description, &QLineEdit::textEdited, m_model, &ActionEditorModel::setDescription);
 
-    m_hint = new QLabel(header);
+    // A long keyword makes a long line: cut to the editor's width, never widening it.
+    m_hint = new OneLineLabel(header);
     m_hint->setTextFormat(Qt::PlainText);
     QFont hintFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     hintFont.setPointSizeF(font().pointSizeF() * caption2Scale);
     m_hint->setFont(hintFont);
     setTextColor(m_hint, tertiary(m_hint));
-    m_hint->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_hint);
 
     auto* switchRow = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "engine/PipelineStop.h"
 #include "models/ActionLibrary.h"
 #include "models/FolderPath.h"
+#include "models/NameLength.h"
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
 #include "ui/preferences/actions/ActionKindFields.h"
@@ -57,7 +58,13 @@ void ActionEditorModel::edit(const std::function<void(Action&)>& change, bool an
 void ActionEditorModel::setKeyword(const QString& typed)
 {
     const QString keyword = Action::sanitizedKeyword(typed);
-    edit([&](Action& a) { a.name = keyword; });
+    const std::optional<QString> tooLong = nameLength::problem(keyword, QStringLiteral("keyword"));
+    const bool wasRefused = m_keywordProblem.has_value();
+    m_keywordProblem = tooLong;
+    if (!tooLong)
+        edit([&](Action& a) { a.name = keyword; });
+    if (tooLong || wasRefused)
+        Q_EMIT changed();
 }
 
 void ActionEditorModel::setDescription(const QString& description)
@@ -82,6 +89,8 @@ QStringList ActionEditorModel::keywordWarnings() const
     const auto current = action();
     if (!current)
         return {};
+    if (m_keywordProblem)
+        return {*m_keywordProblem};
     if (current->name.isEmpty())
         return {QStringLiteral("Without a keyword this action cannot be run from the search bar or named by a trigger.")};
     for (const Action& other : m_state.actions()) {

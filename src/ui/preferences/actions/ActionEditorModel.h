@@ -67,7 +67,9 @@ public:
 
     // --- the header ------------------------------------------------------------------------
 
-    /// Stores the typed text cleaned into a keyword.
+    /// Stores the typed text cleaned into a keyword. A keyword longer than the limit is
+    /// refused: the action keeps its keyword and the warnings say the limit until the next
+    /// keyword that fits.
     void setKeyword(const QString& typed);
     void setDescription(const QString& description);
     /// The one edit a shipped action takes.
@@ -152,6 +154,8 @@ private:
     QUuid m_id;
     Services m_services;
     bool m_editingHelp = false;
+    /// The last keyword refused for its length.
+    std::optional<QString> m_keywordProblem;
 
     QString m_sampleInput;
     QString m_testResult;

@@ -211,9 +211,8 @@ void AdvancedPreferencesView::refresh()
     m_portError->setText(QStringLiteral("⚠ ") + model.portError().value_or(QString()));
     m_statusRow->setVisible(enabled);
     const bool running = model.isRunning();
-    m_statusIcon->setPixmap(
-        symbol(running ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"))
-            .pixmap(16, 16));
+    m_statusIcon->setPixmap(running ? symbol(QStringLiteral("checkmark.circle.fill"), successColor()).pixmap(16, 16)
+                                    : symbol(QStringLiteral("exclamationmark.triangle.fill"), warningColor()).pixmap(16, 16));
     m_statusText->setText(model.statusText());
     m_openDocs->setVisible(running);
 

@@ -145,9 +145,22 @@ void AppearancePreferencesView::build()
         line->addStretch(1);
         line->addWidget(m_summary);
         section->addRow(header);
-        m_preview = new ThemePreview(content);
-        m_preview->setContentsMargins(0, 4, 0, 4);
-        section->addRow(m_preview);
+        // The likeness is as tall as its theme's sizes make it. Its stage keeps the room of the
+        // tallest one drawn, the shipped ones measured first, so what sits below it ("Use This
+        // Theme" and the caption) stays put as the user goes through the themes.
+        auto* stage = new QWidget(content);
+        auto* staged = new QVBoxLayout(stage);
+        staged->setContentsMargins(0, 4, 0, 4);
+        m_preview = new ThemePreview(stage);
+        staged->addWidget(m_preview);
+        staged->addStretch(1);
+        connect(m_preview, &ThemePreview::fitted, stage, [stage](int height) {
+            stage->setMinimumHeight(std::max(stage->minimumHeight(), height + 8));
+        });
+        for (ShippedTheme theme : {ShippedTheme::automatic, ShippedTheme::paper, ShippedTheme::graphite, ShippedTheme::classic})
+            for (ThemeAppearance scheme : {ThemeAppearance::light, ThemeAppearance::dark})
+                m_preview->setTheme(ThemeSelection::shipped(theme).resolved(scheme, {}), scheme);
+        section->addRow(stage);
         section->addRow(caption(QStringLiteral("The overlay's own rows, drawn from this theme. A translucent theme lays "
                                                "its tint over this window here rather than over your desktop, so its "
                                                "colour is the only part that will not be exactly this in use."),
@@ -159,11 +172,19 @@ void AppearancePreferencesView::build()
         auto* line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
         m_use = new QPushButton(QStringLiteral("Use This Theme"), holder);
+        // Its own width, caption beside it or not: alone on the line it would take it whole.
+        m_use->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         m_inUse = caption(QStringLiteral("In use. A theme is picked up the next time the overlay opens."), holder);
-        line->addWidget(m_use);
+        // Hidden, the caption keeps its room, so the line is as tall with it as without it and
+        // the button sits at its top either way.
+        QSizePolicy keepsRoom = m_inUse->sizePolicy();
+        keepsRoom.setRetainSizeWhenHidden(true);
+        m_inUse->setSizePolicy(keepsRoom);
+        line->addWidget(m_use, 0, Qt::AlignTop);
         // The caption takes the rest of the line: split with a stretch, it wrapped at half the
         // width and its second line fell below the row's height.
         line->addWidget(m_inUse, 1);
+        line->addStretch(0);
         section->addRow(holder);
         connect(m_use, &QPushButton::clicked, m_model, &AppearancePaneModel::useShown);
     }

@@ -97,7 +97,9 @@ void ThemePreview::fitHeight()
     m_fitting = true;
     polishAll(root);
     m_fitting = false;
-    setFixedHeight(int(std::ceil(root->implicitHeight())));
+    const int height = int(std::ceil(root->implicitHeight()));
+    setFixedHeight(height);
+    Q_EMIT fitted(height);
 }
 
 } // namespace qb

@@ -29,6 +29,10 @@ public:
     /// Built the first time any preview needs them and kept for the run, so their ages grow.
     [[nodiscard]] static const Samples& samples();
 
+Q_SIGNALS:
+    /// The likeness took its height for the theme now drawn.
+    void fitted(int height);
+
 private:
     void fitHeight();
 

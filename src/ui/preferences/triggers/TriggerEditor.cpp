@@ -29,25 +29,6 @@ namespace {
 
 constexpr std::array conditionKinds{ConditionKind::regexMatch, ConditionKind::regexNotMatch, ConditionKind::script};
 
-/// One line in a label that gives way to the editor's width: what does not fit is cut with "…",
-/// and the whole line is the tooltip.
-class OneLineNote : public QLabel {
-public:
-    using QLabel::QLabel;
-    [[nodiscard]] QSize minimumSizeHint() const override { return {20, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        const QRect room = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
-        painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
-        setToolTip(shown == text() ? QString() : text());
-    }
-};
-
 /// A wrapping label that gives way to the editor's width even where a word is longer than the
 /// room: the layout asks it for its height at the width it has, never for the longest word's.
 void narrowable(QLabel* label)
@@ -386,7 +367,7 @@ QWidget* TriggerEditor::actionBox(int position, const QString& keyword, ActionRo
     top->addWidget(row.down);
     top->addWidget(remove);
     column->addLayout(top);
-    row.note = new OneLineNote(box);
+    row.note = new OneLineLabel(box);
     row.note->setTextFormat(Qt::PlainText);
     row.note->setContentsMargins(22, 0, 0, 0);
     column->addWidget(row.note);
@@ -438,7 +419,7 @@ void TriggerEditor::refreshTest()
     if (fires) {
         m_verdict->setText(*fires ? QStringLiteral("✔ Trigger fires") : QStringLiteral("✗ Trigger does not fire"));
         QPalette palette = m_verdict->palette();
-        palette.setColor(QPalette::WindowText, *fires ? QColor(0x2e, 0x9d, 0x4a) : secondaryColor(this));
+        palette.setColor(QPalette::WindowText, *fires ? successColor() : secondaryColor(this));
         m_verdict->setPalette(palette);
     }
     const QString& result = m_model->testResult();

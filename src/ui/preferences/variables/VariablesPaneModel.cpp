@@ -2,6 +2,7 @@
 
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "models/NameLength.h"
 #include "util/EmbeddedName.h"
 #include "util/Text.h"
 
@@ -174,16 +175,24 @@ QString VariablesPaneModel::bareName(const Entry& variable)
     return variable.secretName();
 }
 
-void VariablesPaneModel::setBareName(const QUuid& id, const QString& typed)
+bool VariablesPaneModel::setBareName(const QUuid& id, const QString& typed)
 {
     QString name = typed;
     name.remove(QLatin1Char('!'));
+    const std::optional<QString> tooLong = nameLength::problem(name, QStringLiteral("name"));
+    if (tooLong || m_nameProblem) {
+        m_nameProblem = tooLong;
+        Q_EMIT changed();
+    }
+    if (tooLong)
+        return false;
     edit(id, [&](Entry& e) {
         if (!e.isSecret())
             e.name = name;
         else if (!name.isEmpty())
             e.name = QLatin1Char('!') + name;
     });
+    return true;
 }
 
 void VariablesPaneModel::setValue(const QUuid& id, const QString& text)
@@ -235,6 +244,8 @@ std::optional<QString> VariablesPaneModel::duplicateName(const std::vector<Entry
 
 std::optional<VariablesPaneModel::NameWarning> VariablesPaneModel::nameWarning() const
 {
+    if (m_nameProblem)
+        return NameWarning{*m_nameProblem, true};
     if (const std::optional<QString> reserved = reservedName(variables()))
         return NameWarning{text::quotedName(*reserved) +
                                QStringLiteral(" is a clipboard position in the search bar, so this variable can never be "
@@ -267,15 +278,19 @@ void VariablesPaneModel::lockNow()
 
 QString VariablesPaneModel::historyTitle(const Entry& variable)
 {
-    const QString token = variable.token();
-    return token.isEmpty() ? QStringLiteral("History") : QStringLiteral("History of ") + text::isolated(token);
+    if (variable.name.isEmpty())
+        return QStringLiteral("History");
+    // A box's title does not wrap: a long name is cut so that the title stays inside the pane.
+    const QString name = text::shortenedName(variable.name, shownNameCharacters);
+    return QStringLiteral("History of ") + text::isolatedToken(variable.current().list ? u'@' : u'$', name);
 }
 
 std::optional<QString> VariablesPaneModel::onlyValueText(const Entry& variable)
 {
     if (variable.versions.size() >= 2)
         return std::nullopt;
-    return text::quotedName(variable.name) + QStringLiteral(" has only ever held its current value.");
+    return text::quotedName(text::shortenedName(variable.name, shownNameCharacters)) +
+           QStringLiteral(" has only ever held its current value.");
 }
 
 void VariablesPaneModel::restore(const QUuid& variableId, const QUuid& versionId)

@@ -85,8 +85,10 @@ public:
     [[nodiscard]] static QString prefix(const Entry& variable);
     /// The name as its field shows it: a secret's without "!".
     [[nodiscard]] static QString bareName(const Entry& variable);
-    /// Takes every "!" out of the typed name; a secret keeps its "!" and an empty name.
-    void setBareName(const QUuid& id, const QString& typed);
+    /// Takes every "!" out of the typed name; a secret keeps its "!" and an empty name. A name
+    /// longer than the limit is refused: the variable keeps its name and the name warning says
+    /// the limit until the next name that fits. Answers whether the name was taken.
+    bool setBareName(const QUuid& id, const QString& typed);
     /// A plain variable's text.
     void setValue(const QUuid& id, const QString& text);
     [[nodiscard]] static QString itemsText(const Entry& variable);
@@ -104,6 +106,8 @@ public:
     void lockNow();
 
     // --- the history box ---
+    /// How much of a name the history box's title and text show.
+    static constexpr qsizetype shownNameCharacters = 48;
     /// "History of $name", or "History" for an empty name.
     [[nodiscard]] static QString historyTitle(const Entry& variable);
     /// The text in place of the list for a variable that has held one value only.
@@ -125,6 +129,8 @@ private:
     AppState& m_state;
     std::optional<QUuid> m_selection;
     std::optional<QString> m_vaultProblem;
+    /// The last name refused for its length.
+    std::optional<QString> m_nameProblem;
 };
 
 } // namespace qb

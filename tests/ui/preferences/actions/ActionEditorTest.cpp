@@ -16,6 +16,8 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace qb;
 
 namespace {
@@ -79,6 +81,30 @@ TEST_F(ActionEditorTest, TheKeywordIsCleanedAsTypedAndTheCaretStaysPut)
     EXPECT_EQ(keyword->text(), "myx-action");
     EXPECT_EQ(keyword->cursorPosition(), 3);
     EXPECT_TRUE(visibleTexts(editor).contains("Run it from the search bar as  $1 | myx-action"));
+}
+
+// A keyword past the limit is refused whole, with the limit said, not cut where the field stops
+// taking characters; the field shows the keyword kept, and one that fits clears the refusal.
+TEST_F(ActionEditorTest, AKeywordLongerThanTheLimitIsRefusedWithTheLimit)
+{
+    ActionEditor editor(*state, idOf("mine"), services);
+    editor.resize(600, 800);
+    editor.show();
+    auto* keyword = editor.findChild<QLineEdit*>();
+    ASSERT_NE(keyword, nullptr);
+    keyword->selectAll();
+    keyword->insert(QString(100000, u'k'));
+    EXPECT_EQ(keyword->text(), "mine");
+    EXPECT_FALSE(idOf("mine").isNull()) << "the action keeps its keyword";
+    const QStringList shown = visibleTexts(editor);
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& text) {
+        return text.startsWith("A keyword can be at most 256 characters long — this one has ");
+    })) << shown.join(" | ").toStdString();
+
+    keyword->selectAll();
+    keyword->insert(QString(256, u'k'));
+    EXPECT_FALSE(idOf(QString(256, u'k')).isNull());
+    EXPECT_FALSE(visibleTexts(editor).join(u' ').contains("at most 256 characters"));
 }
 
 TEST_F(ActionEditorTest, AShippedActionShowsItsBannerAndOnlyItsSwitchWorks)

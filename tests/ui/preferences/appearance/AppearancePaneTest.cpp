@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <set>
 
 using namespace qb;
 
@@ -305,6 +308,36 @@ TEST_F(AppearanceViewTest, ThePreviewKnowsItsWholeHeightBeforeItIsFirstDrawn)
     (void)preview->grabFramebuffer();
     QCoreApplication::processEvents();
     EXPECT_EQ(preview->maximumHeight(), before) << "drawing it changed its height";
+}
+
+// "Use This Theme" stays where it is and keeps its size while the user goes through the themes:
+// the likeness above it changes height with the theme's sizes, and the caption beside it comes
+// and goes with the theme in use.
+TEST_F(AppearanceViewTest, UseThisThemeStaysPutAcrossTheThemes)
+{
+    view.resize(760, 520);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QPushButton* use = nullptr;
+    for (QPushButton* button : view.findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Use This Theme"))
+            use = button;
+    ASSERT_NE(use, nullptr);
+    const auto place = [&] {
+        QCoreApplication::processEvents();
+        return QRect(use->mapTo(&view, QPoint(0, 0)), use->size());
+    };
+    view.model().setBrowsing(ThemeSelection::shipped(ShippedTheme::automatic));
+    const QRect first = place();
+    EXPECT_LT(first.width(), view.width() / 2) << "a button of its own width";
+    std::set<int> heights;
+    for (ShippedTheme theme : {ShippedTheme::paper, ShippedTheme::graphite, ShippedTheme::classic, ShippedTheme::automatic}) {
+        SCOPED_TRACE(int(theme));
+        view.model().setBrowsing(ThemeSelection::shipped(theme));
+        EXPECT_EQ(place(), first);
+        heights.insert(view.preview()->height());
+    }
+    EXPECT_GT(heights.size(), 1u) << "the likenesses are all of one height: this test sees nothing";
 }
 
 } // namespace

@@ -329,7 +329,7 @@ TEST_F(VariablesPaneTest, TheTableTexts)
     EXPECT_EQ(VariablesPaneModel::prefix(three), "$");
     EXPECT_EQ(VariablesPaneModel::valuesKeptText(one), "—");
     EXPECT_EQ(VariablesPaneModel::valuesKeptText(three), "3");
-    EXPECT_EQ(VariablesPaneModel::historyTitle(one), "History of \u2068@tasks\u2069");
+    EXPECT_EQ(VariablesPaneModel::historyTitle(one), "History of @\u2068tasks\u2069");
     EXPECT_EQ(VariablesPaneModel::historyTitle(plain(QString())), "History");
     EXPECT_EQ(VariablesPaneModel::valueKind(plain(QStringLiteral("!"))), VariablesPaneModel::ValueKind::plain);
 }
@@ -346,7 +346,7 @@ TEST_F(VariablesPaneTest, TheViewFollowsTheModel)
     ASSERT_TRUE(view.nameField(0));
     EXPECT_EQ(view.nameField(0)->text(), "variable1");
     EXPECT_TRUE(view.historyBox()->isVisibleTo(&view));
-    EXPECT_EQ(view.historyBox()->title(), "History of \u2068$variable1\u2069");
+    EXPECT_EQ(view.historyBox()->title(), "History of $\u2068variable1\u2069");
 
     view.nameField(0)->setFocus();
     view.nameField(0)->selectAll();
@@ -365,6 +365,42 @@ TEST_F(VariablesPaneTest, TheViewFollowsTheModel)
     EXPECT_FALSE(view.addSecretItem()->isEnabled());
     state->setVariables(state->variables());
     EXPECT_FALSE(view.makeSecretButton()->isEnabled());
+}
+
+// A name past the limit is refused whole, with the limit said, rather than cut where the field
+// stops taking characters; a name at the limit is taken, and a stored longer one is left alone.
+TEST_F(VariablesPaneTest, ANameLongerThanTheLimitIsRefusedWithTheLimit)
+{
+    const QString longest(256, u'n');
+    const Entry variable = plain(QStringLiteral("short"));
+    const Entry stored = plain(QString(300, u's'));
+    state->setVariables({variable, stored});
+    EXPECT_FALSE(model->setBareName(variable.id, longest + u'n'));
+    EXPECT_EQ(state->variables().front().name, "short");
+    EXPECT_EQ(model->nameWarning(),
+              (VariablesPaneModel::NameWarning{"A name can be at most 256 characters long — this one has 257.", true}));
+    EXPECT_TRUE(model->setBareName(variable.id, longest));
+    EXPECT_EQ(state->variables().front().name, longest);
+    EXPECT_FALSE(model->nameWarning()) << "a name that fits clears the refusal";
+    EXPECT_EQ(state->variables().back().name, stored.name) << "a stored longer name stays as it was";
+
+    // Pasted into the field, a page of text is refused whole and the field shows the name again.
+    VariablesPreferencesView view(*state);
+    QLineEdit* field = view.nameField(0);
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    field->insert(QString(100000, u'p'));
+    EXPECT_EQ(state->variables().front().name, longest);
+    EXPECT_EQ(field->text(), longest);
+    EXPECT_TRUE(view.nameWarningLabel()->text().startsWith("A name can be at most 256 characters long"))
+        << view.nameWarningLabel()->text().toStdString();
+
+    // The box's title and text stay on a line a pane can hold, the sigil before the name.
+    model->setSelection(stored.id);
+    const QString cut = QString(48, u's') + u'…';
+    EXPECT_EQ(VariablesPaneModel::historyTitle(stored), "History of $\u2068" + cut + "\u2069");
+    EXPECT_EQ(VariablesPaneModel::onlyValueText(stored), "“\u2068" + cut + "\u2069” has only ever held its current value.");
 }
 
 } // namespace
