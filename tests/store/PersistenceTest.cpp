@@ -468,7 +468,7 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
     EXPECT_FALSE(state->files().shellHistorySaveTimer()->isActive());
 }
 
-TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenFiveSecondsAfterTheFirstUnwrittenOne)
+TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenAtTheLongestWaitAfterTheFirstUnwrittenOne)
 {
     qint64 steady = 0;
     state = std::make_unique<AppState>(AppState::Environment{.dataFolder = folder.path(),
@@ -481,10 +481,12 @@ TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenFiveSecondsAfterTheFirstUnwritte
     steady = 1800;
     state->recording().record("second");
     EXPECT_EQ(state->files().historySaveTimer()->interval(), 2000) << "the debounce restarts";
-    steady = 4000;
+    // The longest wait leaves the write its budget inside the lag the file may have.
+    ASSERT_EQ(StateFiles::historySaveLongestWaitMs, 4000);
+    steady = 3000;
     state->recording().record("third");
-    EXPECT_EQ(state->files().historySaveTimer()->interval(), 1000) << "but not past 5 s after the first";
-    steady = 5200;
+    EXPECT_EQ(state->files().historySaveTimer()->interval(), 1000) << "but not past the longest wait after the first";
+    steady = 4200;
     state->recording().record("fourth");
     EXPECT_EQ(state->files().historySaveTimer()->interval(), 0);
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().historySaveTimer()->isActive(); }));
