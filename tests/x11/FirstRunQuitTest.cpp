@@ -20,6 +20,14 @@ void startFirstRun(QProcess& program, const QTemporaryDir& home)
     ASSERT_TRUE(program.waitForStarted(5000));
 }
 
+/// CopyQ's desktop file, which the program looks for to count CopyQ as installed, where the
+/// test's own home has it.
+void installCopyQ(const QTemporaryDir& home)
+{
+    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("data/applications/com.github.hluk.copyq.desktop")),
+                          "[Desktop Entry]\nType=Application\nName=CopyQ\nExec=copyq\n"));
+}
+
 } // namespace
 
 // The first start offers the import, and the tutorial after it. A quit while the import
@@ -30,9 +38,7 @@ TEST(FirstRunQuit, AQuitWhileTheImportIsOfferedEndsAtOnceAndKeepsTheRestForTheNe
     QB_NEEDS_TOOL(QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable(),
                   "copyq not found: the first run offers an import only when there is one");
     QTemporaryDir home;
-    // CopyQ's desktop file, which the program looks for, where the test's own home has it.
-    ASSERT_TRUE(writeFile(home.filePath(QStringLiteral("data/applications/com.github.hluk.copyq.desktop")),
-                          "[Desktop Entry]\nType=Application\nName=CopyQ\nExec=copyq\n"));
+    ASSERT_NO_FATAL_FAILURE(installCopyQ(home));
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(startFirstRun(program, home));
 
@@ -65,6 +71,7 @@ TEST(FirstRunKeys, ReturnPressesTheImportWindowsFocusedButton)
     QB_NEEDS_TOOL(QFileInfo(QStringLiteral("/usr/bin/copyq")).isExecutable(),
                   "copyq not found: the first run offers an import only when there is one");
     QTemporaryDir home;
+    ASSERT_NO_FATAL_FAILURE(installCopyQ(home));
     QProcess program;
     ASSERT_NO_FATAL_FAILURE(startFirstRun(program, home));
     const auto end = qScopeGuard([&] {

@@ -113,7 +113,7 @@ TEST(ItemWindowsOnScreen, ExportThenImportIntoAFreshDataFolderGivesTheSameItems)
     EXPECT_EQ(controller.exportWindow(), nullptr);
     ASSERT_EQ(notices.shown.size(), 1u);
     EXPECT_EQ(notices.shown[0].text,
-              "Exported 3 actions, 1 trigger, 2 variables and 1 abbreviation to items.json. One secret was left out.");
+              "Exported 3 actions, 1 trigger, 2 variables and 1 abbreviation to \u2068items.json\u2069. One secret was left out.");
 
     AppState target{AppState::Environment{.dataFolder = there.path()}};
     target.setTriggers({});

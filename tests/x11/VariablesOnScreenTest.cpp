@@ -94,7 +94,7 @@ TEST_F(PanesOnScreenTest, VariablesWithAListASecretAHistoryAndADuplicate)
     EXPECT_TRUE(view->historyBox()->isVisible());
     // Four rows and the button, once the layout has taken them in.
     EXPECT_TRUE(qbtest::spinUntil([&] { return view->historyBox()->height() > 100; }));
-    EXPECT_EQ(view->historyBox()->title(), "History of \u2068$greeting\u2069");
+    EXPECT_EQ(view->historyBox()->title(), "History of $\u2068greeting\u2069");
     EXPECT_EQ(view->nameWarningLabel()->text(), "Two variables are named “\u2068email\u2069”. The lower one is ignored.");
     EXPECT_EQ(view->countLabel()->text(), "5 variables");
     EXPECT_GT(colours(shot(window, QStringLiteral("variables"))), 20);
