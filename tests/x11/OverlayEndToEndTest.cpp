@@ -68,9 +68,7 @@ protected:
     /// The line edit's text as it last said.
     QString clientText()
     {
-        const QString all = read();
-        const qsizetype at = all.lastIndexOf(QStringLiteral("\ntext "));
-        return at < 0 ? QString() : all.mid(at + 6).section(u'\n', 0, 0);
+        return lineEditText(read());
     }
 
     QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }

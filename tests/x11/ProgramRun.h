@@ -68,6 +68,13 @@ inline void startProgram(QProcess& program, const QTemporaryDir& home, X11Proces
     }, 30000));
 }
 
+/// The text of the line-edit helper's field as it last said, from all it printed ("text …").
+inline QString lineEditText(const QString& printed)
+{
+    const qsizetype at = printed.lastIndexOf(QStringLiteral("\ntext "));
+    return at < 0 ? QString() : printed.mid(at + 6).section(u'\n', 0, 0);
+}
+
 /// Runs xdotool to its end; answers what it printed, trimmed.
 inline QString runXdotool(X11Processes& processes, const QStringList& arguments)
 {

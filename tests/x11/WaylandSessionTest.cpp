@@ -34,9 +34,7 @@ struct ClientWindow {
     /// The line edit's text as it last said.
     QString text()
     {
-        const QString all = read();
-        const qsizetype at = all.lastIndexOf(QStringLiteral("\ntext "));
-        return at < 0 ? QString() : all.mid(at + 6).section(u'\n', 0, 0);
+        return lineEditText(read());
     }
     [[nodiscard]] bool hasFocus()
     {

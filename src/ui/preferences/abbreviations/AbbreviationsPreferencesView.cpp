@@ -143,7 +143,9 @@ void AbbreviationsPreferencesView::commitTyped(const std::vector<std::pair<QUuid
         for (const Cells& cells : m_cells)
             if (cells.id == id)
                 cells.typed->setModified(false);
-        edit(id, [&](Abbreviation& a) { a.typed = text; });
+        // Copied: clang before 16 cannot capture a structured binding.
+        const QString committed = text;
+        edit(id, [&committed](Abbreviation& a) { a.typed = committed; });
     }
 }
 
