@@ -10,6 +10,8 @@
 #include <functional>
 #include <ostream>
 
+#include <sys/resource.h>
+
 namespace qbtest {
 
 /// How many times slower than a plain debug build this one runs: 4 under the sanitizers, 1
@@ -156,6 +158,9 @@ private:
     static inline QStringList* s_lines = nullptr;
     QtMessageHandler m_previous = nullptr;
 };
+
+/// Raises this process's soft limit of descriptors to its hard limit; answers the soft limit.
+rlim_t raisedOpenFileLimit();
 
 } // namespace qbtest
 

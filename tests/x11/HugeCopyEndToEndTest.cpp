@@ -60,15 +60,7 @@ public:
     }
     explicit RunningProgram(const Launch& launch)
     {
-        {
-            AppState seed(AppState::Environment{.dataFolder = dataFolder()});
-            Settings settings = seed.settings();
-            settings.hasFinishedOnboarding = true;
-            settings.api.enabled = true;
-            settings.api.port = port;
-            seed.setSettings(settings);
-            seed.files().saveConfig();
-        }
+        seedServingProgram(home, port);
         QProcessEnvironment environment = programEnvironment(home);
         if (!launch.display.isEmpty())
             environment.insert(QStringLiteral("DISPLAY"), launch.display);
@@ -214,20 +206,6 @@ public:
 private:
     std::vector<int> m_sockets;
 };
-
-/// Raises this process's soft limit of descriptors to its hard limit; answers the soft limit.
-rlim_t raisedOpenFileLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            ::getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    return limit.rlim_cur;
-}
 
 QString emoji(int count)
 {

@@ -39,15 +39,7 @@ TEST_F(ItemsFileEndToEndWithWindowManager, ALargeItemsFileOpensItsWindowWhileThe
 {
     QTemporaryDir home;
     const quint16 port = freeLocalPort();
-    {
-        AppState seed(AppState::Environment{.dataFolder = programDataFolder(home)});
-        Settings settings = seed.settings();
-        settings.hasFinishedOnboarding = true;
-        settings.api.enabled = true;
-        settings.api.port = port;
-        seed.setSettings(settings);
-        seed.files().saveConfig();
-    }
+    seedServingProgram(home, port);
     const QString items = home.filePath(QStringLiteral("many.json"));
     ASSERT_TRUE(writeFile(items, largeItemsFile()));
 

@@ -4,6 +4,8 @@
 // once it records copies, with its overlay opened by the chord a user presses.
 #include "X11Processes.h"
 
+#include "store/AppState.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -30,6 +32,18 @@ inline QByteArray programHistory(const QTemporaryDir& home)
 {
     QFile file(programDataFolder(home) + QStringLiteral("/history.json"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// A configuration on `home` past the first run, with the API on at `port`.
+inline void seedServingProgram(const QTemporaryDir& home, quint16 port)
+{
+    qb::AppState seed(qb::AppState::Environment{.dataFolder = programDataFolder(home)});
+    qb::Settings settings = seed.settings();
+    settings.hasFinishedOnboarding = true;
+    settings.api.enabled = true;
+    settings.api.port = port;
+    seed.setSettings(settings);
+    seed.files().saveConfig();
 }
 
 /// Puts the text on the clipboard through xclip, which keeps serving it after it ends.

@@ -248,27 +248,13 @@ TEST_F(HTTPServerTest, AtItsShareANewClientDisplacesTheOldestIdleConnection)
 
 namespace {
 
-/// Raises this process's soft limit of descriptors to its hard limit; answers the soft limit.
-rlim_t raisedOpenFileLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return 0;
-    if (limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
-            ::getrlimit(RLIMIT_NOFILE, &limit);
-    }
-    return limit.rlim_cur;
-}
-
 } // namespace
 
 TEST_F(HTTPServerTest, AnswersAThousandClientsThatAllConnectBeforeSending)
 {
     constexpr int clients = 1000;
     // Both ends of every connection are in this process.
-    const rlim_t descriptors = raisedOpenFileLimit();
+    const rlim_t descriptors = qbtest::raisedOpenFileLimit();
     if (descriptors < rlim_t(2 * clients + 100))
         GTEST_SKIP() << "this process may open only " << descriptors << " descriptors";
     const quint16 port = start();
