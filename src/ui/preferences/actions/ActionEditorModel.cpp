@@ -1,7 +1,6 @@
 #include "ui/preferences/actions/ActionEditorModel.h"
 
 #include "engine/PipelineReview.h"
-#include "engine/PipelineStop.h"
 #include "models/ActionLibrary.h"
 #include "models/FolderPath.h"
 #include "models/NameLength.h"
@@ -11,8 +10,7 @@
 #include "util/EmbeddedName.h"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
+
 
 namespace qb {
 
@@ -272,22 +270,13 @@ void ActionEditorModel::useCurrentClipboard()
     Q_EMIT testChanged();
 }
 
-ActionEditorModel::~ActionEditorModel()
-{
-    if (m_stopTest)
-        *m_stopTest = true;
-}
+ActionEditorModel::~ActionEditorModel() = default;
 
 void ActionEditorModel::runTest()
 {
     const auto current = action();
     if (!current)
         return;
-    // A long pipeline or a slow script can run for minutes: a new run takes its place.
-    if (m_stopTest)
-        *m_stopTest = true;
-    auto stop = std::make_shared<std::atomic_bool>(false);
-    m_stopTest = stop;
     m_testing = true;
     m_testErrors.clear();
     m_testWarnings.clear();
@@ -295,23 +284,12 @@ void ActionEditorModel::runTest()
     Q_EMIT testChanged();
 
     // Copies taken now: edits made while it runs do not reach the run.
-    QPointer<ActionEditorModel> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, stop, action = *current, sample = m_sampleInput, context = m_state.runs().context()] {
-            const pipeline::StopScope scope(stop);
-            RulesEngine::Outcome outcome = RulesEngine::apply(action, sample, context);
-            if (*stop)
-                return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, stop, outcome = std::move(outcome)] {
-                    // An editor that has gone takes nothing, and no other editor is given it; a
-                    // run that was stopped for a newer one leaves the outcome to that one.
-                    if (self && self->m_stopTest == stop)
-                        self->finishTest(outcome);
-                },
-                Qt::QueuedConnection);
-        });
+    m_testRun.start(
+        this,
+        [action = *current, sample = m_sampleInput, context = m_state.runs().context()] {
+            return RulesEngine::apply(action, sample, context);
+        },
+        [this](const RulesEngine::Outcome& outcome) { finishTest(outcome); });
 }
 
 void ActionEditorModel::finishTest(const RulesEngine::Outcome& outcome)
@@ -322,7 +300,6 @@ void ActionEditorModel::finishTest(const RulesEngine::Outcome& outcome)
     m_testWarnings = outcome.warnings;
     m_testAssignments = outcome.assignments;
     m_testing = false;
-    m_stopTest.reset();
     Q_EMIT testChanged();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/RulesEngine.h"
 #include "models/Action.h"
 #include "models/Formatting.h"
+#include "ui/preferences/EditorTestRun.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -164,8 +164,8 @@ private:
     std::vector<pipeline::Assignment> m_testAssignments;
     std::optional<Formatting> m_testFormatting;
     bool m_testing = false;
-    /// The stop of the run under way, if any.
-    std::shared_ptr<std::atomic_bool> m_stopTest;
+    /// Declared last: the run is stopped before the rest of the editor goes.
+    EditorTestRun m_testRun;
 };
 
 } // namespace qb

@@ -193,6 +193,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     connect(m_sample, &CodeField::edited, m_model, &TriggerEditorModel::setSampleInput);
     testColumn->addWidget(m_sample);
     auto* runRow = new QHBoxLayout;
+    // Enabled during a run too: pressing it again stops that run and starts afresh, so a long
+    // pipeline or a slow script never holds the test.
     m_run = new QPushButton(QStringLiteral("Run Test"), test);
     connect(m_run, &QPushButton::clicked, m_model, &TriggerEditorModel::runTest);
     m_useClipboard = new QPushButton(QStringLiteral("Use Current Clipboard"), test);
@@ -412,7 +414,6 @@ void TriggerEditor::refreshActions(const Trigger& trigger)
 void TriggerEditor::refreshTest()
 {
     m_sample->setText(m_model->sampleInput());
-    m_run->setEnabled(!m_model->testing());
     m_progress->setVisible(m_model->testing());
     const auto fires = m_model->testFires();
     m_verdict->setVisible(fires.has_value());

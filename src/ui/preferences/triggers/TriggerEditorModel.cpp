@@ -10,12 +10,6 @@
 #include "ui/preferences/OutlinePaneModel.h"
 #include "util/EmbeddedName.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThreadPool>
-
-#include <memory>
-
 namespace qb {
 
 TriggerEditorModel::TriggerEditorModel(AppState& state, const QUuid& id, QObject* parent)
@@ -235,7 +229,7 @@ void TriggerEditorModel::useCurrentClipboard(const Pasteboard& pasteboard)
 void TriggerEditorModel::runTest()
 {
     const auto current = trigger();
-    if (m_testing || !current)
+    if (!current)
         return;
     m_testing = true;
     m_testErrors.clear();
@@ -246,10 +240,9 @@ void TriggerEditorModel::runTest()
         std::optional<bool> fires;
         RulesEngine::Outcome outcome;
     };
-    // Made here and only read on the main thread: the worker just carries it along.
-    auto editor = std::make_shared<QPointer<TriggerEditorModel>>(this);
-    QThreadPool::globalInstance()->start(
-        [editor, trigger = *current, context = m_state.runs().context(), sample = m_sampleInput]() mutable {
+    m_testRun.start(
+        this,
+        [trigger = *current, context = m_state.runs().context(), sample = m_sampleInput] {
             Finished finished;
             try {
                 const bool fires = RulesEngine::evaluateConditions(trigger, sample, context.variableMap());
@@ -259,21 +252,16 @@ void TriggerEditorModel::runTest()
                 finished.outcome.text = sample;
                 finished.outcome.errors.append(EngineError::messageOf(error));
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [editor, finished = std::move(finished)] {
-                    TriggerEditorModel* model = editor->data();
-                    if (!model)
-                        return;
-                    model->m_testFires = finished.fires;
-                    model->m_testResult = finished.outcome.text;
-                    model->m_testErrors = finished.outcome.errors;
-                    model->m_testWarnings = finished.outcome.warnings;
-                    model->m_testing = false;
-                    Q_EMIT model->changed();
-                    Q_EMIT model->testFinished();
-                },
-                Qt::QueuedConnection);
+            return finished;
+        },
+        [this](const Finished& finished) {
+            m_testFires = finished.fires;
+            m_testResult = finished.outcome.text;
+            m_testErrors = finished.outcome.errors;
+            m_testWarnings = finished.outcome.warnings;
+            m_testing = false;
+            Q_EMIT changed();
+            Q_EMIT testFinished();
         });
 }
 

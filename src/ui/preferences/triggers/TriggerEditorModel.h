@@ -2,6 +2,7 @@
 
 #include "engine/VariableMap.h"
 #include "models/Trigger.h"
+#include "ui/preferences/EditorTestRun.h"
 
 #include <QObject>
 #include <QString>
@@ -85,7 +86,8 @@ public:
     /// The clipboard's text, or empty when it holds none.
     void useCurrentClipboard(const Pasteboard& pasteboard);
     /// Runs a copy of the trigger on the sample in the background; the result comes back on
-    /// the main thread, and is dropped when the editor is gone by then.
+    /// the main thread, and is dropped when the editor is gone by then. A run still under way
+    /// is stopped first: only the newest run's outcome is shown.
     void runTest();
     [[nodiscard]] bool testing() const { return m_testing; }
     [[nodiscard]] const QString& testResult() const { return m_testResult; }
@@ -108,6 +110,8 @@ private:
     QStringList m_testErrors;
     QStringList m_testWarnings;
     bool m_testing = false;
+    /// Declared last: the run is stopped before the rest of the editor goes.
+    EditorTestRun m_testRun;
 };
 
 } // namespace qb

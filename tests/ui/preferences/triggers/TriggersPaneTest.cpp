@@ -513,6 +513,41 @@ TEST_F(TriggerEditorTest, AnOutcomeForAGoneEditorIsDropped)
     EXPECT_TRUE(replacement.testErrors().isEmpty());
 }
 
+TEST_F(TriggerEditorTest, ClosingTheEditorOrRunningAgainStopsALongRun)
+{
+    // A hundred steps of a fifth of a second: twenty seconds unless the run is stopped.
+    Action nap;
+    nap.name = "nap";
+    nap.kind = ActionKind::script;
+    nap.script = "sleep 0.2; cat";
+    Action long_;
+    long_.name = "long";
+    long_.kind = ActionKind::pipeline;
+    for (int i = 0; i < 100; ++i)
+        long_.pipeline += "| nap ";
+    std::vector<Action> actions{nap, long_};
+    for (Action& shipped : Action::standardLibrary())
+        actions.push_back(std::move(shipped));
+    state->setActions(std::move(actions));
+    Trigger slow = trigger("slow");
+    slow.conditions.clear();
+    slow.actionNames = {"long"};
+    state->setTriggers({slow});
+    QThreadPool::globalInstance()->waitForDone();
+
+    for (const int runs : {1, 2}) {
+        SCOPED_TRACE(runs == 1 ? "closed while running" : "run again, then closed");
+        auto model = std::make_unique<TriggerEditorModel>(*state, slow.id);
+        model->setSampleInput("sample");
+        for (int i = 0; i < runs; ++i)
+            model->runTest();
+        ASSERT_TRUE(model->testing());
+        model.reset();
+        // Each run stops before its next step: a step's nap, not the whole pipeline.
+        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(qbtest::scaledTimeout(4000)));
+    }
+}
+
 TEST_F(TriggerEditorTest, EditorShowsTheProblemsAndTheVerdict)
 {
     TriggerEditor view(*state, state->triggers()[0].id, nullptr);
@@ -521,7 +556,9 @@ TEST_F(TriggerEditorTest, EditorShowsTheProblemsAndTheVerdict)
     EXPECT_TRUE(view.problems().first().startsWith("Invalid regex “(”: "));
     view.model().setSampleInput("abc");
     view.runButton()->click();
-    EXPECT_FALSE(view.runButton()->isEnabled());
+    // Pressing it again is how a long run is stopped.
+    EXPECT_TRUE(view.model().testing());
+    EXPECT_TRUE(view.runButton()->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return !view.model().testing(); }));
     EXPECT_EQ(view.verdict()->text(), "✗ Trigger does not fire");
     EXPECT_TRUE(view.problems().contains("T: no action named “nope”"));
