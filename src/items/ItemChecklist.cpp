@@ -130,12 +130,14 @@ QString ItemChecklist::countText(const Count& count) const
     return out;
 }
 
-void ItemChecklist::tickAll(const std::vector<Row>& rows, bool on)
+ItemRefs ItemChecklist::tickAll(const std::vector<Row>& rows, bool on)
 {
+    ItemRefs changed;
     for (const Row& row : rows) {
         if (row.isSelectable)
-            m_setOn(row.ref, on);
+            changed.unite(m_setOn(row.ref, on));
     }
+    return changed;
 }
 
 QString ItemChecklist::emptyText() const

@@ -65,7 +65,8 @@ public:
     };
 
     using IsOn = std::function<bool(const ItemRef&)>;
-    using SetOn = std::function<void(const ItemRef&, bool)>;
+    /// Answers the refs whose tick changed: the host's rules may tick or untick others too.
+    using SetOn = std::function<ItemRefs(const ItemRef&, bool)>;
 
     static inline const QString pathSeparator = QStringLiteral(" ▸ ");
 
@@ -74,7 +75,7 @@ public:
     [[nodiscard]] const std::vector<Section>& sections() const { return m_sections; }
     void setSections(std::vector<Section> sections) { m_sections = std::move(sections); }
     [[nodiscard]] bool isOn(const ItemRef& ref) const { return m_isOn(ref); }
-    void setOn(const ItemRef& ref, bool on) { m_setOn(ref, on); }
+    ItemRefs setOn(const ItemRef& ref, bool on) { return m_setOn(ref, on); }
 
     [[nodiscard]] const QString& query() const { return m_query; }
     void setQuery(const QString& query) { m_query = query; }
@@ -101,8 +102,9 @@ public:
     [[nodiscard]] Count count(const std::vector<Row>& rows) const;
     /// "3 of 7", with " found" while searching.
     [[nodiscard]] QString countText(const Count& count) const;
-    /// Ticks (or unticks) every selectable row of the scope, one after another.
-    void tickAll(const std::vector<Row>& rows, bool on);
+    /// Ticks (or unticks) every selectable row of the scope, one after another; answers the
+    /// refs whose tick changed.
+    ItemRefs tickAll(const std::vector<Row>& rows, bool on);
     /// What the list shows when there is nothing to show.
     [[nodiscard]] QString emptyText() const;
     /// A folder path as its names joined by " ▸ ".

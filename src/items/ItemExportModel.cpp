@@ -61,14 +61,15 @@ bool ItemExportModel::isUserKeyword(const QString& keyword) const
     return Action::named(m_actions, keyword) != nullptr;
 }
 
-void ItemExportModel::setSelected(bool selected, const ItemRef& ref)
+ItemRefs ItemExportModel::setSelected(bool selected, const ItemRef& ref)
 {
     if (problem(ref))
-        return;
-    itemTicks::setSelected(
+        return {};
+    ItemRefs changed = itemTicks::setSelected(
         m_selection, selected, ref, m_triggers, [this] { return selectedKeywords(); },
         [this](const QString& keyword) { return isUserKeyword(keyword); });
     Q_EMIT selectionChanged();
+    return changed;
 }
 
 qsizetype ItemExportModel::withheldSecrets() const

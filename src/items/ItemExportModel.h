@@ -33,7 +33,8 @@ public:
     /// Why the item cannot be exported, or nothing.
     [[nodiscard]] std::optional<QString> problem(const ItemRef& ref) const;
     /// Ticks or unticks, keeping each ticked trigger's user actions ticked.
-    void setSelected(bool selected, const ItemRef& ref);
+    /// Ticks or unticks the item by the tick rules; answers the refs whose tick changed.
+    ItemRefs setSelected(bool selected, const ItemRef& ref);
     /// The secret variables, which never travel.
     [[nodiscard]] qsizetype withheldSecrets() const;
 

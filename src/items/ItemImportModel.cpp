@@ -13,12 +13,19 @@
 namespace qb {
 
 ItemImportModel::ItemImportModel(ItemBundle bundle, QString filename, AppState& state, QObject* parent)
-    : QObject(parent), m_bundle(std::move(bundle)), m_filename(std::move(filename)), m_state(state)
+    : ItemImportModel(prepare(std::move(bundle), namesHere(state)), std::move(filename), state, parent)
 {
-    for (const ItemRef& ref : refs()) {
-        if (!problem(ref))
-            m_selection.insert(ref);
-    }
+}
+
+ItemImportModel::ItemImportModel(Prepared prepared, QString filename, AppState& state, QObject* parent)
+    : QObject(parent),
+      m_bundle(std::move(prepared.bundle)),
+      m_filename(std::move(filename)),
+      m_sections(std::move(prepared.sections)),
+      m_clashCount(prepared.clashCount),
+      m_state(state),
+      m_selection(std::move(prepared.selection))
+{
     for (auto changed : {&AppState::actionsChanged, &AppState::triggersChanged, &AppState::variablesChanged,
                          &AppState::abbreviationsChanged})
         connect(&m_state, changed, this, &ItemImportModel::forgetSections);
@@ -38,21 +45,21 @@ void ItemImportModel::setReplacesExisting(bool replaces)
     Q_EMIT replacesExistingChanged();
 }
 
-std::vector<ItemRef> ItemImportModel::refs() const
+std::vector<ItemRef> ItemImportModel::refs(const ItemBundle& bundle)
 {
     std::vector<ItemRef> out;
-    for (const Action& action : m_bundle.actions)
+    for (const Action& action : bundle.actions)
         out.push_back(ItemRef::action(action.name));
-    for (const Trigger& trigger : m_bundle.triggers)
+    for (const Trigger& trigger : bundle.triggers)
         out.push_back(ItemRef::trigger(trigger.id));
-    for (const ItemBundle::Variable& variable : m_bundle.variables)
+    for (const ItemBundle::Variable& variable : bundle.variables)
         out.push_back(ItemRef::variable(variable.name));
-    for (const Abbreviation& abbreviation : m_bundle.abbreviations)
+    for (const Abbreviation& abbreviation : bundle.abbreviations)
         out.push_back(ItemRef::abbreviation(abbreviation.typed));
     return out;
 }
 
-std::optional<QString> ItemImportModel::problem(const ItemRef& ref) const
+std::optional<QString> ItemImportModel::problem(const ItemRef& ref)
 {
     switch (ref.category) {
     case ItemCategory::actions:
@@ -85,17 +92,16 @@ std::optional<QString> ItemImportModel::problem(const ItemRef& ref) const
 /// asking about every item of a long file stays linear.
 class ItemImportModel::AlreadyHere {
 public:
-    AlreadyHere(const AppState& state, const ItemBundle& bundle)
+    AlreadyHere(const Names& here, const ItemBundle& bundle)
     {
-        for (const Action& action : state.actions())
-            if (!action.isBuiltIn)
-                m_texts[ItemCategory::actions].insert(text::canonical(action.name));
-        for (const Trigger& trigger : state.triggers())
-            m_texts[ItemCategory::triggers].insert(text::canonical(trigger.name));
-        for (const Entry& variable : state.variables())
-            m_texts[ItemCategory::variables].insert(text::canonical(variable.name));
-        for (const Abbreviation& abbreviation : state.abbreviations())
-            m_texts[ItemCategory::abbreviations].insert(text::canonical(abbreviation.typed));
+        for (const auto& [category, names] : {std::pair(ItemCategory::actions, &here.actions),
+                                              std::pair(ItemCategory::triggers, &here.triggers),
+                                              std::pair(ItemCategory::variables, &here.variables),
+                                              std::pair(ItemCategory::abbreviations, &here.abbreviations)}) {
+            QSet<QString>& texts = m_texts[category];
+            for (const QString& name : *names)
+                texts.insert(text::canonical(name));
+        }
         for (const Trigger& trigger : bundle.triggers)
             if (!m_fileTriggerNames.contains(trigger.id))
                 m_fileTriggerNames.insert(trigger.id, trigger.name);
@@ -119,20 +125,55 @@ private:
     QHash<QUuid, QString> m_fileTriggerNames;
 };
 
-bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const { return AlreadyHere(m_state, m_bundle).contains(ref); }
-
-qsizetype ItemImportModel::clashCount() const
+ItemImportModel::Names ItemImportModel::namesHere(const AppState& state)
 {
-    if (m_clashCount)
-        return *m_clashCount;
-    const AlreadyHere here(m_state, m_bundle);
+    Names names;
+    for (const Action& action : state.actions())
+        if (!action.isBuiltIn)
+            names.actions.append(action.name);
+    for (const Trigger& trigger : state.triggers())
+        names.triggers.append(trigger.name);
+    for (const Entry& variable : state.variables())
+        names.variables.append(variable.name);
+    for (const Abbreviation& abbreviation : state.abbreviations())
+        names.abbreviations.append(abbreviation.typed);
+    return names;
+}
+
+ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Names& names)
+{
+    const AlreadyHere here(names, bundle);
+    Prepared prepared;
+    prepared.sections = makeSections(bundle, here);
+    prepared.clashCount = clashes(bundle, here);
+    for (const ItemRef& ref : refs(bundle)) {
+        if (!problem(ref))
+            prepared.selection.insert(ref);
+    }
+    prepared.bundle = std::move(bundle);
+    return prepared;
+}
+
+bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const
+{
+    return AlreadyHere(namesHere(m_state), m_bundle).contains(ref);
+}
+
+qsizetype ItemImportModel::clashes(const ItemBundle& bundle, const AlreadyHere& here)
+{
     qsizetype count = 0;
-    for (const ItemRef& ref : refs()) {
+    for (const ItemRef& ref : refs(bundle)) {
         if (!problem(ref) && here.contains(ref))
             ++count;
     }
-    m_clashCount = count;
     return count;
+}
+
+qsizetype ItemImportModel::clashCount() const
+{
+    if (!m_clashCount)
+        m_clashCount = clashes(m_bundle, AlreadyHere(namesHere(m_state), m_bundle));
+    return *m_clashCount;
 }
 
 KeywordSet ItemImportModel::providedKeywords() const
@@ -140,9 +181,11 @@ KeywordSet ItemImportModel::providedKeywords() const
     KeywordSet keywords;
     for (const Action& action : m_state.actions())
         keywords.insert(action.name);
-    for (const ItemRef& ref : m_selection) {
-        if (ref.category == ItemCategory::actions)
-            keywords.insert(ref.text);
+    // Only the file's actions can be ticked: asking after each is cheaper than going through
+    // every tick of a long file.
+    for (const Action& action : m_bundle.actions) {
+        if (m_selection.contains(ItemRef::action(action.name)))
+            keywords.insert(action.name);
     }
     return keywords;
 }
@@ -152,14 +195,15 @@ bool ItemImportModel::fileHasAction(const QString& keyword) const
     return Action::named(m_bundle.actions, keyword) != nullptr;
 }
 
-void ItemImportModel::setSelected(bool selected, const ItemRef& ref)
+ItemRefs ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 {
     if (problem(ref))
-        return;
-    itemTicks::setSelected(
+        return {};
+    ItemRefs changed = itemTicks::setSelected(
         m_selection, selected, ref, m_bundle.triggers, [this] { return providedKeywords(); },
         [this](const QString& keyword) { return fileHasAction(keyword); });
     Q_EMIT selectionChanged();
+    return changed;
 }
 
 namespace {
@@ -324,13 +368,12 @@ QString ItemImportModel::summary(const std::map<ItemCategory, qsizetype>& import
 const std::vector<ItemChecklist::Section>& ItemImportModel::sections() const
 {
     if (!m_sections)
-        m_sections = makeSections();
+        m_sections = makeSections(m_bundle, AlreadyHere(namesHere(m_state), m_bundle));
     return *m_sections;
 }
 
-std::vector<ItemChecklist::Section> ItemImportModel::makeSections() const
+std::vector<ItemChecklist::Section> ItemImportModel::makeSections(const ItemBundle& bundle, const AlreadyHere& here)
 {
-    const AlreadyHere here(m_state, m_bundle);
     auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder) {
         std::optional<QString> note = problem(ref);
         const bool selectable = !note;
@@ -339,24 +382,24 @@ std::vector<ItemChecklist::Section> ItemImportModel::makeSections() const
         return ItemChecklist::Row{ref, title, detail, note, selectable, folder};
     };
     ItemChecklist::Section actions{ItemCategory::actions, {}, std::nullopt};
-    for (const Action& action : m_bundle.actions)
+    for (const Action& action : bundle.actions)
         actions.rows.push_back(rowOf(ItemRef::action(action.name), action.name, action.description, action.folder));
     ItemChecklist::Section triggers{ItemCategory::triggers, {}, std::nullopt};
-    for (const Trigger& trigger : m_bundle.triggers)
+    for (const Trigger& trigger : bundle.triggers)
         triggers.rows.push_back(rowOf(ItemRef::trigger(trigger.id), trigger.name, triggerDetail(trigger), trigger.folder));
-    if (!m_bundle.triggers.empty())
+    if (!bundle.triggers.empty())
         triggers.footnote = QStringLiteral("Every action these run is either in this file or ships with the app — a "
                                            "file where one was not would have been refused.");
     ItemChecklist::Section variables{ItemCategory::variables, {}, std::nullopt};
-    for (const ItemBundle::Variable& variable : m_bundle.variables) {
+    for (const ItemBundle::Variable& variable : bundle.variables) {
         const QString title = text::isolatedToken(variable.list ? u'@' : u'$', variable.name);
         variables.rows.push_back(rowOf(ItemRef::variable(variable.name), title,
                                        QString(variable.value).replace(u'\n', QStringLiteral(" ⏎ ")), {}));
     }
-    if (!m_bundle.variables.empty())
+    if (!bundle.variables.empty())
         variables.footnote = QStringLiteral("A variable that is already here keeps what it held in its own history.");
     ItemChecklist::Section abbreviations{ItemCategory::abbreviations, {}, std::nullopt};
-    for (const Abbreviation& abbreviation : m_bundle.abbreviations)
+    for (const Abbreviation& abbreviation : bundle.abbreviations)
         abbreviations.rows.push_back(rowOf(ItemRef::abbreviation(abbreviation.typed), abbreviation.typed,
                                            abbreviationDetail(abbreviation), {}));
     return {actions, triggers, variables, abbreviations};

@@ -22,7 +22,28 @@ public:
     /// The source of the variable values an import writes.
     static inline const QString importSource = QStringLiteral("Import");
 
+    /// The names of what the state holds that a file's items are matched by: the user's own
+    /// action keywords, the trigger names, the variable names and the typed texts.
+    struct Names {
+        QStringList actions, triggers, variables, abbreviations;
+        bool operator==(const Names&) const = default;
+    };
+    /// What the model works out about a file before it is shown: its checklist's sections, its
+    /// first ticks and its clashes. A long file's share of the work, done on any thread.
+    struct Prepared {
+        ItemBundle bundle;
+        std::vector<ItemChecklist::Section> sections;
+        ItemRefs selection;
+        qsizetype clashCount = 0;
+    };
+
     ItemImportModel(ItemBundle bundle, QString filename, AppState& state, QObject* parent = nullptr);
+    /// A model over a file prepared against `namesHere(state)`; takes it over without more work.
+    ItemImportModel(Prepared prepared, QString filename, AppState& state, QObject* parent = nullptr);
+
+    /// Read on the main thread, for `prepare` elsewhere.
+    [[nodiscard]] static Names namesHere(const AppState& state);
+    [[nodiscard]] static Prepared prepare(ItemBundle bundle, const Names& here);
 
     [[nodiscard]] const ItemBundle& bundle() const { return m_bundle; }
     [[nodiscard]] const QString& filename() const { return m_filename; }
@@ -31,14 +52,16 @@ public:
     void setReplacesExisting(bool replaces);
 
     /// Every item of the file, in category order, then file order; repeats stay.
-    [[nodiscard]] std::vector<ItemRef> refs() const;
+    [[nodiscard]] std::vector<ItemRef> refs() const { return refs(m_bundle); }
+    [[nodiscard]] static std::vector<ItemRef> refs(const ItemBundle& bundle);
     /// Why the item cannot be brought in, or nothing.
-    [[nodiscard]] std::optional<QString> problem(const ItemRef& ref) const;
+    [[nodiscard]] static std::optional<QString> problem(const ItemRef& ref);
     /// Whether the state already has the item (a trigger by name, the rest by their ref's text).
     [[nodiscard]] bool isAlreadyHere(const ItemRef& ref) const;
     /// The items without a problem that are already here, ticked or not.
     [[nodiscard]] qsizetype clashCount() const;
-    void setSelected(bool selected, const ItemRef& ref);
+    /// Ticks or unticks the item by the tick rules; answers the refs whose tick changed.
+    ItemRefs setSelected(bool selected, const ItemRef& ref);
 
     /// Brings the ticked items into the state; answers the result text.
     QString apply();
@@ -59,7 +82,9 @@ private:
     [[nodiscard]] KeywordSet providedKeywords() const;
     [[nodiscard]] bool fileHasAction(const QString& keyword) const;
 
-    [[nodiscard]] std::vector<ItemChecklist::Section> makeSections() const;
+    [[nodiscard]] static std::vector<ItemChecklist::Section> makeSections(const ItemBundle& bundle,
+                                                                         const AlreadyHere& here);
+    [[nodiscard]] static qsizetype clashes(const ItemBundle& bundle, const AlreadyHere& here);
     void forgetSections();
 
     ItemBundle m_bundle;

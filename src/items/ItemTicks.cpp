@@ -5,8 +5,8 @@ namespace qb::itemTicks {
 namespace {
 
 /// Unticks the ticked triggers that need a listed action nothing provides any more.
-void dropStrandedTriggers(ItemRefs& selection, const std::vector<Trigger>& triggers, const Provided& provided,
-                          const Listed& listed)
+void dropStrandedTriggers(ItemRefs& selection, ItemRefs& changed, const std::vector<Trigger>& triggers,
+                          const Provided& provided, const Listed& listed)
 {
     const KeywordSet there = provided();
     for (const Trigger& trigger : triggers) {
@@ -14,32 +14,41 @@ void dropStrandedTriggers(ItemRefs& selection, const std::vector<Trigger>& trigg
         if (!selection.contains(ref))
             continue;
         const QStringList unmet = ItemBundle::unmetKeywords(trigger, there);
-        if (std::any_of(unmet.cbegin(), unmet.cend(), listed))
-            selection.remove(ref);
+        if (std::any_of(unmet.cbegin(), unmet.cend(), listed) && selection.remove(ref))
+            changed.insert(ref);
     }
 }
 
 } // namespace
 
-void setSelected(ItemRefs& selection, bool selected, const ItemRef& ref, const std::vector<Trigger>& triggers,
-                 const Provided& provided, const Listed& listed)
+ItemRefs setSelected(ItemRefs& selection, bool selected, const ItemRef& ref, const std::vector<Trigger>& triggers,
+                     const Provided& provided, const Listed& listed)
 {
+    ItemRefs changed;
     if (!selected) {
-        selection.remove(ref);
+        if (selection.remove(ref))
+            changed.insert(ref);
         if (ref.category == ItemCategory::actions)
-            dropStrandedTriggers(selection, triggers, provided, listed);
-        return;
+            dropStrandedTriggers(selection, changed, triggers, provided, listed);
+        return changed;
     }
-    selection.insert(ref);
+    auto tick = [&](const ItemRef& one) {
+        if (!selection.contains(one)) {
+            selection.insert(one);
+            changed.insert(one);
+        }
+    };
+    tick(ref);
     if (ref.category != ItemCategory::triggers)
-        return;
+        return changed;
     const auto trigger = std::find_if(triggers.cbegin(), triggers.cend(), [&](const Trigger& t) { return t.id == ref.id; });
     if (trigger == triggers.cend())
-        return;
+        return changed;
     for (const QString& keyword : ItemBundle::unmetKeywords(*trigger, provided())) {
         if (listed(keyword))
-            selection.insert(ItemRef::action(keyword));
+            tick(ItemRef::action(keyword));
     }
+    return changed;
 }
 
 } // namespace qb::itemTicks

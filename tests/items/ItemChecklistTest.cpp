@@ -28,6 +28,7 @@ protected:
                        [this](const ItemRef& r, bool on) {
                            calls.push_back(r);
                            on ? void(ticked.insert(r)) : void(ticked.remove(r));
+                           return ItemRefs{r};
                        }};
 
     QStringList lineIds(const Section& section) const

@@ -333,7 +333,7 @@ ItemChecklistLines::ItemChecklistLines(ItemChecklist& checklist, QObject* parent
 
 int ItemChecklistLines::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : int(m_listing.m_lines.size());
 }
 
 QVariant ItemChecklistLines::data(const QModelIndex& index, int role) const
@@ -401,67 +401,112 @@ bool ItemChecklistLines::setData(const QModelIndex& index, const QVariant& value
         return false;
     // A copy: the host's redraw may list the lines again.
     const ItemRef ref = l.row->ref;
-    m_checklist.setOn(ref, value.toInt() == Qt::Checked);
+    counted(m_checklist.setOn(ref, value.toInt() == Qt::Checked));
     Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+    Q_EMIT ticked();
     return true;
 }
 
-void ItemChecklistLines::rebuild()
+ItemChecklistLines::Listing ItemChecklistLines::list(const ItemChecklist& checklist)
 {
-    beginResetModel();
-    m_lines.clear();
-    m_rows.clear();
-    std::vector<ItemChecklist::Section> shown = m_checklist.shown();
+    Listing listing;
+    std::vector<Line>& lines = listing.m_lines;
+    std::deque<std::vector<ItemChecklist::Row>>& kept = listing.m_rows;
+    std::vector<ItemChecklist::Section> shown = checklist.shown();
     if (shown.empty())
-        m_lines.push_back(Line{.kind = Kind::empty, .text = m_checklist.emptyText()});
+        lines.push_back(Line{.kind = Kind::empty, .text = checklist.emptyText()});
     for (ItemChecklist::Section& section : shown) {
-        const bool open = m_checklist.isOpen(section.category);
-        const bool filed = !m_checklist.isSearching() &&
+        const bool open = checklist.isOpen(section.category);
+        const bool filed = !checklist.isSearching() &&
                            std::any_of(section.rows.cbegin(), section.rows.cend(),
                                        [](const ItemChecklist::Row& row) { return !row.folder.isEmpty(); });
-        std::vector<ItemChecklist::Line> outline = open && filed ? m_checklist.lines(section)
+        std::vector<ItemChecklist::Line> outline = open && filed ? checklist.lines(section)
                                                                  : std::vector<ItemChecklist::Line>();
-        const std::vector<ItemChecklist::Row>& rows = m_rows.emplace_back(std::move(section.rows));
-        m_lines.push_back(Line{.kind = Kind::header,
-                               .category = section.category,
-                               .foldKey = ItemChecklist::foldKey(section.category),
-                               .rows = &rows});
+        const std::vector<ItemChecklist::Row>& rows = kept.emplace_back(std::move(section.rows));
+        lines.push_back(Line{.kind = Kind::header,
+                             .category = section.category,
+                             .foldKey = ItemChecklist::foldKey(section.category),
+                             .rows = &rows});
         if (!open)
             continue;
         if (!filed) {
             for (const ItemChecklist::Row& row : rows)
-                m_lines.push_back(Line{.kind = Kind::item, .category = section.category, .row = &row});
+                lines.push_back(Line{.kind = Kind::item, .category = section.category, .row = &row});
         } else {
-            std::vector<ItemChecklist::Row>& items = m_rows.emplace_back();
+            std::vector<ItemChecklist::Row>& items = kept.emplace_back();
             items.reserve(std::size_t(std::count_if(outline.cbegin(), outline.cend(),
                                                     [](const ItemChecklist::Line& line) { return !line.isFolder; })));
             for (ItemChecklist::Line& line : outline) {
                 if (line.isFolder) {
-                    m_lines.push_back(Line{.kind = Kind::folder,
-                                           .category = section.category,
-                                           .text = line.path,
-                                           .foldKey = ItemChecklist::foldKey(section.category, line.path),
-                                           .depth = line.depth,
-                                           .rows = &m_rows.emplace_back(std::move(line.rows))});
+                    lines.push_back(Line{.kind = Kind::folder,
+                                         .category = section.category,
+                                         .text = line.path,
+                                         .foldKey = ItemChecklist::foldKey(section.category, line.path),
+                                         .depth = line.depth,
+                                         .rows = &kept.emplace_back(std::move(line.rows))});
                 } else {
                     items.push_back(std::move(*line.row));
-                    m_lines.push_back(
+                    lines.push_back(
                         Line{.kind = Kind::item, .category = section.category, .depth = line.depth, .row = &items.back()});
                 }
             }
         }
         if (section.footnote)
-            m_lines.push_back(Line{.kind = Kind::footnote, .category = section.category, .text = *section.footnote});
+            lines.push_back(Line{.kind = Kind::footnote, .category = section.category, .text = *section.footnote});
     }
-    recount();
+    // The one full count: from here on a tick moves only the counts of the groups it touches.
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        Line& line = lines[at];
+        if (!line.rows)
+            continue;
+        for (const ItemChecklist::Row& row : *line.rows) {
+            if (!row.isSelectable)
+                continue;
+            ++line.count.total;
+            if (checklist.isOn(row.ref))
+                ++line.count.ticked;
+            auto first = listing.m_firstLink.find(row.ref);
+            if (first == listing.m_firstLink.end())
+                first = listing.m_firstLink.insert(row.ref, -1);
+            listing.m_links.push_back(Listing::Link{int(at), *first});
+            *first = int(listing.m_links.size() - 1);
+        }
+    }
+    return listing;
+}
+
+void ItemChecklistLines::adopt(Listing listing)
+{
+    beginResetModel();
+    m_listing = std::move(listing);
     endResetModel();
+}
+
+void ItemChecklistLines::rebuild() { adopt(list(m_checklist)); }
+
+void ItemChecklistLines::counted(const ItemRefs& changed)
+{
+    for (const ItemRef& ref : changed) {
+        const auto first = m_listing.m_firstLink.constFind(ref);
+        if (first == m_listing.m_firstLink.cend())
+            continue;
+        const int step = m_checklist.isOn(ref) ? 1 : -1;
+        for (int link = *first; link >= 0; link = m_listing.m_links[std::size_t(link)].next)
+            m_listing.m_lines[std::size_t(m_listing.m_links[std::size_t(link)].line)].count.ticked += step;
+    }
+}
+
+void ItemChecklistLines::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on)
+{
+    counted(m_checklist.tickAll(rows, on));
+    Q_EMIT ticked();
 }
 
 ItemChecklist::Count ItemChecklistLines::shownCount() const
 {
     // The headers cover every row shown, each once.
     ItemChecklist::Count all;
-    for (const Line& line : m_lines)
+    for (const Line& line : m_listing.m_lines)
         if (line.kind == Kind::header) {
             all.ticked += line.count.ticked;
             all.total += line.count.total;
@@ -469,15 +514,9 @@ ItemChecklist::Count ItemChecklistLines::shownCount() const
     return all;
 }
 
-void ItemChecklistLines::recount()
-{
-    for (Line& line : m_lines)
-        if (line.rows)
-            line.count = m_checklist.count(*line.rows);
-}
-
-ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn, QWidget* parent)
-    // The sections are fetched by the first `rebuild`, below.
+ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn,
+                                     std::optional<ItemChecklistLines::Listing> listed, QWidget* parent)
+    // The sections are fetched by each `rebuild`: the lines keep what they show.
     : QWidget(parent), m_sections(std::move(sections)), m_checklist({}, std::move(isOn), std::move(setOn))
 {
     auto* layout = new QVBoxLayout(this);
@@ -502,14 +541,18 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     bar->addWidget(divider);
     m_all = smallButton(QStringLiteral("All"));
     m_none = smallButton(QStringLiteral("None"));
-    connect(m_all, &QPushButton::clicked, this, [this] { tickAll(m_checklist.shownRows(), true); });
-    connect(m_none, &QPushButton::clicked, this, [this] { tickAll(m_checklist.shownRows(), false); });
+    connect(m_all, &QPushButton::clicked, this, [this] { tickAll(shownRows(), true); });
+    connect(m_none, &QPushButton::clicked, this, [this] { tickAll(shownRows(), false); });
     bar->addWidget(m_all);
     bar->addWidget(m_none);
     layout->addLayout(bar);
     layout->addWidget(rule(QFrame::HLine));
 
     m_lines = new ItemChecklistLines(m_checklist, this);
+    connect(m_lines, &ItemChecklistLines::ticked, this, [this] {
+        refresh();
+        Q_EMIT ticked();
+    });
     m_list = new QTreeView;
     m_list->setModel(m_lines);
     m_list->setItemDelegate(new LineDelegate(*this));
@@ -526,7 +569,24 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     layout->addWidget(m_list, 1);
-    rebuild();
+    if (listed) {
+        m_lines->adopt(std::move(*listed));
+        refresh();
+    } else {
+        rebuild();
+    }
+}
+
+std::vector<ItemChecklist::Row> ItemChecklistView::shownRows() const
+{
+    // The section headers' rows are the rows shown, found by the search or not.
+    std::vector<ItemChecklist::Row> rows;
+    for (int at = 0; at < m_lines->rowCount(); ++at) {
+        const ItemChecklistLines::Line& line = m_lines->line(at);
+        if (line.kind == ItemChecklistLines::Kind::header)
+            rows.insert(rows.end(), line.rows->cbegin(), line.rows->cend());
+    }
+    return rows;
 }
 
 void ItemChecklistView::showEvent(QShowEvent* event)
@@ -563,19 +623,12 @@ void ItemChecklistView::rebuild()
     refresh();
 }
 
-void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on)
-{
-    m_tickingAll = true;
-    m_checklist.tickAll(rows, on);
-    m_tickingAll = false;
-    Q_EMIT ticked();
-}
+void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on) { m_lines->tickAll(rows, on); }
 
 void ItemChecklistView::refresh()
 {
     // The lines draw their ticks and counts as they are painted: a redraw of what is in sight
     // shows them, where a change told for every line would have the list measure every line.
-    m_lines->recount();
     m_list->viewport()->update();
     const ItemChecklist::Count all = m_lines->shownCount();
     m_all->setEnabled(all.canTickAll());

@@ -3,10 +3,12 @@
 #include "items/ItemChecklist.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QWidget>
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -49,7 +51,34 @@ public:
         ItemChecklist::Count count = {};
     };
 
+    /// Every line of a listing with the rows they point into, the groups' counts, and for
+    /// each ref the groups whose counts it is in. Made whole, away from the main thread for a
+    /// long file, and taken in with one reset.
+    class Listing {
+    public:
+        [[nodiscard]] const std::vector<Line>& lines() const { return m_lines; }
+
+    private:
+        friend class ItemChecklistLines;
+        /// One ref's place in one group's count, chained to the ref's next one.
+        struct Link {
+            int line = 0;
+            int next = -1;
+        };
+        std::vector<Line> m_lines;
+        /// The rows the lines point into; a deque keeps each list where it is as more are added.
+        std::deque<std::vector<ItemChecklist::Row>> m_rows;
+        QHash<ItemRef, int> m_firstLink;
+        std::vector<Link> m_links;
+    };
+
     explicit ItemChecklistLines(ItemChecklist& checklist, QObject* parent = nullptr);
+
+    /// Lists the lines of the checklist's sections, search and folding, and counts each
+    /// group's ticks once. Reads the checklist only: callable on any thread that owns it.
+    [[nodiscard]] static Listing list(const ItemChecklist& checklist);
+    /// Takes a listing in place of the lines shown.
+    void adopt(Listing listing);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
@@ -57,19 +86,26 @@ public:
     /// A tick or untick of an item line goes to the checklist's host.
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    [[nodiscard]] const Line& line(int row) const { return m_lines[std::size_t(row)]; }
+    [[nodiscard]] const Line& line(int row) const { return m_listing.m_lines[std::size_t(row)]; }
     /// Lists the lines again from the checklist's sections, search and folding.
     void rebuild();
-    /// Counts every group's ticks again.
-    void recount();
-    /// The ticks of every row shown, from the last count.
+    /// Ticks or unticks the rows of a scope through the checklist's host, then brings the
+    /// counts up to date once.
+    void tickAll(const std::vector<ItemChecklist::Row>& rows, bool on);
+    /// The ticks of every row shown: the sum of the section headers' counts.
     [[nodiscard]] ItemChecklist::Count shownCount() const;
 
+Q_SIGNALS:
+    /// A tick changed, and every count with it.
+    void ticked();
+
 private:
+    /// Moves the counts of the groups that hold the refs whose tick changed: a tick costs
+    /// the groups of what it changed, not a count of every row.
+    void counted(const ItemRefs& changed);
+
     ItemChecklist& m_checklist;
-    std::vector<Line> m_lines;
-    /// The rows the lines point into; a deque keeps each list where it is as more are added.
-    std::deque<std::vector<ItemChecklist::Row>> m_rows;
+    Listing m_listing;
 };
 
 /// The sectioned, searchable, foldable checklist of the two item windows, drawn from an
@@ -79,24 +115,25 @@ class ItemChecklistView : public QWidget {
 public:
     using Sections = std::function<std::vector<ItemChecklist::Section>()>;
 
-    ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn, QWidget* parent = nullptr);
+    /// `listed`, when given, is what the lines start as, listed beforehand from the same
+    /// sections and ticks with no search and nothing folded; otherwise they are listed now.
+    ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn,
+                      std::optional<ItemChecklistLines::Listing> listed = std::nullopt, QWidget* parent = nullptr);
 
-    /// Shows the current ticks, counts and enabled buttons.
+    /// Shows the current ticks, counts and enabled buttons; counts nothing.
     void refresh();
     [[nodiscard]] ItemChecklist& checklist() { return m_checklist; }
     [[nodiscard]] QLineEdit* searchField() const { return m_search; }
     [[nodiscard]] ItemChecklistLines* lines() const { return m_lines; }
     [[nodiscard]] QTreeView* list() const { return m_list; }
-    /// Whether an "All" or "None" is ticking its rows one by one: the host need not redraw
-    /// for each, `ticked` follows at the end.
-    [[nodiscard]] bool isTickingAll() const { return m_tickingAll; }
     /// Folds or unfolds the group of a header or folder line.
     void fold(const QString& key);
     /// Ticks or unticks the rows of a scope, then says so once.
     void tickAll(const std::vector<ItemChecklist::Row>& rows, bool on);
 
 Q_SIGNALS:
-    /// An "All" or "None" has ticked its rows.
+    /// A row was ticked or unticked, or an "All" or "None" ticked its rows: the counts are
+    /// up to date.
     void ticked();
 
 protected:
@@ -105,6 +142,8 @@ protected:
 private:
     /// Lists every line again from the sections, the search and the folding.
     void rebuild();
+    /// The rows of the sections shown, in order.
+    [[nodiscard]] std::vector<ItemChecklist::Row> shownRows() const;
     /// `rebuild` once the click that asked for it is over.
     void rebuildLater();
 
@@ -116,7 +155,6 @@ private:
     QPushButton* m_none = nullptr;
     QTreeView* m_list = nullptr;
     bool m_rebuildPending = false;
-    bool m_tickingAll = false;
 };
 
 } // namespace qb

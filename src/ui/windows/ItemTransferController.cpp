@@ -40,7 +40,15 @@ struct ItemTransferController::Read {
         QString message;
         QString informative;
     };
-    std::variant<Alert, ItemBundle> result;
+    /// The file set against the state and its checklist listed: all a window needs that
+    /// grows with the file.
+    struct Opened {
+        ItemImportModel::Prepared prepared;
+        ItemChecklistLines::Listing listing;
+        /// What the state held that the file was set against.
+        ItemImportModel::Names here;
+    };
+    std::variant<Alert, Opened> result;
 };
 
 ItemTransferController::ItemTransferController(Notices& notices, ItemTransferPanels& panels, QObject* parent,
@@ -168,6 +176,9 @@ void ItemTransferController::open(const QString& path, AppState& state)
 
     const QPointer<ItemTransferController> self(this);
     const qint64 limit = m_sizeLimit;
+    // What the file's items are matched by, as the state holds it now; should it change before
+    // the window opens, the model works the matches out again.
+    ItemImportModel::Names here = ItemImportModel::namesHere(state);
     // Handed back through the application object: the controller is only looked at on the
     // main thread, where the read is dropped unless it is still the one under way.
     auto report = [self, stop](int percent) {
@@ -181,7 +192,7 @@ void ItemTransferController::open(const QString& path, AppState& state)
             },
             Qt::QueuedConnection);
     };
-    m_queue.post([self, stop, path, limit, state = &state, report] {
+    m_queue.post([self, stop, path, limit, state = &state, report, here = std::move(here)] {
         Read read{Read::Alert{}};
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -217,10 +228,20 @@ void ItemTransferController::open(const QString& path, AppState& state)
             if (!failed) {
                 auto bundle = ItemBundle::read(bytes);
                 bytes = QByteArray();
-                if (!bundle.ok())
+                if (!bundle.ok()) {
                     read.result = Read::Alert{QStringLiteral("Nothing was imported."), bundle.error().errorDescription()};
-                else
-                    read.result = std::move(bundle).value();
+                } else {
+                    report(70);
+                    // The rows, the first ticks and the lines are made here, away from the main
+                    // thread, so that a file of any length opens its window with one reset.
+                    ItemImportModel::Prepared prepared = ItemImportModel::prepare(std::move(bundle).value(), here);
+                    report(90);
+                    const ItemChecklist first(
+                        prepared.sections, [&prepared](const ItemRef& ref) { return prepared.selection.contains(ref); },
+                        {});
+                    ItemChecklistLines::Listing listing = ItemChecklistLines::list(first);
+                    read.result = Read::Opened{std::move(prepared), std::move(listing), here};
+                }
                 report(100);
             }
         }
@@ -250,8 +271,18 @@ void ItemTransferController::opened(const QString& path, AppState& state, Read r
         m_importWindow = nullptr;
         earlier->close();
     }
-    auto* model = new ItemImportModel(std::get<ItemBundle>(std::move(read.result)), QFileInfo(path).fileName(), state);
-    auto* window = new ItemImportWindow(*model, {});
+    auto& opened = std::get<Read::Opened>(read.result);
+    const QString filename = QFileInfo(path).fileName();
+    ItemImportModel* model = nullptr;
+    ItemImportWindow* window = nullptr;
+    if (ItemImportModel::namesHere(state) == opened.here) {
+        model = new ItemImportModel(std::move(opened.prepared), filename, state);
+        window = new ItemImportWindow(*model, {}, std::move(opened.listing));
+    } else {
+        // The state changed its items while the file was read: set the file against it again.
+        model = new ItemImportModel(std::move(opened.prepared.bundle), filename, state);
+        window = new ItemImportWindow(*model, {});
+    }
     model->setParent(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<ItemImportWindow> own(window);

@@ -61,11 +61,13 @@ QWidget* header(QLabel* title, const QString& explanation)
 }
 
 /// The checklist over a window's model: its sections, its ticks, its tick rules.
-template <class Model> ItemChecklistView* checklistOf(Model& model)
+template <class Model>
+ItemChecklistView* checklistOf(Model& model, std::optional<ItemChecklistLines::Listing> listed = std::nullopt)
 {
     return new ItemChecklistView([&model] { return model.sections(); },
                                  [&model](const ItemRef& ref) { return model.selection().contains(ref); },
-                                 [&model](const ItemRef& ref, bool on) { model.setSelected(on, ref); });
+                                 [&model](const ItemRef& ref, bool on) { return model.setSelected(on, ref); },
+                                 std::move(listed));
 }
 
 /// A heading that keeps to one line, cutting a long file name in its middle.
@@ -161,11 +163,8 @@ ItemExportWindow::ItemExportWindow(ItemExportModel& model, ItemTransferPanels& p
           nullptr);
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_finish(std::nullopt); });
     connect(m_go, &QPushButton::clicked, this, [this] { save(); });
-    // One redraw for an "All" or "None", not one for each row it ticks.
-    connect(&m_model, &ItemExportModel::selectionChanged, this, [this] {
-        if (!m_checklist->isTickingAll())
-            refresh();
-    });
+    // Once the checklist's counts have followed: one redraw for an "All" or "None", not one
+    // for each row it ticks.
     connect(m_checklist, &ItemChecklistView::ticked, this, [this] { refresh(); });
     refresh();
 }
@@ -185,9 +184,10 @@ void ItemExportWindow::refresh()
     m_go->setEnabled(!m_model.selection().isEmpty());
 }
 
-ItemImportWindow::ItemImportWindow(ItemImportModel& model, Finish finish)
+ItemImportWindow::ItemImportWindow(ItemImportModel& model, Finish finish,
+                                   std::optional<ItemChecklistLines::Listing> listed)
     : ItemWindow(QStringLiteral("Import Items"),
-                 checklistOf(model),
+                 checklistOf(model, std::move(listed)),
                  QStringLiteral("Import")),
       m_model(model),
       m_finish(std::move(finish))
@@ -219,11 +219,8 @@ ItemImportWindow::ItemImportWindow(ItemImportModel& model, Finish finish)
         QGuiApplication::restoreOverrideCursor();
         m_finish(result);
     });
-    // One redraw for an "All" or "None", not one for each row it ticks.
-    connect(&m_model, &ItemImportModel::selectionChanged, this, [this] {
-        if (!m_checklist->isTickingAll())
-            refresh();
-    });
+    // Once the checklist's counts have followed: one redraw for an "All" or "None", not one
+    // for each row it ticks.
     connect(m_checklist, &ItemChecklistView::ticked, this, [this] { refresh(); });
     connect(&m_model, &ItemImportModel::replacesExistingChanged, this, [this] { refresh(); });
     refresh();

@@ -2,6 +2,7 @@
 
 #include "items/ItemExportModel.h"
 #include "items/ItemImportModel.h"
+#include "ui/windows/ItemChecklistView.h"
 
 #include <QWidget>
 
@@ -14,7 +15,6 @@ class QPushButton;
 
 namespace qb {
 
-class ItemChecklistView;
 class ItemTransferPanels;
 
 /// The frame both item windows share: 560 by 520, titled and closable, a header, the
@@ -73,7 +73,9 @@ public:
     /// Gets the import's result text, or nothing when the user gave up.
     using Finish = std::function<void(const std::optional<QString>& result)>;
 
-    ItemImportWindow(ItemImportModel& model, Finish finish);
+    /// `listed`: the checklist's lines, listed beforehand from the model's sections and ticks.
+    ItemImportWindow(ItemImportModel& model, Finish finish,
+                     std::optional<ItemChecklistLines::Listing> listed = std::nullopt);
     void setFinish(Finish finish) { m_finish = std::move(finish); }
     [[nodiscard]] QCheckBox* replaceBox() const { return m_replace; }
     [[nodiscard]] QLabel* replaceCaption() const { return m_caption; }
