@@ -4,8 +4,10 @@
 // bytes each (the last one about 90 MB):
 //   file_MiB    the file's size;
 //   window_ms   wall time from `open` until the window is shown;
-//   stall_ms    the longest the main thread went without turning its event loop meanwhile;
+//   stall_ms    the longest the main thread went without turning its event loop, from `open`
+//               through the window's first frame and one tick;
 //   tick_ms     one row ticked, with the window's counts and footer brought up to date;
+//   close_ms    the window closed and everything it held freed;
 //   peak_MiB    the most resident memory above what the program held before `open`;
 //   settled_MiB what stays resident with the window open.
 // window_ms should grow with the file, stall_ms and the memory figures stay a small multiple
@@ -116,7 +118,6 @@ void openItemsFile(benchmark::State& run)
         // Its first frame drawn.
         QCoreApplication::processEvents();
         const double windowMs = double(clock.nsecsElapsed()) / 1e6;
-        turns.stop();
         const double peak = statusMiB("VmHWM") - before;
 
         ItemImportWindow* window = controller.importWindow();
@@ -130,6 +131,9 @@ void openItemsFile(benchmark::State& run)
         lines->setData(item, Qt::Unchecked, Qt::CheckStateRole);
         QCoreApplication::processEvents();
         const double tickMs = double(tick.nsecsElapsed()) / 1e6;
+        // The gap the tick left, seen by the timer's next turn.
+        QCoreApplication::processEvents();
+        turns.stop();
         if (window->summary()->text() != QStringLiteral("%1 items to import.").arg(rows - 1))
             std::abort();
         settle();
@@ -142,8 +146,12 @@ void openItemsFile(benchmark::State& run)
         run.counters["peak_MiB"] = peak;
         run.counters["settled_MiB"] = settled;
         run.SetIterationTime(windowMs / 1000);
+        QElapsedTimer closing;
+        closing.start();
         window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        run.counters["close_ms"] = double(closing.nsecsElapsed()) / 1e6;
     }
 }
 BENCHMARK(openItemsFile)
