@@ -320,4 +320,47 @@ TEST_F(ItemTransferControllerTest, TheReadIsOffTheMainThreadAndANewFileGivesUpTh
     window->cancelButton()->click();
 }
 
+TEST_F(ItemTransferControllerTest, TheWindowIsListedOnTheQueueAgainstTheStateAsItIsWhenItOpens)
+{
+    ItemBundle bundle;
+    for (const QString& typed : {u";one"_qs, u";two"_qs, u";three"_qs})
+        bundle.abbreviations.push_back(Abbreviation{.typed = typed, .expansion = typed + u" expanded"_qs, .enabled = true});
+    ASSERT_TRUE(qbtest::writeFile(path("abbreviations.json"), bundle.data()));
+    auto noteOf = [&](const QString& typed) {
+        ItemChecklistLines* lines = controller->importWindow()->checklist()->lines();
+        for (int at = 0; at < lines->rowCount(); ++at)
+            if (lines->line(at).row && lines->line(at).row->title == typed)
+                return lines->index(at).data(ItemChecklistLines::noteRole).toString();
+        ADD_FAILURE() << "no row " << typed.toStdString();
+        return QString();
+    };
+
+    auto here = [](const QString& typed) {
+        Abbreviation abbreviation;
+        abbreviation.typed = typed;
+        return abbreviation;
+    };
+    for (const bool changedWhileRead : {false, true}) {
+        SCOPED_TRACE(changedWhileRead ? "the state changed while the file was read" : "the state stood still");
+        state->setAbbreviations({here(u";one"_qs)});
+        controller->open(path("abbreviations.json"), *state);
+        if (changedWhileRead)
+            state->setAbbreviations({here(u";two"_qs), here(u";three"_qs)});
+        ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->isReading(); }));
+        ItemImportWindow* window = controller->importWindow();
+        ASSERT_TRUE(window);
+        // The lines came listed with their counts: the main thread never fetched the sections
+        // to list them itself, unless the state moved under the read.
+        EXPECT_EQ(window->checklist()->checklist().sections().empty(), !changedWhileRead);
+        EXPECT_EQ(window->checklist()->lines()->shownCount(), (ItemChecklist::Count{3, 3}));
+        EXPECT_EQ(window->summary()->text(), "3 items to import.");
+        EXPECT_EQ(noteOf(";one"), changedWhileRead ? "" : "Already here");
+        EXPECT_EQ(noteOf(";two"), changedWhileRead ? "Already here" : "");
+        EXPECT_EQ(window->replaceCaption()->text(),
+                  changedWhileRead ? "2 items in the file are already here and will be left as they are."
+                                   : "1 item in the file are already here and will be left as they are.");
+        window->cancelButton()->click();
+    }
+}
+
 } // namespace
