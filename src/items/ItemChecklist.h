@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -74,6 +75,8 @@ public:
 
     [[nodiscard]] const std::vector<Section>& sections() const { return m_sections; }
     void setSections(std::vector<Section> sections) { m_sections = std::move(sections); }
+    /// Hands the sections over, leaving none.
+    [[nodiscard]] std::vector<Section> releaseSections() { return std::exchange(m_sections, {}); }
     [[nodiscard]] bool isOn(const ItemRef& ref) const { return m_isOn(ref); }
     ItemRefs setOn(const ItemRef& ref, bool on) { return m_setOn(ref, on); }
 

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <utility>
+
 namespace qb {
 
 ItemImportModel::ItemImportModel(ItemBundle bundle, QString filename, AppState& state, QObject* parent)
@@ -152,6 +154,18 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
     }
     prepared.bundle = std::move(bundle);
     return prepared;
+}
+
+ItemImportModel::Prepared ItemImportModel::release()
+{
+    Prepared out;
+    out.bundle = std::exchange(m_bundle, {});
+    if (m_sections)
+        out.sections = std::move(*m_sections);
+    m_sections.reset();
+    out.selection = std::exchange(m_selection, {});
+    m_clashCount.reset();
+    return out;
 }
 
 bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const

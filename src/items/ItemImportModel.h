@@ -41,6 +41,10 @@ public:
     /// A model over a file prepared against `namesHere(state)`; takes it over without more work.
     ItemImportModel(Prepared prepared, QString filename, AppState& state, QObject* parent = nullptr);
 
+    /// Hands over the file and all worked out about it, leaving an empty model, for a window
+    /// that has closed to have them freed elsewhere.
+    [[nodiscard]] Prepared release();
+
     /// Read on the main thread, for `prepare` elsewhere.
     [[nodiscard]] static Names namesHere(const AppState& state);
     [[nodiscard]] static Prepared prepare(ItemBundle bundle, const Names& here);

@@ -4,6 +4,7 @@
 #include "ui/preferences/PaneKit.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -480,6 +481,14 @@ void ItemChecklistLines::adopt(Listing listing)
     beginResetModel();
     m_listing = std::move(listing);
     endResetModel();
+}
+
+ItemChecklistLines::Listing ItemChecklistLines::release()
+{
+    beginResetModel();
+    Listing out = std::exchange(m_listing, {});
+    endResetModel();
+    return out;
 }
 
 void ItemChecklistLines::rebuild() { adopt(list(m_checklist)); }

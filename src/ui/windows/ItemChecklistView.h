@@ -79,6 +79,8 @@ public:
     [[nodiscard]] static Listing list(const ItemChecklist& checklist);
     /// Takes a listing in place of the lines shown.
     void adopt(Listing listing);
+    /// Hands the lines over, leaving none.
+    [[nodiscard]] Listing release();
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;

@@ -293,9 +293,19 @@ void ItemTransferController::opened(const QString& path, AppState& state, Read r
         if (result)
             m_notices.show(*result, Notices::Tone::plain, noticeSeconds);
     });
-    connect(window, &ItemWindow::closed, this, [this, window] {
+    connect(window, &ItemWindow::closed, this, [this, window, model] {
         if (m_importWindow == window)
             m_importWindow = nullptr;
+        // Freeing a long file's items holds a thread as long as making them did: the queue's,
+        // not the main one.
+        struct Held {
+            ItemImportModel::Prepared model;
+            ItemChecklistLines::Listing lines;
+            std::vector<ItemChecklist::Section> sections;
+        };
+        auto held = std::make_shared<Held>(Held{model->release(), window->checklist()->lines()->release(),
+                                                window->checklist()->checklist().releaseSections()});
+        m_queue.post([held]() mutable { held.reset(); });
     });
     m_importWindow = window;
     present(window);
