@@ -2,6 +2,7 @@
 #include "models/KeyCodes.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "store/VaultStateFixture.h"
+#include "support/LongTestRun.h"
 #include "support/TestSupport.h"
 #include "ui/preferences/actions/ActionEditorModel.h"
 #include "ui/preferences/actions/ActionKindFields.h"
@@ -411,26 +412,9 @@ TEST_F(ActionEditorModelTest, AnOutcomeForAnEditorThatHasGoneIsShownNowhere)
 
 TEST_F(ActionEditorModelTest, ClosingTheEditorOrRunningAgainStopsALongRun)
 {
-    // A hundred steps of a fifth of a second: twenty seconds unless the run is stopped.
-    Action step = userAction("nap", ActionKind::script);
-    step.script = "sleep 0.2; cat";
-    Action long_ = userAction("long", ActionKind::pipeline);
-    for (int i = 0; i < 100; ++i)
-        long_.pipeline += "| nap ";
-    setUserActions({step, long_});
-    QThreadPool::globalInstance()->waitForDone();
-
-    for (const int runs : {1, 2}) {
-        SCOPED_TRACE(runs == 1 ? "closed while running" : "run again, then closed");
-        auto model = std::make_unique<ActionEditorModel>(*state, idOf("long"), services);
-        model->setSampleInput("sample");
-        for (int i = 0; i < runs; ++i)
-            model->runTest();
-        ASSERT_TRUE(model->testing());
-        model.reset();
-        // Each run stops before its next step: a step's nap, not the whole pipeline.
-        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(qbtest::scaledTimeout(4000)));
-    }
+    setUserActions(qbtest::longRunActions());
+    qbtest::expectClosingOrRunningAgainStopsALongRun(
+        [&] { return std::make_unique<ActionEditorModel>(*state, idOf("long"), services); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/memory/MemoryPasteboard.h"
 #include "store/SecretStore.h"
 #include "store/AppState.h"
+#include "support/LongTestRun.h"
 #include "support/TestSupport.h"
 #include "ui/preferences/OutlinePaneView.h"
 #include "ui/preferences/OutlineView.h"
@@ -515,17 +516,7 @@ TEST_F(TriggerEditorTest, AnOutcomeForAGoneEditorIsDropped)
 
 TEST_F(TriggerEditorTest, ClosingTheEditorOrRunningAgainStopsALongRun)
 {
-    // A hundred steps of a fifth of a second: twenty seconds unless the run is stopped.
-    Action nap;
-    nap.name = "nap";
-    nap.kind = ActionKind::script;
-    nap.script = "sleep 0.2; cat";
-    Action long_;
-    long_.name = "long";
-    long_.kind = ActionKind::pipeline;
-    for (int i = 0; i < 100; ++i)
-        long_.pipeline += "| nap ";
-    std::vector<Action> actions{nap, long_};
+    std::vector<Action> actions = qbtest::longRunActions();
     for (Action& shipped : Action::standardLibrary())
         actions.push_back(std::move(shipped));
     state->setActions(std::move(actions));
@@ -533,19 +524,7 @@ TEST_F(TriggerEditorTest, ClosingTheEditorOrRunningAgainStopsALongRun)
     slow.conditions.clear();
     slow.actionNames = {"long"};
     state->setTriggers({slow});
-    QThreadPool::globalInstance()->waitForDone();
-
-    for (const int runs : {1, 2}) {
-        SCOPED_TRACE(runs == 1 ? "closed while running" : "run again, then closed");
-        auto model = std::make_unique<TriggerEditorModel>(*state, slow.id);
-        model->setSampleInput("sample");
-        for (int i = 0; i < runs; ++i)
-            model->runTest();
-        ASSERT_TRUE(model->testing());
-        model.reset();
-        // Each run stops before its next step: a step's nap, not the whole pipeline.
-        EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(qbtest::scaledTimeout(4000)));
-    }
+    qbtest::expectClosingOrRunningAgainStopsALongRun([&] { return std::make_unique<TriggerEditorModel>(*state, slow.id); });
 }
 
 TEST_F(TriggerEditorTest, EditorShowsTheProblemsAndTheVerdict)
