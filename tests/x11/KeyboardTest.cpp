@@ -6,6 +6,7 @@
 #include "clipboard/PasteWatcher.h"
 #include "clipboard/Paster.h"
 #include "hotkey/HotKeyRegistry.h"
+#include "models/KeyCodes.h"
 #include "platform/linux/DesktopEntries.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
@@ -19,6 +20,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -98,6 +101,70 @@ TEST(HotKeysX11, ChordsFireWithEitherLockAndAChordHeldElsewhereIsLogged)
 
     registry.unregisterAll();
     XCloseDisplay(other);
+}
+
+TEST(HotKeysX11, TheChordsAndThePasteKeyFollowTheKeyboardLayout)
+{
+    QB_NEEDS_TOOL(!QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty(),
+                  "setxkbmap sets another layout");
+    const auto setxkbmap = [](const QStringList& arguments) {
+        X11Processes processes;
+        return processes.run(QStringLiteral("setxkbmap"), arguments);
+    };
+    // The layout is the display's, shared with the tests after this one: it is put back as found.
+    QStringList before{QStringLiteral("-option"), QString()};
+    for (const QString& line : QString::fromUtf8(setxkbmap({QStringLiteral("-query")})).split(u'\n')) {
+        const QString field = line.section(u':', 0, 0);
+        const QString value = line.section(u':', 1).trimmed();
+        if (field == QLatin1String("options"))
+            before << QStringLiteral("-option") << value;
+        else if (field == QLatin1String("model") || field == QLatin1String("layout") || field == QLatin1String("variant"))
+            before << u'-' + field << value;
+    }
+    ASSERT_TRUE(before.contains(QStringLiteral("-layout"))) << before.join(' ').toStdString();
+    const auto restore = qScopeGuard([&] { setxkbmap(before); });
+
+    // Both made before the layout changes, as the running program's are.
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true)) << edit.lines.join('\n').toStdString();
+    X11KeySynthesizer keys;
+    ASSERT_TRUE(keys.available());
+    X11HotKeys hotKeys;
+    std::vector<std::uint32_t> fired;
+    hotKeys.onPressed = [&](std::uint32_t id) { fired.push_back(id); };
+    ASSERT_EQ(hotKeys.registerChord(Shortcut::make(*keyCodes::keyCode('z'), {M::command, M::option}), 7), 0);
+    // The new map reaches this program as an event a moment after setxkbmap ends; until then a
+    // press may still go to the old key, so the chord is pressed again until it arrives.
+    const auto firesAgain = [&] {
+        const std::size_t was = fired.size();
+        return spinUntil(
+            [&] {
+                xdotool({"key", "ctrl+alt+z"});
+                return spinUntil([&] { return fired.size() > was; }, 300);
+            },
+            5000);
+    };
+
+    // Dvorak moves every letter: Z to where a US layout has a slash, V to its full stop, and
+    // puts a semicolon where Z was and K where V was.
+    setxkbmap({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")});
+    ASSERT_TRUE(firesAgain());
+    // The key that typed Z before is no chord now: the press after it is the next to arrive.
+    const std::size_t onZ = fired.size();
+    xdotool({"key", "ctrl+alt+semicolon"});
+    xdotool({"key", "ctrl+alt+z"});
+    // Events arrive in the order pressed, so a chord on the old key would be here by now.
+    ASSERT_TRUE(spinUntil([&] { return fired.size() > onZ; }, 3000));
+    EXPECT_EQ(fired.size(), onZ + 1);
+    // The paste chord is pressed on the key that types V now, not on the one that did.
+    keys.pressPaste(false);
+    EXPECT_TRUE(edit.waitFor(QStringLiteral("key Ctrl+V"))) << edit.lines.join('\n').toStdString();
+    EXPECT_FALSE(edit.lines.contains(QStringLiteral("key Ctrl+K"))) << edit.lines.join('\n').toStdString();
+
+    setxkbmap({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"), QString()});
+    EXPECT_TRUE(firesAgain());
+    EXPECT_EQ(fired, std::vector<std::uint32_t>(fired.size(), 7u));
+    hotKeys.unregisterChord(7);
 }
 
 TEST(TypingX11, ReplaceTypesAnyUnicodeAndTheWatcherTellsOurKeysFromOthers)

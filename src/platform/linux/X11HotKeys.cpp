@@ -3,6 +3,7 @@
 #include "models/KeyCodes.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -21,6 +22,9 @@ template <class Reply> Owned<Reply> owned(Reply* reply) { return Owned<Reply>(re
 constexpr quint32 numLockKeysym = 0xff7f;
 /// A status for a chord this keyboard has no key for (X's BadValue).
 constexpr int statusNoKey = 2;
+/// XKEYBOARD's own event kinds, in the byte after the event number.
+constexpr quint8 xkbNewKeyboardNotify = 0;
+constexpr quint8 xkbMapNotify = 1;
 
 quint16 modifiersOf(const Shortcut& chord)
 {
@@ -51,6 +55,12 @@ X11HotKeys::X11HotKeys()
         return;
     m_connection = x11->connection();
     m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    static constexpr char xkbName[] = "XKEYBOARD";
+    if (const auto xkb = owned(xcb_query_extension_reply(
+            m_connection, xcb_query_extension(m_connection, sizeof xkbName - 1, xkbName), nullptr));
+        xkb && xkb->present)
+        m_xkbEvent = xkb->first_event;
+    m_numLock = numLockMask();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
@@ -58,9 +68,8 @@ X11HotKeys::~X11HotKeys()
 {
     if (!m_connection)
         return;
-    const quint16 numLock = numLockMask();
     for (const auto& [id, grab] : m_grabs)
-        ungrab(grab, numLock);
+        ungrab(grab, m_numLock);
     xcb_flush(m_connection);
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -111,14 +120,21 @@ int X11HotKeys::registerChord(const Shortcut& chord, std::uint32_t id)
     const quint8 keycode = sym ? keycodeFor(*sym) : 0;
     if (!keycode)
         return statusNoKey;
-    const Grab grab{keycode, modifiersOf(chord)};
-    const quint16 numLock = numLockMask();
+    const Grab taken{chord, keycode, modifiersOf(chord)};
+    if (const int status = grab(taken, m_numLock); status != 0)
+        return status;
+    m_grabs[id] = taken;
+    return 0;
+}
+
+int X11HotKeys::grab(const Grab& grab, quint16 numLock) const
+{
     std::array<xcb_void_cookie_t, 4> cookies{};
     const auto locks = lockVariants(numLock);
     for (std::size_t i = 0; i < locks.size(); ++i)
         // Not owner events: a chord pressed in one of our own windows still comes to the root
         // window, so the chord that opened the overlay also closes it.
-        cookies[i] = xcb_grab_key_checked(m_connection, 0, m_root, quint16(grab.modifiers | locks[i]), keycode,
+        cookies[i] = xcb_grab_key_checked(m_connection, 0, m_root, quint16(grab.modifiers | locks[i]), grab.keycode,
                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
     int status = 0;
     for (xcb_void_cookie_t cookie : cookies)
@@ -128,14 +144,14 @@ int X11HotKeys::registerChord(const Shortcut& chord, std::uint32_t id)
         // Half a chord is none: what was taken goes back.
         ungrab(grab, numLock);
         xcb_flush(m_connection);
-        return status;
     }
-    m_grabs[id] = grab;
-    return 0;
+    return status;
 }
 
 void X11HotKeys::ungrab(const Grab& grab, quint16 numLock) const
 {
+    if (!grab.keycode)
+        return;
     for (quint16 lock : lockVariants(numLock))
         xcb_ungrab_key(m_connection, grab.keycode, m_root, quint16(grab.modifiers | lock));
 }
@@ -145,9 +161,35 @@ void X11HotKeys::unregisterChord(std::uint32_t id)
     const auto found = m_grabs.find(id);
     if (found == m_grabs.end())
         return;
-    ungrab(found->second, numLockMask());
+    ungrab(found->second, m_numLock);
     xcb_flush(m_connection);
     m_grabs.erase(found);
+}
+
+void X11HotKeys::followKeyboardMap()
+{
+    const quint16 numLock = numLockMask();
+    for (auto& [id, taken] : m_grabs) {
+        const std::optional<std::uint32_t> sym = keyCodes::keysym(taken.chord.keyCode);
+        const quint8 keycode = sym ? keycodeFor(*sym) : 0;
+        if (keycode == taken.keycode && numLock == m_numLock)
+            continue;
+        ungrab(taken, m_numLock);
+        taken.keycode = keycode;
+        if (!keycode)
+            continue;
+        if (const int status = grab(taken, numLock); status != 0) {
+            // Another client holds the chord on the new key: it stays ours to take again at
+            // the next map, and is not matched meanwhile.
+            qWarning().noquote() << QStringLiteral("Quillbarrow: could not register %1 on the new keyboard map (status %2)")
+                                        .arg(taken.chord.displayString())
+                                        .arg(status);
+            taken.keycode = 0;
+        }
+    }
+    m_numLock = numLock;
+    m_held.clear();
+    xcb_flush(m_connection);
 }
 
 bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -156,6 +198,18 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     const int type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        const auto* mapping = static_cast<const xcb_mapping_notify_event_t*>(message);
+        if (mapping->request != XCB_MAPPING_POINTER)
+            followKeyboardMap();
+        return false;
+    }
+    if (m_xkbEvent && type == m_xkbEvent) {
+        // Qt's own keymap follows the same events, so they are never consumed here.
+        if (event->pad0 == xkbNewKeyboardNotify || event->pad0 == xkbMapNotify)
+            followKeyboardMap();
+        return false;
+    }
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);

@@ -14,7 +14,8 @@ namespace qb {
 /// Global chords on X11: each is a key grab on the root window, taken also with Caps Lock,
 /// Num Lock and both held, so either lock leaves the chord working; presses are matched with
 /// the locks ignored. A grab another client holds is refused with BadAccess (status 10).
-/// Without an X display every chord is refused.
+/// A grab names a keycode, so each new keyboard map (another layout, a remapped key) takes
+/// every chord again on the key that now types it. Without an X display every chord is refused.
 class X11HotKeys : public HotKeys, private QAbstractNativeEventFilter {
 public:
     X11HotKeys();
@@ -25,6 +26,8 @@ public:
 
 private:
     struct Grab {
+        Shortcut chord;
+        /// 0 while no key of this keyboard types the chord, or another client holds it.
         quint8 keycode = 0;
         quint16 modifiers = 0;
     };
@@ -34,11 +37,20 @@ private:
     [[nodiscard]] quint8 keycodeFor(quint32 keysym) const;
     /// The modifier bit Num Lock sets on this keyboard.
     [[nodiscard]] quint16 numLockMask() const;
-    void ungrab(const Grab& grab, quint16 locks) const;
+    /// Grabs the chord in every lock state; 0, or the server's status with nothing left taken.
+    [[nodiscard]] int grab(const Grab& grab, quint16 numLock) const;
+    void ungrab(const Grab& grab, quint16 numLock) const;
+    /// Takes every chord again after the keyboard's map changed.
+    void followKeyboardMap();
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
     std::map<std::uint32_t, Grab> m_grabs;
+    /// The Num Lock bit the grabs were taken with.
+    quint16 m_numLock = 0;
+    /// The first event number of XKEYBOARD, which tells of a new map instead of the core
+    /// MappingNotify once a client (Qt) uses it; 0 without it.
+    quint8 m_xkbEvent = 0;
     /// Grabbed keys down now, so a held chord's repeats are known.
     std::set<quint8> m_held;
 };
