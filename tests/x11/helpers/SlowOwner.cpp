@@ -2,7 +2,8 @@
 // reading another application's clipboard. Prints "owning" once it owns the clipboard, then
 // serves until it is ended.
 //   qb_x11_slow_owner --incr BYTES PAUSE_MS   UTF8_STRING of BYTES bytes (starting "slow copy"),
-//                                             by INCR in 64 kB pieces, PAUSE_MS before each
+//                                             by INCR in 64 kB pieces, PAUSE_MS before each;
+//                                             prints "handed over" once the last has gone
 //   qb_x11_slow_owner --silent                answers no request at all
 #include <xcb/xcb.h>
 
@@ -128,6 +129,10 @@ int main(int argc, char** argv)
                 sent += length;
                 // The empty piece that ends it has gone too.
                 ended = length == 0;
+                if (ended) {
+                    std::printf("handed over\n");
+                    std::fflush(stdout);
+                }
             }
         }
         std::free(event);
