@@ -229,6 +229,15 @@ protected:
     {
         return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
     }
+    /// Copies until the program records copies.
+    bool recording(const RunningProgram& program)
+    {
+        int tries = 0;
+        return spinUntil([&] {
+            copy(QStringLiteral("ready %1").arg(++tries));
+            return spinUntil([&] { return program.history().contains("ready "); }, 3000);
+        }, 30000);
+    }
 
     X11Processes processes;
 };
@@ -236,11 +245,7 @@ protected:
 TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecordedAndTheAPIAnswersAtOnce)
 {
     RunningProgram program;
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        copy(QStringLiteral("ready %1").arg(++tries));
-        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
-    }, 30000));
+    ASSERT_TRUE(recording(program));
 
     // The overlay opened and closed once, so its list exists, hidden, as in everyday use.
     xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
@@ -279,11 +284,7 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     KeyringSession keyring(desktop);
     const QByteArray key = keyring.key.toUtf8();
     RunningProgram program(Launch{.display = {}, .sessionBus = keyring.address, .openFiles = 0});
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        copy(QStringLiteral("ready %1").arg(++tries));
-        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
-    }, 30000));
+    ASSERT_TRUE(recording(program));
 
     // An image entry, whose removal later sweeps the image files.
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -356,11 +357,7 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
 TEST_F(HugeCopyEndToEndWithWindowManager, TheAPIAnswersWhileACopyIsHandedOverSlowly)
 {
     RunningProgram program;
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        copy(QStringLiteral("ready %1").arg(++tries));
-        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
-    }, 30000));
+    ASSERT_TRUE(recording(program));
 
     // 8 MB by INCR in 64 kB pieces, 20 ms before each: 2.5 s or more to hand over.
     QProcess& owner = processes.helper({"--incr", "8000000", "20"}, "owning", QStringLiteral(QB_SLOW_OWNER));
