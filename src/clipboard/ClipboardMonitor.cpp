@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <QFile>
+#include <QPointer>
 
 #include <cmath>
 #include <utility>
@@ -84,53 +85,61 @@ void ClipboardMonitor::poll()
         return;
     // Consumed from here on, whatever follows: a change left alone below is never read again.
     m_lastChangeCount = count;
-    // A write of ours that the system told of late.
-    if (m_pasteboard.holdsOwnWrite())
-        return;
     const std::optional<SourceApp> source = sourceApp ? sourceApp() : std::nullopt;
-    if (!wouldKeep(source))
+    if ((isPaused && isPaused()) || (isSourceExcluded && isSourceExcluded(source)))
         return;
+    // One read at a time: the latest change heard meanwhile is read when this one ends.
+    if (m_reading) {
+        m_heardWhileReading = source;
+        return;
+    }
+    read(source);
+}
 
-    if (const std::optional<FileList> files = currentFiles()) {
+void ClipboardMonitor::read(const std::optional<SourceApp>& source)
+{
+    QList<QStringList> wanted;
+    for (const QString& type : Formatting::types)
+        wanted.append({type});
+    wanted.append(StoredImage::types);
+    m_reading = true;
+    QPointer<ClipboardMonitor> self(this);
+    m_pasteboard.read(wanted, [self, source](const Pasteboard::Snapshot& snapshot) {
+        if (!self)
+            return;
+        self->m_reading = false;
+        self->record(snapshot, source);
+        if (self && !self->m_reading)
+            if (auto next = std::exchange(self->m_heardWhileReading, std::nullopt))
+                self->read(*next);
+    });
+}
+
+void ClipboardMonitor::record(const Pasteboard::Snapshot& snapshot, const std::optional<SourceApp>& source)
+{
+    // A write of ours that the system told of late, or a copy marked not to be kept.
+    if (snapshot.ownWrite || snapshot.types.contains(Pasteboard::concealedType))
+        return;
+    if (const std::optional<FileList> files = FileList::make(snapshot.fileURLs)) {
         if (onCopy)
             onCopy(files->paths.join(QLatin1Char('\n')), std::nullopt, files, source);
         return;
     }
-    if (const std::optional<QString> text = m_pasteboard.text(); text && !text->isEmpty()) {
+    if (snapshot.text && !snapshot.text->isEmpty()) {
+        std::map<QString, QByteArray> shapes;
+        for (const QString& type : Formatting::types)
+            if (const auto shape = snapshot.data.find(type); shape != snapshot.data.end())
+                shapes.emplace(type, shape->second);
         if (onCopy)
-            onCopy(*text, currentFormatting(), std::nullopt, source);
+            onCopy(*snapshot.text, Formatting::make(shapes), std::nullopt, source);
         return;
     }
-    if (const auto image = currentImage()) {
-        if (onCopyImage)
-            onCopyImage(image->first, image->second, source);
-    }
-}
-
-std::optional<FileList> ClipboardMonitor::currentFiles() const
-{
-    return FileList::make(m_pasteboard.fileURLs());
-}
-
-std::optional<Formatting> ClipboardMonitor::currentFormatting() const
-{
-    std::map<QString, QByteArray> shapes;
-    for (const QString& type : Formatting::types) {
-        const QByteArray bytes = m_pasteboard.data(type);
-        if (!bytes.isEmpty())
-            shapes.emplace(type, bytes);
-    }
-    return Formatting::make(shapes);
-}
-
-std::optional<std::pair<QByteArray, QString>> ClipboardMonitor::currentImage() const
-{
-    for (const QString& type : StoredImage::types) {
-        QByteArray bytes = m_pasteboard.data(type);
-        if (!bytes.isEmpty())
-            return std::pair{std::move(bytes), type};
-    }
-    return std::nullopt;
+    for (const QString& type : StoredImage::types)
+        if (const auto image = snapshot.data.find(type); image != snapshot.data.end()) {
+            if (onCopyImage)
+                onCopyImage(image->second, type, source);
+            return;
+        }
 }
 
 void ClipboardMonitor::put(const Pasteboard::Contents& contents)

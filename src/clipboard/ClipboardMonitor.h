@@ -21,7 +21,9 @@ class Workspace;
 /// pasteboard, or polls the change count where the system does not tell of changes; it reads each
 /// change worth keeping once (a file list, else text with its rich shapes, else an image) and
 /// hands it to the callbacks; its own writes remember the count they produced, so nothing the
-/// program writes is read back as a copy. Main thread only.
+/// program writes is read back as a copy. Whether a change is kept (recording paused, its
+/// application excluded) is decided when it is heard; the read may end later, and changes heard
+/// meanwhile are read after it. Main thread only.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ public:
     [[nodiscard]] const QTimer* timer() const { return m_timer; }
     /// One tick: a change since the last one is consumed, and read when it is a copy to keep.
     void poll();
+    /// Whether a read of the clipboard is on its way.
+    [[nodiscard]] bool isReading() const { return m_reading; }
 
     /// Puts the text on the clipboard with the formatting's shapes beside it.
     void write(const QString& text, const std::optional<Formatting>& formatting = std::nullopt);
@@ -81,9 +85,10 @@ public:
 private:
     /// Whether a copy from `source` of what the clipboard holds now would be kept.
     [[nodiscard]] bool wouldKeep(const std::optional<SourceApp>& source) const;
-    [[nodiscard]] std::optional<FileList> currentFiles() const;
-    [[nodiscard]] std::optional<Formatting> currentFormatting() const;
-    [[nodiscard]] std::optional<std::pair<QByteArray, QString>> currentImage() const;
+    /// Reads the clipboard for a change heard from `source`.
+    void read(const std::optional<SourceApp>& source);
+    /// Hands a change's contents to the callbacks, when it is a copy to keep.
+    void record(const Pasteboard::Snapshot& snapshot, const std::optional<SourceApp>& source);
     void put(const Pasteboard::Contents& contents);
 
     Pasteboard& m_pasteboard;
@@ -94,6 +99,9 @@ private:
     bool m_readQueued = false;
     /// Whether the pasteboard's `onChange` is this monitor's.
     bool m_listening = false;
+    bool m_reading = false;
+    /// A change to keep that was heard while a read was on its way, with its application.
+    std::optional<std::optional<SourceApp>> m_heardWhileReading;
 };
 
 } // namespace qb

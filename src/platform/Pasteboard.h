@@ -17,7 +17,7 @@ namespace qb {
 
 /// The system clipboard. Types are the system's own identifiers ("public.utf8-plain-text",
 /// "public.html", "public.png", …); each implementation maps them to its own formats and keeps
-/// the names of formats it does not know. Main thread only.
+/// the names of formats it does not know. Main thread only; `read` may do its work elsewhere.
 class Pasteboard {
 public:
     /// The type of plain text.
@@ -37,6 +37,21 @@ public:
         QList<QUrl> fileURLs = {};
     };
 
+    /// What the clipboard held at one moment, as one `read` takes it.
+    struct Snapshot {
+        /// The types offered, each once, in the order offered.
+        QStringList types = {};
+        /// Whether it was this program's own write; nothing but the types is read then.
+        bool ownWrite = false;
+        /// Offered as plain text; nothing leaves plain text out.
+        std::optional<QString> text = std::nullopt;
+        /// The file URLs, in order; other URLs are left out.
+        QList<QUrl> fileURLs = {};
+        /// The bytes read for the wanted types, by type.
+        std::map<QString, QByteArray> data = {};
+    };
+    using SnapshotCallback = std::function<void(Snapshot)>;
+
     virtual ~Pasteboard() = default;
 
     /// Grows with every change of the clipboard's contents, ours included, and only then:
@@ -52,6 +67,16 @@ public:
     [[nodiscard]] virtual QList<QUrl> fileURLs() const = 0;
     /// Whether what the clipboard holds now was put there by this program's own `write`.
     [[nodiscard]] virtual bool holdsOwnWrite() const = 0;
+
+    /// Takes what the clipboard holds now: its types, plain text and file URLs, and for each group
+    /// of `wanted` types the first offered that has bytes. A clipboard holding an own write, or
+    /// marked concealed, gives its types alone. Hands the snapshot to `done` on the main thread,
+    /// before returning or later: reading another application's clipboard can take long, and an
+    /// implementation may do it off the main thread. This one reads at once, through the calls
+    /// above.
+    virtual void read(const QList<QStringList>& wanted, SnapshotCallback done);
+    /// What `read` takes, read at once through the calls above.
+    [[nodiscard]] Snapshot readNow(const QList<QStringList>& wanted) const;
 
     /// Replaces the clipboard's contents, as one change.
     virtual void write(const Contents& contents) = 0;

@@ -287,12 +287,22 @@ void StateFiles::saveHistory(bool synchronously)
 {
     if (!m_loaded || m_historyHeldBack)
         return;
+    const quint64 revision = m_state.historyRevision();
+    if (synchronously && m_historyRevisionAsked == revision && m_lastHistoryOutcome) {
+        // The last write asked for holds this very history (a quit after the debounced save):
+        // waiting for it to land is enough, whatever the size of the history.
+        historyWriteQueue().drain();
+        if (!m_lastHistoryOutcome->has_value())
+            return;
+    }
     m_historySchedule.saved();
     // The snapshot is implicitly shared: the main thread copies nothing it has not copied
     // for this change already; encoding and writing happen on the queue.
     // What the write came to; read back here when waiting on it, else handed back to the main
     // thread when it is done.
     auto outcome = std::make_shared<std::optional<QString>>();
+    m_historyRevisionAsked = revision;
+    m_lastHistoryOutcome = outcome;
     std::weak_ptr<StateFiles*> alive = synchronously ? std::weak_ptr<StateFiles*>() : m_alive;
     const quint64 serial = ++m_historySaves;
     const QList<Entry> snapshot = m_state.historySnapshot();

@@ -133,6 +133,10 @@ private:
     std::array<bool, 3> m_failing{};
     quint64 m_historySaves = 0;
     quint64 m_historySaveAnswered = 0;
+    /// The history's revision the last write asked for holds, and what that write came to (a
+    /// failure, or nothing): a save waited for finds it there rather than encoding it all again.
+    std::optional<quint64> m_historyRevisionAsked;
+    std::shared_ptr<std::optional<QString>> m_lastHistoryOutcome;
     int m_retryDelayMs = saveRetryFirstDelayMs;
     /// Set once the user has been told that saving fails, until every file is saved again.
     bool m_toldSaveFailure = false;

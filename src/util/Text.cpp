@@ -117,6 +117,10 @@ bool canonicallyEqual(const QStringList& a, const QStringList& b)
 
 qsizetype characterCount(QStringView text)
 {
+    // Below U+0300 every code unit is a character of its own, but for a CR before an LF: most
+    // texts, a pasted log of many megabytes among them, are counted without the break rules.
+    if (scan::findAtOrAbove(reinterpret_cast<const char16_t*>(text.utf16()), 0, text.size(), 0x300) < 0)
+        return text.size() - text.count(u"\r\n");
     qsizetype count = 0;
     forEachCharacter(text, [&](int32_t, int32_t) {
         ++count;

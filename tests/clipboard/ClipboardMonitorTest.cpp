@@ -223,4 +223,79 @@ TEST_F(ClipboardMonitorTest, ClipboardTextIsHandedOnOnlyWhenItWouldBeKept)
     }
 }
 
+/// A pasteboard whose reads end when the test says, as another application's do on X.
+class SlowPasteboard : public MemoryPasteboard {
+public:
+    void read(const QList<QStringList>& wanted, SnapshotCallback done) override
+    {
+        pending.emplace_back(readNow(wanted), std::move(done));
+    }
+    /// Ends the oldest read on its way.
+    void finishRead()
+    {
+        auto [snapshot, done] = std::move(pending.front());
+        pending.erase(pending.begin());
+        done(snapshot);
+    }
+
+    std::vector<std::pair<Snapshot, SnapshotCallback>> pending;
+};
+
+TEST(ClipboardMonitorReads, ChangesHeardDuringAReadAreReadAfterItAsTheyWereWhenHeard)
+{
+    QTemporaryDir folder;
+    ImageStore images{folder.path()};
+    SlowPasteboard pasteboard;
+    ClipboardMonitor monitor{pasteboard, images};
+    MemoryWorkspace workspace;
+    monitor.creditCopiesTo(workspace);
+    bool paused = false;
+    monitor.isPaused = [&] { return paused; };
+    QStringList seen;
+    monitor.onCopy = [&](const QString& text, auto&&, auto&&, const std::optional<SourceApp>& app) {
+        seen.append(text + " from " + (app ? app->bundleIdentifier : QStringLiteral("nowhere")));
+    };
+    const auto copy = [&](const char* text, const char* application) {
+        workspace.setActive(Workspace::Application{application, application, 7});
+        pasteboard.copy({{Pasteboard::plainTextType, text}});
+        monitor.poll();
+    };
+
+    copy("first", "A");
+    ASSERT_TRUE(monitor.isReading());
+    // Two changes while it reads: the later one is read once after it, credited to the
+    // application in front when it was heard, not when it is read.
+    copy("second", "B");
+    copy("third", "C");
+    monitor.poll();
+    EXPECT_EQ(pasteboard.pending.size(), 1u);
+    workspace.setActive(Workspace::Application{"D", "D", 7});
+    pasteboard.finishRead();
+    ASSERT_EQ(pasteboard.pending.size(), 1u);
+    pasteboard.finishRead();
+    EXPECT_FALSE(monitor.isReading());
+    EXPECT_EQ(seen, (QStringList{"first from A", "third from C"}));
+
+    // A change heard while recording is paused is never read, whenever the read before it ends.
+    seen.clear();
+    copy("fourth", "A");
+    paused = true;
+    copy("while paused", "A");
+    paused = false;
+    pasteboard.finishRead();
+    EXPECT_TRUE(pasteboard.pending.empty());
+    EXPECT_EQ(seen, QStringList{"fourth from A"});
+
+    // Nor is a write of ours made while a read is on its way, even when it is heard of late.
+    seen.clear();
+    copy("fifth", "A");
+    monitor.write("ours");
+    pasteboard.touch();
+    monitor.poll();
+    pasteboard.finishRead();
+    while (!pasteboard.pending.empty())
+        pasteboard.finishRead();
+    EXPECT_EQ(seen, QStringList{"fifth from A"});
+}
+
 } // namespace

@@ -544,6 +544,27 @@ TEST_F(PersistenceTest, SaveAllLandsAfterEveryHistoryWriteAskedForBeforeIt)
     EXPECT_EQ(HistoryFile::decode(read("history.json"))->front().value(), "newer");
 }
 
+TEST_F(PersistenceTest, SaveAllWaitsForAHistoryWriteOfTheSameHistoryRatherThanEncodingItAgain)
+{
+    startUp();
+    state->recording().record("copied");
+    // The debounced write is still queued when the program quits: the quit waits for it.
+    StateFiles::historyWriteQueue().post([] { QThread::msleep(200); });
+    state->files().saveHistory(false);
+    state->files().saveAll();
+    EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+
+    // Once it has landed, a further quit encodes nothing: a file changed behind the program's
+    // back since shows it was not written again.
+    put("history.json", "changed behind its back");
+    state->files().saveAll();
+    EXPECT_EQ(read("history.json"), "changed behind its back");
+    // A change since is written.
+    state->recording().record("later");
+    state->files().saveAll();
+    EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
+}
+
 // --- a full disk ---------------------------------------------------------------------------------
 
 // The kernel refuses every write past a few bytes of any file, as a full disk does: each file the

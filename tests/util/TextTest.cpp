@@ -48,6 +48,8 @@ TEST(Text, CountsUserPerceivedCharacters)
         {QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1},
         {QString::fromUtf8("\U0001F1E9\U0001F1EA!"), 2},
         {"\r\n", 1},
+        {"a\r\nb\r\r\n\n", 6},
+        {QString::fromUtf8("caf\u00e9 \u01c6"), 6},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text::characterCount(c.text), c.count) << c.text.toStdString();

@@ -5,11 +5,16 @@
 #include "platform/memory/MemoryWorkspace.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace qb;
 using namespace qbtest;
@@ -73,6 +78,13 @@ protected:
         return made;
     }
 
+    /// One poll, and the read it starts, to its end.
+    void poll(ClipboardMonitor& on)
+    {
+        on.poll();
+        ASSERT_TRUE(spinUntil([&] { return !on.isReading(); })) << "the read did not end";
+    }
+
     /// Waits until the clipboard has changed since `before`.
     bool changedSince(qint64 before) { return spinUntil([&] { return pasteboard.changeCount() > before; }); }
 
@@ -104,8 +116,8 @@ protected:
 TEST_F(ClipboardMonitorX11, ATextCopyIsSeenOnceWithItsApplication)
 {
     xclip("hello");
-    monitor->poll();
-    monitor->poll();
+    poll(*monitor);
+    poll(*monitor);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "hello");
     EXPECT_FALSE(seen[0].formatting);
@@ -119,7 +131,7 @@ TEST_F(ClipboardMonitorX11, ShapesAreKeptUpToTheirLimit)
     ASSERT_EQ(html.size(), 2000);
     const QByteArray rtf = "{\\rtf1 " + QByteArray(300000 - 8, 'r') + "}";
     own({"text/plain=hello", "text/html=@" + file("a.html", html), "text/rtf=@" + file("a.rtf", rtf)});
-    monitor->poll();
+    poll(*monitor);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "hello");
     ASSERT_TRUE(seen[0].formatting);
@@ -135,7 +147,7 @@ TEST_F(ClipboardMonitorX11, AnImageGoesTheImageRoadOnlyWithoutText)
     const qint64 before = pasteboard.changeCount();
     processes.start("xclip", {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", pngFile});
     ASSERT_TRUE(changedSince(before));
-    monitor->poll();
+    poll(*monitor);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].imageBytes, png);
     EXPECT_EQ(seen[0].imageType, "public.png");
@@ -149,7 +161,7 @@ TEST_F(ClipboardMonitorX11, AnImageGoesTheImageRoadOnlyWithoutText)
         SCOPED_TRACE(c.text);
         seen.clear();
         own({QStringLiteral("text/plain=") + c.text, "image/png=@" + pngFile});
-        monitor->poll();
+        poll(*monitor);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].imageBytes.isEmpty(), !c.image);
         EXPECT_EQ(seen[0].text, c.image ? "" : c.text);
@@ -162,7 +174,7 @@ TEST_F(ClipboardMonitorX11, AFileManagerCopyIsOneCopyOfItsPaths)
     const QString b = file("two words.txt", "2");
     const QByteArray uris = QUrl::fromLocalFile(a).toEncoded() + "\r\n" + QUrl::fromLocalFile(b).toEncoded() + "\r\n";
     own({"text/uri-list=@" + file("files.uris", uris), "text/plain=ignored"});
-    monitor->poll();
+    poll(*monitor);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, a + "\n" + b);
     EXPECT_EQ(seen[0].files, (FileList{{a, b}}));
@@ -197,9 +209,9 @@ TEST_F(ClipboardMonitorX11, CopiesThatAreNotToBeKeptAreConsumedUnread)
         paused = c.paused;
         excluded = c.excluded;
         own(c.formats);
-        monitor->poll();
+        poll(*monitor);
         paused = excluded = false;
-        monitor->poll();
+        poll(*monitor);
         EXPECT_TRUE(seen.empty());
     }
 }
@@ -208,7 +220,7 @@ TEST_F(ClipboardMonitorX11, TwoCopiesBetweenPollsAreOneCopyOfTheLater)
 {
     xclip("first");
     xclip("second");
-    monitor->poll();
+    poll(*monitor);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "second");
 }
@@ -218,13 +230,13 @@ TEST_F(ClipboardMonitorX11, WhatTheClipboardHoldsAtStartIsNoCopy)
     xclip("before");
     X11Pasteboard fresh;
     auto late = makeMonitor(fresh);
-    late->poll();
+    poll(*late);
     EXPECT_TRUE(seen.empty());
 
     const qint64 before = fresh.changeCount();
     xclip("after");
     ASSERT_TRUE(spinUntil([&] { return fresh.changeCount() > before; }));
-    late->poll();
+    poll(*late);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "after");
 }
@@ -240,7 +252,7 @@ TEST_F(ClipboardMonitorX11, PollsOnItsOwnTimer)
 TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
 {
     monitor->write("written", Formatting{{{"public.html", "<b>written</b>"}, {"public.rtf", "{\\rtf1 written}"}}});
-    monitor->poll();
+    poll(*monitor);
     EXPECT_EQ(processes.paste(), "written");
     EXPECT_EQ(processes.paste("text/html"), "<b>written</b>");
     EXPECT_EQ(processes.paste("text/rtf"), "{\\rtf1 written}");
@@ -248,7 +260,7 @@ TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
     for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "text/html", "text/rtf",
                                "application/x-quillbarrow-own-write"})
         EXPECT_TRUE(targets.contains(target)) << target;
-    monitor->poll();
+    poll(*monitor);
     EXPECT_TRUE(seen.empty());
     EXPECT_TRUE(pasteboard.holdsOwnWrite());
 
@@ -257,7 +269,7 @@ TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
     ASSERT_FALSE(mark.isEmpty());
     own({"text/plain=written", "application/x-quillbarrow-own-write=" + QString::fromUtf8(mark)});
     EXPECT_TRUE(pasteboard.holdsOwnWrite());
-    monitor->poll();
+    poll(*monitor);
     EXPECT_TRUE(seen.empty());
     // Nor does a mark some other run left.
     own({"text/plain=another run's", "application/x-quillbarrow-own-write=0000"});
@@ -266,7 +278,7 @@ TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
     // A copy made afterwards is still seen.
     xclip("theirs");
     EXPECT_FALSE(pasteboard.holdsOwnWrite());
-    monitor->poll();
+    poll(*monitor);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text, "theirs");
 }
@@ -278,7 +290,7 @@ TEST_F(ClipboardMonitorX11, OwnFileWritesOfferTheFilesThatStillExist)
     const QString c = file("c.txt", "c");
     ASSERT_TRUE(QFile::remove(b));
     ASSERT_TRUE(monitor->write(FileList{{a, b, c}}));
-    monitor->poll();
+    poll(*monitor);
     EXPECT_TRUE(seen.empty());
     const QByteArray uris = processes.paste("text/uri-list");
     EXPECT_EQ(QString::fromUtf8(uris).split("\r\n", Qt::SkipEmptyParts),
@@ -299,7 +311,7 @@ TEST_F(ClipboardMonitorX11, OwnImageWritesPutAPngBesideOtherTypes)
     const std::optional<StoredImage> stored = images.store(jpeg, "public.jpeg");
     ASSERT_TRUE(stored);
     ASSERT_TRUE(monitor->write(*stored));
-    monitor->poll();
+    poll(*monitor);
     EXPECT_TRUE(seen.empty());
     QStringList targets = processes.targets();
     EXPECT_TRUE(targets.contains("image/jpeg"));
@@ -323,6 +335,68 @@ TEST_F(ClipboardMonitorX11, OwnImageWritesPutAPngBesideOtherTypes)
     EXPECT_FALSE(monitor->write(gone));
     EXPECT_EQ(pasteboard.changeCount(), before);
     EXPECT_EQ(processes.paste("image/png"), png);
+}
+
+TEST_F(ClipboardMonitorX11, ACopyHandedOverSlowlyIsReadOffTheMainThreadAndACopyMadeMeanwhileFollows)
+{
+    // 3 MB by INCR in 64 kB pieces, 40 ms before each: the owner takes 1.8 s or more.
+    constexpr int size = 3'000'000;
+    const qint64 before = pasteboard.changeCount();
+    processes.helper({"--incr", QString::number(size), "40"}, "owning", QStringLiteral(QB_SLOW_OWNER));
+    ASSERT_TRUE(changedSince(before));
+
+    // The main thread's events go on all the while: a timer ticks, and the longest gap between
+    // two ticks is a small part of the read.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (sinceTick.isValid())
+            longestGap = std::max(longestGap, sinceTick.elapsed());
+        sinceTick.start();
+        ++ticks;
+    });
+    ticker.start(10);
+    QElapsedTimer reading;
+    reading.start();
+    monitor->poll();
+    ASSERT_TRUE(monitor->isReading());
+
+    // Another copy while the read is on its way is read after it.
+    xclip("copied meanwhile");
+    monitor->poll();
+    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 30000));
+    const qint64 took = reading.elapsed();
+    ticker.stop();
+    std::printf("read 3 MB in %lld ms, %d ticks, the longest gap between two %lld ms\n", static_cast<long long>(took),
+                ticks, static_cast<long long>(longestGap));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].text.size(), size);
+    EXPECT_TRUE(seen[0].text.startsWith("slow copy\nline 0 of a copy handed over slowly\n"));
+    EXPECT_EQ(seen[0].app, editor);
+    EXPECT_EQ(seen[1].text, "copied meanwhile");
+    EXPECT_GE(took, 1800);
+    EXPECT_LT(longestGap, took / 2) << "the main thread waited on the read";
+    EXPECT_FALSE(monitor->isReading());
+}
+
+TEST_F(ClipboardMonitorX11, AnOwnerThatNeverAnswersHoldsUpNeitherTheMainThreadNorTheNextCopy)
+{
+    pasteboard.setReadPatience(300);
+    const qint64 before = pasteboard.changeCount();
+    processes.helper({"--silent"}, "owning", QStringLiteral(QB_SLOW_OWNER));
+    ASSERT_TRUE(changedSince(before));
+    monitor->poll();
+    EXPECT_TRUE(monitor->isReading()) << "the poll waited on the owner";
+    ASSERT_TRUE(spinUntil([&] { return !monitor->isReading(); })) << "the read never gave up";
+    EXPECT_TRUE(seen.empty());
+
+    pasteboard.setReadPatience(5000);
+    xclip("after the silent one");
+    poll(*monitor);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "after the silent one");
 }
 
 } // namespace

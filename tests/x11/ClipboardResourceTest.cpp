@@ -44,6 +44,7 @@ TEST_F(ClipboardResourceX11, TextPutThroughTheAPIIsOnTheClipboardAndNeverACopy)
     processes.start("xclip", {"-quiet", "-selection", "clipboard", "-i"}, "theirs");
     ASSERT_TRUE(spinUntil([&] { return pasteboard.changeCount() > before; }));
     monitor.poll();
+    EXPECT_TRUE(spinUntil([&] { return !monitor.isReading(); }));
     EXPECT_EQ(copies, QStringList{"theirs"});
 }
 

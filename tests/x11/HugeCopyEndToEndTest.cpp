@@ -229,6 +229,15 @@ protected:
     {
         return QString::fromUtf8(processes.run(QStringLiteral("xdotool"), arguments)).trimmed();
     }
+    /// Copies until the program records copies.
+    bool recording(const RunningProgram& program)
+    {
+        int tries = 0;
+        return spinUntil([&] {
+            copy(QStringLiteral("ready %1").arg(++tries));
+            return spinUntil([&] { return program.history().contains("ready "); }, 3000);
+        }, 30000);
+    }
 
     X11Processes processes;
 };
@@ -236,11 +245,7 @@ protected:
 TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecordedAndTheAPIAnswersAtOnce)
 {
     RunningProgram program;
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        copy(QStringLiteral("ready %1").arg(++tries));
-        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
-    }, 30000));
+    ASSERT_TRUE(recording(program));
 
     // The overlay opened and closed once, so its list exists, hidden, as in everyday use.
     xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
@@ -279,11 +284,7 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     KeyringSession keyring(desktop);
     const QByteArray key = keyring.key.toUtf8();
     RunningProgram program(Launch{.display = {}, .sessionBus = keyring.address, .openFiles = 0});
-    int tries = 0;
-    ASSERT_TRUE(spinUntil([&] {
-        copy(QStringLiteral("ready %1").arg(++tries));
-        return spinUntil([&] { return program.history().contains("ready "); }, 3000);
-    }, 30000));
+    ASSERT_TRUE(recording(program));
 
     // An image entry, whose removal later sweeps the image files.
     QImage picture(64, 48, QImage::Format_RGB32);
@@ -323,7 +324,7 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     std::printf("100 MB copy: the longest of %d status answers while it was recorded and saved took %lld ms\n", asked,
                 static_cast<long long>(longestStatus));
     // Every status was answered within the API's own deadline (checked above); the longest is
-    // a figure to read, not a bound: the clipboard's bytes are still decoded on the main thread.
+    // a figure to read, not a bound: it depends on the machine's load.
 
     // The page answers with the huge value on top, cut and marked.
     const Answer page = program.request("GET", "/v1/history?limit=1", key, {}, scaledTimeout(15000));
@@ -351,6 +352,34 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     // Its first line, as JSON writes it: the line breaks are escaped in the file.
     EXPECT_TRUE(history.contains(huge.left(huge.indexOf('\n'))));
     EXPECT_FALSE(history.contains(imageId.toUtf8()));
+}
+
+TEST_F(HugeCopyEndToEndWithWindowManager, TheAPIAnswersWhileACopyIsHandedOverSlowly)
+{
+    RunningProgram program;
+    ASSERT_TRUE(recording(program));
+
+    // 8 MB by INCR in 64 kB pieces, 20 ms before each: 2.5 s or more to hand over.
+    QProcess& owner = processes.helper({"--incr", "8000000", "20"}, "owning", QStringLiteral(QB_SLOW_OWNER));
+    QByteArray said;
+    int answered = 0;
+    qint64 longest = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        said += owner.readAllStandardOutput();
+        if (said.contains("handed over"))
+            return true;
+        const qint64 took = program.statusAnswerMs(scaledTimeout(15000));
+        EXPECT_GE(took, 0) << "no answer";
+        longest = std::max(longest, took);
+        ++answered;
+        return false;
+    }, 60000)) << "the program never took the copy";
+    std::printf("8 MB handed over slowly: %d status answers meanwhile, the longest %lld ms\n", answered,
+                static_cast<long long>(longest));
+    // Read on the main thread, the copy held every answer until it was over.
+    EXPECT_GE(answered, 10);
+    EXPECT_TRUE(spinUntil([&] { return program.history().contains("slow copy\\nline 0 of a copy handed over slowly"); },
+                          30000));
 }
 
 TEST(DescriptorFloodEndToEnd, IdleConnectionsPastTheOpenFileLimitEndNothing)

@@ -147,6 +147,7 @@ TEST_F(WorkspaceX11WithWindowManager, TheActiveWindowNamesTheApplicationAndItsCh
     processes.start("xclip", {"-quiet", "-selection", "clipboard", "-i"}, "hello");
     ASSERT_TRUE(spinUntil([&] { return pasteboard.changeCount() > before; }));
     monitor.poll();
+    EXPECT_TRUE(spinUntil([&] { return !monitor.isReading(); }));
     EXPECT_EQ(credited, (SourceApp{"org.example.Editor", "Example Editor"}));
     leaveClipboardEmpty(pasteboard);
 

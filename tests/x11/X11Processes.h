@@ -55,10 +55,12 @@ public:
         return *m_running.back();
     }
 
-    /// Starts the helper and waits for the line it prints once `ready` holds ("owning", "window").
-    QProcess& helper(const QStringList& arguments, const QByteArray& ready)
+    /// Starts the helper (or another of the tests' own programs) and waits for the line it prints
+    /// once `ready` holds ("owning", "window").
+    QProcess& helper(const QStringList& arguments, const QByteArray& ready,
+                     const QString& program = QStringLiteral(QB_X11_HELPER))
     {
-        QProcess& process = start(QStringLiteral(QB_X11_HELPER), arguments);
+        QProcess& process = start(program, arguments);
         QByteArray seen;
         EXPECT_TRUE(spinUntil([&] {
             seen += process.readAllStandardOutput();

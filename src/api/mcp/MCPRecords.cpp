@@ -3,6 +3,8 @@
 #include "util/Json.h"
 #include "util/Text.h"
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
@@ -19,14 +21,21 @@ QString written(const QDateTime& at) { return json::writeDate(at); }
 
 MCPClipped::MCPClipped(const QString& whole, std::int64_t limit)
 {
-    const qsizetype count = text::characterCount(whole);
-    if (count <= limit) {
+    // A text of no more code units than the limit has no more characters either; a longer one is
+    // told apart character by character only up to the limit.
+    if (whole.size() <= limit) {
         text = whole;
         return;
     }
-    text = text::prefixCharacters(whole, qsizetype(limit));
+    text = text::prefixCharacters(whole, qsizetype(std::max<std::int64_t>(limit, 0)));
+    const QStringView rest = QStringView(whole).sliced(text.size());
+    if (rest.isEmpty()) {
+        text = whole;
+        return;
+    }
     truncated = true;
-    length = count;
+    // The cut falls between two characters, so the rest counts as it does within the whole.
+    length = limit + text::characterCount(rest);
 }
 
 void MCPClipped::put(JSONValue::Object& object, const QString& textKey, const QString& truncatedKey,

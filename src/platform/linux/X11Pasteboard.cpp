@@ -1,11 +1,13 @@
 #include "platform/linux/X11Pasteboard.h"
 
 #include "platform/PasteboardFormats.h"
+#include "platform/linux/X11SelectionReader.h"
 
 #include <QClipboard>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <xcb/xcb.h>
@@ -101,6 +103,87 @@ private:
     bool m_was;
 };
 
+/// The bytes of a format as the clipboard's readers expect them: HTML in UTF-16 (as some browsers
+/// offer it) in UTF-8.
+QByteArray normalized(const QString& format, QByteArray bytes)
+{
+    if (format != QLatin1String("text/html") || bytes.size() < 2)
+        return bytes;
+    const auto first = std::uint8_t(bytes[0]);
+    const auto second = std::uint8_t(bytes[1]);
+    if ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF))
+        return QString(QStringDecoder(QStringDecoder::Utf16)(bytes)).toUtf8();
+    return bytes;
+}
+
+/// The local files of a URI list, one a line; comments and other URLs are left out.
+QList<QUrl> localFiles(const QByteArray& list)
+{
+    QList<QUrl> files;
+    for (const QByteArray& line : list.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith('#'))
+            continue;
+        if (const QUrl url = QUrl::fromEncoded(trimmed); url.isLocalFile())
+            files.append(url);
+    }
+    return files;
+}
+
+/// Takes another application's clipboard, on the read queue. Nothing when the owner did not
+/// answer in time.
+std::optional<Pasteboard::Snapshot> snapshotOf(X11SelectionReader& reader, const QList<QStringList>& wanted,
+                                               const QByteArray& token, std::uint32_t time)
+{
+    if (!reader.begin(time))
+        return std::nullopt;
+    const std::optional<QStringList> formats = reader.targets();
+    if (!formats)
+        return std::nullopt;
+    Pasteboard::Snapshot snapshot;
+    for (const QString& format : *formats)
+        if (const QString type = X11Pasteboard::typeOf(format); !type.isEmpty() && !snapshot.types.contains(type))
+            snapshot.types.append(type);
+    if (formats->contains(X11Pasteboard::ownWriteFormat)) {
+        const std::optional<QByteArray> mark = reader.bytes(X11Pasteboard::ownWriteFormat);
+        if (!mark)
+            return std::nullopt;
+        snapshot.ownWrite = *mark == token;
+    }
+    if (snapshot.ownWrite || snapshot.types.contains(Pasteboard::concealedType))
+        return snapshot;
+
+    // The first format of a type that is offered with bytes; empty when none is.
+    bool answered = true;
+    const auto bytesOf = [&](const QString& type) {
+        for (const QString& format : X11Pasteboard::readFormats(type)) {
+            if (!formats->contains(format))
+                continue;
+            std::optional<QByteArray> bytes = reader.bytes(format);
+            if (!bytes) {
+                answered = false;
+                return QByteArray();
+            }
+            if (!bytes->isEmpty())
+                return normalized(format, std::move(*bytes));
+        }
+        return QByteArray();
+    };
+    if (snapshot.types.contains(Pasteboard::plainTextType))
+        snapshot.text = QString::fromUtf8(bytesOf(Pasteboard::plainTextType));
+    if (snapshot.types.contains(Pasteboard::fileURLType))
+        snapshot.fileURLs = localFiles(bytesOf(Pasteboard::fileURLType));
+    for (const QStringList& group : wanted)
+        for (const QString& type : group)
+            if (QByteArray bytes = bytesOf(type); !bytes.isEmpty()) {
+                snapshot.data.emplace(type, std::move(bytes));
+                break;
+            }
+    if (!answered)
+        return std::nullopt;
+    return snapshot;
+}
+
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QObject* parent)
@@ -117,6 +200,7 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
         m_announces = true;
         m_xfixesEvent = *first;
         m_clipboardAtom = clipboardAtom();
+        m_reader = std::make_shared<X11SelectionReader>();
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     connect(m_clipboard, &QClipboard::changed, this, [this](QClipboard::Mode mode) {
@@ -130,6 +214,9 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
 
 X11Pasteboard::~X11Pasteboard()
 {
+    // A read on its way stops at its next wait rather than holding the quit up.
+    if (m_reader)
+        m_reader->cancelled = true;
     if (m_announces && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -220,6 +307,32 @@ QList<QUrl> X11Pasteboard::fileURLs() const
         if (url.isLocalFile())
             files.append(url);
     return files;
+}
+
+void X11Pasteboard::setReadPatience(int ms)
+{
+    if (m_reader)
+        m_reader->patienceMs = ms;
+}
+
+void X11Pasteboard::read(const QList<QStringList>& wanted, SnapshotCallback done)
+{
+    // What we own Qt hands over from memory, and marks as no other application's read.
+    if (!m_reader || m_clipboard->ownsClipboard()) {
+        Pasteboard::read(wanted, std::move(done));
+        return;
+    }
+    m_readQueue.post([this, reader = m_reader, wanted, token = m_token, time = m_changeTime,
+                      done = std::move(done)]() mutable {
+        std::optional<Snapshot> snapshot = snapshotOf(*reader, wanted, token, time);
+        if (!snapshot && !reader->cancelled)
+            qWarning().noquote() << QStringLiteral(
+                "Quillbarrow: the application holding the clipboard did not hand over its contents in time, so that copy is not kept");
+        // This pasteboard outlives the queue: its destructor waits for this piece of work.
+        QMetaObject::invokeMethod(
+            this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(snapshot.value_or(Snapshot{})); },
+            Qt::QueuedConnection);
+    });
 }
 
 bool X11Pasteboard::wasRead() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "util/SerialQueue.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -12,10 +13,14 @@ class QMimeData;
 
 namespace qb {
 
+class X11SelectionReader;
+
 /// The desktop's CLIPBOARD selection through Qt's clipboard. Qt hears of every new owner by
 /// XFixes selection-owner notifications and says so with `QClipboard::changed`, which is what
 /// bumps the change count and calls `onChange`: nothing needs to poll, and the contents are read
-/// only after a change. Every own write carries a private target holding this run's token, so a change that
+/// only after a change. Another application's contents are read on a queue of their own, over a
+/// connection of their own, so a copy of any size or an owner that never answers leaves the
+/// program's windows alone. Every own write carries a private target holding this run's token, so a change that
 /// brings back what we wrote is known without timing. Without an X display the clipboard is
 /// Qt's own, inside this program only.
 class X11Pasteboard : public QObject, public Pasteboard, private QAbstractNativeEventFilter {
@@ -34,6 +39,12 @@ public:
     [[nodiscard]] QList<QUrl> fileURLs() const override;
     [[nodiscard]] bool holdsOwnWrite() const override;
     void write(const Contents& contents) override;
+    /// Another application's clipboard is read on "app.quillbarrow.clipboard.read"; our own, and
+    /// Qt's own without an X display, at once.
+    void read(const QList<QStringList>& wanted, SnapshotCallback done) override;
+    /// How long another application may take to answer one request of a read, or to hand over
+    /// one piece of a large copy, before the read gives up.
+    void setReadPatience(int ms);
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
     [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
     [[nodiscard]] bool wasRead() const override;
@@ -64,6 +75,9 @@ private:
     std::shared_ptr<bool> m_readingHere = std::make_shared<bool>(false);
     /// Whether the last own write has been read by another application.
     std::shared_ptr<bool> m_lastWriteRead = std::make_shared<bool>(true);
+    std::shared_ptr<X11SelectionReader> m_reader;
+    /// Last, so that it is stopped first: a read on its way hands back to a pasteboard still here.
+    SerialQueue m_readQueue{QStringLiteral("app.quillbarrow.clipboard.read")};
 };
 
 } // namespace qb

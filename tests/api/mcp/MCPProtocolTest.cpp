@@ -144,6 +144,15 @@ TEST(MCPRecords, ClipsByCharacters)
     const MCPClipped counted(emoji, 800);
     EXPECT_EQ(counted.length, 1000);
     EXPECT_EQ(counted.text, emoji.left(800 * family.size()));
+    // More code units than the limit, no more characters: whole.
+    const MCPClipped fewer(emoji.left(800 * family.size()), 800);
+    EXPECT_FALSE(fewer.truncated);
+    EXPECT_EQ(fewer.text.size(), 800 * family.size());
+
+    // After the cut, a line break of two units and an accent on its letter are one character each.
+    const MCPClipped rest(eight00 + QStringLiteral("a\r\nb\r\re\u0301"), 800);
+    EXPECT_EQ(rest.text, eight00);
+    EXPECT_EQ(rest.length, 806);
 }
 
 TEST(MCPRecords, EntryFieldsAndOrder)
