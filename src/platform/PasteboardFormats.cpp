@@ -25,7 +25,7 @@ struct Mapping {
 const std::vector<Mapping>& mappings()
 {
     static const std::vector<Mapping> table{
-        {Pasteboard::plainTextType, {textUtf8Format, textFormat}, {QStringLiteral("UTF8_STRING")}},
+        {Pasteboard::plainTextType, {textUtf8Format, textFormat}, {QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")}},
         {QStringLiteral("public.html"), {QStringLiteral("text/html")}},
         {QStringLiteral("public.rtf"), {QStringLiteral("text/rtf")}, {QStringLiteral("application/rtf")}},
         {Pasteboard::fileURLType, {uriListFormat}},

@@ -17,6 +17,7 @@ TEST(X11PasteboardTypes, MapsClipboardFormatsToTypes)
         {"text/plain", "public.utf8-plain-text"},
         {"text/plain;charset=utf-8", "public.utf8-plain-text"},
         {"UTF8_STRING", "public.utf8-plain-text"},
+        {"STRING", "public.utf8-plain-text"},
         {"text/html", "public.html"},
         {"text/rtf", "public.rtf"},
         {"application/rtf", "public.rtf"},

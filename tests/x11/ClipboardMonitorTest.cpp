@@ -125,6 +125,15 @@ TEST_F(ClipboardMonitorX11, ATextCopyIsSeenOnceWithItsApplication)
     EXPECT_EQ(seen[0].app, editor);
 }
 
+TEST_F(ClipboardMonitorX11, TextOfferedOnlyAsLatin1StringIsACopy)
+{
+    // Older X applications offer their text as STRING alone, in Latin-1.
+    xclip("caf\xe9 cr\xe8me", QStringLiteral("STRING"));
+    poll(*monitor);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, QStringLiteral("café crème"));
+}
+
 TEST_F(ClipboardMonitorX11, ShapesAreKeptUpToTheirLimit)
 {
     const QByteArray html = "<p>" + QByteArray(1993, 'h') + "</p>";

@@ -21,6 +21,7 @@ namespace {
 
 const QString textUtf8Format = QStringLiteral("text/plain;charset=utf-8");
 const QString textFormat = QStringLiteral("text/plain");
+const QString latin1TextFormat = QStringLiteral("STRING");
 const QString uriListFormat = QStringLiteral("text/uri-list");
 const QString gnomeFilesFormat = QStringLiteral("x-special/gnome-copied-files");
 const QString passwordHintFormat = QStringLiteral("x-kde-passwordManagerHint");
@@ -153,24 +154,28 @@ std::optional<Pasteboard::Snapshot> snapshotOf(X11SelectionReader& reader, const
     if (snapshot.ownWrite || snapshot.types.contains(Pasteboard::concealedType))
         return snapshot;
 
-    // The first format of a type that is offered with bytes; empty when none is.
+    // The first format of a type that is offered with bytes, and its bytes; empty when none is.
     bool answered = true;
-    const auto bytesOf = [&](const QString& type) {
+    const auto offered = [&](const QString& type) -> std::pair<QString, QByteArray> {
         for (const QString& format : X11Pasteboard::readFormats(type)) {
             if (!formats->contains(format))
                 continue;
             std::optional<QByteArray> bytes = reader.bytes(format);
             if (!bytes) {
                 answered = false;
-                return QByteArray();
+                return {};
             }
             if (!bytes->isEmpty())
-                return normalized(format, std::move(*bytes));
+                return {format, normalized(format, std::move(*bytes))};
         }
-        return QByteArray();
+        return {};
     };
-    if (snapshot.types.contains(Pasteboard::plainTextType))
-        snapshot.text = QString::fromUtf8(bytesOf(Pasteboard::plainTextType));
+    const auto bytesOf = [&](const QString& type) { return offered(type).second; };
+    if (snapshot.types.contains(Pasteboard::plainTextType)) {
+        // An older application offers its text only as STRING, which is Latin-1.
+        const auto [format, bytes] = offered(Pasteboard::plainTextType);
+        snapshot.text = format == latin1TextFormat ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    }
     if (snapshot.types.contains(Pasteboard::fileURLType))
         snapshot.fileURLs = localFiles(bytesOf(Pasteboard::fileURLType));
     for (const QStringList& group : wanted)
