@@ -6,6 +6,7 @@
 #include "platform/memory/MemoryOwnerAuthenticator.h"
 #include "store/AppState.h"
 #include "store/SecretStore.h"
+#include "ProgramRun.h"
 #include "support/TestSupport.h"
 #include "ui/preferences/advanced/AdvancedPreferencesView.h"
 #include "ui/preferences/appearance/AppearancePreferencesView.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QImage>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,12 +127,14 @@ TEST_F(PreferencesOnScreenTest, AdvancedWithTheAPIOnAndTheKeyShown)
     APIKeyStore keys(keychain);
     APIServer server(keys, [](quint16) { return qbtest::fakeServices(); }, nullptr);
     MemoryPasteboard pasteboard;
+    // The pane asks the server and the pasteboard until it goes: it goes first, however the test ends.
+    const auto paneFirst = qScopeGuard([&] { controller.reset(); });
     controller->setPane(PreferencesTab::advanced, [&](AppState& s) -> QWidget* {
         return new AdvancedPreferencesView(s, {.keys = &keys, .server = &server, .pasteboard = &pasteboard});
     });
-    // A port of its own, so that another run on the machine does not take it.
+    // A port no other program on the machine holds now.
     Settings settings = state->settings();
-    settings.api.port = quint16(30000 + QCoreApplication::applicationPid() % 15000);
+    settings.api.port = qbtest::freeLocalPort();
     state->setSettings(settings);
     server.start(*state);
 
