@@ -140,7 +140,10 @@ std::optional<std::pair<std::uint32_t, QByteArray>> X11SelectionReader::takeProp
 std::optional<QByteArray> X11SelectionReader::takeIncremental(qsizetype sizeHint)
 {
     QByteArray whole;
-    whole.reserve(std::max<qsizetype>(0, sizeHint));
+    // The size is the owner's word, not a promise: room is made up front only for what a large
+    // copy plausibly is, and a bigger one grows as its pieces come.
+    constexpr qsizetype mostReservedUpFront = qsizetype(256) << 20;
+    whole.reserve(std::clamp<qsizetype>(sizeHint, 0, mostReservedUpFront));
     while (true) {
         xcb_generic_event_t* event = waitFor([this](const xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -196,7 +199,11 @@ std::optional<QByteArray> X11SelectionReader::bytes(const QString& target)
     // The owner hands it over in pieces; the property told the least size it will have.
     qsizetype sizeHint = 0;
     if (property->second.size() >= 4)
-        sizeHint = qsizetype(*reinterpret_cast<const std::uint32_t*>(property->second.constData()));
+    {
+        std::uint32_t announced = 0;
+        std::memcpy(&announced, property->second.constData(), sizeof announced);
+        sizeHint = qsizetype(announced);
+    }
     std::optional<QByteArray> whole = takeIncremental(sizeHint);
     if (!whole)
         disconnect();
