@@ -215,8 +215,11 @@ std::optional<QStringList> X11SelectionReader::targets()
     const std::optional<QByteArray> list = bytes(QStringLiteral("TARGETS"));
     if (!list)
         return std::nullopt;
+    // An owner may answer with no targets at all (seen from XWayland's): there is nothing to
+    // copy then, and an empty vector has no storage to copy into.
     std::vector<std::uint32_t> atoms(std::size_t(list->size()) / 4);
-    std::memcpy(atoms.data(), list->constData(), atoms.size() * 4);
+    if (!atoms.empty())
+        std::memcpy(atoms.data(), list->constData(), atoms.size() * 4);
     // The names not yet known are asked all at once.
     std::vector<std::pair<std::uint32_t, xcb_get_atom_name_cookie_t>> asked;
     for (const std::uint32_t atom : atoms)
