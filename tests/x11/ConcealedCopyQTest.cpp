@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
+        m_environment.insert(QStringLiteral("COPYQ_LOG_LEVEL"), QStringLiteral("TRACE"));
+        m_environment.insert(QStringLiteral("COPYQ_LOG_FILE"), m_home.filePath(QStringLiteral("copyq.log")));
         m_server.setProcessEnvironment(m_environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start(QStringLiteral("/usr/bin/copyq"), QStringList{});
@@ -90,6 +93,21 @@ public:
         QFile file(plainLog());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
                                               : QStringList{};
+    }
+
+    /// What CopyQ logged of its clipboard work: which formats it read when, and what it did with
+    /// each change (its talk between its own processes left out).
+    [[nodiscard]] std::string log() const
+    {
+        QFile file(m_home.filePath(QStringLiteral("copyq.log")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        static const QRegularExpression chatter(QStringLiteral("Socket|Stack p|Message|invoking|Write message"));
+        std::string kept;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+            if (!line.contains(chatter))
+                kept += line.toStdString() + '\n';
+        return kept;
     }
 
 private:
@@ -182,6 +200,8 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
     for (const QString& text : copyq.plainCopies())
         if (text.contains(key))
             go.problems.push_back("CopyQ's handler of plain copies was handed the key");
+    if (!go.problems.empty())
+        go.problems.push_back("CopyQ's log:\n" + copyq.log());
     return go;
 }
 
