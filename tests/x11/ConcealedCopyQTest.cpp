@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -38,7 +37,7 @@ public:
         m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
         m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
-        m_environment.insert(QStringLiteral("COPYQ_LOG_LEVEL"), QStringLiteral("TRACE"));
+        m_environment.insert(QStringLiteral("COPYQ_LOG_LEVEL"), QStringLiteral("DEBUG"));
         m_environment.insert(QStringLiteral("COPYQ_LOG_FILE"), m_home.filePath(QStringLiteral("copyq.log")));
         m_server.setProcessEnvironment(m_environment);
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -95,19 +94,24 @@ public:
                                               : QStringList{};
     }
 
-    /// What CopyQ logged of its clipboard work: which formats it read when, and what it did with
-    /// each change (its talk between its own processes left out).
-    [[nodiscard]] std::string log() const
+    /// Whether CopyQ has stopped looking at the clipboard since its last change. After a change
+    /// it reads the clipboard again a few times over about a second, the formats first and each
+    /// one's bytes after; a copy made between the two (a moment on an idle machine, hundreds of
+    /// milliseconds on a busy one) it takes with the new text under the old formats, and so
+    /// without the marks.
+    [[nodiscard]] bool watchesQuietly() const
+    {
+        const QStringList lines = log().split(u'\n', Qt::SkipEmptyParts);
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->contains(QStringLiteral("<monitorClipboard-")) && line->contains(QStringLiteral("Clipboard ")))
+                return line->endsWith(QStringLiteral("Clipboard unchanged, selection unchanged."));
+        return false;
+    }
+    /// What CopyQ logged: what it took each change for, and when it looked again.
+    [[nodiscard]] QString log() const
     {
         QFile file(m_home.filePath(QStringLiteral("copyq.log")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        static const QRegularExpression chatter(QStringLiteral("Socket|Stack p|Message|invoking|Write message"));
-        std::string kept;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
-            if (!line.contains(chatter))
-                kept += line.toStdString() + '\n';
-        return kept;
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
 private:
@@ -169,6 +173,8 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
 
     // Each concealed copy, seen by CopyQ as hidden, then a plain one, which it records after it.
     const auto copied = [&](const std::function<void()>& copy, const QString& after) {
+        if (!spinUntil([&] { return copyq.watchesQuietly(); }, 10000))
+            go.problems.push_back("CopyQ kept looking at the clipboard after the last copy");
         const int hidden = copyq.hiddenCopies();
         copy();
         if (!pasteboard.text().value_or(QString()).contains(key))
@@ -201,7 +207,7 @@ Go concealedCopies(X11Pasteboard& pasteboard, AdvancedPaneModel& model, const QS
         if (text.contains(key))
             go.problems.push_back("CopyQ's handler of plain copies was handed the key");
     if (!go.problems.empty())
-        go.problems.push_back("CopyQ's log:\n" + copyq.log());
+        go.problems.push_back("CopyQ's log:\n" + copyq.log().toStdString());
     return go;
 }
 
