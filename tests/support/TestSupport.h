@@ -45,8 +45,10 @@ private:
 };
 
 /// Runs the main event loop until `done` answers true or the bound passes; answers `done()`.
-/// `timeoutMs` is written for a debug build and stretched by `scaledTimeout`.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+/// `timeoutMs` is written for a debug build and stretched by `scaledTimeout`. The default only
+/// ends a wait for something that must come, so it is wide: on a machine busy with other builds
+/// a debug build's work that takes under a second alone has taken six.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 /// Runs the main event loop for `ms` milliseconds.
 void spinFor(int ms);
