@@ -31,11 +31,9 @@ struct Client {
     }
     /// No more bytes from this side; the server may still answer.
     void finishSending() { ::shutdown(int(socket->socketDescriptor()), SHUT_WR); }
-    /// The bound only ends a test that has already failed, so it is wide: a page of several
-    /// megabytes, built by a debug build on a machine busy with other builds, took 6 s.
-    bool waitForClose(int timeoutMs = 30000)
+    bool waitForClose()
     {
-        return spinUntil([this] { return socket->state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+        return spinUntil([this] { return socket->state() == QAbstractSocket::UnconnectedState; });
     }
 };
 
