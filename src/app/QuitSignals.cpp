@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <iterator>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@ namespace qb {
 namespace {
 
 int pipeEnds[2] = {-1, -1};
+
+constexpr int quitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+/// What each signal did before, put back when the handler goes.
+struct sigaction previous[std::size(quitSignals)] = {};
 
 void handle(int signal)
 {
@@ -35,16 +40,19 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     action.sa_handler = handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i) {
+        ::sigaction(quitSignals[i], nullptr, &previous[i]);
+        // A signal ignored at start stays ignored: started with nohup, the program outlives
+        // the terminal it was started from, as asked.
+        if (previous[i].sa_handler != SIG_IGN)
+            ::sigaction(quitSignals[i], &action, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    for (std::size_t i = 0; i < std::size(quitSignals); ++i)
+        ::sigaction(quitSignals[i], &previous[i], nullptr);
     delete m_notifier;
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);

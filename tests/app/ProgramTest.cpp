@@ -158,6 +158,36 @@ TEST(Program, RunsHeadlessAndSavesOnEachQuitSignal)
     }
 }
 
+/// The signals a running process ignores ("SigIgn") or catches ("SigCgt"), from its status.
+quint64 signalMask(qint64 pid, const QByteArray& field)
+{
+    for (const QByteArray& line : qbtest::readFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+    ADD_FAILURE() << "no " << field.toStdString() << " in the status of " << pid;
+    return 0;
+}
+
+TEST(Program, StartedWithNohupItOutlivesTheTerminalAndStillQuitsOnSIGTERM)
+{
+    Home home;
+    QProcess process;
+    process.setProcessEnvironment(home.environment());
+    // As nohup starts it: SIGHUP ignored from the start.
+    process.start("sh", {"-c", "trap '' HUP; exec \"$0\"", QStringLiteral(QB_APP_BINARY)});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(waitForFile(home.dataFile("config.json")));
+    const quint64 hup = quint64(1) << (SIGHUP - 1);
+    const quint64 term = quint64(1) << (SIGTERM - 1);
+    EXPECT_EQ(signalMask(process.processId(), "SigIgn") & hup, hup) << "SIGHUP is no longer ignored";
+    EXPECT_EQ(signalMask(process.processId(), "SigCgt") & term, term);
+    ::kill(pid_t(process.processId()), SIGHUP);
+    ::kill(pid_t(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(15000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
 TEST(Program, AnswersTheAPIHeadlessAndAQuitWritesWhatWasStillToBeSaved)
 {
     Home home;
