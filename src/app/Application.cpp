@@ -141,12 +141,10 @@ protected:
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        else if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    // An X11 program: with no X display it runs off screen, also in a Wayland session, where Qt
+    // would otherwise make it a Wayland client whose windows the compositor tiles and focuses.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     // The Quick surfaces (overlay, notices, tutorial card) are flat panels that the software
     // renderer draws quickly; an OpenGL context would load the desktop's graphics driver into a
     // program that otherwise stays small (under Mesa's software GL, tens of MiB and a handful of

@@ -158,6 +158,24 @@ TEST(Program, RunsHeadlessAndSavesOnEachQuitSignal)
     }
 }
 
+TEST(Program, InAWaylandSessionWithoutAnXDisplayItRunsOffScreen)
+{
+    Home home;
+    QProcessEnvironment environment = home.environment();
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("XDG_SESSION_TYPE", "wayland");
+    environment.insert("WAYLAND_DISPLAY", "wayland-qb-none");
+    Program program(environment);
+    ASSERT_TRUE(waitForFile(home.dataFile("config.json")));
+    EXPECT_EQ(program.process.state(), QProcess::Running);
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.process.exitCode(), 0);
+    const QStringList said = program.errorLines();
+    EXPECT_TRUE(said.contains("Quillbarrow: no X11 display, so nothing is shown on screen")) << said.join('\n').toStdString();
+}
+
 /// The signals a running process ignores ("SigIgn") or catches ("SigCgt"), from its status.
 quint64 signalMask(qint64 pid, const QByteArray& field)
 {
