@@ -9,6 +9,7 @@
 #include "app/AppDelegate.h"
 #include "app/ClipboardCommands.h"
 #include "app/Console.h"
+#include "app/ExitSave.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "hotkey/ShortcutRunner.h"
@@ -492,8 +493,12 @@ int run(int& argc, char** argv, const QStringList& paths)
     // One save for every way out: a quit (tray, Preferences, a signal, the session's end) on its
     // way out of the main loop, and a display that goes away before the main loop hears of it;
     // the second to come finds everything saved.
-    displayLoss::saveBeforeExit([&delegate] { delegate.willTerminate(); });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [] { displayLoss::saveNow(); });
+    exitSave::arm([&delegate] { delegate.willTerminate(); });
+    displayLoss::saveBeforeExit([] { exitSave::run(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [] {
+        exitSave::run();
+        displayLoss::saved();
+    });
     // The session's end: the machine going down quits; the session manager's request to save
     // first (which the user may still call off) saves, and its end of the session is a Quit event.
     QObject::connect(services.sessionEvents.get(), &SessionEvents::sessionEnding, &application,

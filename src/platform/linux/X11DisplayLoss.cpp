@@ -149,14 +149,10 @@ void saveBeforeExit(std::function<void()> save)
     phase.store(Phase::armed);
 }
 
-void saveNow()
+void saved()
 {
     Phase expected = Phase::armed;
-    if (!phase.compare_exchange_strong(expected, Phase::saving))
-        return;
-    if (saver())
-        saver()();
-    phase.store(Phase::done);
+    phase.compare_exchange_strong(expected, Phase::done);
 }
 
 } // namespace qb::displayLoss

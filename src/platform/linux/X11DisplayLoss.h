@@ -9,12 +9,12 @@ namespace qb::displayLoss {
 /// first: nothing would be saved, or a save would race the exit. Once this is called, such an
 /// end runs `save` first, on the main thread, and the process then exits with status 0, as a
 /// quit does; a thread other than the main one waits for it rather than exiting. Call once, on
-/// the main thread, with the quit's own save.
+/// the main thread, with the program's way-out hook.
 void saveBeforeExit(std::function<void()> save);
 
-/// The program quits: runs the save now, unless it has run already, and a later loss of the
-/// display only ends the process. Every way out saves through here, so the save runs once.
-/// Main thread only.
-void saveNow();
+/// The program has saved on its way out by another road: a later loss of the display only
+/// ends the process, and a thread that hears of it first no longer waits for a save. Main
+/// thread only.
+void saved();
 
 } // namespace qb::displayLoss
