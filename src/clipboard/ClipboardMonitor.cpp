@@ -86,32 +86,40 @@ void ClipboardMonitor::poll()
     // Consumed from here on, whatever follows: a change left alone below is never read again.
     m_lastChangeCount = count;
     const std::optional<SourceApp> source = sourceApp ? sourceApp() : std::nullopt;
-    if ((isPaused && isPaused()) || (isSourceExcluded && isSourceExcluded(source)))
-        return;
-    // One read at a time: the latest change heard meanwhile is read when this one ends.
-    if (m_reading) {
-        m_heardWhileReading = source;
+    if ((isPaused && isPaused()) || (isSourceExcluded && isSourceExcluded(source))) {
+        // What the clipboard held before is gone from it, so nothing heard before is read.
+        m_heardWhileReading.reset();
         return;
     }
-    read(source);
+    // One read at a time: the latest change heard meanwhile is read when this one ends.
+    if (m_reading) {
+        m_heardWhileReading = Heard{source, count};
+        return;
+    }
+    read(source, count);
 }
 
-void ClipboardMonitor::read(const std::optional<SourceApp>& source)
+void ClipboardMonitor::read(const std::optional<SourceApp>& source, qint64 count)
 {
-    QList<QStringList> wanted;
+    Pasteboard::Wanted wanted;
     for (const QString& type : Formatting::types)
-        wanted.append({type});
-    wanted.append(StoredImage::types);
+        wanted.withText.append({type});
+    wanted.withoutText = StoredImage::types;
     m_reading = true;
     QPointer<ClipboardMonitor> self(this);
-    m_pasteboard.read(wanted, [self, source](const Pasteboard::Snapshot& snapshot) {
+    m_pasteboard.read(wanted, [self, source, count](const Pasteboard::Snapshot& snapshot) {
         if (!self)
             return;
         self->m_reading = false;
-        self->record(snapshot, source);
-        if (self && !self->m_reading)
-            if (auto next = std::exchange(self->m_heardWhileReading, std::nullopt))
-                self->read(*next);
+        // A read that ends after the clipboard changed again may hold the later change, which
+        // may be one the user held back: a change is taken only while it is the latest.
+        if (self->m_pasteboard.changeCount() == count)
+            self->record(snapshot, source);
+        if (!self || self->m_reading)
+            return;
+        if (const auto next = std::exchange(self->m_heardWhileReading, std::nullopt))
+            if (next->count == self->m_pasteboard.changeCount())
+                self->read(next->source, next->count);
     });
 }
 

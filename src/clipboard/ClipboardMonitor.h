@@ -22,8 +22,10 @@ class Workspace;
 /// change worth keeping once (a file list, else text with its rich shapes, else an image) and
 /// hands it to the callbacks; its own writes remember the count they produced, so nothing the
 /// program writes is read back as a copy. Whether a change is kept (recording paused, its
-/// application excluded) is decided when it is heard; the read may end later, and changes heard
-/// meanwhile are read after it. Main thread only.
+/// application excluded) is decided when it is heard, and so is the application it is credited
+/// to; the read may end later. A change is taken only while it is still the clipboard's latest:
+/// a read that ends after a later change is dropped, and of the changes heard meanwhile only the
+/// latest is read, and only when it was one to keep. Main thread only.
 class ClipboardMonitor : public QObject {
     Q_OBJECT
 public:
@@ -85,8 +87,8 @@ public:
 private:
     /// Whether a copy from `source` of what the clipboard holds now would be kept.
     [[nodiscard]] bool wouldKeep(const std::optional<SourceApp>& source) const;
-    /// Reads the clipboard for a change heard from `source`.
-    void read(const std::optional<SourceApp>& source);
+    /// Reads the clipboard for the change numbered `count`, heard from `source`.
+    void read(const std::optional<SourceApp>& source, qint64 count);
     /// Hands a change's contents to the callbacks, when it is a copy to keep.
     void record(const Pasteboard::Snapshot& snapshot, const std::optional<SourceApp>& source);
     void put(const Pasteboard::Contents& contents);
@@ -100,8 +102,13 @@ private:
     /// Whether the pasteboard's `onChange` is this monitor's.
     bool m_listening = false;
     bool m_reading = false;
-    /// A change to keep that was heard while a read was on its way, with its application.
-    std::optional<std::optional<SourceApp>> m_heardWhileReading;
+    /// A change heard while a read was on its way.
+    struct Heard {
+        std::optional<SourceApp> source;
+        qint64 count = 0;
+    };
+    /// The latest change heard while a read was on its way, when it is one to keep.
+    std::optional<Heard> m_heardWhileReading;
 };
 
 } // namespace qb

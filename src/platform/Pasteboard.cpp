@@ -2,23 +2,28 @@
 
 namespace qb {
 
-Pasteboard::Snapshot Pasteboard::readNow(const QList<QStringList>& wanted) const
+Pasteboard::Snapshot Pasteboard::readNow(const Wanted& wanted) const
 {
     Snapshot snapshot{.types = types(), .ownWrite = holdsOwnWrite()};
     if (snapshot.ownWrite || snapshot.types.contains(concealedType))
         return snapshot;
     snapshot.text = text();
     snapshot.fileURLs = fileURLs();
-    for (const QStringList& group : wanted)
+    const auto takeFirst = [&](const QStringList& group) {
         for (const QString& type : group)
             if (QByteArray bytes = data(type); !bytes.isEmpty()) {
                 snapshot.data.emplace(type, std::move(bytes));
-                break;
+                return;
             }
+    };
+    for (const QStringList& group : wanted.withText)
+        takeFirst(group);
+    if (!snapshot.holdsText())
+        takeFirst(wanted.withoutText);
     return snapshot;
 }
 
-void Pasteboard::read(const QList<QStringList>& wanted, SnapshotCallback done)
+void Pasteboard::read(const Wanted& wanted, SnapshotCallback done)
 {
     done(readNow(wanted));
 }

@@ -49,8 +49,21 @@ public:
         QList<QUrl> fileURLs = {};
         /// The bytes read for the wanted types, by type.
         std::map<QString, QByteArray> data = {};
+
+        /// Whether it holds text that is not empty, or a file.
+        [[nodiscard]] bool holdsText() const { return (text && !text->isEmpty()) || !fileURLs.isEmpty(); }
     };
     using SnapshotCallback = std::function<void(Snapshot)>;
+
+    /// What a `read` takes besides the types, the plain text and the file URLs.
+    struct Wanted {
+        /// Groups of types read with the text: of each, the first offered that has bytes.
+        QList<QStringList> withText = {};
+        /// Types read only when there is neither text nor a file: the first offered that has
+        /// bytes. An owner may render these on request (a picture beside its text), and the text
+        /// does not wait for that.
+        QStringList withoutText = {};
+    };
 
     virtual ~Pasteboard() = default;
 
@@ -68,15 +81,16 @@ public:
     /// Whether what the clipboard holds now was put there by this program's own `write`.
     [[nodiscard]] virtual bool holdsOwnWrite() const = 0;
 
-    /// Takes what the clipboard holds now: its types, plain text and file URLs, and for each group
-    /// of `wanted` types the first offered that has bytes. A clipboard holding an own write, or
-    /// marked concealed, gives its types alone. Hands the snapshot to `done` on the main thread,
-    /// before returning or later: reading another application's clipboard can take long, and an
-    /// implementation may do it off the main thread. This one reads at once, through the calls
-    /// above.
-    virtual void read(const QList<QStringList>& wanted, SnapshotCallback done);
+    /// Takes what the clipboard holds now: its types, plain text and file URLs, and what is
+    /// `wanted`. A clipboard holding an own write, or marked concealed, gives its types alone; a
+    /// representation that does not come is left out alone. Hands the snapshot to `done` on the
+    /// main thread, before returning or later: reading another application's clipboard can take
+    /// long, and an implementation may do it off the main thread. A read that is given up (the
+    /// clipboard changed hands meanwhile) hands over an empty snapshot. This one reads at once,
+    /// through the calls above.
+    virtual void read(const Wanted& wanted, SnapshotCallback done);
     /// What `read` takes, read at once through the calls above.
-    [[nodiscard]] Snapshot readNow(const QList<QStringList>& wanted) const;
+    [[nodiscard]] Snapshot readNow(const Wanted& wanted) const;
 
     /// Replaces the clipboard's contents, as one change.
     virtual void write(const Contents& contents) = 0;

@@ -223,47 +223,63 @@ TEST_F(ClipboardMonitorTest, ClipboardTextIsHandedOnOnlyWhenItWouldBeKept)
     }
 }
 
-/// A pasteboard whose reads end when the test says, as another application's do on X.
+/// A pasteboard whose reads end when the test says, as another application's do on X, and take
+/// what the clipboard holds when they end: a read answered late may be answered by whoever owns
+/// the clipboard by then.
 class SlowPasteboard : public MemoryPasteboard {
 public:
-    void read(const QList<QStringList>& wanted, SnapshotCallback done) override
-    {
-        pending.emplace_back(readNow(wanted), std::move(done));
-    }
+    void read(const Wanted& wanted, SnapshotCallback done) override { pending.emplace_back(wanted, std::move(done)); }
     /// Ends the oldest read on its way.
     void finishRead()
     {
-        auto [snapshot, done] = std::move(pending.front());
+        auto [wanted, done] = std::move(pending.front());
         pending.erase(pending.begin());
-        done(snapshot);
+        done(readNow(wanted));
     }
 
-    std::vector<std::pair<Snapshot, SnapshotCallback>> pending;
+    std::vector<std::pair<Wanted, SnapshotCallback>> pending;
 };
 
-TEST(ClipboardMonitorReads, ChangesHeardDuringAReadAreReadAfterItAsTheyWereWhenHeard)
-{
+class ClipboardMonitorReads : public ::testing::Test {
+protected:
     QTemporaryDir folder;
     ImageStore images{folder.path()};
     SlowPasteboard pasteboard;
     ClipboardMonitor monitor{pasteboard, images};
     MemoryWorkspace workspace;
-    monitor.creditCopiesTo(workspace);
     bool paused = false;
-    monitor.isPaused = [&] { return paused; };
     QStringList seen;
-    monitor.onCopy = [&](const QString& text, auto&&, auto&&, const std::optional<SourceApp>& app) {
-        seen.append(text + " from " + (app ? app->bundleIdentifier : QStringLiteral("nowhere")));
-    };
-    const auto copy = [&](const char* text, const char* application) {
+
+    void SetUp() override
+    {
+        monitor.creditCopiesTo(workspace);
+        monitor.isPaused = [this] { return paused; };
+        monitor.isSourceExcluded = [](const std::optional<SourceApp>& app) {
+            return app && app->bundleIdentifier == "Vault";
+        };
+        monitor.onCopy = [this](const QString& text, auto&&, auto&&, const std::optional<SourceApp>& app) {
+            seen.append(text + " from " + (app ? app->bundleIdentifier : QStringLiteral("nowhere")));
+        };
+    }
+    void copy(const char* text, const char* application)
+    {
         workspace.setActive(Workspace::Application{application, application, 7});
         pasteboard.copy({{Pasteboard::plainTextType, text}});
         monitor.poll();
-    };
+    }
+    void finishAll()
+    {
+        while (!pasteboard.pending.empty())
+            pasteboard.finishRead();
+    }
+};
 
+TEST_F(ClipboardMonitorReads, OfTheChangesHeardDuringAReadTheLatestIsReadAfterItAsItWasWhenHeard)
+{
     copy("first", "A");
     ASSERT_TRUE(monitor.isReading());
-    // Two changes while it reads: the later one is read once after it, credited to the
+    // Two changes while it reads: the read on its way ends after them, so what it took may be
+    // theirs, and it is dropped; the later one is read once after it, credited to the
     // application in front when it was heard, not when it is read.
     copy("second", "B");
     copy("third", "C");
@@ -274,28 +290,58 @@ TEST(ClipboardMonitorReads, ChangesHeardDuringAReadAreReadAfterItAsTheyWereWhenH
     ASSERT_EQ(pasteboard.pending.size(), 1u);
     pasteboard.finishRead();
     EXPECT_FALSE(monitor.isReading());
-    EXPECT_EQ(seen, (QStringList{"first from A", "third from C"}));
+    EXPECT_EQ(seen, (QStringList{"third from C"}));
 
-    // A change heard while recording is paused is never read, whenever the read before it ends.
+    // A read that ends before the next change is taken whole.
     seen.clear();
     copy("fourth", "A");
-    paused = true;
-    copy("while paused", "A");
-    paused = false;
     pasteboard.finishRead();
-    EXPECT_TRUE(pasteboard.pending.empty());
-    EXPECT_EQ(seen, QStringList{"fourth from A"});
+    copy("fifth", "B");
+    pasteboard.finishRead();
+    EXPECT_EQ(seen, (QStringList{"fourth from A", "fifth from B"}));
 
-    // Nor is a write of ours made while a read is on its way, even when it is heard of late.
+    // A write of ours made while a read is on its way is never read, even when heard of late.
     seen.clear();
-    copy("fifth", "A");
+    copy("sixth", "A");
     monitor.write("ours");
     pasteboard.touch();
     monitor.poll();
-    pasteboard.finishRead();
-    while (!pasteboard.pending.empty())
-        pasteboard.finishRead();
-    EXPECT_EQ(seen, QStringList{"fifth from A"});
+    finishAll();
+    EXPECT_TRUE(seen.isEmpty()) << seen.join(", ").toStdString();
+}
+
+TEST_F(ClipboardMonitorReads, ACopyHeldBackWhileAReadIsOnItsWayIsNeverRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> holdBack;
+        std::function<void()> release;
+    };
+    const Case cases[] = {
+        {"recording paused", [&] { paused = true; }, [&] { paused = false; }},
+        {"excluded application", [&] { workspace.setActive(Workspace::Application{"Vault", "Vault", 9}); }, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        for (const bool keptBetween : {false, true}) {
+            copy("slow", "A");
+            ASSERT_TRUE(monitor.isReading());
+            if (keptBetween)
+                copy("kept", "B");
+            c.holdBack();
+            pasteboard.copy({{Pasteboard::plainTextType, "hunter2"}});
+            monitor.poll();
+            c.release();
+            finishAll();
+            EXPECT_FALSE(monitor.isReading());
+            EXPECT_TRUE(seen.isEmpty()) << "after a kept copy: " << keptBetween << ": " << seen.join(", ").toStdString();
+        }
+        // And the next copy is read as usual.
+        copy("after", "B");
+        finishAll();
+        EXPECT_EQ(seen, QStringList{"after from B"});
+    }
 }
 
 } // namespace

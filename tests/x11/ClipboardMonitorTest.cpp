@@ -346,7 +346,7 @@ TEST_F(ClipboardMonitorX11, OwnImageWritesPutAPngBesideOtherTypes)
     EXPECT_EQ(processes.paste("image/png"), png);
 }
 
-TEST_F(ClipboardMonitorX11, ACopyHandedOverSlowlyIsReadOffTheMainThreadAndACopyMadeMeanwhileFollows)
+TEST_F(ClipboardMonitorX11, ACopyHandedOverSlowlyIsReadOffTheMainThread)
 {
     // 3 MB by INCR in 64 kB pieces, 40 ms before each: the owner takes 1.8 s or more.
     constexpr int size = 3'000'000;
@@ -371,23 +371,97 @@ TEST_F(ClipboardMonitorX11, ACopyHandedOverSlowlyIsReadOffTheMainThreadAndACopyM
     reading.start();
     monitor->poll();
     ASSERT_TRUE(monitor->isReading());
-
-    // Another copy while the read is on its way is read after it.
-    xclip("copied meanwhile");
-    monitor->poll();
-    ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }, 30000));
     const qint64 took = reading.elapsed();
     ticker.stop();
     std::printf("read 3 MB in %lld ms, %d ticks, the longest gap between two %lld ms\n", static_cast<long long>(took),
                 ticks, static_cast<long long>(longestGap));
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].text.size(), size);
     EXPECT_TRUE(seen[0].text.startsWith("slow copy\nline 0 of a copy handed over slowly\n"));
     EXPECT_EQ(seen[0].app, editor);
-    EXPECT_EQ(seen[1].text, "copied meanwhile");
     EXPECT_GE(took, 1800);
     EXPECT_LT(longestGap, took / 2) << "the main thread waited on the read";
     EXPECT_FALSE(monitor->isReading());
+}
+
+TEST_F(ClipboardMonitorX11, ACopyMadeDuringASlowHandOverEndsItAndIsReadAtOnce)
+{
+    // 4 MB in pieces 150 ms apart: the owner would take 9 s or more to hand it all over.
+    const qint64 before = pasteboard.changeCount();
+    QProcess& owner = processes.helper({"--incr", "4000000", "150"}, "owning", QStringLiteral(QB_SLOW_OWNER));
+    ASSERT_TRUE(changedSince(before));
+    monitor->poll();
+    ASSERT_TRUE(monitor->isReading());
+
+    QElapsedTimer sinceCopy;
+    sinceCopy.start();
+    workspace.setActive(Workspace::Application{"org.example.Terminal", "Terminal", 4343, 0});
+    xclip("copied meanwhile");
+    monitor->poll();
+    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    std::printf("the copy made meanwhile was read %lld ms after it was made\n",
+                static_cast<long long>(sinceCopy.elapsed()));
+    spinFor(300);
+    // The old transfer was dropped, not waited for: only the new copy, credited to its own
+    // application, and the old owner never finished.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "copied meanwhile");
+    EXPECT_EQ(seen[0].app, (SourceApp{"org.example.Terminal", "Terminal"}));
+    EXPECT_FALSE(owner.readAllStandardOutput().contains("handed over"));
+    EXPECT_FALSE(monitor->isReading());
+}
+
+TEST_F(ClipboardMonitorX11, AHandOverWithoutEndStopsAtTheLimitAndHoldsUpNoLaterCopy)
+{
+    constexpr qsizetype limit = 8 << 20;
+    pasteboard.setReadLimit(limit);
+    const qint64 before = pasteboard.changeCount();
+    processes.helper({"--endless", "0"}, "owning", QStringLiteral(QB_SLOW_OWNER));
+    ASSERT_TRUE(changedSince(before));
+    CapturedLog log;
+    monitor->poll();
+    ASSERT_TRUE(monitor->isReading());
+    ASSERT_TRUE(spinUntil([&] { return !monitor->isReading(); })) << "the read followed the owner without end";
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(log.lines.filter("holds more than 8 MiB, so it is not kept").size(), 1) << log.lines.join("\n").toStdString();
+
+    xclip("after the endless one");
+    poll(*monitor);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "after the endless one");
+}
+
+TEST_F(ClipboardMonitorX11, TheTextWaitsForNoFormatItsOwnerRendersSlowly)
+{
+    pasteboard.setReadPatience(1000);
+    struct Case {
+        const char* format;
+        const char* delay;
+        /// Whether the format is asked for at all with text beside it.
+        bool asked;
+    };
+    const Case cases[] = {
+        {"image/png", "never", false},
+        {"image/png", "3000", false},
+        {"text/html", "never", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " " + c.delay);
+        seen.clear();
+        const qint64 before = pasteboard.changeCount();
+        QProcess& owner = processes.helper({"--text-and", c.format, c.delay}, "owning", QStringLiteral(QB_SLOW_OWNER));
+        ASSERT_TRUE(changedSince(before));
+        CapturedLog log;
+        poll(*monitor);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].text, "text beside a picture");
+        EXPECT_TRUE(seen[0].imageBytes.isEmpty());
+        EXPECT_EQ(seen[0].formatting, std::nullopt);
+        EXPECT_EQ(owner.readAllStandardOutput().contains("asked for"), c.asked);
+        EXPECT_EQ(log.lines.filter("did not hand over text/html in time").size(), c.asked ? 1 : 0)
+            << log.lines.join("\n").toStdString();
+    }
 }
 
 TEST_F(ClipboardMonitorX11, AnOwnerThatNeverAnswersHoldsUpNeitherTheMainThreadNorTheNextCopy)

@@ -131,16 +131,28 @@ QList<QUrl> localFiles(const QByteArray& list)
     return files;
 }
 
-/// Takes another application's clipboard, on the read queue. Nothing when the owner did not
-/// answer in time.
-std::optional<Pasteboard::Snapshot> snapshotOf(X11SelectionReader& reader, const QList<QStringList>& wanted,
-                                               const QByteArray& token, std::uint32_t time)
+/// What became of one read of another application's clipboard.
+struct Taken {
+    /// Nothing when the copy is not kept.
+    std::optional<Pasteboard::Snapshot> snapshot;
+    /// The formats the owner did not hand over in time, which the copy is kept without.
+    QStringList late;
+};
+
+/// Takes another application's clipboard, on the read queue. The text comes first, and a
+/// format that does not come in time is left out alone; the copy is not kept when its targets
+/// do not come, when one of its formats is over the limit, or when the clipboard changes hands
+/// (`reader.failure()` tells which).
+Taken snapshotOf(X11SelectionReader& reader, const Pasteboard::Wanted& wanted, const QByteArray& token,
+                 std::uint32_t time)
 {
+    using Failure = X11SelectionReader::Failure;
     if (!reader.begin(time))
-        return std::nullopt;
+        return {};
     const std::optional<QStringList> formats = reader.targets();
     if (!formats)
-        return std::nullopt;
+        return {};
+    Taken taken;
     Pasteboard::Snapshot snapshot;
     for (const QString& format : *formats)
         if (const QString type = X11Pasteboard::typeOf(format); !type.isEmpty() && !snapshot.types.contains(type))
@@ -148,45 +160,56 @@ std::optional<Pasteboard::Snapshot> snapshotOf(X11SelectionReader& reader, const
     if (formats->contains(X11Pasteboard::ownWriteFormat)) {
         const std::optional<QByteArray> mark = reader.bytes(X11Pasteboard::ownWriteFormat);
         if (!mark)
-            return std::nullopt;
+            return {};
         snapshot.ownWrite = *mark == token;
     }
     if (snapshot.ownWrite || snapshot.types.contains(Pasteboard::concealedType))
-        return snapshot;
+        return {std::move(snapshot), {}};
 
     // The first format of a type that is offered with bytes, and its bytes; empty when none is.
-    bool answered = true;
+    // A format that does not come in time is noted and the next is tried; any other failure ends
+    // the read.
+    bool ended = false;
     const auto offered = [&](const QString& type) -> std::pair<QString, QByteArray> {
         for (const QString& format : X11Pasteboard::readFormats(type)) {
-            if (!formats->contains(format))
+            if (ended || !formats->contains(format))
                 continue;
             std::optional<QByteArray> bytes = reader.bytes(format);
             if (!bytes) {
-                answered = false;
-                return {};
+                if (reader.failure() == Failure::timedOut)
+                    taken.late.append(format);
+                else
+                    ended = true;
+                continue;
             }
             if (!bytes->isEmpty())
                 return {format, normalized(format, std::move(*bytes))};
         }
         return {};
     };
-    const auto bytesOf = [&](const QString& type) { return offered(type).second; };
+    const auto takeFirst = [&](const QStringList& group) {
+        for (const QString& type : group)
+            if (QByteArray bytes = offered(type).second; !bytes.isEmpty()) {
+                snapshot.data.emplace(type, std::move(bytes));
+                return;
+            }
+    };
     if (snapshot.types.contains(Pasteboard::plainTextType)) {
         // An older application offers its text only as STRING, which is Latin-1.
         const auto [format, bytes] = offered(Pasteboard::plainTextType);
-        snapshot.text = format == latin1TextFormat ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+        if (!format.isEmpty())
+            snapshot.text = format == latin1TextFormat ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
     }
     if (snapshot.types.contains(Pasteboard::fileURLType))
-        snapshot.fileURLs = localFiles(bytesOf(Pasteboard::fileURLType));
-    for (const QStringList& group : wanted)
-        for (const QString& type : group)
-            if (QByteArray bytes = bytesOf(type); !bytes.isEmpty()) {
-                snapshot.data.emplace(type, std::move(bytes));
-                break;
-            }
-    if (!answered)
-        return std::nullopt;
-    return snapshot;
+        snapshot.fileURLs = localFiles(offered(Pasteboard::fileURLType).second);
+    for (const QStringList& group : wanted.withText)
+        takeFirst(group);
+    if (!snapshot.holdsText())
+        takeFirst(wanted.withoutText);
+    if (ended)
+        return {};
+    taken.snapshot = std::move(snapshot);
+    return taken;
 }
 
 } // namespace
@@ -320,7 +343,13 @@ void X11Pasteboard::setReadPatience(int ms)
         m_reader->patienceMs = ms;
 }
 
-void X11Pasteboard::read(const QList<QStringList>& wanted, SnapshotCallback done)
+void X11Pasteboard::setReadLimit(qsizetype bytes)
+{
+    if (m_reader)
+        m_reader->mostBytes = bytes;
+}
+
+void X11Pasteboard::read(const Wanted& wanted, SnapshotCallback done)
 {
     // What we own Qt hands over from memory, and marks as no other application's read.
     if (!m_reader || m_clipboard->ownsClipboard()) {
@@ -329,13 +358,24 @@ void X11Pasteboard::read(const QList<QStringList>& wanted, SnapshotCallback done
     }
     m_readQueue.post([this, reader = m_reader, wanted, token = m_token, time = m_changeTime,
                       done = std::move(done)]() mutable {
-        std::optional<Snapshot> snapshot = snapshotOf(*reader, wanted, token, time);
-        if (!snapshot && !reader->cancelled)
+        using Failure = X11SelectionReader::Failure;
+        Taken taken = snapshotOf(*reader, wanted, token, time);
+        if (taken.snapshot && !taken.late.isEmpty())
+            qWarning().noquote() << QStringLiteral(
+                "Quillbarrow: the application holding the clipboard did not hand over %1 in time, so that copy is kept without it")
+                                        .arg(taken.late.join(QStringLiteral(", ")));
+        else if (!taken.snapshot && reader->failure() == Failure::tooLarge)
+            qWarning().noquote() << QStringLiteral("Quillbarrow: that copy holds more than %1 MiB, so it is not kept")
+                                        .arg(reader->mostBytes.load() >> 20);
+        else if (!taken.snapshot && reader->failure() == Failure::timedOut)
             qWarning().noquote() << QStringLiteral(
                 "Quillbarrow: the application holding the clipboard did not hand over its contents in time, so that copy is not kept");
         // This pasteboard outlives the queue: its destructor waits for this piece of work.
         QMetaObject::invokeMethod(
-            this, [done = std::move(done), snapshot = std::move(snapshot)]() mutable { done(snapshot.value_or(Snapshot{})); },
+            this,
+            [done = std::move(done), snapshot = std::move(taken.snapshot)]() mutable {
+                done(snapshot.value_or(Snapshot{}));
+            },
             Qt::QueuedConnection);
     });
 }

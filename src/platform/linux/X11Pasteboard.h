@@ -20,9 +20,10 @@ class X11SelectionReader;
 /// bumps the change count and calls `onChange`: nothing needs to poll, and the contents are read
 /// only after a change. Another application's contents are read on a queue of their own, over a
 /// connection of their own, so a copy of any size or an owner that never answers leaves the
-/// program's windows alone. Every own write carries a private target holding this run's token, so a change that
-/// brings back what we wrote is known without timing. Without an X display the clipboard is
-/// Qt's own, inside this program only.
+/// program's windows alone; a read ends as soon as the clipboard changes hands. Every own write
+/// carries a private target holding this run's token, so a change that brings back what we wrote
+/// is known without timing. Without an X display the clipboard is Qt's own, inside this program
+/// only.
 class X11Pasteboard : public QObject, public Pasteboard, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -41,10 +42,12 @@ public:
     void write(const Contents& contents) override;
     /// Another application's clipboard is read on "app.quillbarrow.clipboard.read"; our own, and
     /// Qt's own without an X display, at once.
-    void read(const QList<QStringList>& wanted, SnapshotCallback done) override;
+    void read(const Wanted& wanted, SnapshotCallback done) override;
     /// How long another application may take to answer one request of a read, or to hand over
-    /// one piece of a large copy, before the read gives up.
+    /// one piece of a large copy, before the read gives that format up.
     void setReadPatience(int ms);
+    /// The most one format of a copy may hold (128 MiB unless set): a copy over it is not kept.
+    void setReadLimit(qsizetype bytes);
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
     [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
     [[nodiscard]] bool wasRead() const override;

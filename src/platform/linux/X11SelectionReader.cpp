@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +28,8 @@ constexpr std::uint32_t propertyPiece = 1u << 20;
 
 } // namespace
 
-X11SelectionReader::X11SelectionReader() = default;
+// Connected from the start, so that it hears of every owner from the first change on.
+X11SelectionReader::X11SelectionReader() { connect(); }
 
 X11SelectionReader::~X11SelectionReader() { disconnect(); }
 
@@ -38,11 +40,6 @@ bool X11SelectionReader::connect()
         disconnect();
         return false;
     }
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    m_window = xcb_generate_id(m_connection);
-    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
     m_clipboard = atom(QStringLiteral("CLIPBOARD"));
     m_property = atom(QStringLiteral("QB_CLIPBOARD_READ"));
     m_incr = atom(QStringLiteral("INCR"));
@@ -50,7 +47,54 @@ bool X11SelectionReader::connect()
         disconnect();
         return false;
     }
+    m_xfixesEvent = 0;
+    if (const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        xfixes && xfixes->present) {
+        std::free(xcb_xfixes_query_version_reply(
+            m_connection, xcb_xfixes_query_version(m_connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+            nullptr));
+        m_xfixesEvent = xfixes->first_event;
+    }
+    m_window = XCB_NONE;
+    renewWindow();
     return true;
+}
+
+void X11SelectionReader::renewWindow()
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+    const std::uint32_t old = m_window;
+    m_window = xcb_generate_id(m_connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &events);
+    // This connection hears of each new owner itself: the notice comes before any answer the
+    // new owner gives here, so nothing a later owner answers is taken for the copy being read.
+    // The new window listens before the old one goes, so no notice falls between the two.
+    if (m_xfixesEvent != 0)
+        xcb_xfixes_select_selection_input(m_connection, m_window, m_clipboard,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY
+                                              | XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    if (old != XCB_NONE)
+        xcb_destroy_window(m_connection, old);
+    xcb_flush(m_connection);
+}
+
+bool X11SelectionReader::isChangeOfHands(const xcb_generic_event_t* event) const
+{
+    if (m_xfixesEvent == 0 || (event->response_type & 0x7f) != std::uint8_t(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY))
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
+    if (notify->selection != m_clipboard)
+        return false;
+    if (m_time == 0)
+        return true;
+    // Server times wrap. An owner since the one being read is a change of hands, the one being
+    // read and those before it are not; the one being read going away (its notice carries the
+    // time it took the clipboard) is one too, since nothing of its copy is coming.
+    const std::int32_t since = std::int32_t(notify->selection_timestamp - m_time);
+    return notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER ? since > 0 : since >= 0;
 }
 
 void X11SelectionReader::disconnect()
@@ -79,17 +123,27 @@ std::uint32_t X11SelectionReader::atom(const QString& name)
 
 bool X11SelectionReader::begin(std::uint32_t time)
 {
+    m_failure = Failure::stopped;
     if (cancelled)
         return false;
-    // A connection that broke (the server restarted, a read was left half done) is made anew.
+    // A connection that broke (the server restarted) is made anew.
     if (m_connection && xcb_connection_has_error(m_connection))
         disconnect();
     if (!m_connection && !connect())
         return false;
     m_time = time;
-    // Whatever an earlier read left behind (a late answer to a request given up on) is no answer now.
-    while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection))
+    m_failure = Failure::none;
+    // Whatever an earlier read left behind (a late answer to a request given up on) is no answer
+    // now; a new owner since the one to read means that copy is gone.
+    bool changedHands = false;
+    while (xcb_generic_event_t* stale = xcb_poll_for_event(m_connection)) {
+        changedHands = changedHands || (time != 0 && isChangeOfHands(stale));
         std::free(stale);
+    }
+    if (changedHands) {
+        m_failure = Failure::changedHands;
+        return false;
+    }
     return true;
 }
 
@@ -98,12 +152,23 @@ xcb_generic_event_t* X11SelectionReader::waitFor(const std::function<bool(const 
     const QDeadlineTimer deadline(patienceMs.load());
     while (true) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            if (isChangeOfHands(event)) {
+                std::free(event);
+                m_failure = Failure::changedHands;
+                return nullptr;
+            }
             if (wanted(event))
                 return event;
             std::free(event);
         }
-        if (cancelled || xcb_connection_has_error(m_connection) || deadline.hasExpired())
+        if (cancelled || xcb_connection_has_error(m_connection)) {
+            m_failure = Failure::stopped;
             return nullptr;
+        }
+        if (deadline.hasExpired()) {
+            m_failure = Failure::timedOut;
+            return nullptr;
+        }
         // Short waits, so a cancel is heard soon.
         pollfd socket{xcb_get_file_descriptor(m_connection), POLLIN, 0};
         ::poll(&socket, 1, int(std::min<qint64>(deadline.remainingTime(), 100)));
@@ -124,6 +189,10 @@ std::optional<std::pair<std::uint32_t, QByteArray>> X11SelectionReader::takeProp
             return std::nullopt;
         type = reply->type;
         const int length = xcb_get_property_value_length(reply.get());
+        if (bytes.size() + qsizetype(length) + qsizetype(reply->bytes_after) > mostBytes.load()) {
+            m_failure = Failure::tooLarge;
+            return std::nullopt;
+        }
         if (bytes.isEmpty() && reply->bytes_after > 0)
             bytes.reserve(qsizetype(length) + qsizetype(reply->bytes_after));
         bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
@@ -140,10 +209,10 @@ std::optional<std::pair<std::uint32_t, QByteArray>> X11SelectionReader::takeProp
 std::optional<QByteArray> X11SelectionReader::takeIncremental(qsizetype sizeHint)
 {
     QByteArray whole;
-    // The size is the owner's word, not a promise: room is made up front only for what a large
-    // copy plausibly is, and a bigger one grows as its pieces come.
-    constexpr qsizetype mostReservedUpFront = qsizetype(256) << 20;
-    whole.reserve(std::clamp<qsizetype>(sizeHint, 0, mostReservedUpFront));
+    // The size is the owner's word, not a promise: room is made up front only for what a copy
+    // may hold, and a bigger one is refused as its pieces come.
+    const qsizetype most = mostBytes.load();
+    whole.reserve(std::clamp<qsizetype>(sizeHint, 0, most));
     while (true) {
         xcb_generic_event_t* event = waitFor([this](const xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -161,17 +230,32 @@ std::optional<QByteArray> X11SelectionReader::takeIncremental(qsizetype sizeHint
         // An empty piece ends the transfer.
         if (piece->second.isEmpty())
             return whole;
+        const qsizetype needed = whole.size() + piece->second.size();
+        if (needed > most) {
+            m_failure = Failure::tooLarge;
+            return std::nullopt;
+        }
+        // Grown by doubling up to the most, never past it.
+        if (needed > whole.capacity())
+            whole.reserve(std::min(most, std::max(needed, whole.capacity() * 2)));
         whole.append(piece->second);
     }
 }
 
 std::optional<QByteArray> X11SelectionReader::bytes(const QString& target)
 {
-    if (!m_connection || cancelled)
+    if (m_failure == Failure::changedHands)
         return std::nullopt;
+    m_failure = Failure::none;
+    if (!m_connection || cancelled) {
+        m_failure = Failure::stopped;
+        return std::nullopt;
+    }
     const std::uint32_t targetAtom = atom(target);
-    if (targetAtom == XCB_NONE)
+    if (targetAtom == XCB_NONE) {
+        m_failure = Failure::stopped;
         return std::nullopt;
+    }
     xcb_convert_selection(m_connection, m_window, m_clipboard, targetAtom, m_property,
                           m_time ? m_time : XCB_CURRENT_TIME);
     xcb_flush(m_connection);
@@ -183,8 +267,9 @@ std::optional<QByteArray> X11SelectionReader::bytes(const QString& target)
     });
     if (!event) {
         // An answer may still come, and a transfer half done may still send pieces: the next
-        // read starts on a connection of its own.
-        disconnect();
+        // request is made from a window of its own.
+        if (m_failure == Failure::timedOut || m_failure == Failure::changedHands)
+            renewWindow();
         return std::nullopt;
     }
     const bool refused = reinterpret_cast<const xcb_selection_notify_event_t*>(event)->property == XCB_NONE;
@@ -192,8 +277,11 @@ std::optional<QByteArray> X11SelectionReader::bytes(const QString& target)
     if (refused)
         return QByteArray();
     auto property = takeProperty();
-    if (!property)
+    if (!property) {
+        if (m_failure == Failure::tooLarge)
+            renewWindow();
         return std::nullopt;
+    }
     if (property->first != m_incr)
         return std::move(property->second);
     // The owner hands it over in pieces; the property told the least size it will have.
@@ -205,8 +293,8 @@ std::optional<QByteArray> X11SelectionReader::bytes(const QString& target)
         sizeHint = qsizetype(announced);
     }
     std::optional<QByteArray> whole = takeIncremental(sizeHint);
-    if (!whole)
-        disconnect();
+    if (!whole && m_failure != Failure::stopped)
+        renewWindow();
     return whole;
 }
 
