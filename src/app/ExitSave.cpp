@@ -1,5 +1,7 @@
 #include "app/ExitSave.h"
 
+#include "engine/ScriptRunner.h"
+
 #include <utility>
 
 namespace qb::exitSave {
@@ -27,8 +29,12 @@ void run()
 {
     if (!std::exchange(armed, false))
         return;
+    // Scripts run in sessions of their own, which nothing else ends: told first, so they go
+    // while the save is written, and made sure of after it.
+    ScriptRunner::stopAll();
     if (saver())
         saver()();
+    ScriptRunner::endAll();
 }
 
 } // namespace qb::exitSave

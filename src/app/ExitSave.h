@@ -4,13 +4,14 @@
 
 /// The one save every way out of the program takes: a quit (the tray, Preferences, a signal,
 /// the session's end) on its way out of the main loop, and a display that goes away under it.
-/// Whichever comes first saves; the others find it done.
+/// Whichever comes first stops the scripts still running and saves; the others find it done.
 namespace qb::exitSave {
 
 /// What the way out saves. Call once, on the main thread, before the main loop runs.
 void arm(std::function<void()> save);
 
-/// The program ends: everything is saved, once; a later call does nothing. Main thread only.
+/// The program ends: every running script is stopped, with what it started, and everything is
+/// saved, once; a later call does nothing. Main thread only.
 void run();
 
 } // namespace qb::exitSave

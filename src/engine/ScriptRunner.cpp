@@ -15,10 +15,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
@@ -44,6 +48,27 @@ constexpr int pollMs = 10;
 
 /// Set once the program quits: scripts stop at once from then on.
 std::atomic<bool> stopping{false};
+
+/// The sessions of the scripts running now, by their leader's pid, so that the program's end
+/// reaches them from any thread. A pid leaves before it is reaped, so none is ever signalled
+/// after it may have been given to another process.
+std::mutex sessionsLock;
+std::set<pid_t>& sessions()
+{
+    // Never destroyed: a script may still be running while statics are torn down.
+    static auto* running = new std::set<pid_t>();
+    return *running;
+}
+
+/// Waits for the shell without blocking; true once it is reaped, its session no longer listed.
+bool reap(pid_t pid, int* status)
+{
+    const std::lock_guard lock(sessionsLock);
+    if (::waitpid(pid, status, WNOHANG) != pid)
+        return false;
+    sessions().erase(pid);
+    return true;
+}
 
 struct Entry {
     QString name;
@@ -233,8 +258,10 @@ public:
         for (int* fd : {&m_input, &m_output, &m_error})
             closeFd(*fd);
         // A run that ends by throwing has already stopped and reaped what it could.
-        if (m_pid > 0 && !m_reaped)
-            ::waitpid(m_pid, nullptr, WNOHANG);
+        if (m_pid > 0 && !m_reaped && !reap(m_pid, nullptr)) {
+            const std::lock_guard lock(sessionsLock);
+            sessions().erase(m_pid);
+        }
     }
 
     /// Starts the program in a session of its own (so that a stop reaches everything the
@@ -296,12 +323,21 @@ public:
         ::posix_spawnattr_setsigmask(&attributes, &none);
         ::posix_spawnattr_setsigdefault(&attributes, &defaults);
         ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        const int error = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+        int error = 0;
+        {
+            const std::lock_guard lock(sessionsLock);
+            error = ::posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+            if (error == 0)
+                sessions().insert(m_pid);
+        }
         ::posix_spawn_file_actions_destroy(&actions);
         ::posix_spawnattr_destroy(&attributes);
         closeChildEnds();
         if (error != 0)
             m_pid = -1;
+        // Started as the program ends: stopped at once.
+        else if (stopping.load())
+            ::kill(-m_pid, SIGTERM);
         return error;
     }
 
@@ -331,7 +367,7 @@ public:
         }
         if (!m_reaped) {
             int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            if (reap(m_pid, &status)) {
                 m_reaped = true;
                 m_exitCode = WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status);
                 // Nobody is left to be sure to read the rest.
@@ -511,6 +547,27 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
 void stopAll()
 {
     stopping.store(true);
+    const std::lock_guard lock(sessionsLock);
+    for (const pid_t leader : sessions())
+        ::kill(-leader, SIGTERM);
+}
+
+void endAll()
+{
+    stopAll();
+    // The runs reap their own scripts as they end; whatever is left after the grace is killed.
+    const QDeadlineTimer grace(terminateGraceMs);
+    while (!grace.hasExpired()) {
+        {
+            const std::lock_guard lock(sessionsLock);
+            if (sessions().empty())
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+    const std::lock_guard lock(sessionsLock);
+    for (const pid_t leader : sessions())
+        ::kill(-leader, SIGKILL);
 }
 
 } // namespace qb::ScriptRunner

@@ -26,9 +26,14 @@ namespace qb::ScriptRunner {
 /// How long a script may run, in milliseconds.
 inline constexpr int timeLimitMs = 10000;
 
-/// The program is quitting: every script running now is stopped, and every one started from
-/// now on stopped at once, each ending as timed out, so that no run holds the quit back.
-/// Callable from any thread.
+/// The program is quitting: every script running now is sent SIGTERM with everything it
+/// started, and every one started from now on stopped at once, each ending as timed out, so
+/// that no run holds the quit back. Callable from any thread.
 void stopAll();
+
+/// The program ends now, whether or not the runs get to stop their scripts themselves (the
+/// display went away): `stopAll()`, then up to half a second for the scripts to go, then
+/// SIGKILL to what is left. Callable from any thread.
+void endAll();
 
 } // namespace qb::ScriptRunner
