@@ -8,6 +8,7 @@
 #include "models/KeyCodes.h"
 #include "models/Shortcut.h"
 #include "store/AppState.h"
+#include "store/HistoryFile.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -143,6 +144,17 @@ protected:
     }
     void pressChord() { press({"-M", "ctrl", "-M", "shift", "c", "-m", "shift", "-m", "ctrl"}); }
 
+    /// The saved history entry whose value is `text`.
+    std::optional<Entry> savedEntry(const QString& text) const
+    {
+        const std::optional<std::vector<Entry>> history = HistoryFile::decode(programHistory(home));
+        if (history)
+            for (const Entry& entry : *history)
+                if (entry.value() == text)
+                    return entry;
+        return std::nullopt;
+    }
+
     /// The X window that has the keyboard, as XWayland's window manager tells X clients.
     QString activeX11WindowName()
     {
@@ -169,6 +181,21 @@ TEST_F(InAWaylandSession, AWaylandApplicationsCopyArrivesOnceAnX11WindowHasTheFo
 
     focus(x11Client);
     EXPECT_TRUE(spinUntil([&] { return programHistory(home).contains("copied in wayland"); }, 10000));
+    const std::optional<Entry> arrived = savedEntry("copied in wayland");
+    ASSERT_TRUE(arrived);
+
+    // Each time an X11 window gets the focus XWayland offers the same copy again: no new copy,
+    // so the entry is neither dated again nor credited to the window. A copy made after the
+    // round trip is read after what it offered.
+    focus(waylandClient);
+    focus(x11Client);
+    copyWithXclip(processes, QStringLiteral("after the round trip"));
+    ASSERT_TRUE(spinUntil([&] { return programHistory(home).contains("after the round trip"); }, 10000));
+    const std::optional<Entry> after = savedEntry("copied in wayland");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->current().date, arrived->current().date);
+    EXPECT_EQ(after->current().app, arrived->current().app);
+    EXPECT_EQ(after->versions.size(), 1u);
 
     // With an X11 window focused the compositor hands each copy over as it is made.
     processes.run(QStringLiteral("wl-copy"), {QStringLiteral("copied again in wayland")});

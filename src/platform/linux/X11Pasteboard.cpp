@@ -212,11 +212,24 @@ Taken snapshotOf(X11SelectionReader& reader, const Pasteboard::Wanted& wanted, c
     return taken;
 }
 
+/// What a snapshot offers, boiled down: equal for the same contents offered again.
+std::size_t fingerprintOf(const Pasteboard::Snapshot& snapshot)
+{
+    std::size_t seed = qHash(snapshot.types);
+    seed = qHashMulti(seed, snapshot.text.has_value(), snapshot.text.value_or(QString()));
+    for (const QUrl& url : snapshot.fileURLs)
+        seed = qHashMulti(seed, url.toEncoded());
+    for (const auto& [type, bytes] : snapshot.data)
+        seed = qHashMulti(seed, type, bytes);
+    return seed;
+}
+
 } // namespace
 
 X11Pasteboard::X11Pasteboard(QObject* parent)
     : QObject(parent), m_clipboard(QGuiApplication::clipboard()),
-      m_token(QUuid::createUuid().toByteArray(QUuid::WithoutBraces))
+      m_token(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)),
+      m_waylandSession(qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         qWarning().noquote() << QStringLiteral(
@@ -257,8 +270,10 @@ bool X11Pasteboard::nativeEventFilter(const QByteArray& eventType, void* message
     if ((event->response_type & 0x7f) != std::uint8_t(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY))
         return false;
     const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
-    if (notify->selection == m_clipboardAtom)
+    if (notify->selection == m_clipboardAtom) {
         m_changeTime = notify->selection_timestamp;
+        m_previousOwner = std::exchange(m_changeOwner, notify->owner);
+    }
     return false;
 }
 
@@ -356,10 +371,20 @@ void X11Pasteboard::read(const Wanted& wanted, SnapshotCallback done)
         Pasteboard::read(wanted, std::move(done));
         return;
     }
-    m_readQueue.post([this, reader = m_reader, wanted, token = m_token, time = m_changeTime,
-                      done = std::move(done)]() mutable {
+    // In a Wayland session XWayland's window manager takes the clipboard again with what it
+    // already offered each time an X11 window gets the focus: the same owner taking it again.
+    const bool sameOwnerAgain = m_waylandSession && m_changeOwner != 0 && m_changeOwner == m_previousOwner;
+    m_readQueue.post([this, reader = m_reader, wanted, token = m_token, time = m_changeTime, owner = m_changeOwner,
+                      sameOwnerAgain, lastOffer = m_lastOffer, done = std::move(done)]() mutable {
         using Failure = X11SelectionReader::Failure;
         Taken taken = snapshotOf(*reader, wanted, token, time);
+        if (taken.snapshot && !taken.snapshot->ownWrite) {
+            const std::size_t fingerprint = fingerprintOf(*taken.snapshot);
+            // Offered again, not copied again: nothing to record.
+            if (sameOwnerAgain && lastOffer->owner == owner && lastOffer->fingerprint == fingerprint)
+                taken.snapshot = Snapshot{};
+            *lastOffer = {owner, fingerprint};
+        }
         if (taken.snapshot && !taken.late.isEmpty())
             qWarning().noquote() << QStringLiteral(
                 "Quillbarrow: the application holding the clipboard did not hand over %1 in time, so that copy is kept without it")

@@ -74,6 +74,16 @@ private:
     std::uint8_t m_xfixesEvent = 0;
     std::uint32_t m_clipboardAtom = 0;
     std::uint32_t m_changeTime = 0;
+    /// The window that owns the clipboard since the last change, and the one before it.
+    std::uint32_t m_changeOwner = 0;
+    std::uint32_t m_previousOwner = 0;
+    bool m_waylandSession = false;
+    /// The owner of the last copy read and what it offered; read and written on the read queue.
+    struct Offer {
+        std::uint32_t owner = 0;
+        std::size_t fingerprint = 0;
+    };
+    std::shared_ptr<Offer> m_lastOffer = std::make_shared<Offer>();
     /// Set while this program reads the clipboard itself, which is no other application's read.
     std::shared_ptr<bool> m_readingHere = std::make_shared<bool>(false);
     /// Whether the last own write has been read by another application.
