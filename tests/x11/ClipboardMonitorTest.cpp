@@ -412,6 +412,30 @@ TEST_F(ClipboardMonitorX11, ACopyMadeDuringASlowHandOverEndsItAndIsReadAtOnce)
     EXPECT_FALSE(monitor->isReading());
 }
 
+TEST_F(ClipboardMonitorX11, ACopyMadeWhilePausedDuringASlowHandOverIsNeverRead)
+{
+    bool paused = false;
+    monitor->isPaused = [&] { return paused; };
+    const qint64 before = pasteboard.changeCount();
+    processes.helper({"--incr", "4000000", "150"}, "owning", QStringLiteral(QB_SLOW_OWNER));
+    ASSERT_TRUE(changedSince(before));
+    monitor->poll();
+    ASSERT_TRUE(monitor->isReading());
+    xclip("kept");
+    monitor->poll();
+    paused = true;
+    xclip("hunter2");
+    monitor->poll();
+    paused = false;
+    ASSERT_TRUE(spinUntil([&] { return !monitor->isReading(); })) << "the slow read went on";
+    spinFor(300);
+    // The copy before it is read only when its read came before the paused one: the slow read
+    // ends at the change of hands, so it may have.
+    for (const Seen& copy : seen)
+        EXPECT_EQ(copy.text, "kept");
+    EXPECT_LE(seen.size(), 1u);
+}
+
 TEST_F(ClipboardMonitorX11, AHandOverWithoutEndStopsAtTheLimitAndHoldsUpNoLaterCopy)
 {
     constexpr qsizetype limit = 8 << 20;
