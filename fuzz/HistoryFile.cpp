@@ -24,13 +24,21 @@ Read readAsOneTree(const QByteArray& bytes)
     return HistoryFile::collapsingDuplicates(qb::ConfigFile::decodeEach<Entry>(parsed.get_array()).first);
 }
 
-Read readInPieces(const QByteArray& bytes, qsizetype size)
+std::optional<HistoryFile::Reading> readInPieces(const QByteArray& bytes, qsizetype size)
 {
     HistoryFile::Reader reader;
     for (qsizetype at = 0; at < bytes.size(); at += size)
         if (!reader.feed(QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at))))
             break;
     return reader.finish();
+}
+
+/// The entries of a reading of one whole JSON array; nothing for any other.
+Read whole(const std::optional<HistoryFile::Reading>& reading)
+{
+    if (!reading || !reading->complete)
+        return std::nullopt;
+    return reading->entries;
 }
 
 /// Equal but for what a reading makes up where the file has none: identifiers and dates.
@@ -59,11 +67,18 @@ bool sameReading(const Read& a, const Read& b)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = qb::fuzz::bytes(data, size);
-    const Read entries = HistoryFile::decode(bytes);
+    const std::optional<HistoryFile::Reading> reading = HistoryFile::read(bytes);
+    const Read entries = whole(reading);
     qb::fuzz::require(sameReading(entries, readAsOneTree(bytes)));
-    // The first byte picks how the bytes are cut.
+    // The first byte picks how the bytes are cut; a damaged file reads alike in any cuts too.
     const qsizetype piece = size > 0 ? 1 + data[0] % 61 : 1;
-    qb::fuzz::require(sameReading(entries, readInPieces(bytes, piece)));
+    const std::optional<HistoryFile::Reading> inPieces = readInPieces(bytes, piece);
+    qb::fuzz::require(inPieces.has_value() == reading.has_value());
+    if (reading) {
+        qb::fuzz::require(inPieces->complete == reading->complete && inPieces->read == reading->read
+                          && inPieces->dropped == reading->dropped);
+        qb::fuzz::require(sameReading(reading->entries, inPieces->entries));
+    }
     if (!entries)
         return 0;
     QByteArray written;

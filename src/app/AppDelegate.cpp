@@ -6,9 +6,11 @@
 #include "clipboard/ClipboardCoordinator.h"
 #include "store/AppState.h"
 #include "ui/onboarding/Onboarding.h"
+#include "ui/preferences/Alerts.h"
 #include "ui/tray/StatusItemController.h"
 #include "update/UpdateChecker.h"
 #include "util/Subscribe.h"
+#include "util/Text.h"
 
 #include <QPointer>
 
@@ -109,19 +111,22 @@ void AppDelegate::observeExternalRequests()
 
 void AppDelegate::showLaunchNotices()
 {
-    // Shown one after the other on the one notice: the retention notice, when due, replaces
-    // the load warning at once; the warning stays readable in the preferences.
-    if (const std::optional<AppState::LoadWarning>& warning = m_state.loadWarning())
-        notify(warning->summary + QStringLiteral(" A copy of the file was kept — see Preferences → General."),
-               Notices::Tone::failure, 6.0);
+    // Shown one after the other on the one notice, so what is told of damaged files comes last,
+    // in one notice: the retention notice comes back at every launch until it is answered,
+    // while a damaged file is told of once. The configuration's warning stays readable in the
+    // preferences.
     if (!m_state.settings().hasReviewedRetention)
         notify(QStringLiteral("Quillbarrow now keeps text for 3 months and images for 7 days. Nothing has been "
                               "dropped — choose in Preferences → General."),
                Notices::Tone::warning, 8.0);
-    // Last, though it replaces the retention notice: that one comes back at every launch until
-    // it is answered, while a damaged history is told of this once.
-    if (const std::optional<QString>& warning = m_state.files().historyWarning())
-        notify(*warning, Notices::Tone::failure, 6.0);
+    QStringList damage;
+    if (const std::optional<AppState::LoadWarning>& warning = m_state.loadWarning())
+        damage.append(warning->summary
+                      + (warning->backupURL ? QStringLiteral(" A copy of the file was kept — see Preferences → General.")
+                                            : QStringLiteral(" See Preferences → General.")));
+    damage.append(m_state.files().launchWarnings());
+    if (!damage.isEmpty())
+        notify(damage.join(u' '), Notices::Tone::failure, 6.0 + 2.0 * double(damage.size() - 1));
 }
 
 void AppDelegate::showMenuBarIconRequested(const QStringList& paths)
@@ -144,9 +149,30 @@ void AppDelegate::openFiles(const QStringList& paths)
         console::say(QStringLiteral("items files cannot be imported in this build, so %1 was not opened").arg(paths.front()));
 }
 
+bool AppDelegate::mayQuit()
+{
+    saveEverything();
+    const QStringList unsaved = m_state.files().unsaved();
+    if (unsaved.isEmpty() || !m_services.alerts)
+        return true;
+    return m_services.alerts->confirm(Alerts::Question{
+        .message = QStringLiteral("Quit without saving?"),
+        .informative = QStringLiteral("Could not save %1. Quit now and the changes since the last save are lost; "
+                                      "cancel and Quillbarrow keeps running, and saves them as soon as it can "
+                                      "write again.")
+                           .arg(text::joinedWithAnd(unsaved)),
+        .confirm = QStringLiteral("Quit Anyway"),
+    });
+}
+
 void AppDelegate::willTerminate()
 {
     saveEverything();
+    // Whatever the way out, what could not be saved is named where it can still be read.
+    if (const QStringList unsaved = m_state.files().unsaved(); !unsaved.isEmpty())
+        console::say(QStringLiteral("quitting with changes unsaved: %1 could not be written, so each holds what it "
+                                    "held before the changes")
+                         .arg(text::joinedWithAnd(unsaved)));
     if (m_services.hotKeys)
         m_services.hotKeys->unregisterAll();
 }

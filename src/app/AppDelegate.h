@@ -16,6 +16,7 @@ namespace qb {
 
 class APIServer;
 class AbbreviationWatcher;
+class Alerts;
 class AppState;
 class ClipboardCoordinator;
 class OnboardingController;
@@ -53,6 +54,8 @@ public:
         OnboardingController* onboarding = nullptr;
         /// Abbreviations typed in any application.
         AbbreviationWatcher* abbreviations = nullptr;
+        /// Asks whether to quit when what the user has cannot be saved.
+        Alerts* alerts = nullptr;
     };
 
     AppDelegate(AppState& state, Services services, QObject* parent = nullptr);
@@ -66,7 +69,12 @@ public:
     void showMenuBarIconRequested(const QStringList& paths);
     /// Files opened with the program: the first is read as an items file, the rest ignored.
     void openFiles(const QStringList& paths);
-    /// The program is quitting: everything is written at once and the chords let go.
+    /// The user asked to quit: everything is written at once, and when some of it cannot be,
+    /// the user chooses between quitting all the same and keeping it running (to save once
+    /// there is room). Answers whether to quit.
+    [[nodiscard]] bool mayQuit();
+    /// The program is quitting: everything is written at once and the chords let go; what
+    /// could not be written is named on standard error.
     void willTerminate();
     /// Writes everything at once, copies still on their way into the history included.
     void saveEverything();

@@ -489,7 +489,10 @@ int run(int& argc, char** argv, const QStringList& paths)
                                         },
                                     .onboarding = onScreen ? services.onboarding.get() : nullptr,
                                     .abbreviations = services.abbreviations.get(),
+                                    .alerts = &services.alerts,
                                 });
+    // A quit the user asked for saves first, and asks when that fails.
+    quitRequest::setQuitCheck([&delegate] { return delegate.mayQuit(); });
     // One save for every way out: a quit (tray, Preferences, a signal, the session's end) on its
     // way out of the main loop, and a display that goes away before the main loop hears of it;
     // the second to come finds everything saved.
@@ -516,6 +519,7 @@ int run(int& argc, char** argv, const QStringList& paths)
         delegate.openFiles(paths);
     });
     const int status = QApplication::exec();
+    quitRequest::setQuitCheck(nullptr);
     ShortcutRecorder::setSuspension(nullptr);
     APIServer::shared().stop();
     return status;

@@ -48,6 +48,40 @@ void recoverList(const json::Object& object, std::string_view key, std::vector<T
         damaged.append(QString::number(dropped) + QStringLiteral(" of the ") + noun);
 }
 
+/// What the stored settings say of the retention the user chose.
+enum class StoredRetention {
+    /// A retention whose periods can be read (a kind left out takes its default, as ever), and
+    /// a review flag that is a flag when there is one.
+    chosen,
+    /// No retention stored: the user has not chosen one.
+    missing,
+    /// There but unreadable: what the user chose is lost.
+    damaged,
+};
+
+StoredRetention storedRetention(const json::Value* settings)
+{
+    if (!settings || !settings->is_object())
+        return StoredRetention::missing;
+    const json::Object& object = settings->get_object();
+    const json::Value* reviewed = json::find(object, "hasReviewedRetention");
+    const json::Value* retention = json::find(object, "retention");
+    if ((reviewed && !reviewed->is_bool()) || (retention && !retention->is_object()))
+        return StoredRetention::damaged;
+    if (!retention)
+        return StoredRetention::missing;
+    for (std::string_view kind : {"text", "image", "files"}) {
+        if (const json::Value* period = json::find(retention->get_object(), kind)) {
+            try {
+                (void)json::decode<RetentionPeriod>(*period);
+            } catch (const JsonError&) {
+                return StoredRetention::damaged;
+            }
+        }
+    }
+    return StoredRetention::chosen;
+}
+
 /// A whole decimal number: an optional sign and digits, nothing else, in the 64-bit range.
 std::optional<qint64> wholeNumber(QStringView text)
 {
@@ -96,6 +130,9 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
         r.triggers = Trigger::samples();
         r.damaged = {wholeFileDamage};
         r.variablesDamaged = true;
+        // Whatever the user chose is lost with the rest: nothing expires until they choose again.
+        r.settings.hasReviewedRetention = false;
+        r.retentionUnread = true;
         return r;
     }
     const json::Object& object = parsed->get_object();
@@ -106,11 +143,26 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
             r.settings = Settings::fromJson(*settings);
         } catch (const std::exception&) {
             r.damaged.append(QStringLiteral("the settings"));
+            r.retentionUnread = true;
         }
     }
-    // Without a stored retention the user has not chosen one: nothing may expire until they do.
-    if (!settings || !settings->is_object() || !settings->get_object().contains("retention"))
+    // Without a stored retention the user has not chosen one, and with one that cannot be read
+    // the settings hold the defaults, periods the user never chose: nothing may expire until
+    // the user chooses.
+    switch (storedRetention(settings)) {
+    case StoredRetention::chosen:
+        break;
+    case StoredRetention::missing:
         r.settings.hasReviewedRetention = false;
+        break;
+    case StoredRetention::damaged:
+        r.settings.hasReviewedRetention = false;
+        if (!r.retentionUnread) {
+            r.retentionUnread = true;
+            r.damaged.append(retentionDamage);
+        }
+        break;
+    }
 
     recoverList(object, "actions", r.actions, r.damaged);
     // The key's presence, whatever its value, marks a file written with positions from 0.
@@ -201,9 +253,12 @@ QStringList ConfigFile::disabledStandardActions(const std::vector<Action>& actio
     return out;
 }
 
-QString ConfigFile::damageSummary(const QStringList& damaged)
+QString ConfigFile::damageSummary(const QStringList& damaged, bool retentionUnread)
 {
-    return QStringLiteral("Could not read ") + text::joinedWithAnd(damaged) + QStringLiteral(".");
+    QString summary = QStringLiteral("Could not read ") + text::joinedWithAnd(damaged) + QStringLiteral(".");
+    if (retentionUnread)
+        summary += retentionWaitsNote;
+    return summary;
 }
 
 } // namespace qb

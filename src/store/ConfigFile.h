@@ -53,6 +53,9 @@ public:
         QStringList damaged;
         /// Whether a variable may have been lost: only variables among the parts refer to image files.
         bool variablesDamaged = false;
+        /// Whether the retention the user chose was there but could not be read: the settings
+        /// then say it is not reviewed, so nothing expires until the user chooses again.
+        bool retentionUnread = false;
     };
 
     /// Reads every top-level key on its own and every list element on its own. Never fails.
@@ -90,8 +93,15 @@ public:
     /// The keywords of the shipped actions that are switched off, in order.
     [[nodiscard]] static QStringList disabledStandardActions(const std::vector<Action>& actions);
 
-    /// "Could not read " and the damaged parts as a sentence, then ".".
-    [[nodiscard]] static QString damageSummary(const QStringList& damaged);
+    /// "Could not read " and the damaged parts as a sentence, then "."; when the retention was
+    /// lost, followed by `retentionWaitsNote`.
+    [[nodiscard]] static QString damageSummary(const QStringList& damaged, bool retentionUnread = false);
+    /// Said after the damage when the retention the user chose was lost with it.
+    static inline const QString retentionWaitsNote = QStringLiteral(
+        " Nothing will be removed from the history for its age until you choose how long to keep it in "
+        "Preferences → General.");
+    /// The damage phrase of a stored retention that cannot be read in settings that can.
+    static inline const QString retentionDamage = QStringLiteral("the retention settings");
     /// Said after the damage when no copy of the file could be kept and so it is left untouched.
     static inline const QString heldBackNote = QStringLiteral(
         " No copy of config.json could be kept, so it was left as it is, and changes to the configuration will "

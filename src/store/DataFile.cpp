@@ -187,4 +187,15 @@ QString DataFile::damagedCopyName(const QString& stem, const QDateTime& at)
         + QStringLiteral(".json");
 }
 
+QString DataFile::freeDamagedCopyPath(const QString& folder, const QString& stem, const QDateTime& at)
+{
+    const QDir dir(folder);
+    const QString name = damagedCopyName(stem, at);
+    QString path = dir.filePath(name);
+    const QString base = name.chopped(5); // without ".json"
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = dir.filePath(base + QLatin1Char('-') + QString::number(n) + QStringLiteral(".json"));
+    return path;
+}
+
 } // namespace qb

@@ -88,6 +88,10 @@ public:
     /// The name of a copy of a damaged file: `stem`, "-damaged-", the time in UTC to the second
     /// with every ":" turned into "-", then ".json" (e.g. config-damaged-2025-01-31T09-15-42Z.json).
     [[nodiscard]] static QString damagedCopyName(const QString& stem, const QDateTime& at);
+    /// The path in `folder` of a new copy of a damaged file: `damagedCopyName`, or, when that
+    /// name is taken (two damaged launches in one second), the first of "-2", "-3", … before
+    /// ".json" that is free, so that no earlier copy is ever written over.
+    [[nodiscard]] static QString freeDamagedCopyPath(const QString& folder, const QString& stem, const QDateTime& at);
 };
 
 } // namespace qb

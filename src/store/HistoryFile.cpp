@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -25,18 +27,29 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+/// Every element is one level inside the array: the whole file may nest `json::maxDepth` deep.
+boost::json::parse_options elementParseOptions()
+{
+    boost::json::parse_options options = json::parseOptions();
+    options.max_depth -= 1;
+    return options;
+}
+
 /// Parses elements one at a time, each into an arena that is let go before the next, and decodes
 /// each on its own as `ConfigFile::decodeEach` does: one that fails to decode is dropped.
 class ElementDecoder {
 public:
     ElementDecoder()
         : m_scratch(elementArenaBytes)
-        , m_parser(boost::json::storage_ptr(), options())
+        , m_parser(boost::json::storage_ptr(), elementParseOptions())
     {
     }
 
-    /// Answers false when the bytes are not exactly one JSON value.
-    bool decode(std::string_view element, std::vector<Entry>& into)
+    enum class Outcome { entry, dropped, noJson };
+
+    /// Appends the entry the element holds; answers `noJson` when the bytes are not exactly one
+    /// JSON value, and `dropped` when they are one that is no entry.
+    Outcome decode(std::string_view element, std::vector<Entry>& into)
     {
         boost::json::monotonic_resource arena(m_scratch.data(), m_scratch.size());
         m_parser.reset(&arena);
@@ -44,39 +57,96 @@ public:
         m_parser.write(element.data(), element.size(), error);
         if (error) {
             m_parser.reset();
-            return false;
+            return Outcome::noJson;
         }
+        Outcome outcome = Outcome::entry;
         {
             const json::Value value = m_parser.release();
             try {
                 into.push_back(Entry::fromJson(value));
             } catch (const std::exception&) {
+                outcome = Outcome::dropped;
             }
         }
         m_parser.reset();
-        return true;
+        return outcome;
     }
 
 private:
-    /// Every element is one level inside the array: the whole file may nest `json::maxDepth` deep.
-    static boost::json::parse_options options()
-    {
-        boost::json::parse_options options = json::parseOptions();
-        options.max_depth -= 1;
-        return options;
-    }
 
     std::vector<unsigned char> m_scratch;
     boost::json::parser m_parser;
 };
 
+/// Follows the bytes of an element not yet whole with a parser that builds nothing, so that what
+/// the scan took for an element and is no JSON shows as soon as its bytes do: a file damaged part
+/// way (a quote too many) would otherwise gather all the rest of itself as one element.
+class ElementCheck {
+public:
+    ElementCheck()
+        : m_parser(elementParseOptions())
+    {
+    }
+
+    /// A new element begins.
+    void reset() { m_parser.reset(); }
+    /// Answers false once the bytes so far can begin no JSON value.
+    bool follow(std::string_view more)
+    {
+        boost::system::error_code error;
+        m_parser.write_some(true, more.data(), more.size(), error);
+        return !error;
+    }
+
+private:
+    struct Nothing {
+        static constexpr std::size_t max_array_size = std::size_t(-1);
+        static constexpr std::size_t max_object_size = std::size_t(-1);
+        static constexpr std::size_t max_string_size = std::size_t(-1);
+        static constexpr std::size_t max_key_size = std::size_t(-1);
+        bool on_document_begin(boost::system::error_code&) { return true; }
+        bool on_document_end(boost::system::error_code&) { return true; }
+        bool on_array_begin(boost::system::error_code&) { return true; }
+        bool on_array_end(std::size_t, boost::system::error_code&) { return true; }
+        bool on_object_begin(boost::system::error_code&) { return true; }
+        bool on_object_end(std::size_t, boost::system::error_code&) { return true; }
+        bool on_string_part(boost::json::string_view, std::size_t, boost::system::error_code&) { return true; }
+        bool on_string(boost::json::string_view, std::size_t, boost::system::error_code&) { return true; }
+        bool on_key_part(boost::json::string_view, std::size_t, boost::system::error_code&) { return true; }
+        bool on_key(boost::json::string_view, std::size_t, boost::system::error_code&) { return true; }
+        bool on_number_part(boost::json::string_view, boost::system::error_code&) { return true; }
+        bool on_int64(std::int64_t, boost::json::string_view, boost::system::error_code&) { return true; }
+        bool on_uint64(std::uint64_t, boost::json::string_view, boost::system::error_code&) { return true; }
+        bool on_double(double, boost::json::string_view, boost::system::error_code&) { return true; }
+        bool on_bool(bool, boost::system::error_code&) { return true; }
+        bool on_null(boost::system::error_code&) { return true; }
+        bool on_comment_part(boost::json::string_view, boost::system::error_code&) { return true; }
+        bool on_comment(boost::json::string_view, boost::system::error_code&) { return true; }
+    };
+
+    boost::json::basic_parser<Nothing> m_parser;
+};
+
 } // namespace
+
+struct HistoryFile::Reader::Check : ElementCheck {};
+
+HistoryFile::Reader::Reader()
+    : m_check(std::make_unique<Check>())
+{
+}
+
+HistoryFile::Reader::~Reader() = default;
+HistoryFile::Reader::Reader(Reader&&) noexcept = default;
+HistoryFile::Reader& HistoryFile::Reader::operator=(Reader&&) noexcept = default;
 
 bool HistoryFile::Reader::feed(QByteArrayView bytes)
 {
-    if (m_stage == Stage::failed)
+    if (m_stage == Stage::failed || m_broken)
         return false;
     std::size_t kept = 0;
+    // How much of the element still open was followed by the check already.
+    std::size_t checked = 0;
     if (m_pending.isEmpty()) {
         // The usual case for a whole file: its elements are read where they lie.
         const std::string_view window(bytes.data(), std::size_t(bytes.size()));
@@ -85,13 +155,23 @@ bool HistoryFile::Reader::feed(QByteArrayView bytes)
         if (m_stage != Stage::failed)
             m_pending = QByteArray(bytes.data() + kept, bytes.size() - qsizetype(kept));
     } else {
+        checked = std::size_t(m_pending.size());
         m_pending.append(bytes);
         const std::string_view window(m_pending.constData(), std::size_t(m_pending.size()));
         kept = scan(window);
         decodeSpans(window);
         m_pending.remove(0, qsizetype(kept));
+        // The element open before these bytes ended in them: another is open now.
+        if (kept > 0)
+            checked = 0;
     }
-    if (m_stage == Stage::failed) {
+    if (m_stage == Stage::inElement && !m_broken) {
+        if (checked == 0)
+            m_check->reset();
+        if (!m_check->follow(std::string_view(m_pending.constData() + checked, std::size_t(m_pending.size()) - checked)))
+            m_broken = true;
+    }
+    if (m_stage == Stage::failed || m_broken) {
         m_pending = QByteArray();
         return false;
     }
@@ -100,12 +180,23 @@ bool HistoryFile::Reader::feed(QByteArrayView bytes)
     return true;
 }
 
-std::optional<std::vector<Entry>> HistoryFile::Reader::finish()
+std::optional<HistoryFile::Reading> HistoryFile::Reader::finish()
 {
-    if (m_stage != Stage::afterArray)
-        return std::nullopt;
+    // A file cut right after an element's last bracket holds that element whole.
+    if (m_stage == Stage::inElement && m_depth == 0 && !m_inString && !m_broken) {
+        const std::string_view element(m_pending.constData(), std::size_t(m_pending.size()));
+        if (ElementDecoder().decode(element, m_entries) == ElementDecoder::Outcome::dropped)
+            ++m_dropped;
+    }
     m_pending = QByteArray();
-    return collapsingDuplicates(std::move(m_entries));
+    if (!m_arrayStarted)
+        return std::nullopt;
+    Reading reading;
+    reading.read = m_entries.size();
+    reading.dropped = m_dropped;
+    reading.complete = m_stage == Stage::afterArray && !m_broken;
+    reading.entries = collapsingDuplicates(std::move(m_entries));
+    return reading;
 }
 
 std::size_t HistoryFile::Reader::scan(std::string_view window)
@@ -129,7 +220,8 @@ std::size_t HistoryFile::Reader::scan(std::string_view window)
         case Stage::beforeArray:
             skipSpaces();
             if (i < size) {
-                m_stage = data[i] == '[' ? Stage::firstElement : Stage::failed;
+                m_arrayStarted = data[i] == '[';
+                m_stage = m_arrayStarted ? Stage::firstElement : Stage::failed;
                 ++i;
             }
             break;
@@ -216,11 +308,14 @@ std::size_t HistoryFile::Reader::scan(std::string_view window)
 
 void HistoryFile::Reader::decodeSpans(std::string_view window)
 {
-    if (m_spans.empty() || m_stage == Stage::failed)
+    // The elements found whole before the scan failed, if it did, are read all the same: a file
+    // damaged part way keeps every entry before the damage.
+    if (m_spans.empty())
         return;
     const std::size_t threads = slices::countFor(m_spans.size(), elementsPerThread, maxDecodeThreads);
     std::vector<std::vector<Entry>> parts(threads);
-    std::vector<char> unparsed(threads, 0);
+    std::vector<std::size_t> dropped(threads, 0);
+    std::vector<char> broken(threads, 0);
     std::vector<std::exception_ptr> errors(threads);
     slices::run(m_spans.size(), threads, [&](std::size_t k, std::size_t from, std::size_t to) {
         // Nothing may leave a helper thread: what went wrong is rethrown on the caller's.
@@ -229,8 +324,16 @@ void HistoryFile::Reader::decodeSpans(std::string_view window)
             parts[k].reserve(to - from);
             for (std::size_t i = from; i < to; ++i) {
                 const auto [begin, end] = m_spans[i];
-                if (!decoder.decode(window.substr(begin, end - begin), parts[k])) {
-                    unparsed[k] = 1;
+                switch (decoder.decode(window.substr(begin, end - begin), parts[k])) {
+                case ElementDecoder::Outcome::entry:
+                    break;
+                case ElementDecoder::Outcome::dropped:
+                    ++dropped[k];
+                    break;
+                case ElementDecoder::Outcome::noJson:
+                    // What the scan took for one element is no JSON: where the next begins
+                    // is anyone's guess, so reading ends here.
+                    broken[k] = 1;
                     return;
                 }
             }
@@ -242,27 +345,36 @@ void HistoryFile::Reader::decodeSpans(std::string_view window)
     for (const std::exception_ptr& error : errors)
         if (error)
             std::rethrow_exception(error);
-    if (std::find(unparsed.begin(), unparsed.end(), 1) != unparsed.end()) {
-        m_stage = Stage::failed;
-        m_entries = {};
-        return;
-    }
+    // Slices after the first that broke read what lies past the damage: they are let go.
+    const auto firstBroken = std::find(broken.begin(), broken.end(), 1);
+    const std::size_t kept = firstBroken == broken.end() ? threads : std::size_t(firstBroken - broken.begin()) + 1;
+    if (firstBroken != broken.end())
+        m_broken = true;
     std::size_t total = m_entries.size();
-    for (const auto& part : parts)
-        total += part.size();
+    for (std::size_t k = 0; k < kept; ++k)
+        total += parts[k].size();
     if (total > m_entries.capacity())
         m_entries.reserve(std::max(total, m_entries.capacity() + m_entries.capacity() / 2));
-    for (auto& part : parts) {
-        std::move(part.begin(), part.end(), std::back_inserter(m_entries));
-        std::vector<Entry>().swap(part);
+    for (std::size_t k = 0; k < kept; ++k) {
+        m_dropped += dropped[k];
+        std::move(parts[k].begin(), parts[k].end(), std::back_inserter(m_entries));
+        std::vector<Entry>().swap(parts[k]);
     }
 }
 
-std::optional<std::vector<Entry>> HistoryFile::decode(QByteArrayView bytes)
+std::optional<HistoryFile::Reading> HistoryFile::read(QByteArrayView bytes)
 {
     Reader reader;
     reader.feed(bytes);
     return reader.finish();
+}
+
+std::optional<std::vector<Entry>> HistoryFile::decode(QByteArrayView bytes)
+{
+    std::optional<Reading> reading = read(bytes);
+    if (!reading || !reading->complete)
+        return std::nullopt;
+    return std::move(reading->entries);
 }
 
 std::vector<Entry> HistoryFile::collapsingDuplicates(std::vector<Entry> entries)

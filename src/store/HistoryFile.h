@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -18,16 +19,36 @@ namespace qb {
 /// "history.json": a compact JSON array of entries, newest first.
 class HistoryFile {
 public:
+    /// What reading a file that begins as a JSON array found.
+    struct Reading {
+        /// The entries read, in the file's order, repeats merged.
+        std::vector<Entry> entries;
+        /// How many whole elements were read as entries, and how many were not entries.
+        std::size_t read = 0;
+        std::size_t dropped = 0;
+        /// Whether the bytes are one JSON array to their end. When not (a file cut short, or
+        /// damaged part way), `entries` are those of the whole elements before the damage.
+        bool complete = false;
+
+        friend bool operator==(const Reading&, const Reading&) = default;
+    };
+
     /// Reads the file's bytes piece by piece, in any cuts: each element of the array is parsed
     /// and decoded on its own as soon as it is whole, so no parsed form of the whole file and no
     /// more of its bytes than the pieces at hand are ever held beside the entries.
     class Reader {
     public:
-        /// Takes the next bytes of the file. Answers false once the bytes cannot be a history:
-        /// the rest need not be read.
+        Reader();
+        ~Reader();
+        Reader(Reader&&) noexcept;
+        Reader& operator=(Reader&&) noexcept;
+
+        /// Takes the next bytes of the file. Answers false once no more of the file can be
+        /// read as a history: the rest need not be read.
         bool feed(QByteArrayView bytes);
-        /// After the last bytes: what `decode` answers for the whole file.
-        [[nodiscard]] std::optional<std::vector<Entry>> finish();
+        /// After the last bytes: what could be read, or nothing when the bytes do not even
+        /// begin as a JSON array.
+        [[nodiscard]] std::optional<Reading> finish();
 
     private:
         enum class Stage { beforeArray, firstElement, nextElement, inElement, afterElement, afterArray, failed };
@@ -49,12 +70,22 @@ public:
         /// Bytes of an element not yet whole.
         QByteArray m_pending;
         std::vector<Entry> m_entries;
+        std::size_t m_dropped = 0;
+        bool m_arrayStarted = false;
+        /// Set once an element that the scan found is no JSON, whole or as far as it goes:
+        /// nothing after it is read.
+        bool m_broken = false;
+        /// Follows the element still open.
+        struct Check;
+        std::unique_ptr<Check> m_check;
     };
 
     /// The entries of the file, each element read on its own: those that fail are dropped, and
     /// entries repeating a newer entry's newest text are merged into it. Nothing when the bytes
-    /// are not JSON or not an array.
+    /// are not one JSON array.
     [[nodiscard]] static std::optional<std::vector<Entry>> decode(QByteArrayView bytes);
+    /// What `Reader` makes of the bytes given whole.
+    [[nodiscard]] static std::optional<Reading> read(QByteArrayView bytes);
 
     /// About how many bytes `encodeInto` hands on at a time.
     static constexpr qsizetype pieceBytes = qsizetype(1) << 20;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,12 +25,36 @@ namespace qb {
 
 namespace {
 
-const QString damagedHistorySummary =
-    QStringLiteral("Could not read history.json, so the history starts empty. A copy of the file was kept as %1 "
-                   "in the data folder.");
-const QString heldBackHistorySummary =
-    QStringLiteral("Could not read history.json, so the history starts empty. The file is left as it is, and "
-                   "copies will not be saved to it until the next launch.");
+const QString emptyHistorySummary = QStringLiteral("Could not read history.json, so the history starts empty.");
+const QString keptCopyNote = QStringLiteral(" A copy of the file was kept as %1 in the data folder.");
+const QString heldBackHistoryNote =
+    QStringLiteral(" The file is left as it is, and copies will not be saved to it until the next launch.");
+const QString emptyShellHistorySummary =
+    QStringLiteral("Could not read shell-history.json, so the commands run from the overlay start empty.");
+const QString heldBackShellHistoryNote =
+    QStringLiteral(" The file is left as it is, and commands will not be saved to it until the next launch.");
+
+/// "1 entry", "2 entries".
+QString entries(std::size_t count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries"));
+}
+
+/// What a reading of "history.json" that was not whole lost, as the user is told.
+QString historyDamage(const HistoryFile::Reading& reading)
+{
+    if (!reading.complete && reading.read == 0 && reading.dropped == 0)
+        return emptyHistorySummary;
+    const QString kept = (reading.read == 1 ? QStringLiteral("; 1 entry was read and kept.")
+                                            : QStringLiteral("; %1 entries were read and kept.").arg(reading.read));
+    if (reading.complete)
+        return QStringLiteral("Could not read %1 of the entries in history.json").arg(reading.dropped) + kept;
+    QString summary = QStringLiteral("history.json is cut short or damaged after its first %1")
+                          .arg(entries(reading.read + reading.dropped));
+    if (reading.dropped > 0)
+        summary += QStringLiteral(", of which %1 could not be read").arg(reading.dropped);
+    return summary + kept;
+}
 
 /// The name of a saved file, as the user knows it.
 QString fileName(StateFiles::Saved file)
@@ -85,8 +110,25 @@ QString StateFiles::shellHistoryPath() const
 
 void StateFiles::load()
 {
+    removeUnfinishedWrites();
     loadConfig();
     loadHistory();
+}
+
+void StateFiles::removeUnfinishedWrites()
+{
+    // A write killed before its rename leaves its new file beside the target: the target's name,
+    // a dot and six random letters and digits. Nothing will ever finish it, and one of a long
+    // history is as long. Only the program's own names are touched, before anything of this
+    // run writes; six lower-case letters alone ("history.json.backup") are taken for a name
+    // the user gave, which random letters are only once in two hundred times.
+    static const QRegularExpression unfinished(
+        QStringLiteral("^(?:(?:config|history|shell-history)(?:-damaged-[0-9TZ-]+)?\\.json|vault\\.pub)\\."
+                       "(?=[a-z]*[A-Z0-9])[A-Za-z0-9]{6}$"));
+    const QDir folder(m_state.dataFolder());
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (unfinished.match(entry.fileName()).hasMatch())
+            QFile::remove(entry.absoluteFilePath());
 }
 
 void StateFiles::loadConfig()
@@ -103,7 +145,9 @@ void StateFiles::loadConfig()
             settings.hasReviewedRetention = false;
             m_configHeldBack = true;
             m_keepsImageFiles = true;
-            m_state.setLoadWarning(AppState::LoadWarning{ConfigFile::unreadableSummary, std::nullopt});
+            const QString summary = ConfigFile::unreadableSummary + ConfigFile::retentionWaitsNote;
+            say(summary);
+            m_state.setLoadWarning(AppState::LoadWarning{summary, std::nullopt});
         }
         m_state.setSettings(settings);
         m_state.setActions(Action::standardLibrary());
@@ -128,19 +172,21 @@ void StateFiles::loadConfig()
     if (r.variablesDamaged)
         m_keepsImageFiles = true;
     if (!r.damaged.isEmpty())
-        keepDamagedConfig(file.bytes, r.damaged);
+        keepDamagedConfig(file.bytes, ConfigFile::damageSummary(r.damaged, r.retentionUnread));
 }
 
-void StateFiles::keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged)
+void StateFiles::keepDamagedConfig(const QByteArray& bytes, const QString& summary)
 {
-    const QString copy =
-        QDir(m_state.dataFolder()).filePath(DataFile::damagedCopyName(QStringLiteral("config"), m_state.now()));
-    const QString summary = ConfigFile::damageSummary(damaged);
-    if (DataFile::write(bytes, copy)) {
+    const QString copy = DataFile::freeDamagedCopyPath(m_state.dataFolder(), QStringLiteral("config"), m_state.now());
+    QString failure;
+    if (DataFile::write(bytes, copy, &failure)) {
+        say(summary + keptCopyNote.arg(QFileInfo(copy).fileName()));
         m_state.setLoadWarning(AppState::LoadWarning{summary, QUrl::fromLocalFile(copy)});
         return;
     }
     m_configHeldBack = true;
+    say(QStringLiteral("could not keep a copy of config.json as %1: %2").arg(QFileInfo(copy).fileName(), failure));
+    say(summary + ConfigFile::heldBackNote);
     m_state.setLoadWarning(AppState::LoadWarning{summary + ConfigFile::heldBackNote, std::nullopt});
 }
 
@@ -169,26 +215,27 @@ void StateFiles::readShellHistoryFile()
     }
     // Cut short or garbage: the commands start empty, and the file is kept aside before the
     // first save replaces it, or else left alone.
-    if (shell.status == DataFile::Read::Status::unreadable
-        || !keepDamagedCopy(shellHistoryPath(), QStringLiteral("shell-history"))) {
+    const std::optional<QString> copy = shell.status == DataFile::Read::Status::read
+        ? keepDamagedCopy(shellHistoryPath(), QStringLiteral("shell-history"))
+        : std::nullopt;
+    if (copy) {
+        tell(emptyShellHistorySummary + keptCopyNote.arg(*copy));
+    } else {
         m_shellHistoryHeldBack = true;
-        qWarning().noquote() << QStringLiteral("Quillbarrow: could not read shell-history.json, and no copy of it "
-                                               "could be kept; it is left as it is for this run");
+        tell(emptyShellHistorySummary + heldBackShellHistoryNote);
     }
 }
 
 std::optional<QString> StateFiles::keepDamagedCopy(const QString& path, const QString& stem)
 {
-    const QString name = DataFile::damagedCopyName(stem, m_state.now());
+    const QString copy = DataFile::freeDamagedCopyPath(m_state.dataFolder(), stem, m_state.now());
     QString failure;
-    if (!DataFile::copy(path, QDir(m_state.dataFolder()).filePath(name), &failure)) {
-        qWarning().noquote() << QStringLiteral("Quillbarrow: could not keep a copy of %1 as %2: %3")
-                                    .arg(QFileInfo(path).fileName(), name, failure);
+    if (!DataFile::copy(path, copy, &failure)) {
+        say(QStringLiteral("could not keep a copy of %1 as %2: %3")
+                .arg(QFileInfo(path).fileName(), QFileInfo(copy).fileName(), failure));
         return std::nullopt;
     }
-    qWarning().noquote() << QStringLiteral("Quillbarrow: could not read %1; a copy of it was kept as %2")
-                                .arg(QFileInfo(path).fileName(), name);
-    return name;
+    return QFileInfo(copy).fileName();
 }
 
 void StateFiles::readHistoryFile()
@@ -198,27 +245,43 @@ void StateFiles::readHistoryFile()
     HistoryFile::Reader reader;
     const DataFile::Read::Status status = DataFile::readInPieces(
         historyPath(), historyReadPieceBytes, [&](QByteArrayView piece) { return reader.feed(piece); });
-    if (status == DataFile::Read::Status::unreadable) {
-        m_historyHeldBack = true;
-        m_keepsImageFiles = true;
-        m_historyWarning = heldBackHistorySummary;
-    } else if (status == DataFile::Read::Status::read) {
-        if (std::optional<std::vector<Entry>> entries = reader.finish()) {
-            m_state.setHistory(
-                History(std::make_move_iterator(entries->begin()), std::make_move_iterator(entries->end())));
-        } else {
-            // Nothing of it could be read: keep it aside before the first save replaces it,
-            // and keep the image files its entries may refer to. Copied a piece at a time: a
-            // damaged file may be as long as any history.
-            m_keepsImageFiles = true;
-            if (const std::optional<QString> copy = keepDamagedCopy(historyPath(), QStringLiteral("history"))) {
-                m_historyWarning = damagedHistorySummary.arg(*copy);
-            } else {
-                m_historyHeldBack = true;
-                m_historyWarning = heldBackHistorySummary;
-            }
-        }
+    if (status == DataFile::Read::Status::missing)
+        return;
+    std::optional<HistoryFile::Reading> reading;
+    if (status == DataFile::Read::Status::read)
+        reading = reader.finish();
+    if (reading && reading->complete && reading->dropped == 0) {
+        m_state.setHistory(History(std::make_move_iterator(reading->entries.begin()),
+                                   std::make_move_iterator(reading->entries.end())));
+        return;
     }
+    // Not read whole: what could be read is kept, and the file is kept aside before the first
+    // save replaces it, or else left alone for the run; so are the image files its lost entries
+    // may refer to. Copied a piece at a time: a damaged file may be as long as any history.
+    m_keepsImageFiles = true;
+    const QString summary = reading ? historyDamage(*reading) : emptyHistorySummary;
+    const std::optional<QString> copy =
+        status == DataFile::Read::Status::read ? keepDamagedCopy(historyPath(), QStringLiteral("history")) : std::nullopt;
+    if (copy) {
+        tell(summary + keptCopyNote.arg(*copy));
+    } else {
+        m_historyHeldBack = true;
+        tell(summary + heldBackHistoryNote);
+    }
+    if (reading)
+        m_state.setHistory(History(std::make_move_iterator(reading->entries.begin()),
+                                   std::make_move_iterator(reading->entries.end())));
+}
+
+void StateFiles::tell(const QString& warning)
+{
+    say(warning);
+    m_launchWarnings.append(warning);
+}
+
+void StateFiles::say(const QString& line)
+{
+    qWarning().noquote() << QStringLiteral("Quillbarrow: ") + line;
 }
 
 // --- saving -------------------------------------------------------------------------------
@@ -388,6 +451,7 @@ void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
         return;
     }
     failing = true;
+    m_failures[std::size_t(file)] = *failure;
     if (m_retryTimer && !m_retryTimer->isActive()) {
         m_retryTimer->start(m_retryDelayMs);
         m_retryDelayMs = std::min(m_retryDelayMs * 2, saveRetryLongestDelayMs);
@@ -403,6 +467,15 @@ void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
     Q_EMIT m_state.saveFailed(QStringLiteral("Could not save %1: %2. The file is left as it was; your changes are "
                                              "kept and will be saved when Quillbarrow can write again.")
                                   .arg(name, *failure));
+}
+
+QStringList StateFiles::unsaved() const
+{
+    QStringList out;
+    for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory})
+        if (isFailing(file))
+            out.append(QStringLiteral("%1 (%2)").arg(fileName(file), m_failures[std::size_t(file)]));
+    return out;
 }
 
 void StateFiles::retryFailedSaves()

@@ -97,22 +97,32 @@ public:
     /// Whether the last save of the file failed: the file holds what it held before, and the
     /// save is to be tried again.
     [[nodiscard]] bool isFailing(Saved file) const { return m_failing[std::size_t(file)]; }
+    /// The files whose last save failed, each named with why ("history.json (No space left on
+    /// device)"): what they hold is behind the state.
+    [[nodiscard]] QStringList unsaved() const;
 
-    /// What the user is told at launch when "history.json" could not be read: the history then
-    /// starts empty. Nothing when it read.
-    [[nodiscard]] const std::optional<QString>& historyWarning() const { return m_historyWarning; }
+    /// What the user is told at launch of "history.json" and "shell-history.json" when they
+    /// could not be read whole, in that order; each was said on standard error as well. The
+    /// configuration's is the state's load warning. Empty when both read.
+    [[nodiscard]] const QStringList& launchWarnings() const { return m_launchWarnings; }
 
 private:
+    /// Deletes the new files of writes into the data folder that never finished.
+    void removeUnfinishedWrites();
     void loadConfig();
     /// Keeps the bytes beside the file and says what was lost; when no copy can be kept, the
     /// file is left alone for the run.
-    void keepDamagedConfig(const QByteArray& bytes, const QStringList& damaged);
+    void keepDamagedConfig(const QByteArray& bytes, const QString& summary);
     void loadHistory();
     void readHistoryFile();
     void readShellHistoryFile();
-    /// Copies a file that could not be read beside itself; answers the copy's name, or nothing
-    /// when no copy could be made.
+    /// Copies a file that could not be read beside itself, under a name no earlier copy has;
+    /// answers the copy's name, or nothing when no copy could be made.
     std::optional<QString> keepDamagedCopy(const QString& path, const QString& stem);
+    /// Says a launch warning on standard error and keeps it for the launch notice.
+    void tell(const QString& warning);
+    /// One line on standard error, "Quillbarrow: " and the text.
+    static void say(const QString& line);
 
     /// Where each save ends, on the main thread: a failure is remembered, tried again and told
     /// once; a success clears it.
@@ -131,6 +141,7 @@ private:
     QTimer* m_shellHistorySaveTimer = nullptr;
     QTimer* m_retryTimer = nullptr;
     std::array<bool, 3> m_failing{};
+    std::array<QString, 3> m_failures;
     quint64 m_historySaves = 0;
     quint64 m_historySaveAnswered = 0;
     /// The history's revision the last write asked for holds, and what that write came to (a
@@ -142,7 +153,7 @@ private:
     bool m_toldSaveFailure = false;
     /// Lets a history write finishing on its queue find out whether these files are still there.
     std::shared_ptr<StateFiles*> m_alive = std::make_shared<StateFiles*>(this);
-    std::optional<QString> m_historyWarning;
+    QStringList m_launchWarnings;
     SaveSchedule m_historySchedule{historySaveDelayMs, historySaveLongestWaitMs};
     /// Set when "config.json" or "history.json" is there but was not read whole and no copy
     /// of it could be kept: saving would destroy what the user may still recover.

@@ -9,6 +9,7 @@
 
 #include "AppFakes.h"
 #include "support/FullDisk.h"
+#include "support/PreferenceFakes.h"
 #include "support/RecordingNotices.h"
 #include "support/TestSupport.h"
 
@@ -71,16 +72,21 @@ TEST_F(Delegate, ALaterLaunchTurnsTheTrayIconBackOnAndOpensItsFirstFile)
     EXPECT_EQ(notices->shown.size(), 2u);
 }
 
-TEST_F(Delegate, ShowsTheLoadWarningThenTheRetentionNotice)
+TEST_F(Delegate, ShowsTheRetentionNoticeThenWhatWasDamagedInOneNotice)
 {
+    ASSERT_TRUE(qbtest::writeFile(folder.filePath("shell-history.json"), "garbage"));
     launch(R"({"settings": {"hasReviewedRetention": false}, "triggers": 7})");
     ASSERT_TRUE(state->loadWarning());
+    ASSERT_EQ(state->files().launchWarnings().size(), 1);
+    // The damage is told once, so it is what stays on screen.
     EXPECT_EQ(notices->shown,
               (std::vector<Shown>{
-                  {state->loadWarning()->summary + " A copy of the file was kept — see Preferences → General.", Tone::failure, 6.0},
                   {"Quillbarrow now keeps text for 3 months and images for 7 days. Nothing has been dropped — choose in "
                    "Preferences → General.",
-                   Tone::warning, 8.0}}));
+                   Tone::warning, 8.0},
+                  {state->loadWarning()->summary + " A copy of the file was kept — see Preferences → General. "
+                       + state->files().launchWarnings().front(),
+                   Tone::failure, 8.0}}));
     EXPECT_TRUE(state->loadWarning()) << "the warning stays for the preferences";
 }
 
@@ -234,8 +240,8 @@ TEST_F(Delegate, TellsOfADamagedHistoryAtLaunchAndOfASaveThatFails)
 {
     ASSERT_TRUE(qbtest::writeFile(folder.filePath("history.json"), "garbage"));
     launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");
-    ASSERT_TRUE(state->files().historyWarning());
-    EXPECT_EQ(notices->shown, (std::vector<Shown>{{*state->files().historyWarning(), Tone::failure, 6.0}}));
+    ASSERT_EQ(state->files().launchWarnings().size(), 1);
+    EXPECT_EQ(notices->shown, (std::vector<Shown>{{state->files().launchWarnings().front(), Tone::failure, 6.0}}));
 
     // However many files fail to save, and however often, one notice.
     qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write});
@@ -251,4 +257,31 @@ TEST_F(Delegate, TellsOfADamagedHistoryAtLaunchAndOfASaveThatFails)
                   + ". The file is left as it was; your changes are kept and will be saved when Quillbarrow can "
                     "write again.");
     EXPECT_EQ(notices->shown.back().tone, Tone::failure);
+
+    // A quit the user asks for while the disk is still full asks first; cancelled, nothing ends.
+    qbtest::ScriptedAlerts alerts;
+    delegate.emplace(*state, AppDelegate::Services{.notices = notices, .alerts = &alerts});
+    EXPECT_FALSE(delegate->mayQuit());
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    EXPECT_EQ(alerts.asked[0].confirm, "Quit Anyway");
+    EXPECT_TRUE(alerts.asked[0].informative.startsWith("Could not save config.json ("))
+        << alerts.asked[0].informative.toStdString();
+    alerts.answer = true;
+    EXPECT_TRUE(delegate->mayQuit());
+
+    // A quit while the disk is still full names what it could not save.
+    ::testing::internal::CaptureStderr();
+    delegate->willTerminate();
+    const QString enospc = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_EQ(QString::fromStdString(::testing::internal::GetCapturedStderr()),
+              "Quillbarrow: quitting with changes unsaved: config.json (" + enospc + "), history.json (" + enospc
+                  + ") and shell-history.json (" + enospc
+                  + ") could not be written, so each holds what it held before the changes\n");
+
+    // With room again, the quit saves and asks nothing.
+    disk.stop();
+    alerts.asked.clear();
+    EXPECT_TRUE(delegate->mayQuit());
+    EXPECT_TRUE(alerts.asked.empty());
+    EXPECT_TRUE(state->files().unsaved().isEmpty());
 }

@@ -233,6 +233,71 @@ TEST(Program, AnswersTheAPIHeadlessAndAQuitWritesWhatWasStillToBeSaved)
     EXPECT_TRUE(saved.contains("\"value\":\"kept\""));
 }
 
+// A configuration that a crash, a sync tool or a full disk damaged costs no history that the
+// user's retention kept, at this launch or the next, and the run without a desktop hears of it.
+TEST(Program, ADamagedConfigurationExpiresNoHistoryAndIsToldOnStandardError)
+{
+    // Twenty entries of 200 days ago kept by "forever", and three of today.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<qb::Entry> entries;
+    for (int i = 0; i < 23; ++i) {
+        qb::Entry entry;
+        entry.current().value = QStringLiteral("entry %1").arg(i);
+        entry.current().date = i < 3 ? now : now.addDays(-200);
+        entries.push_back(std::move(entry));
+    }
+    const QByteArray history = qb::HistoryFile::encode(entries);
+    const QByteArray config = R"({
+  "listPositionsAreZeroBased": true,
+  "settings": {
+    "hasFinishedOnboarding": true,
+    "hasReviewedRetention": true,
+    "retention": {"files": "forever", "image": "forever", "text": "forever"}
+  }
+})";
+    QByteArray randomBytes(2048, Qt::Uninitialized);
+    for (qsizetype i = 0; i < randomBytes.size(); ++i)
+        randomBytes[i] = char((i * 7919 + 13) % 251);
+    QByteArray wrongType = config;
+    wrongType.replace(R"("retention": {)", R"("retention": "forever", "was": {)");
+    ASSERT_NE(wrongType, config);
+
+    for (const auto& [name, damaged] : std::vector<std::pair<const char*, QByteArray>>{
+             {"cut in half", config.left(config.size() / 2)}, {"random bytes", randomBytes}, {"a string for the retention", wrongType}}) {
+        SCOPED_TRACE(name);
+        Home home;
+        ASSERT_TRUE(qbtest::writeFile(home.dataFile("history.json"), history));
+        ASSERT_TRUE(qbtest::writeFile(home.dataFile("config.json"), damaged));
+        for (int launch = 1; launch <= 2; ++launch) {
+            Program program(home.environment());
+            // Running once the configuration read at start-up has been saved back.
+            ASSERT_TRUE(qbtest::spinUntil([&] {
+                const QByteArray written = qbtest::readFile(home.dataFile("config.json"));
+                return written != damaged && written.contains("listPositionsAreZeroBased");
+            }, qbtest::scaledTimeout(15000)));
+            program.signal(SIGTERM);
+            ASSERT_TRUE(program.finished());
+            const auto kept = qb::HistoryFile::decode(qbtest::readFile(home.dataFile("history.json")));
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->size(), 23u) << "launch " << launch;
+            const QStringList told = program.errorLines();
+            const auto damageLine = std::find_if(told.begin(), told.end(), [](const QString& line) {
+                return line.startsWith("Quillbarrow: Could not read ");
+            });
+            if (launch == 1) {
+                ASSERT_NE(damageLine, told.end()) << told.join('\n').toStdString();
+                EXPECT_TRUE(damageLine->contains("Nothing will be removed from the history for its age until you choose"))
+                    << damageLine->toStdString();
+            } else {
+                EXPECT_EQ(damageLine, told.end()) << "told again: " << damageLine->toStdString();
+            }
+        }
+        const QStringList copies = QDir(home.dataFolder()).entryList({"config-damaged-*.json"});
+        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        EXPECT_EQ(qbtest::readFile(home.dataFile(copies.front())), damaged);
+    }
+}
+
 TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)
 {
     const QByteArray mode = qbtest::readFile(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));

@@ -42,11 +42,16 @@ TEST(ConfigFileRecover, AFileThatIsNoJsonObjectGivesDefaultsSamplesAndTheWholeFi
         const ConfigFile::Recovered r = ConfigFile::recover(bytes);
         EXPECT_EQ(r.damaged, QStringList{QStringLiteral("config.json itself")});
         EXPECT_EQ(names(r.triggers), sampleNames);
-        EXPECT_EQ(r.settings, Settings());
-        EXPECT_TRUE(r.settings.hasReviewedRetention);
+        // The user's retention went with the rest: the defaults are no choice of theirs.
+        Settings expected;
+        expected.hasReviewedRetention = false;
+        EXPECT_EQ(r.settings, expected);
+        EXPECT_TRUE(r.retentionUnread);
         EXPECT_TRUE(r.settings.hasFinishedOnboarding);
         EXPECT_TRUE(r.actions.empty());
-        EXPECT_EQ(ConfigFile::damageSummary(r.damaged), QStringLiteral("Could not read config.json itself."));
+        EXPECT_EQ(ConfigFile::damageSummary(r.damaged, r.retentionUnread),
+                  QStringLiteral("Could not read config.json itself. Nothing will be removed from the history for its "
+                                 "age until you choose how long to keep it in Preferences → General."));
     }
 }
 
@@ -59,25 +64,40 @@ TEST(ConfigFileRecover, TheEmptyObjectIsNoDamageButLeavesRetentionUnreviewed)
     EXPECT_TRUE(r.settings.hasFinishedOnboarding);
 }
 
-TEST(ConfigFileRecover, RetentionCountsAsReviewedOnlyWhenTheSettingsStoreOne)
+TEST(ConfigFileRecover, RetentionCountsAsReviewedOnlyWhenTheSettingsStoreOneThatReads)
 {
     struct Case {
         std::string_view json;
-        bool damaged;
+        QStringList damaged;
         bool reviewed;
     };
+    const QString settings = QStringLiteral("the settings"), retention = QStringLiteral("the retention settings");
     for (const Case& c : {
-             Case{R"({"settings": "dark"})", true, false},
-             Case{R"({"settings": {"showMenuBarIcon": false}})", false, false},
-             Case{R"({"settings": {"retention": {"text": "week", "images": "day", "files": "forever"}}})", false,
-                  true},
+             Case{R"({"settings": "dark"})", {settings}, false},
+             Case{R"({"settings": {"showMenuBarIcon": false}})", {}, false},
+             Case{R"({"settings": {"retention": {"text": "week", "images": "day", "files": "forever"}}})", {}, true},
+             // A kind left out takes its default, as a lenient record does.
+             Case{R"({"settings": {"retention": {"text": "forever"}, "hasReviewedRetention": true}})", {}, true},
+             // Stored, but not as anything the user could have chosen.
+             Case{R"({"settings": {"retention": "forever", "hasReviewedRetention": true}})", {retention}, false},
+             Case{R"({"settings": {"retention": null, "hasReviewedRetention": true}})", {retention}, false},
+             Case{R"({"settings": {"retention": {"text": "forever", "image": "fortnight"}}})", {retention}, false},
+             Case{R"({"settings": {"retention": {"text": 7}}})", {retention}, false},
+             Case{R"({"settings": {"retention": {"text": "forever"}, "hasReviewedRetention": "yes"}})", {retention},
+                  false},
          }) {
         SCOPED_TRACE(std::string(c.json));
         const ConfigFile::Recovered r = recover(c.json);
-        EXPECT_EQ(r.damaged.contains(QStringLiteral("the settings")), c.damaged);
+        EXPECT_EQ(r.damaged, c.damaged);
         EXPECT_EQ(r.settings.hasReviewedRetention, c.reviewed);
+        EXPECT_EQ(r.retentionUnread, !c.damaged.isEmpty());
     }
     EXPECT_FALSE(recover(R"({"settings": {"showMenuBarIcon": false}})").settings.showMenuBarIcon);
+    // What else the settings hold is read as ever beside a lost retention.
+    EXPECT_FALSE(recover(R"({"settings": {"retention": 3, "showMenuBarIcon": false}})").settings.showMenuBarIcon);
+    EXPECT_EQ(ConfigFile::damageSummary({retention}, true),
+              QStringLiteral("Could not read the retention settings. Nothing will be removed from the history for "
+                             "its age until you choose how long to keep it in Preferences → General."));
 }
 
 TEST(ConfigFileRecover, ADamagedElementCostsOnlyItself)

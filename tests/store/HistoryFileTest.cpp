@@ -73,14 +73,27 @@ Reading readWhole(const QByteArray& bytes)
     return described(HistoryFile::decode(bytes), bytes);
 }
 
-/// The file handed to a reader in pieces of `size` bytes.
-Reading readInPieces(const QByteArray& bytes, qsizetype size)
+/// The entries of a reading of one whole JSON array; nothing for any other.
+std::optional<std::vector<Entry>> whole(std::optional<HistoryFile::Reading> reading)
+{
+    if (!reading || !reading->complete)
+        return std::nullopt;
+    return std::move(reading->entries);
+}
+
+/// What a reader makes of the file handed to it in pieces of `size` bytes.
+std::optional<HistoryFile::Reading> readingInPieces(const QByteArray& bytes, qsizetype size)
 {
     HistoryFile::Reader reader;
     for (qsizetype at = 0; at < bytes.size(); at += size)
         if (!reader.feed(QByteArrayView(bytes).sliced(at, std::min(size, bytes.size() - at))))
             break;
-    return described(reader.finish(), bytes);
+    return reader.finish();
+}
+
+Reading readInPieces(const QByteArray& bytes, qsizetype size)
+{
+    return described(whole(readingInPieces(bytes, size)), bytes);
 }
 
 /// Elements whose ends are easy to mistake: brackets, commas and escaped quotes inside strings,
@@ -113,7 +126,7 @@ TEST(HistoryFileRead, PiecesInAnyCutsReadAsOneTreeWould)
         HistoryFile::Reader reader;
         ASSERT_TRUE(reader.feed(QByteArrayView(trickyFile).first(cut)));
         ASSERT_TRUE(reader.feed(QByteArrayView(trickyFile).sliced(cut)));
-        ASSERT_EQ(described(reader.finish(), trickyFile), expected) << "cut at " << cut;
+        ASSERT_EQ(described(whole(reader.finish()), trickyFile), expected) << "cut at " << cut;
     }
 }
 
@@ -134,6 +147,51 @@ TEST(HistoryFileRead, WhatIsNoJsonArrayIsRefusedAsOneTreeWould)
         EXPECT_EQ(readWhole(bytes), expected);
         EXPECT_EQ(readInPieces(bytes, 1), expected);
     }
+}
+
+// A file cut short, or with bytes between two elements that belong to none, keeps the entries of
+// every whole element before the damage and says how many it read and dropped, however it is cut.
+TEST(HistoryFileRead, AFileCutShortOrDamagedPartWayKeepsEveryWholeEntryBeforeTheDamage)
+{
+    const QByteArray one = R"({"id":"6F1B2A3C-0000-4000-8000-000000000001","versions":[{"id":"6F1B2A3C-0000-4000-8000-0000000000A1","value":"one","date":"2026-01-02T03:04:05Z"}]})";
+    const QByteArray two = R"({"id":"6F1B2A3C-0000-4000-8000-000000000002","versions":[{"id":"6F1B2A3C-0000-4000-8000-0000000000A2","value":"two \"] , [ {","date":"2026-01-02T03:04:05Z"}]})";
+    const QByteArray bad = R"({"id":17,"versions":[{"value":"bad id","date":"2026-01-02T03:04:05Z"}]})";
+    const QByteArray file = "[" + one + "," + bad + "," + two + "]";
+    const auto reading = HistoryFile::read(file);
+    ASSERT_TRUE(reading);
+    EXPECT_TRUE(reading->complete);
+    EXPECT_EQ(reading->read, 2u);
+    EXPECT_EQ(reading->dropped, 1u);
+
+    // Cut at every byte: what is whole before the cut is read, the last element too when the
+    // cut falls right after it, and the reading is not complete.
+    for (qsizetype cut = 1; cut < file.size(); ++cut) {
+        const QByteArray cutShort = file.first(cut);
+        const qsizetype wholeElements = (cut >= one.size() + 1) + (cut >= one.size() + bad.size() + 2)
+            + (cut >= one.size() + bad.size() + two.size() + 3);
+        const auto got = HistoryFile::read(cutShort);
+        ASSERT_TRUE(got) << cut;
+        EXPECT_FALSE(got->complete) << cut;
+        ASSERT_EQ(got->read + got->dropped, std::size_t(wholeElements)) << cut;
+        EXPECT_EQ(got->dropped, wholeElements >= 2 ? 1u : 0u) << cut;
+        EXPECT_EQ(readingInPieces(cutShort, 7), got) << cut;
+    }
+
+    // Damage between elements, or an element that is no JSON, ends the reading there.
+    for (const QByteArray& damaged : {QByteArray("[" + one + ",#@" + two + "," + one + "]"),
+                                      QByteArray("[" + one + "," + "{\"a\" 1}," + two + "]"),
+                                      QByteArray("[" + one + "]" + two)}) {
+        SCOPED_TRACE(damaged.toStdString());
+        const auto got = HistoryFile::read(damaged);
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->complete);
+        ASSERT_EQ(got->entries.size(), 1u);
+        EXPECT_EQ(got->entries[0].value(), QStringLiteral("one"));
+        EXPECT_EQ(readingInPieces(damaged, 3), got);
+    }
+    // Bytes that do not even begin as an array give nothing.
+    EXPECT_FALSE(HistoryFile::read("{\"versions\": []}"));
+    EXPECT_FALSE(HistoryFile::read(""));
 }
 
 TEST(HistoryFileRead, AnElementThatFailsIsDroppedAndTheRestKeepTheirOrder)

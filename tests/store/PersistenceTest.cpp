@@ -20,6 +20,8 @@ namespace {
 
 constexpr char heldBack[] = " No copy of config.json could be kept, so it was left as it is, and changes to the "
                             "configuration will not be saved until the next launch.";
+constexpr char retentionWaits[] = " Nothing will be removed from the history for its age until you choose how long to "
+                                  "keep it in Preferences → General.";
 
 /// Start-up over a data folder laid out by each test before the state is made.
 class PersistenceTest : public qbtest::StateTest {
@@ -37,6 +39,18 @@ protected:
     [[nodiscard]] QByteArray read(const QString& name) const { return qbtest::readFile(path(name)); }
 
     void startUp() { state = makeState(); }
+    /// Starts up where no file can be written, so no copy of a damaged file can be kept.
+    void startUpOnAFullDisk()
+    {
+        const qbtest::FailingWrites disk({qbtest::FailingWrites::Step::open});
+        startUp();
+    }
+
+    /// The copies of damaged files, by name.
+    [[nodiscard]] QStringList copies() const
+    {
+        return QDir(folder.path()).entryList({"*-damaged-*"}, QDir::AllEntries, QDir::Name);
+    }
 
     /// The copy a damaged file of this stem gets at the fixture's clock.
     [[nodiscard]] static QString copyName(const char* stem)
@@ -91,14 +105,14 @@ TEST_F(PersistenceTest, AConfigurationThatIsNoJsonObjectIsKeptAsideAndReported)
         put("config.json", bytes);
         startUp();
         ASSERT_TRUE(state->loadWarning());
-        EXPECT_EQ(state->loadWarning()->summary, "Could not read config.json itself.");
+        EXPECT_EQ(state->loadWarning()->summary, QString("Could not read config.json itself.") + retentionWaits);
         EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(copyName("config"))));
         EXPECT_EQ(read(copyName("config")), bytes);
         EXPECT_TRUE(QFileInfo(path(copyName("config"))).isFile());
         EXPECT_EQ(state->actions().size(), Action::standardLibrary().size());
         EXPECT_EQ(state->triggers().size(), 3u);
         EXPECT_TRUE(state->settings().hasFinishedOnboarding);
-        EXPECT_TRUE(state->settings().hasReviewedRetention);
+        EXPECT_FALSE(state->settings().hasReviewedRetention);
 
         // The damaged file itself is replaced by what could be read.
         state->files().saveAll();
@@ -120,7 +134,8 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     startUp();
     ASSERT_TRUE(state->loadWarning());
     EXPECT_EQ(state->loadWarning()->summary,
-              "Could not read the settings, 1 of the actions, 1 of the variables and the themes.");
+              QString("Could not read the settings, 1 of the actions, 1 of the variables and the themes.")
+                  + retentionWaits);
     EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(copyName("config"))));
     EXPECT_EQ(read(copyName("config")), bytes);
 
@@ -138,6 +153,53 @@ TEST_F(PersistenceTest, AConfigurationDamagedInPartKeepsTheRestAndNamesTheLoss)
     state = makeState();
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(ConfigFile::userActions(state->actions())[0].listPosition, "1");
+}
+
+TEST_F(PersistenceTest, AConfigurationWhoseRetentionCannotBeReadExpiresNothing)
+{
+    // Twenty entries of 200 days ago kept by a retention of "forever", and three of today.
+    std::vector<Entry> entries;
+    for (int i = 0; i < 23; ++i)
+        entries.push_back(textEntry(QString("entry %1").arg(i), i < 3 ? ago(60) : ago(200 * 86400)));
+    const QByteArray history = HistoryFile::encode(entries);
+    Settings forever;
+    forever.retention = {RetentionPeriod::forever, RetentionPeriod::forever, RetentionPeriod::forever};
+    ConfigFile::Config kept;
+    kept.settings = forever;
+    const QByteArray config = kept.encoded();
+    ASSERT_TRUE(config.contains(R"("text": "forever")"));
+
+    struct Case {
+        const char* name;
+        QByteArray config;
+    };
+    QByteArray randomBytes(4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < randomBytes.size(); ++i)
+        randomBytes[i] = char((i * 7919 + 13) % 251);
+    QByteArray wrongType = config;
+    wrongType.replace(R"("retention": {)", R"("retention": "forever", "was": {)");
+    ASSERT_NE(wrongType, config);
+    for (const Case& c : {Case{"cut in half", config.left(config.size() / 2)}, Case{"random bytes", randomBytes},
+                          Case{"a retention of the wrong type", wrongType}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        put("config.json", c.config);
+        put("history.json", history);
+        startUp();
+        EXPECT_EQ(state->history().size(), 23u);
+        EXPECT_FALSE(state->settings().hasReviewedRetention);
+        EXPECT_EQ(state->retention().expire(clock), 0);
+        EXPECT_EQ(read(copyName("config")), c.config);
+        ASSERT_TRUE(state->loadWarning());
+        EXPECT_TRUE(state->loadWarning()->summary.endsWith(retentionWaits)) << state->loadWarning()->summary.toStdString();
+
+        // Nor at the next launch, over the configuration saved from what could be read.
+        state->files().saveAll();
+        startUp();
+        EXPECT_FALSE(state->loadWarning());
+        EXPECT_FALSE(state->settings().hasReviewedRetention);
+        EXPECT_EQ(state->history().size(), 23u);
+    }
 }
 
 TEST_F(PersistenceTest, OnlyDamageThatMayHaveLostAVariableKeepsUnusedImageFiles)
@@ -170,8 +232,9 @@ TEST_F(PersistenceTest, AConfigurationThatCannotBeOpenedIsNeitherAFirstRunNorOve
     startUp();
     ASSERT_TRUE(state->loadWarning());
     EXPECT_EQ(state->loadWarning()->summary,
-              "Could not open config.json. It was left as it is, and changes to the configuration will not be saved "
-              "until the next launch.");
+              QString("Could not open config.json. It was left as it is, and changes to the configuration will not be "
+                      "saved until the next launch.")
+                  + retentionWaits);
     EXPECT_FALSE(state->loadWarning()->backupURL);
     EXPECT_TRUE(state->settings().hasFinishedOnboarding);
     EXPECT_FALSE(state->settings().hasReviewedRetention); // nothing expires on guessed periods
@@ -191,10 +254,9 @@ TEST_F(PersistenceTest, AConfigurationThatCannotBeOpenedIsNeitherAFirstRunNorOve
 TEST_F(PersistenceTest, WhenNoCopyCanBeKeptTheDamagedConfigurationIsLeftAlone)
 {
     put("config.json", R"({"settings": [], "triggers": []})");
-    putFolder(copyName("config")); // the copy's name is taken by a folder
-    startUp();
+    startUpOnAFullDisk();
     ASSERT_TRUE(state->loadWarning());
-    EXPECT_EQ(state->loadWarning()->summary, QString("Could not read the settings.") + heldBack);
+    EXPECT_EQ(state->loadWarning()->summary, QString("Could not read the settings.") + retentionWaits + heldBack);
     EXPECT_FALSE(state->loadWarning()->backupURL);
 
     state->setAbbreviations({Abbreviation{}});
@@ -251,7 +313,6 @@ TEST_F(PersistenceTest, HistoryAndShellHistoryReadWhatTheyCan)
 {
     put("config.json", "{}");
     put("history.json", R"([{"versions": [{"value": "one", "date": "2026-03-09T08:00:00Z"}]},
-                            {"versions": "broken"},
                             {"versions": [{"value": "three", "date": "2026-03-09T08:00:00Z"}]},
                             {"versions": [{"value": "one", "date": "2026-03-01T08:00:00Z"}]}])");
     put("shell-history.json", R"([4, "ls", {"x": 1}, "pwd"])");
@@ -261,7 +322,51 @@ TEST_F(PersistenceTest, HistoryAndShellHistoryReadWhatTheyCan)
     EXPECT_EQ(state->shellHistory(), (QStringList{"ls", "pwd"}));
     EXPECT_FALSE(unusedImageKept()); // read well enough to know which images are in use
     EXPECT_FALSE(state->loadWarning());
-    EXPECT_TRUE(QDir(folder.path()).entryList({"*-damaged-*"}).isEmpty());
+    EXPECT_TRUE(state->files().launchWarnings().isEmpty());
+    EXPECT_TRUE(copies().isEmpty());
+}
+
+TEST_F(PersistenceTest, AHistoryWithABadEntryOrCutShortKeepsEveryWholeEntryAndTheFileAside)
+{
+    const QByteArray one = R"({"versions": [{"value": "one", "date": "2026-03-09T08:00:00Z"}]})";
+    const QByteArray two = R"({"versions": [{"value": "two", "date": "2026-03-09T08:00:00Z"}]})";
+    const QByteArray bad = R"({"id": 17, "versions": [{"value": "bad id", "date": "2026-03-09T08:00:00Z"}]})";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QStringList kept;
+        QString told;
+    };
+    const std::vector<Case> cases{
+        {"an entry with a number for its id", "[" + one + "," + bad + "," + two + "]", {"one", "two"},
+         "Could not read 1 of the entries in history.json; 2 entries were read and kept."},
+        {"cut short", "[" + one + "," + two + "," + one.left(30), {"one", "two"},
+         "history.json is cut short or damaged after its first 2 entries; 2 entries were read and kept."},
+        // Bytes a crash left between two entries: where the next one starts cannot be told.
+        {"damaged part way", "[" + one + "," + bad + ",#@" + two + "," + one + "]", {"one"},
+         "history.json is cut short or damaged after its first 2 entries, of which 1 could not be read; 1 entry "
+         "was read and kept."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        put("history.json", c.file);
+        putUnusedImage();
+        qbtest::CapturedLog log;
+        startUp();
+        EXPECT_EQ(texts(), c.kept);
+        EXPECT_EQ(copies(), QStringList{copyName("history")});
+        EXPECT_EQ(read(copyName("history")), c.file);
+        const QString told = c.told + " A copy of the file was kept as " + copyName("history") + " in the data folder.";
+        EXPECT_EQ(state->files().launchWarnings(), QStringList{told});
+        EXPECT_TRUE(log.lines.contains("Quillbarrow: " + told)) << log.lines.join('\n').toStdString();
+        EXPECT_TRUE(unusedImageKept()) << "a lost entry may have shown it";
+
+        // The save after start-up writes what was read; the copy keeps what was not.
+        state->files().saveAll();
+        EXPECT_EQ(HistoryFile::decode(read("history.json"))->size(), std::size_t(c.kept.size()));
+        EXPECT_EQ(read(copyName("history")), c.file);
+    }
 }
 
 TEST_F(PersistenceTest, AHistoryThatCannotBeReadWholeIsKeptAsideWithItsImages)
@@ -306,8 +411,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeOpenedOrCopiedIsNeverOverwritten)
     // Bytes that are no history, whose copy cannot be written.
     SetUp();
     put("history.json", "damaged");
-    putFolder(copyName("history"));
-    startUp();
+    startUpOnAFullDisk();
     state->recording().record("new");
     state->files().saveAll();
     EXPECT_EQ(read("history.json"), "damaged");
@@ -324,6 +428,9 @@ TEST_F(PersistenceTest, AShellHistoryThatCannotBeReadIsKeptAsideThenReplaced)
         EXPECT_TRUE(state->shellHistory().isEmpty());
         EXPECT_EQ(read(copyName("shell-history")), bytes);
         EXPECT_TRUE(QFileInfo(path(copyName("shell-history"))).isFile());
+        EXPECT_EQ(state->files().launchWarnings(),
+                  QStringList{"Could not read shell-history.json, so the commands run from the overlay start empty. A "
+                              "copy of the file was kept as " + copyName("shell-history") + " in the data folder."});
         state->recording().recordShellCommand("  date ");
         state->files().saveAll();
         EXPECT_EQ(ShellHistory::decode(read("shell-history.json")), QStringList{"date"});
@@ -332,8 +439,10 @@ TEST_F(PersistenceTest, AShellHistoryThatCannotBeReadIsKeptAsideThenReplaced)
     // No copy can be kept: the file is left as it is for the run.
     SetUp();
     put("shell-history.json", "garbage");
-    putFolder(copyName("shell-history"));
-    startUp();
+    startUpOnAFullDisk();
+    EXPECT_EQ(state->files().launchWarnings(),
+              QStringList{"Could not read shell-history.json, so the commands run from the overlay start empty. The "
+                          "file is left as it is, and commands will not be saved to it until the next launch."});
     state->recording().recordShellCommand("date");
     state->files().saveAll();
     EXPECT_EQ(read("shell-history.json"), "garbage");
@@ -348,19 +457,17 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeReadIsToldOfWithWhereItsCopyIs)
 {
     put("history.json", R"([{"versions": [{"value": "cut short)");
     startUp();
-    ASSERT_TRUE(state->files().historyWarning().has_value());
-    EXPECT_EQ(*state->files().historyWarning(),
-              "Could not read history.json, so the history starts empty. A copy of the file was kept as "
-                  + copyName("history") + " in the data folder.");
+    EXPECT_EQ(state->files().launchWarnings(),
+              QStringList{"Could not read history.json, so the history starts empty. A copy of the file was kept as "
+                          + copyName("history") + " in the data folder."});
     EXPECT_FALSE(state->loadWarning()) << "the configuration's warning is its own";
 
     SetUp();
     put("history.json", "garbage");
-    putFolder(copyName("history"));
-    startUp();
-    EXPECT_EQ(state->files().historyWarning(),
-              "Could not read history.json, so the history starts empty. The file is left as it is, and copies "
-              "will not be saved to it until the next launch.");
+    startUpOnAFullDisk();
+    EXPECT_EQ(state->files().launchWarnings(),
+              QStringList{"Could not read history.json, so the history starts empty. The file is left as it is, and "
+                          "copies will not be saved to it until the next launch."});
 
     // A history that reads, or none at all, says nothing.
     for (const bool present : {true, false}) {
@@ -368,8 +475,40 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeReadIsToldOfWithWhereItsCopyIs)
         if (present)
             put("history.json", "[]");
         startUp();
-        EXPECT_FALSE(state->files().historyWarning().has_value());
+        EXPECT_TRUE(state->files().launchWarnings().isEmpty());
     }
+}
+
+TEST_F(PersistenceTest, DamageFoundTwiceInOneSecondKeepsBothCopies)
+{
+    for (const QByteArray& bytes : {QByteArray("first damage"), QByteArray("second damage"), QByteArray("third")}) {
+        put("config.json", bytes);
+        put("history.json", bytes);
+        startUp();
+    }
+    const QString stem = copyName("config").chopped(5);
+    EXPECT_EQ(read(copyName("config")), "first damage");
+    EXPECT_EQ(read(stem + "-2.json"), "second damage");
+    EXPECT_EQ(read(stem + "-3.json"), "third");
+    EXPECT_EQ(state->loadWarning()->backupURL, QUrl::fromLocalFile(path(stem + "-3.json")));
+    EXPECT_EQ(read(copyName("history")), "first damage");
+    EXPECT_EQ(read(copyName("history").chopped(5) + "-2.json"), "second damage");
+}
+
+TEST_F(PersistenceTest, WritesThatNeverFinishedAreRemovedAtStartUpAndNothingElse)
+{
+    const QStringList unfinished{"history.json.a8GqZ2", "config.json.Qx81lm", "shell-history.json.000000",
+                                 "history-damaged-2026-03-09T08-00-00Z-2.json.kP3xYz", "vault.pub.AbCdEf"};
+    const QStringList others{"history.json.backup", "notes.json.a8GqZ2", "history.json", "history.json.a8GqZ2x",
+                             "config.json.Q1"};
+    for (const QString& name : unfinished + others)
+        put(name, name == "history.json" ? "[]" : "half a write");
+    putFolder("config.json.Zz9Zz9");
+    startUp();
+    for (const QString& name : unfinished)
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    for (const QString& name : others + QStringList{"config.json.Zz9Zz9"})
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
 }
 
 // --- when the files are written -----------------------------------------------------------------

@@ -76,7 +76,7 @@ QMenuBar* install(QMainWindow& window, Actions actions)
         if (quit)
             quit();
         else
-            quitRequest::quit();
+            quitRequest::quitAsked();
     });
     // The menus' chords work while the window is active, also with the bar closed.
     window.addActions({preferences, hide, quit});

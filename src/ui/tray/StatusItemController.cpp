@@ -251,7 +251,7 @@ void StatusItemController::perform(statusMenu::Command command, const QUuid& tar
         m_state.clearing().clearHistory();
         return;
     case Command::quit:
-        quitRequest::quit();
+        quitRequest::quitAsked();
         return;
     case Command::useHistoryItem:
         useHistoryItem(target);

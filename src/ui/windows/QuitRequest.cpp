@@ -9,6 +9,28 @@
 
 namespace qb::quitRequest {
 
+namespace {
+
+std::function<bool()>& quitCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+} // namespace
+
+void setQuitCheck(std::function<bool()> check)
+{
+    quitCheck() = std::move(check);
+}
+
+void quitAsked()
+{
+    if (const std::function<bool()>& check = quitCheck(); check && !check())
+        return;
+    quit();
+}
+
 void quit(int status)
 {
     // First, so that nothing below can start a loop that waits for the user: once the
