@@ -237,8 +237,11 @@ private:
         for (QWidget* above = focused->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget() && area->widget()->isAncestorOf(focused)) {
                 // Whole, with a little air, when it fits; its top edge first when it does not.
+                // (The area's own ensureWidgetVisible shows only a text field's caret line.)
                 const int air = std::max(0, std::min(16, (area->viewport()->height() - focused->height()) / 2));
-                area->ensureWidgetVisible(focused, air, air);
+                const QRect place(focused->mapTo(area->widget(), QPoint(0, 0)), focused->size());
+                area->ensureVisible(place.left(), place.bottom(), 0, air);
+                area->ensureVisible(place.left(), place.top(), 0, air);
             }
     }
 };
