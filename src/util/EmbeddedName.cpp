@@ -6,6 +6,9 @@ namespace qb::text {
 
 QString isolated(QStringView name)
 {
+    // Nothing to keep apart: an empty isolate would only be two invisible characters more.
+    if (name.isEmpty())
+        return {};
     return u'\u2068' + name.toString() + u'\u2069';
 }
 

@@ -162,7 +162,7 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
             titles << label->property("text").toString();
         EXPECT_TRUE(titles.contains(QStringLiteral("No variable is called “\u2068nosuch\u2069”."))) << titles.join('|').toStdString() << shown.size();
         EXPECT_TRUE(titles.contains(QStringLiteral("\u2068shout\u2069 runs on ↩"))) << titles.join('|').toStdString();
-        EXPECT_TRUE(titles.contains(QStringLiteral("→ \u2068$title\u2069"))) << titles.join('|').toStdString();
+        EXPECT_TRUE(titles.contains(QStringLiteral("→ $\u2068title\u2069"))) << titles.join('|').toStdString();
         EXPECT_TRUE(titles.contains(QStringLiteral("→ the clipboard, an item per paste")));
 
         const QList<QQuickItem*> values3 = named(root, QStringLiteral("bandValue"));

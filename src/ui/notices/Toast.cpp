@@ -5,6 +5,7 @@
 #include "store/AppState.h"
 #include "ui/theme/GlyphView.h"
 #include "ui/qml/QmlModule.h"
+#include "ui/overlay/Spoken.h"
 #include "ui/overlay/WindowShape.h"
 #include "util/Text.h"
 #include "util/Logging.h"
@@ -154,6 +155,8 @@ void Toast::showHere(const QString& text, Tone tone, double duration)
         m_panel->setMask(windowShape::rounded(windowSize, cornerRadius));
     }
     m_panel->show();
+    // The window is the last notice's, already shown: the new text is announced as new.
+    Spoken::sayShown(root);
 
     const double seconds = delay(text, duration);
     m_dismissWork.start(int(std::min(seconds * 1000, double(INT_MAX))));

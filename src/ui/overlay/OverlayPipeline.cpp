@@ -300,7 +300,12 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
     if (destination) {
         m_services.hide();
         if (outcome.warnings.isEmpty() && m_services.notices && !stored.labels.isEmpty()) {
-            const QString& where = stored.labels.last();
+            // The destination's token with its name isolated after the sigil, as in every
+            // sentence, then what the store adds (a list's new count).
+            const QChar sigil = destination->isList ? u'@' : u'$';
+            QString where = stored.labels.last();
+            if (where.startsWith(sigil + destination->name))
+                where = text::isolatedToken(sigil, destination->name) + where.mid(destination->name.size() + 1);
             m_services.notices->show((destination->appends ? QStringLiteral("Added to ") : QStringLiteral("Stored "))
                                          + where,
                                      Notices::Tone::plain, 2.5);

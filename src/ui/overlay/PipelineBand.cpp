@@ -105,7 +105,7 @@ Band band(const PipelineState& state, const QString& query, bool hasRows)
         if (state.destination) {
             const pipeline::Destination& d = *state.destination;
             result.meta.append({(d.appends ? QStringLiteral("+→") : QStringLiteral("→")) + QLatin1Char(' ')
-                                    + text::isolated((d.isList ? QLatin1Char('@') : QLatin1Char('$')) + d.name),
+                                    + text::isolatedToken(d.isList ? u'@' : u'$', d.name),
                                 d.isList ? QStringLiteral("list.bullet") : QStringLiteral("curlybraces"),
                                 Tone::secondary, Size::rowMeta});
         }

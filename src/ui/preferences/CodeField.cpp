@@ -11,7 +11,10 @@ CodeField::CodeField(const QString& placeholder, bool monospaced, int minHeight,
     : QPlainTextEdit(parent), m_monospaced(monospaced), m_minHeight(minHeight)
 {
     // Plain text only: a paste never brings formatting into a pattern or a script.
-    setTabChangesFocus(false);
+    // Tab moves on to the next control, as in every other field of the panes: a tab typed here
+    // would trap the keyboard, since Ctrl+Tab already steps through the window's tabs. A tab
+    // character still comes in with a paste.
+    setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setPlaceholderText(placeholder);
     setMinimumHeight(minHeight);

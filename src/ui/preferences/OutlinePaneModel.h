@@ -148,6 +148,8 @@ public:
     // --- texts of the item type ---
     [[nodiscard]] virtual QString introText() const = 0;
     [[nodiscard]] virtual QString searchPlaceholder() const = 0;
+    /// What the list is called to assistive technology: "Actions", "Triggers".
+    [[nodiscard]] virtual QString listName() const = 0;
     [[nodiscard]] virtual QString addItemHelp() const = 0;
     [[nodiscard]] virtual QString newItemHereTitle() const = 0;
     [[nodiscard]] virtual QString placeholderSymbol() const = 0;

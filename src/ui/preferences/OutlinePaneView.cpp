@@ -29,9 +29,11 @@ QFont scaled(const QFont& base, qreal factor)
     return font;
 }
 
-QToolButton* barButton(const QString& symbolName, const QString& help, QWidget* parent)
+/// A symbol-only button, named for assistive technology by what it does.
+QToolButton* barButton(const QString& symbolName, const QString& name, const QString& help, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
+    button->setAccessibleName(name);
     button->setAutoRaise(true);
     button->setIcon(symbol(symbolName));
     button->setToolTip(help);
@@ -204,37 +206,40 @@ OutlinePaneView::OutlinePaneView(OutlinePaneModel& pane, ItemEditor itemEditor, 
     m_search->setParent(left);
     m_search->setFrame(false);
     m_search->setPlaceholderText(pane.searchPlaceholder());
+    m_search->setAccessibleName(QStringLiteral("Search"));
     connect(m_search, &QLineEdit::textEdited, &pane, &OutlinePaneModel::setQuery);
     searchRow->addWidget(m_search, 1);
     m_clear->setParent(left);
     m_clear->setAutoRaise(true);
     m_clear->setIcon(symbol(QStringLiteral("xmark.circle.fill")));
     m_clear->setToolTip(QStringLiteral("Show the folders again"));
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
     connect(m_clear, &QToolButton::clicked, &pane, [&pane] { pane.setQuery({}); });
     searchRow->addWidget(m_clear);
     column->addLayout(searchRow);
 
     m_list->setParent(left);
+    m_list->setAccessibleName(pane.listName());
     column->addWidget(m_list, 1);
 
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(8, 8, 8, 8);
     bar->setSpacing(4);
-    const auto add = [&](Command which, const QString& symbolName, const QString& help, auto action) {
-        QToolButton* button = barButton(symbolName, help, left);
+    const auto add = [&](Command which, const QString& symbolName, const QString& name, const QString& help, auto action) {
+        QToolButton* button = barButton(symbolName, name, help, left);
         connect(button, &QToolButton::clicked, &pane, action);
         bar->addWidget(button);
         m_commands[which] = button;
     };
-    add(Command::add, QStringLiteral("plus"), pane.addItemHelp(), [&pane] { pane.addItem(); });
-    add(Command::addFolder, QStringLiteral("folder.badge.plus"),
+    add(Command::add, QStringLiteral("plus"), QStringLiteral("Add"), pane.addItemHelp(), [&pane] { pane.addItem(); });
+    add(Command::addFolder, QStringLiteral("folder.badge.plus"), QStringLiteral("Add folder"),
         QStringLiteral("Add a folder beside the selected one — use a folder's menu to make one inside it"),
         [&pane] { pane.addFolder(); });
-    add(Command::duplicate, QStringLiteral("plus.square.on.square"), {}, [&pane] { pane.duplicate(); });
-    add(Command::remove, QStringLiteral("minus"), {}, [&pane] { pane.remove(); });
+    add(Command::duplicate, QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicate"), {}, [&pane] { pane.duplicate(); });
+    add(Command::remove, QStringLiteral("minus"), QStringLiteral("Remove"), {}, [&pane] { pane.remove(); });
     bar->addStretch();
-    add(Command::up, QStringLiteral("arrow.up"), {}, [&pane] { pane.moveBy(-1); });
-    add(Command::down, QStringLiteral("arrow.down"), {}, [&pane] { pane.moveBy(1); });
+    add(Command::up, QStringLiteral("arrow.up"), QStringLiteral("Move up"), {}, [&pane] { pane.moveBy(-1); });
+    add(Command::down, QStringLiteral("arrow.down"), QStringLiteral("Move down"), {}, [&pane] { pane.moveBy(1); });
     column->addLayout(bar);
 
     auto* right = new QWidget(split);

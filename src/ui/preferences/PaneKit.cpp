@@ -17,6 +17,8 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
+#include <QTimer>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -221,13 +223,94 @@ private:
     {
         if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
             return;
+        scrollTo(focused);
+        // Taking the focus can change the layout (a page switched, a row opened): the place is
+        // settled once the layouts have run, so it is brought into view again then.
+        QTimer::singleShot(0, focused, [focused] {
+            if (focused->hasFocus())
+                scrollTo(focused);
+        });
+    }
+
+    static void scrollTo(QWidget* focused)
+    {
         for (QWidget* above = focused->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget() && area->widget()->isAncestorOf(focused))
-                area->ensureWidgetVisible(focused);
+            if (auto* area = qobject_cast<QScrollArea*>(above); area && area->widget() && area->widget()->isAncestorOf(focused)) {
+                // Whole, with a little air, when it fits; its top edge first when it does not.
+                // (The area's own ensureWidgetVisible shows only a text field's caret line.)
+                const int air = std::max(0, std::min(16, (area->viewport()->height() - focused->height()) / 2));
+                const QRect place(focused->mapTo(area->widget(), QPoint(0, 0)), focused->size());
+                area->ensureVisible(place.left(), place.bottom(), 0, air);
+                area->ensureVisible(place.left(), place.top(), 0, air);
+            }
     }
 };
 
 } // namespace
+
+namespace {
+
+void collectStops(QWidget* widget, QList<QWidget*>& stops);
+
+void collectStops(QLayout* layout, QList<QWidget*>& stops, QSet<QWidget*>& laidOut)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            laidOut.insert(widget);
+            collectStops(widget, stops);
+        } else if (QLayout* inner = item->layout()) {
+            collectStops(inner, stops, laidOut);
+        }
+    }
+}
+
+void collectStops(QWidget* widget, QList<QWidget*>& stops)
+{
+    if (widget->isWindow())
+        return;
+    if (widget->focusPolicy() & Qt::TabFocus) {
+        stops << widget;
+        return;
+    }
+    if (auto* area = qobject_cast<QScrollArea*>(widget)) {
+        if (area->widget())
+            collectStops(area->widget(), stops);
+        return;
+    }
+    QSet<QWidget*> laidOut;
+    if (widget->layout())
+        collectStops(widget->layout(), stops, laidOut);
+    // Children placed by hand come after the laid-out ones, in the order they were made.
+    for (QObject* child : widget->children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !laidOut.contains(w))
+            collectStops(w, stops);
+}
+
+} // namespace
+
+void chainTabs(const QList<QWidget*>& stops)
+{
+    // A holder that takes no focus itself stands for its controls.
+    QList<QWidget*> controls;
+    for (QWidget* stop : stops) {
+        if (!stop)
+            continue;
+        if (stop->focusPolicy() & Qt::TabFocus)
+            controls << stop;
+        else
+            collectStops(stop, controls);
+    }
+    for (qsizetype i = 1; i < controls.size(); ++i)
+        QWidget::setTabOrder(controls[i - 1], controls[i]);
+}
+
+void orderTabsByLayout(QWidget* root)
+{
+    QList<QWidget*> stops;
+    collectStops(root, stops);
+    chainTabs(stops);
+}
 
 void installInputRules()
 {

@@ -110,6 +110,14 @@ private:
 /// around it.
 void installInputRules();
 
+/// Puts the Tab order of the controls under `root` in the order its layouts lay them out,
+/// controls made after the rest (rows added, a kind's fields rebuilt) included. A control that
+/// takes the focus is one stop: its own parts keep their order; a scroll area without the
+/// focus is looked through.
+void orderTabsByLayout(QWidget* root);
+/// Chains the stops one after another, each after the one before it.
+void chainTabs(const QList<QWidget*>& stops);
+
 /// A form in sections: each section a titled group of label–field rows, stacked in a scroll
 /// area that fills the pane. The area itself takes no focus: Tab goes from the tab bar straight
 /// to the pane's first control.

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -125,6 +126,26 @@ void PreferencesController::setTab(PreferencesTab tab)
         Q_EMIT tabChanged(tab);
 }
 
+void PreferencesController::fitToolbar(int width)
+{
+    // With a large desktop font the nine titles are wider than the narrowest window, and the
+    // last tabs would go behind the toolbar's "»": their titles are set smaller until all fit.
+    QFont font = m_toolbar->font();
+    const auto needed = [this] {
+        int sum = 0;
+        for (QAction* item : m_tabs->actions())
+            if (QWidget* button = m_toolbar->widgetForAction(item))
+                sum += button->sizeHint().width() + m_toolbar->layout()->spacing();
+        const QMargins margins = m_toolbar->contentsMargins() + m_toolbar->layout()->contentsMargins();
+        return sum + margins.left() + margins.right()
+            + m_toolbar->style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, nullptr, m_toolbar) + 8;
+    };
+    while (needed() > width && font.pointSizeF() > 6) {
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+        m_toolbar->setFont(font);
+    }
+}
+
 void PreferencesController::makeWindow()
 {
     auto* window = new PreferencesWindow([this] { m_state.files().saveAll(); });
@@ -152,6 +173,7 @@ void PreferencesController::makeWindow()
         connect(item, &QAction::triggered, this, [this, identifier] { selectTab(identifier); });
     }
     window->addToolBar(Qt::TopToolBarArea, m_toolbar);
+    fitToolbar(minimumWidth);
     new PreferencesTabKeys(window, m_toolbar, m_tabs);
 
     m_holder = new QWidget(window);

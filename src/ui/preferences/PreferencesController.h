@@ -63,6 +63,8 @@ Q_SIGNALS:
     void tabChanged(qb::PreferencesTab tab);
 
 private:
+    /// Makes the tab items' titles small enough for all nine to fit `width`.
+    void fitToolbar(int width);
     void makeWindow();
     void setTab(PreferencesTab tab);
     /// Title, toolbar selection and pane as the selected tab has them.

@@ -53,11 +53,19 @@ Item {
                 color: page.theme.primary
                 selectionColor: page.theme.accent
                 font.pixelSize: page.theme.querySize
-                font.weight: Font.Light
+                // Light where the light face draws what is typed, and regular where it would
+                // leave boxes (Hebrew in a light face that has no Hebrew).
+                font.weight: TextFaces.weightFor(text, Font.Light)
                 background: null
                 focus: true
                 Accessible.name: "Search"
                 Accessible.description: page.overlayPages.prompt
+                // The text comes from the model, where the keys put it: the change is said here.
+                property string spokenText: ""
+                onTextChanged: {
+                    Spoken.textReplaced(search, spokenText, text)
+                    spokenText = text
+                }
 
                 // The rest of an earlier command, greyed right after what is typed; it takes no clicks.
                 Row {
@@ -191,6 +199,8 @@ Item {
                     Accessible.selected: rowItem.selected
                     Accessible.focusable: true
                     Accessible.focused: rowItem.selected
+                    // Said as the keys move the selection onto it, as a list says its current row.
+                    onSelectedChanged: if (rowItem.selected) Spoken.focusMoved(rowItem)
 
                     RowContent {
                         id: content

@@ -18,5 +18,7 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: 13
         color: empty.theme.secondary
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

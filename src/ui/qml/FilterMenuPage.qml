@@ -40,6 +40,8 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             model: page.overlayPages.filterLines
+            Accessible.role: Accessible.List
+            Accessible.name: "Show only"
 
             // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
             // a component; they are bound here (ComponentBehavior: Bound from 6.5).
@@ -54,6 +56,18 @@ Item {
 
                 width: ListView.view.width
                 height: Math.max(badge.height, texts.implicitHeight) + 2 * padding
+
+                // A line as a list item: its title, then what it does, its count and whether
+                // it is the filter in force; the highlighted one is said to have the focus.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: line.modelData.title
+                Accessible.description: [line.modelData.description, line.modelData.countText || "",
+                                         line.modelData.inForce === true ? "in force" : ""].filter(s => s !== "").join(", ")
+                Accessible.selectable: true
+                Accessible.selected: line.selected
+                Accessible.focusable: true
+                Accessible.focused: line.selected
+                onSelectedChanged: if (line.selected) Spoken.focusMoved(line)
 
                 SelectionBackground {
                     anchors.fill: parent

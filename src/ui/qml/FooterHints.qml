@@ -14,6 +14,8 @@ Item {
     readonly property color primaryInk: theme.primary
 
     visible: shown
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Keys"
     implicitWidth: 460
     implicitHeight: shown ? flow.implicitHeight + 16 : 0
 
@@ -41,6 +43,8 @@ Item {
                 objectName: "hint"
                 required property var modelData
                 spacing: 4
+                Accessible.role: Accessible.StaticText
+                Accessible.name: hint.modelData.key + " " + hint.modelData.label
                 Rectangle {
                     width: keyText.implicitWidth + 10
                     height: keyText.implicitHeight + 4

@@ -48,7 +48,9 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font.pixelSize: header.theme.headingSize
-            font.weight: Font.Light
+            // Regular where the light face would draw the title as boxes.
+            // Qt 6.4's type description of Qt.application has no font.
+            font.weight: TextFaces.weightFor(text, Font.Light, header.monospaced ? "monospace" : Qt.application.font.family) // qmllint disable type
             // Qt 6.4's type description of Qt.application has no font.
             font.family: header.monospaced ? "monospace" : Qt.application.font.family // qmllint disable type
             color: header.theme.primary

@@ -12,6 +12,10 @@ Item {
     width: 460
     implicitHeight: column.implicitHeight + 26
 
+    // Read by a screen reader as one pane of texts and two buttons.
+    Accessible.role: Accessible.Pane
+    Accessible.name: card.model.title
+
     Rectangle {
         anchors.fill: parent
         radius: card.model.cornerRadius
@@ -58,6 +62,8 @@ Item {
                 font.pixelSize: card.model.titleSize
                 font.weight: Font.DemiBold
                 color: card.model.primaryColor
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
 
             Text {
@@ -70,6 +76,8 @@ Item {
                 font.pixelSize: card.model.bodySize
                 font.weight: Font.Medium
                 color: card.model.secondaryColor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
@@ -108,6 +116,8 @@ Item {
                 wrapMode: Text.Wrap
                 font.pixelSize: card.model.textSize
                 color: card.model.bodyColor
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
@@ -134,12 +144,18 @@ Item {
     // a component; they are bound here (ComponentBehavior: Bound from 6.5).
     // qmllint disable unqualified
     component LinkButton: Text {
+        id: link
         signal clicked()
 
         textFormat: Text.PlainText
         font.pixelSize: card.model.bodySize
         font.weight: Font.Medium
         color: card.model.accentColor
+        // A button to assistive technology, which can press it; the card's window takes no
+        // keyboard, so the user's typing stays in the overlay the card is teaching.
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: link.clicked()
 
         MouseArea {
             anchors.fill: parent

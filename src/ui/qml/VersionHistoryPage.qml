@@ -38,6 +38,8 @@ Item {
             spacing: 2
             model: page.history.versions || []
             selection: page.overlayModel.versionSelection
+            Accessible.role: Accessible.List
+            Accessible.name: "Versions"
 
             // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
             // a component; they are bound here (ComponentBehavior: Bound from 6.5).
@@ -52,6 +54,18 @@ Item {
 
                 width: ListView.view.width
                 height: Math.max(badge.height, lines.implicitHeight) + 2 * padding
+
+                // A version as a list item: its value, then how long ago, where it came from and
+                // whether it is the current one; the highlighted one is said to have the focus.
+                Accessible.role: Accessible.ListItem
+                Accessible.name: version.modelData.value
+                Accessible.description: [version.modelData.age, version.modelData.origin || "",
+                                         version.modelData.current === true ? "current" : ""].filter(s => s !== "").join(", ")
+                Accessible.selectable: true
+                Accessible.selected: version.selected
+                Accessible.focusable: true
+                Accessible.focused: version.selected
+                onSelectedChanged: if (version.selected) Spoken.focusMoved(version)
 
                 SelectionBackground {
                     anchors.fill: parent

@@ -1,6 +1,7 @@
 #include "models/Theme.h"
 #include "platform/memory/MemoryDesktopAppearance.h"
 #include "store/AppState.h"
+#include "support/AccessibleEvents.h"
 #include "support/TestSupport.h"
 #include "ui/notices/Toast.h"
 
@@ -280,6 +281,20 @@ TEST_F(ToastScreenTest, EachNoticeIsDrawnOnItsOwnLayout)
         ASSERT_GE(right, 0);
         EXPECT_NEAR((left + right + 1) / 2.0, image.width() / 2.0, 1.5);
     }
+}
+
+// The window is the last notice's, already up: each new notice is still said as it appears.
+TEST_F(ToastScreenTest, EachNoticeIsAnnouncedAsItAppears)
+{
+    QAccessible::setActive(true);
+    const qbtest::AccessibleEvents listening;
+    toast.show(QStringLiteral("Copied"), Notices::Tone::plain, 8);
+    toast.show(QStringLiteral("Recording paused"), Notices::Tone::warning, 8);
+    QStringList alerts;
+    for (const auto& event : qbtest::AccessibleEvents::all())
+        if (event.type == QAccessible::ObjectShow && event.role == QAccessible::AlertMessage)
+            alerts << event.name;
+    EXPECT_EQ(alerts, (QStringList{"Copied", "Recording paused"}));
 }
 
 TEST_F(ToastScreenTest, SitsAboveTheBottomOfThePrimaryScreenInTheMiddle)

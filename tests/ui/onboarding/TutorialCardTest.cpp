@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <map>
 
 using namespace qb;
 
@@ -113,4 +117,46 @@ TEST(TutorialCardTest, LessonConfirmationAndFinishedCardsDrawInALightAndADarkThe
         EXPECT_EQ(finished.height(), int(std::ceil(panel->rootObject()->implicitHeight())));
         EXPECT_NE(finished, lesson);
     }
+}
+
+// What a screen reader finds on the card: its title, counter and text, and "Skip step" and the
+// end link as buttons it can press.
+TEST(TutorialCardTest, TheCardsTextsAreReadAndItsLinksAreButtons)
+{
+    QAccessible::setActive(true);
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    qbtest::FakeOverlay overlay;
+    TutorialController controller(state, {.overlay = &overlay, .ask = [] { return true; }});
+    controller.start();
+    QQuickView* panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return panel->isExposed(); }));
+
+    std::map<QAccessible::Role, QStringList> read;
+    std::map<QString, QAccessibleInterface*> buttons;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        read[node->role()] << node->text(QAccessible::Name);
+        if (node->role() == QAccessible::Button)
+            buttons[node->text(QAccessible::Name)] = node;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(panel));
+
+    const TutorialModel& model = *controller.model();
+    EXPECT_TRUE(read[QAccessible::Heading].contains(model.title())) << read[QAccessible::Heading].join(u'|').toStdString();
+    EXPECT_TRUE(read[QAccessible::StaticText].contains(model.body()));
+    EXPECT_TRUE(read[QAccessible::StaticText].contains(model.counter()));
+    ASSERT_TRUE(buttons.count(QStringLiteral("Skip step")));
+    ASSERT_TRUE(buttons.count(model.endTitle()));
+
+    // Pressed through its action, as assistive technology does, the button skips the step.
+    const QString before = model.counter();
+    QAccessibleActionInterface* action = buttons[QStringLiteral("Skip step")]->actionInterface();
+    ASSERT_NE(action, nullptr);
+    action->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(qbtest::spinUntil([&] { return model.counter() != before; }));
 }

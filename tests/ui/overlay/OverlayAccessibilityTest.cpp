@@ -7,7 +7,9 @@
 #include "platform/memory/MemoryListDealer.h"
 #include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryWorkspace.h"
+#include "OverlayEntries.h"
 #include "store/VaultStateFixture.h"
+#include "support/AccessibleEvents.h"
 #include "support/RecordingNotices.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayModel.h"
@@ -16,6 +18,9 @@
 #include "ui/overlay/RowValues.h"
 
 #include <QAccessible>
+#include <QGlyphRun>
+#include <QQuickItem>
+#include <QTextLayout>
 #include <QKeyEvent>
 #include <QQuickView>
 
@@ -184,6 +189,134 @@ TEST_F(OverlayAccessibilityTest, ThePipelineBandAndAPagesHeadingAreNamed)
         return headings.size() == 1;
     }));
     EXPECT_FALSE(headings[0]->text(QAccessible::Name).isEmpty());
+}
+
+
+// The keyboard stays in the search field, so nothing moves the focus for the desktop to see:
+// each move of the selection says the row it lands on, as a list says its current row.
+TEST_F(OverlayAccessibilityTest, EachMoveOfTheSelectionSaysTheRowItLandsOn)
+{
+    QAccessible::setActive(true);
+    showAndSettle();
+    const AccessibleEvents listening;
+
+    key(Qt::Key_Down);
+    EXPECT_TRUE(spinUntil([&] { return AccessibleEvents::names(QAccessible::Focus) == QStringList{"first copy"}; }))
+        << AccessibleEvents::names(QAccessible::Focus).join(u'|').toStdString();
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_TRUE(spinUntil([&] { return AccessibleEvents::names(QAccessible::Focus) == QStringList{"first copy", "third", "first copy"}; }))
+        << AccessibleEvents::names(QAccessible::Focus).join(u'|').toStdString();
+
+    // What is typed reaches the field through the model; the field says it changed, once.
+    overlay->model().setQuery(QStringLiteral("th"));
+    EXPECT_TRUE(spinUntil([&] { return AccessibleEvents::names(QAccessible::TextUpdated) == QStringList{"Search"}; }))
+        << AccessibleEvents::names(QAccessible::TextUpdated).join(u'|').toStdString();
+}
+
+// The filter menu's lines and the version history's versions are list items with their facts,
+// the highlighted one said as the keys move to it; the key hints are read too.
+TEST_F(OverlayAccessibilityTest, TheFilterMenuAndTheVersionHistoryAreReadAsLists)
+{
+    // The pinned entry held another value before.
+    History history = state->history();
+    history[1].versions.append(EntryVersion{.value = QStringLiteral("older copy"), .date = QDateTime::currentDateTimeUtc().addSecs(-60)});
+    state->setHistory(history);
+    QAccessible::setActive(true);
+    showAndSettle();
+    overlay->model().setMode(OverlayModel::Mode::filtering());
+    QList<QAccessibleInterface*> lines;
+    ASSERT_TRUE(spinUntil([&] {
+        lines = all([](QAccessibleInterface* node) {
+            return node->role() == QAccessible::ListItem && node->parent() && node->parent()->text(QAccessible::Name) == "Show only";
+        });
+        return lines.size() == 6;
+    })) << lines.size() << " lines read";
+    for (QAccessibleInterface* line : lines) {
+        EXPECT_FALSE(line->text(QAccessible::Name).isEmpty());
+        EXPECT_FALSE(line->text(QAccessible::Description).isEmpty()) << line->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(selectedNames().size(), 1) << "the highlighted line";
+    EXPECT_FALSE(all([](QAccessibleInterface* node) {
+                     return node->role() == QAccessible::StaticText && !node->text(QAccessible::Name).isEmpty()
+                         && node->parent() && node->parent()->text(QAccessible::Name) == "Keys";
+                 }).isEmpty())
+        << "the key hints";
+    {
+        const AccessibleEvents listening;
+        const QString before = selectedNames().value(0);
+        key(Qt::Key_Down);
+        EXPECT_TRUE(spinUntil([&] { return !AccessibleEvents::names(QAccessible::Focus).isEmpty(); }));
+        EXPECT_EQ(AccessibleEvents::names(QAccessible::Focus), selectedNames());
+        EXPECT_NE(selectedNames().value(0), before);
+    }
+
+    const auto pinned = std::find_if(state->history().begin(), state->history().end(),
+                                     [](const Entry& entry) { return entry.versions.size() == 2; });
+    ASSERT_NE(pinned, state->history().end());
+    overlay->model().setMode(OverlayModel::Mode::history(*pinned));
+    QList<QAccessibleInterface*> versions;
+    ASSERT_TRUE(spinUntil([&] {
+        versions = all([](QAccessibleInterface* node) {
+            return node->role() == QAccessible::ListItem && node->parent() && node->parent()->text(QAccessible::Name) == "Versions";
+        });
+        return versions.size() == 2;
+    })) << versions.size() << " versions read";
+    EXPECT_EQ(selectedNames().size(), 1) << "the highlighted version";
+    EXPECT_TRUE(versions[0]->text(QAccessible::Description).contains(QStringLiteral("current")))
+        << versions[0]->text(QAccessible::Description).toStdString();
+}
+
+/// Whether every glyph the text is laid out in exists in the face chosen for it: a missing one
+/// is glyph 0, the box.
+bool drawsWithoutBoxes(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty())
+        return false;
+    for (const QGlyphRun& run : runs)
+        for (const quint32 glyph : run.glyphIndexes())
+            if (glyph == 0)
+                return false;
+    return true;
+}
+
+// What the user types, and a title naming what they wrote, draws in every script the installed
+// fonts have, though the light face the search field prefers has fewer scripts than the regular.
+TEST_F(OverlayAccessibilityTest, WhatIsTypedDrawsInEveryScriptTheFontsCover)
+{
+    showAndSettle();
+    QQuickItem* search = overlay->panel()->rootObject()->findChild<QQuickItem*>(QStringLiteral("searchField"));
+    ASSERT_NE(search, nullptr);
+    const char* const typings[] = {"hello", "שלום", "مرحبا", "שלום hello"};
+    for (int i = 0; i < int(std::size(typings)); ++i) {
+        const QString text = QString::fromUtf8(typings[i]);
+        overlay->model().setQuery(text);
+        ASSERT_TRUE(spinUntil([&] { return search->property("text").toString() == text; }));
+        EXPECT_TRUE(drawsWithoutBoxes(text, search->property("font").value<QFont>())) << typings[i];
+        // A picture of each, to look at, when QB_OVERLAY_SHOT names where they go.
+        if (!qEnvironmentVariableIsEmpty("QB_OVERLAY_SHOT"))
+            overlay->panel()->grabWindow().save(QStringLiteral("%1-typed-%2.png").arg(qEnvironmentVariable("QB_OVERLAY_SHOT")).arg(i));
+    }
+    // Latin keeps the light face.
+    overlay->model().setQuery(QStringLiteral("hello"));
+    ASSERT_TRUE(spinUntil([&] { return search->property("text").toString() == "hello"; }));
+    EXPECT_EQ(search->property("font").value<QFont>().weight(), QFont::Light);
+
+    overlay->model().setQuery({});
+    const Entry named = qbtest::variable(QString::fromUtf8("שלום"), QStringLiteral("v"));
+    state->setVariables({named});
+    overlay->model().setMode(OverlayModel::Mode::editing(named));
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        title = overlay->panel()->rootObject()->findChild<QQuickItem*>(QStringLiteral("headerTitle"));
+        return title && title->isVisible() && title->property("text").toString().contains(named.name);
+    }));
+    EXPECT_TRUE(drawsWithoutBoxes(title->property("text").toString(), title->property("font").value<QFont>()));
 }
 
 TEST(RowFactsTest, SayWhatEachKindOfRowShows)

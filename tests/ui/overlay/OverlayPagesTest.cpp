@@ -107,7 +107,7 @@ TEST_F(OverlayPagesTest, TheFilterMenuCountsMarksAndSubtitles)
 {
     EXPECT_EQ(OverlayPages::filterSubtitle({}), "Stays until you clear it or close the overlay");
     EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("  word\t")), "Of what matches “\u2068word\u2069”");
-    EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("   ")), "Of what matches “\u2068\u2069”");
+    EXPECT_EQ(OverlayPages::filterSubtitle(QStringLiteral("   ")), "Of what matches “”");
 
     state->setHistory({entry("one"), entry("https://example.org"), entry("two")});
     model->setFilter(OverlayFilter::link);

@@ -223,7 +223,8 @@ TEST_F(OverlayPipelineTest, ADestinationStoresAndPastesNothing)
 {
     run(QStringLiteral("$1 | upper > $title"));
     EXPECT_EQ(hidden, 1);
-    EXPECT_EQ(noticeTexts(), QStringList{QStringLiteral("Stored $title")});
+    // The name is isolated after its sigil, as in every sentence of the overlay.
+    EXPECT_EQ(noticeTexts(), QStringList{QStringLiteral("Stored $\u2068title\u2069")});
     EXPECT_EQ(pasteboard.changeCount(), 0);
     EXPECT_TRUE(keys.sent().isEmpty());
     ASSERT_TRUE(variable(QStringLiteral("title")));
@@ -237,7 +238,7 @@ TEST_F(OverlayPipelineTest, ADestinationStoresAndPastesNothing)
     EXPECT_EQ(commands.first().toString(), QStringLiteral("upper > $title"));
 
     run(QStringLiteral("$1 | upper >> $title"));
-    EXPECT_EQ(noticeTexts().last(), QStringLiteral("Added to $title"));
+    EXPECT_EQ(noticeTexts().last(), QStringLiteral("Added to $\u2068title\u2069"));
     EXPECT_EQ(variable(QStringLiteral("title"))->value(), QStringLiteral("HELLOHELLO"));
 }
 

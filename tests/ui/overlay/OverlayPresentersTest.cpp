@@ -165,6 +165,8 @@ TEST(PipelineBand, TheFirstCaseThatAppliesDecides)
         {"pick a variable", variable, "$", true, {"Pick a variable below — ↩ or ⇥ uses it.", "arrow.turn.down.right", Tone::secondary}},
         {"the list", list, "@na", true, {"↩ or ⇥ uses the list below.", "arrow.turn.down.right", Tone::secondary}},
         {"no variable", nosuch, "$nosuch", false, {"No variable is called “\u2068nosuch\u2069”.", "questionmark.circle", Tone::warning}},
+        // A bare sigil names nothing: no empty isolate between the quotes.
+        {"bare sigil", variable, "$", false, {"No variable is called “”.", "questionmark.circle", Tone::warning}},
         {"reading", reading, "$1 | $(tri", true, {"Pick what $( … ) reads from — ↩ or ⇥ uses it.", "arrow.turn.down.right", Tone::secondary}},
         {"reading nothing", reading, "$1 | $(tri", false, {"Nothing here matches — “$(” starts a command of its own.", "questionmark.circle", Tone::warning}},
     };
@@ -193,7 +195,7 @@ TEST(PipelineBand, TheOutcomeBlock)
     EXPECT_TRUE(band.spinner);
     ASSERT_EQ(band.meta.size(), 2);
     EXPECT_EQ(band.meta[0], (Label{"trim → upper", "line.3.horizontal.decrease", Tone::secondary, Label::Size::rowMeta}));
-    EXPECT_EQ(band.meta[1], (Label{"→ \u2068$title\u2069", "curlybraces", Tone::secondary, Label::Size::rowMeta}));
+    EXPECT_EQ(band.meta[1], (Label{"→ $\u2068title\u2069", "curlybraces", Tone::secondary, Label::Size::rowMeta}));
 
     state.outcome->errors = QStringList{"first", "second"};
     state.outcome->warnings = QStringList{"w1", "w2", "w3"};
@@ -204,7 +206,7 @@ TEST(PipelineBand, TheOutcomeBlock)
     EXPECT_EQ(band.error, (Label{"first", "exclamationmark.triangle.fill", Tone::error}));
     ASSERT_EQ(band.warnings.size(), 3);
     EXPECT_EQ(band.warnings[2], (Label{"w3", "exclamationmark.circle", Tone::warning}));
-    EXPECT_EQ(band.meta[1].title, QStringLiteral("+→ \u2068@log\u2069"));
+    EXPECT_EQ(band.meta[1].title, QStringLiteral("+→ @\u2068log\u2069"));
     EXPECT_EQ(band.meta[1].symbol, QStringLiteral("list.bullet"));
     EXPECT_EQ(band.meta[2], (Label{"\u2068shout\u2069 runs on ↩", "play.circle", Tone::warning, Label::Size::rowMeta}));
 

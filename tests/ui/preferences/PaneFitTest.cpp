@@ -19,13 +19,17 @@
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QThreadPool>
 
 using namespace qb;
@@ -235,6 +239,118 @@ TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingS
             }
         }
     }
+}
+
+// A desktop may give a larger font (about 12 pt): at the smallest size every tab still shows
+// and the Variables table's titles are whole.
+TEST_F(PaneFitTest, ALargerDesktopFontStillFitsTheSmallestWindow)
+{
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(12);
+    QApplication::setFont(larger);
+    controller->show(PreferencesTab::variables);
+    QMainWindow* window = controller->window();
+    window->resize(760, 520);
+    QCoreApplication::processEvents();
+    // Pictures of every pane in the larger font, to look at, when QB_PREFS_SHOT names where they go.
+    if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT")) {
+        for (PreferencesTab tab : preferencesTab::all) {
+            controller->show(tab);
+            QCoreApplication::processEvents();
+            window->grab().save(QStringLiteral("%1-larger-%2.png").arg(qEnvironmentVariable("QB_PREFS_SHOT"), preferencesTab::rawValue(tab)));
+        }
+        controller->show(PreferencesTab::variables);
+        QCoreApplication::processEvents();
+    }
+    const auto* extension = window->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
+    EXPECT_TRUE(!extension || !extension->isVisible()) << "tabs went behind the toolbar's »";
+    auto* table = controller->pane()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    const QHeaderView* header = table->horizontalHeader();
+    for (int section = 0; section < header->count(); ++section)
+        EXPECT_GE(header->sectionSize(section), header->sectionSizeHint(section))
+            << table->model()->headerData(section, Qt::Horizontal).toString().toStdString() << " is cut";
+    controller.reset();
+    QApplication::setFont(before);
+}
+
+/// Every control under `root` that the keyboard can reach and that has no name to be read by:
+/// its role, its class and, where it has one, its tooltip.
+QStringList namelessControls(QWidget* root)
+{
+    QStringList found;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        if (node->state().focusable && node->text(QAccessible::Name).trimmed().isEmpty()) {
+            QObject* object = node->object();
+            QString what = QString::number(int(node->role()), 16) + u' '
+                + (object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("cell"));
+            if (auto* widget = qobject_cast<QWidget*>(object); widget && !widget->toolTip().isEmpty())
+                what += QStringLiteral(" \"") + widget->toolTip().left(40) + u'"';
+            found << what;
+        }
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(root));
+    return found;
+}
+
+// A screen reader says what each control is: every control the keyboard can reach in every pane
+// has a name, and the boxes beside their labels are named by them, not by their values.
+TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
+{
+    // A list and a secret beside the plain variables, so every kind of Value cell is there.
+    std::vector<Entry> variables = state->variables();
+    variables.push_back(Entry{.name = QStringLiteral("colours"),
+                              .versions = {EntryVersion{.value = QStringLiteral("red\nblue"),
+                                                        .list = ListValue{{QStringLiteral("red"), QStringLiteral("blue")}}}}});
+    variables.push_back(Entry{.name = QStringLiteral("!token"), .versions = {EntryVersion{}}});
+    state->setVariables(std::move(variables));
+    state->setAbbreviations({Abbreviation{.typed = QStringLiteral("!sig"), .expansion = QStringLiteral("Best wishes")}});
+
+    struct Case {
+        PreferencesTab tab;
+        std::function<void()> prepare;
+    };
+    const std::vector<Case> cases{
+        {PreferencesTab::general, {}},
+        {PreferencesTab::appearance, {}},
+        {PreferencesTab::actions, [&] { select(QStringLiteral("long-script")); }},
+        {PreferencesTab::triggers, [&] { select(QStringLiteral("JSON copied")); }},
+        {PreferencesTab::abbreviations, {}},
+        {PreferencesTab::shortcuts, {}},
+        {PreferencesTab::variables,
+         [&] {
+             auto* view = qobject_cast<VariablesPreferencesView*>(controller->pane());
+             ASSERT_NE(view, nullptr);
+             view->model().setSelection(longVariable.id);
+         }},
+        {PreferencesTab::sounds, {}},
+        {PreferencesTab::advanced, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(preferencesTab::rawValue(c.tab).toStdString());
+        controller->show(c.tab);
+        QCoreApplication::processEvents();
+        if (c.prepare)
+            c.prepare();
+        QCoreApplication::processEvents();
+        const QStringList nameless = namelessControls(controller->window());
+        EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QStringLiteral("\n")).toStdString();
+    }
+
+    // A box is labelled by the label beside it (on Linux a box's name is its value).
+    controller->show(PreferencesTab::general);
+    QCoreApplication::processEvents();
+    QStringList labels;
+    for (QComboBox* box : controller->pane()->findChildren<QComboBox*>())
+        for (const auto& [label, relation] : QAccessible::queryAccessibleInterface(box)->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+    for (const char* label : {"Keep text for", "Keep images for", "Keep file lists for", "Stay unlocked for"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << label << " in " << labels.join(u'|').toStdString();
 }
 
 } // namespace

@@ -36,9 +36,19 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= rowCount() || index.column() != expands)
+        if (!index.isValid() || index.row() >= rowCount())
             return {};
         const Abbreviation& abbreviation = m_pane.abbreviations()[std::size_t(index.row())];
+        // The cells under widgets are read out by what their widgets hold.
+        if (role == Qt::AccessibleTextRole && index.column() != expands) {
+            if (index.column() == on)
+                return abbreviation.enabled ? QStringLiteral("On") : QStringLiteral("Off");
+            if (index.column() == typed)
+                return abbreviation.typed;
+            return abbreviation.kind == AbbreviationKind::pipeline ? QStringLiteral("Pipeline") : QStringLiteral("Text");
+        }
+        if (index.column() != expands)
+            return {};
         if (role == Qt::DisplayRole)
             return AbbreviationsPaneModel::displayText(abbreviation);
         if (role == Qt::FontRole)
@@ -185,11 +195,14 @@ void AbbreviationsPreferencesView::build()
     m_tableModel = new AbbreviationsTableModel(*m_model, this);
     m_table = new QTableView(this);
     m_table->setModel(m_tableModel);
+    m_table->setAccessibleName(QStringLiteral("Abbreviations"));
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setShowGrid(false);
     m_table->setDragEnabled(false);
+    // Tab hands on to the next control rather than going round the cells.
+    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(28);
     QHeaderView* header = m_table->horizontalHeader();
@@ -211,11 +224,13 @@ void AbbreviationsPreferencesView::build()
     m_add->setAutoRaise(true);
     m_add->setIcon(symbol(QStringLiteral("plus")));
     m_add->setToolTip(QStringLiteral("Add an abbreviation"));
+    m_add->setAccessibleName(QStringLiteral("Add"));
     connect(m_add, &QToolButton::clicked, m_model, [this] { m_model->add(); });
     m_remove = new QToolButton(this);
     m_remove->setAutoRaise(true);
     m_remove->setIcon(symbol(QStringLiteral("minus")));
     m_remove->setToolTip(QStringLiteral("Remove the selected abbreviation"));
+    m_remove->setAccessibleName(QStringLiteral("Remove"));
     connect(m_remove, &QToolButton::clicked, m_model, &AbbreviationsPaneModel::removeSelected);
     bar->addWidget(m_add);
     bar->addWidget(m_remove);
@@ -233,6 +248,7 @@ void AbbreviationsPreferencesView::build()
     detail->setContentsMargins(4, 4, 4, 4);
     detail->setSpacing(8);
     m_expansion = new CodeField(QString(), true, 90, m_detail);
+    m_expansion->setAccessibleName(QStringLiteral("Expands to"));
     connect(m_expansion, &CodeField::edited, this, [this](const QString& text) {
         if (const auto selected = m_model->selected())
             edit(selected->id, [&](Abbreviation& a) { a.expansion = text; });

@@ -309,6 +309,7 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
     m_keyword = new QLineEdit(header);
     m_keyword->setFrame(false);
     m_keyword->setPlaceholderText(QStringLiteral("keyword"));
+    m_keyword->setAccessibleName(QStringLiteral("Keyword"));
     QFont keywordFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     keywordFont.setPointSizeF(font().pointSizeF() * 20.0 / 13.0);
     keywordFont.setWeight(QFont::DemiBold);
@@ -320,6 +321,7 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
     m_description = new QLineEdit(header);
     m_description->setFrame(false);
     m_description->setPlaceholderText(QStringLiteral("What it does"));
+    m_description->setAccessibleName(QStringLiteral("Description"));
     m_description->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     setTextColor(m_description, secondaryColor(m_description));
     layout->addWidget(m_description);
@@ -359,6 +361,7 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
     m_folderMenu->setAutoRaise(true);
     m_folderMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_folderMenu->setIcon(symbol(QStringLiteral("folder")));
+    m_folderMenu->setAccessibleName(QStringLiteral("Folder"));
     m_folderMenu->setPopupMode(QToolButton::InstantPopup);
     m_folderMenu->setMenu(new QMenu(m_folderMenu));
     connect(m_folderMenu->menu(), &QMenu::aboutToShow, this, &ActionEditor::fillFolderMenu);
@@ -430,6 +433,7 @@ QGroupBox* ActionEditor::buildHelp(QWidget* parent)
     QWidget* writing = column(m_helpPages, 8);
     m_helpField = new CodeField(QStringLiteral("Markdown — what this action is for, what it expects, an example."), true,
                                 140, writing);
+    m_helpField->setAccessibleName(QStringLiteral("Help"));
     connect(m_helpField, &CodeField::edited, m_model, &ActionEditorModel::setHelp);
     writing->layout()->addWidget(m_helpField);
     QLabel* syntax = richCaption(QStringLiteral("Headings, lists, `code`, **bold**, links and ``` fenced blocks."), writing);
@@ -460,6 +464,7 @@ QGroupBox* ActionEditor::buildTest(QWidget* parent)
     layout->setSpacing(8);
 
     m_sample = new CodeField(QStringLiteral("Sample clipboard text…"), true, 60, box);
+    m_sample->setAccessibleName(QStringLiteral("Sample clipboard text"));
     connect(m_sample, &CodeField::edited, m_model, &ActionEditorModel::setSampleInput);
     layout->addWidget(m_sample);
 
@@ -490,6 +495,7 @@ QGroupBox* ActionEditor::buildTest(QWidget* parent)
     m_resultBlock->layout()->addWidget(title);
     m_result = new QPlainTextEdit(m_resultBlock);
     m_result->setReadOnly(true);
+    m_result->setAccessibleName(QStringLiteral("Result"));
     m_result->setFont(CodeField::fieldFont(true));
     m_result->setMaximumHeight(120);
     m_result->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
@@ -612,8 +618,9 @@ void ActionEditor::rebuildBody(const Action& action)
         m_rows->checks[row] = box;
         add(box);
     };
-    const auto bareField = [&](Row row, const QString& placeholder, int height, QString Action::*field) {
+    const auto bareField = [&](Row row, const QString& name, const QString& placeholder, int height, QString Action::*field) {
         auto* code = new CodeField(placeholder, true, height, m_body);
+        code->setAccessibleName(name);
         connect(code, &CodeField::edited, m_model, [this, field](const QString& text) { m_model->setText(field, text); });
         m_rows->fields[row] = code;
         add(code);
@@ -641,7 +648,7 @@ void ActionEditor::rebuildBody(const Action& action)
             warningLine(row);
             break;
         case Row::script:
-            bareField(row,
+            bareField(row, QStringLiteral("Script"),
                       QStringLiteral("#!/bin/sh — stdout becomes the new clipboard item. $1 is the current text, $2 on "
                                      "are the pipeline's arguments."),
                       120, &Action::script);
@@ -676,7 +683,7 @@ void ActionEditor::rebuildBody(const Action& action)
             add(m_rows->liveExplanation);
             break;
         case Row::pipeline:
-            bareField(row, QStringLiteral("| trim | json — a leading | is the text this action is given"), 60,
+            bareField(row, QStringLiteral("Pipeline"), QStringLiteral("| trim | json — a leading | is the text this action is given"), 60,
                       &Action::pipeline);
             break;
         case Row::pipelineSummary:
@@ -701,6 +708,9 @@ void ActionEditor::rebuildBody(const Action& action)
     }
     flushForm();
     delete form;
+    // The section's controls are made after the rest of the editor: Tab reaches them in their
+    // place, between the header and the help, and not after the last control.
+    orderTabsByLayout(m_content);
 }
 
 void ActionEditor::refreshBody(const Action& action)
@@ -842,6 +852,8 @@ void ActionEditor::refreshUsedBy()
     addLines(m_usedBy, used->triggers);
     m_usedBy->layout()->addWidget(
         plainCaption(QStringLiteral("Changing this action's keyword will not update them."), m_usedBy, caption2Scale));
+    // "Shortcuts…" is made after the rest: Tab reaches it before the test, where it is shown.
+    orderTabsByLayout(m_content);
 }
 
 void ActionEditor::refreshTest()

@@ -36,6 +36,7 @@ public:
 
     [[nodiscard]] QString introText() const override;
     [[nodiscard]] QString searchPlaceholder() const override { return QStringLiteral("Search actions…"); }
+    [[nodiscard]] QString listName() const override { return QStringLiteral("Actions"); }
     [[nodiscard]] QString addItemHelp() const override { return QStringLiteral("Add an action"); }
     [[nodiscard]] QString newItemHereTitle() const override { return QStringLiteral("New Action Here"); }
     [[nodiscard]] QString placeholderSymbol() const override { return QStringLiteral("wand.and.stars"); }

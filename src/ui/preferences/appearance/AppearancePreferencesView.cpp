@@ -74,6 +74,7 @@ void AppearancePreferencesView::build()
 
     m_list = new QTreeWidget(left);
     m_list->setHeaderHidden(true);
+    m_list->setAccessibleName(QStringLiteral("Themes"));
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIndentation(8);
@@ -110,9 +111,11 @@ void AppearancePreferencesView::build()
     m_duplicate->setIcon(symbol(QStringLiteral("plus")));
     m_duplicate->setAutoRaise(true);
     m_duplicate->setToolTip(QStringLiteral("Make a theme of your own from the selected one"));
+    m_duplicate->setAccessibleName(QStringLiteral("Duplicate"));
     m_delete = new QToolButton(toolbar);
     m_delete->setIcon(symbol(QStringLiteral("minus")));
     m_delete->setAutoRaise(true);
+    m_delete->setAccessibleName(QStringLiteral("Delete"));
     tools->addWidget(m_duplicate);
     tools->addWidget(m_delete);
     tools->addStretch(1);
@@ -284,7 +287,11 @@ void AppearancePreferencesView::refreshLowerSections()
                                         "with its own name, that nothing in an update will overwrite."),
                          host));
     auto* duplicate = new QPushButton(QStringLiteral("Duplicate"), host);
-    note->addRow(duplicate);
+    // As wide as its title, at the row's leading edge: a row of its own would stretch it.
+    auto* line = new QHBoxLayout;
+    line->addWidget(duplicate);
+    line->addStretch(1);
+    note->addRow(line);
     connect(duplicate, &QPushButton::clicked, this, [this] { m_model->duplicate(m_model->shown()); });
 }
 

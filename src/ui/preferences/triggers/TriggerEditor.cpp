@@ -94,6 +94,7 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     m_name = new QLineEdit(content);
     m_name->setFrame(false);
     m_name->setPlaceholderText(QStringLiteral("Trigger name"));
+    m_name->setAccessibleName(QStringLiteral("Name"));
     QFont big = m_name->font();
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setWeight(QFont::DemiBold);
@@ -116,6 +117,7 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     m_folder->setPopupMode(QToolButton::InstantPopup);
     m_folder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_folder->setIcon(symbol(QStringLiteral("folder")));
+    m_folder->setAccessibleName(QStringLiteral("Folder"));
     m_folder->setToolTip(QStringLiteral("Moving a trigger into a folder puts it at the end of that folder, which changes "
                                         "when it is consulted."));
     m_folder->setMenu(new QMenu(m_folder));
@@ -190,6 +192,7 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     auto* test = new QGroupBox(QStringLiteral("Test"), content);
     auto* testColumn = new QVBoxLayout(test);
     m_sample = new CodeField(QStringLiteral("Sample clipboard text…"), true, 60, test);
+    m_sample->setAccessibleName(QStringLiteral("Sample clipboard text"));
     connect(m_sample, &CodeField::edited, m_model, &TriggerEditorModel::setSampleInput);
     testColumn->addWidget(m_sample);
     auto* runRow = new QHBoxLayout;
@@ -290,6 +293,7 @@ QWidget* TriggerEditor::conditionBox(const TriggerCondition& condition, Conditio
     row.id = condition.id;
     row.kind = new QComboBox(box);
     row.kind->setFixedWidth(220);
+    row.kind->setAccessibleName(QStringLiteral("Condition"));
     for (ConditionKind kind : conditionKinds)
         row.kind->addItem(TriggerEditorModel::label(kind));
     const QUuid id = condition.id;
@@ -298,6 +302,7 @@ QWidget* TriggerEditor::conditionBox(const TriggerCondition& condition, Conditio
     top->addWidget(row.kind);
     top->addStretch();
     QToolButton* remove = flatButton(QStringLiteral("trash"), box);
+    remove->setAccessibleName(QStringLiteral("Remove condition"));
     connect(remove, &QToolButton::clicked, m_model, [this, id] { m_model->removeCondition(id); });
     top->addWidget(remove);
     column->addLayout(top);
@@ -327,6 +332,7 @@ void TriggerEditor::refreshConditions(const Trigger& trigger)
             m_conditionList->addWidget(conditionBox(condition, row));
             m_conditions.push_back(row);
         }
+        orderTabsByLayout(widget());
     }
     const VariableMap variables = m_model->displayVariables();
     for (std::size_t i = 0; i < m_conditions.size(); ++i) {
@@ -336,6 +342,7 @@ void TriggerEditor::refreshConditions(const Trigger& trigger)
                                       - conditionKinds.begin()));
         row.field->setText(condition.source);
         row.field->setPlaceholderText(TriggerEditorModel::placeholder(condition.kind));
+        row.field->setAccessibleName(TriggerEditorModel::label(condition.kind));
         row.field->setMinimumHeight(TriggerEditorModel::minimumHeight(condition.kind));
         const auto problem = TriggerEditorModel::patternProblem(condition, variables);
         row.problem->setText(problem.value_or(QString()));
@@ -355,15 +362,19 @@ QWidget* TriggerEditor::actionBox(int position, const QString& keyword, ActionRo
     row.picker = new ActionPicker(m_model->state(), keyword, box);
     row.picker->setMinimumWidth(220);
     row.picker->setMaximumWidth(280);
+    row.picker->setAccessibleName(QStringLiteral("Action %1").arg(position + 1));
     connect(row.picker, &ActionPicker::chosen, m_model,
             [this, position](const QString& chosen) { m_model->setActionName(position, chosen); });
     top->addWidget(row.picker);
     top->addStretch();
     row.up = flatButton(QStringLiteral("arrow.up"), box);
+    row.up->setAccessibleName(QStringLiteral("Move up"));
     connect(row.up, &QToolButton::clicked, m_model, [this, position] { m_model->moveAction(position, -1); });
     row.down = flatButton(QStringLiteral("arrow.down"), box);
+    row.down->setAccessibleName(QStringLiteral("Move down"));
     connect(row.down, &QToolButton::clicked, m_model, [this, position] { m_model->moveAction(position, 1); });
     QToolButton* remove = flatButton(QStringLiteral("trash"), box);
+    remove->setAccessibleName(QStringLiteral("Remove action"));
     connect(remove, &QToolButton::clicked, m_model, [this, position] { m_model->removeAction(position); });
     top->addWidget(row.up);
     top->addWidget(row.down);
@@ -392,6 +403,7 @@ void TriggerEditor::refreshActions(const Trigger& trigger)
             m_actionList->addWidget(actionBox(int(i), trigger.actionNames[qsizetype(i)], row));
             m_actions.push_back(row);
         }
+        orderTabsByLayout(widget());
     }
     for (std::size_t i = 0; i < count; ++i) {
         const QString& keyword = trigger.actionNames[qsizetype(i)];

@@ -32,6 +32,7 @@ public:
 
     [[nodiscard]] QString introText() const override;
     [[nodiscard]] QString searchPlaceholder() const override { return QStringLiteral("Search triggers…"); }
+    [[nodiscard]] QString listName() const override { return QStringLiteral("Triggers"); }
     [[nodiscard]] QString addItemHelp() const override { return QStringLiteral("Add a trigger"); }
     [[nodiscard]] QString newItemHereTitle() const override { return QStringLiteral("New Trigger Here"); }
     [[nodiscard]] QString placeholderSymbol() const override { return QStringLiteral("bolt"); }

@@ -133,12 +133,14 @@ ListValueEditor::Row ListValueEditor::makeRow(int position)
     line->addWidget(row.position);
     row.field = new QLineEdit(row.widget);
     row.field->setPlaceholderText(QStringLiteral("item"));
+    row.field->setAccessibleName(QStringLiteral("Item %1").arg(position));
     row.field->setFont(monospaced(row.widget));
     line->addWidget(row.field, 1);
     row.remove = new QPushButton(symbol(QStringLiteral("minus.circle")), QString(), row.widget);
     row.remove->setFlat(true);
     row.remove->setAutoDefault(false);
     row.remove->setToolTip(QStringLiteral("Remove this item"));
+    row.remove->setAccessibleName(QStringLiteral("Remove item %1").arg(position));
     line->addWidget(row.remove);
     // Rows are known by their position: a removal shifts the texts up, not the rows.
     connect(row.field, &QLineEdit::textEdited, this, [this, position](const QString& text) { setItem(position, text); });

@@ -70,6 +70,7 @@ void SecretValueEditor::buildPopup()
     m_draft = new QLineEdit(frame);
     m_draft->setEchoMode(QLineEdit::Password);
     m_draft->setPlaceholderText(QStringLiteral("value"));
+    m_draft->setAccessibleName(QStringLiteral("New value"));
     m_draft->setFont(monospaced(frame));
     // Return seals through the field, not as the dialog default, so an empty field does nothing.
     connect(m_draft, &QLineEdit::returnPressed, this, &SecretValueEditor::save);

@@ -83,7 +83,12 @@ ValueCellButton::ValueCellButton(const QString& symbolName, const QString& help,
     row->addWidget(chevron);
 }
 
-void ValueCellButton::setSummary(const QString& text) { m_summary->setText(text); }
+void ValueCellButton::setSummary(const QString& text)
+{
+    m_summary->setText(text);
+    // The summary is a label inside the button: the button itself is named by it.
+    setAccessibleName(QStringLiteral("Value: ") + text);
+}
 
 QString ValueCellButton::summary() const { return m_summary->text(); }
 

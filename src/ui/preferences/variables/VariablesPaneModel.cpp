@@ -208,6 +208,16 @@ QString VariablesPaneModel::itemsText(const Entry& variable)
     return QStringLiteral("—");
 }
 
+QString VariablesPaneModel::spokenValue(const Entry& variable)
+{
+    switch (valueKind(variable)) {
+    case ValueKind::secret: return QStringLiteral("secret value");
+    case ValueKind::list: return variable.current().list->elements.join(QStringLiteral(", "));
+    case ValueKind::plain: break;
+    }
+    return variable.value();
+}
+
 QString VariablesPaneModel::valuesKeptText(const Entry& variable)
 {
     return variable.versions.size() >= 2 ? QString::number(variable.versions.size()) : QStringLiteral("—");

@@ -92,6 +92,9 @@ public:
     /// A plain variable's text.
     void setValue(const QUuid& id, const QString& text);
     [[nodiscard]] static QString itemsText(const Entry& variable);
+    /// The Value cell as read out: the text, a list's items one after another, or that a
+    /// secret is there (never its value).
+    [[nodiscard]] static QString spokenValue(const Entry& variable);
     [[nodiscard]] static QString valuesKeptText(const Entry& variable);
     /// "3 variables".
     [[nodiscard]] QString countText() const;

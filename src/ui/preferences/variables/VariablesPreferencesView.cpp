@@ -45,6 +45,14 @@ public:
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         const Entry& variable = m_pane.variables()[std::size_t(index.row())];
+        // The Name and Value cells draw nothing of their own under their widgets; what they
+        // hold is read out as the cell's text.
+        if (role == Qt::AccessibleTextRole) {
+            if (index.column() == name)
+                return variable.token();
+            if (index.column() == value)
+                return VariablesPaneModel::spokenValue(variable);
+        }
         if (role == Qt::DisplayRole) {
             if (index.column() == items)
                 return VariablesPaneModel::itemsText(variable);
@@ -71,9 +79,10 @@ private:
 
 namespace {
 
-QToolButton* symbolButton(const QString& symbolName, const QString& help, QWidget* parent)
+QToolButton* symbolButton(const QString& symbolName, const QString& name, const QString& help, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
+    button->setAccessibleName(name);
     button->setIcon(symbol(symbolName));
     button->setAutoRaise(true);
     button->setToolTip(help);
@@ -118,6 +127,7 @@ void VariablesPreferencesView::build()
     m_tableModel = new VariablesTableModel(*m_model, this);
     m_table = new QTableView(this);
     m_table->setModel(m_tableModel);
+    m_table->setAccessibleName(QStringLiteral("Variables"));
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -127,6 +137,8 @@ void VariablesPreferencesView::build()
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(30);
     m_table->setMinimumHeight(120);
+    // Tab goes through the cells' fields once and on out of the table, never round its cells.
+    m_table->setTabKeyNavigation(false);
     QHeaderView* header = m_table->horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionResizeMode(VariablesTableModel::name, QHeaderView::Interactive);
@@ -135,8 +147,10 @@ void VariablesPreferencesView::build()
     header->setSectionResizeMode(VariablesTableModel::valuesKept, QHeaderView::Interactive);
     header->setMinimumSectionSize(60);
     header->resizeSection(VariablesTableModel::name, 180);
-    header->resizeSection(VariablesTableModel::items, 70);
-    header->resizeSection(VariablesTableModel::valuesKept, 80);
+    // The count columns are as wide as their titles in the desktop's font, whatever its size.
+    header->resizeSection(VariablesTableModel::items, std::max(70, header->sectionSizeHint(VariablesTableModel::items)));
+    header->resizeSection(VariablesTableModel::valuesKept,
+                          std::max(80, header->sectionSizeHint(VariablesTableModel::valuesKept)));
     column->addWidget(m_table, 1);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         colourPrefixes();
@@ -151,7 +165,7 @@ void VariablesPreferencesView::build()
     // The control bar.
     auto* bar = new QHBoxLayout;
     bar->setSpacing(4);
-    m_add = symbolButton(QStringLiteral("plus"), QStringLiteral("Add a variable, or a secret whose value is kept encrypted"), this);
+    m_add = symbolButton(QStringLiteral("plus"), QStringLiteral("Add"), QStringLiteral("Add a variable, or a secret whose value is kept encrypted"), this);
     m_add->setPopupMode(QToolButton::MenuButtonPopup);
     auto* menu = new QMenu(m_add);
     menu->addAction(QStringLiteral("Variable"), m_model, [this] { m_model->addVariable(); });
@@ -161,7 +175,7 @@ void VariablesPreferencesView::build()
     m_add->setMenu(menu);
     connect(m_add, &QToolButton::clicked, m_model, [this] { m_model->addVariable(); });
     bar->addWidget(m_add);
-    m_remove = symbolButton(QStringLiteral("minus"), QStringLiteral("Remove the selected variable"), this);
+    m_remove = symbolButton(QStringLiteral("minus"), QStringLiteral("Remove"), QStringLiteral("Remove the selected variable"), this);
     connect(m_remove, &QToolButton::clicked, m_model, &VariablesPaneModel::removeSelected);
     bar->addWidget(m_remove);
     m_makeSecret = new QPushButton(QStringLiteral("Make Secret"), this);
@@ -280,6 +294,7 @@ void VariablesPreferencesView::rebuildCells()
         cells.name->setPlaceholderText(QStringLiteral("name"));
         cells.name->setFont(monospaced(nameCell));
         cells.name->setFrame(false);
+        cells.name->setAccessibleName(QStringLiteral("Name"));
         line->addWidget(cells.name, 1);
         const QUuid id = variable.id;
         connect(cells.name, &QLineEdit::textEdited, m_model, [this, id](const QString& text) { m_model->setBareName(id, text); });
@@ -291,6 +306,12 @@ void VariablesPreferencesView::rebuildCells()
         m_table->setIndexWidget(m_tableModel->index(int(i), VariablesTableModel::value), cells.valueCell);
         m_cells.push_back(cells);
     }
+    // The cells' fields follow the table, row by row, and then the bar under it.
+    QList<QWidget*> stops{m_table};
+    for (const Cells& cells : m_cells)
+        stops << cells.name << cells.valueCell;
+    stops << m_add;
+    chainTabs(stops);
 }
 
 QWidget* VariablesPreferencesView::makeValueCell(const Entry& variable)
@@ -305,6 +326,7 @@ QWidget* VariablesPreferencesView::makeValueCell(const Entry& variable)
     field->setPlaceholderText(QStringLiteral("value"));
     field->setFont(monospaced(this));
     field->setFrame(false);
+    field->setAccessibleName(QStringLiteral("Value"));
     connect(field, &QLineEdit::textEdited, m_model, [this, id](const QString& text) { m_model->setValue(id, text); });
     return field;
 }

@@ -469,7 +469,7 @@ TEST_F(TriggerEditorTest, ActionRowsMoveAndGoByPosition)
     editor->removeAction(0);
     EXPECT_EQ(editor->trigger()->actionNames.value(1), "upper");
     EXPECT_TRUE(editor->actionNote("nope").missing);
-    EXPECT_EQ(editor->actionNote("").text, "No action is called “\u2068\u2069”. It will be skipped.");
+    EXPECT_EQ(editor->actionNote("").text, "No action is called “”. It will be skipped.");
     EXPECT_FALSE(editor->actionNote("upper").missing);
 }
 
