@@ -235,4 +235,91 @@ TEST_F(PreferencesEndToEndWithWindowManager, AnAbbreviationNeverFiresInItsOwnTyp
     EXPECT_EQ(abbreviations[0][QStringLiteral("expansion")].toString(), QStringLiteral("Best regards, Quill"));
 }
 
+// A chord being recorded takes every key: a plain Return is refused and recording goes on, and
+// the chord pressed next is the one stored.
+TEST_F(PreferencesEndToEndWithWindowManager, ReturnWhileAChordIsRecordedIsRefusedAndTheNextChordIsTaken)
+{
+    seed();
+    startProgram();
+    const QString preferences = openPreferences();
+    ASSERT_FALSE(preferences.isEmpty());
+    const QRect area = screenGeometry(processes, preferences);
+    // The Overlay section's "Shortcut", read below the tab bar, whose "Shortcuts" would do too.
+    const QRect pane = area.adjusted(0, 90, 0, 0);
+    std::optional<QPoint> label;
+    spinUntil([&] { return (label = findOnScreen(QStringLiteral("Shortcut"), pane)).has_value(); }, 10000);
+    ASSERT_TRUE(label) << "the overlay's “Shortcut” is nowhere on the screen";
+    // The recorder stands in the form's field column.
+    xdotool({"mousemove", "--sync", QString::number(area.x() + 188), QString::number(label->y())});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(spinUntil([&] { return findOnScreen(QStringLiteral("Press keys"), area).has_value(); }, 10000))
+        << "the click did not start recording";
+
+    // Refused, the recorder's warning comes under the button, and it listens on.
+    const QImage listening = screenArea(area);
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(spinUntil([&] { return screenArea(area) != listening; }, 10000)) << "Return was not refused";
+    EXPECT_TRUE(findOnScreen(QStringLiteral("Press keys"), area).has_value()) << "Return ended the recording";
+    xdotool({"key", "ctrl+alt+j"});
+    EXPECT_TRUE(spinUntil([&] { return !findOnScreen(QStringLiteral("Press keys"), area).has_value(); }, 10000))
+        << "the chord after Return did not end the recording";
+    quitFromPreferences();
+    AppState saved(AppState::Environment{.dataFolder = programDataFolder(home)});
+    EXPECT_EQ(saved.settings().overlayShortcut, Shortcut::make(38, {M::command, M::option}));
+}
+
+// The box a user left with Escape keeps the focus; a scroll of the pane that brings it under
+// the pointer scrolls on, and the box keeps its period: no setting changes, no copy is dropped.
+TEST_F(PreferencesEndToEndWithWindowManager, AScrollThatBringsTheFocusedBoxUnderThePointerScrollsOn)
+{
+    seed([](AppState&, Settings& settings) {
+        settings.checkForUpdatesAutomatically = false;
+        settings.retention.text = RetentionPeriod::month;
+    });
+    // Copies 2 to 10 days old, which "7 days" or "24 hours" would drop.
+    std::vector<Entry> entries;
+    for (const int days : {2, 3, 8, 9, 10}) {
+        Entry entry;
+        entry.current().value = QStringLiteral("copied %1 days ago").arg(days);
+        entry.current().date = QDateTime::currentDateTimeUtc().addDays(-days);
+        entries.push_back(std::move(entry));
+    }
+    ASSERT_TRUE(writeFile(programDataFolder(home) + QStringLiteral("/history.json"), HistoryFile::encode(entries)));
+    startProgram();
+    const QString preferences = openPreferences();
+    ASSERT_FALSE(preferences.isEmpty());
+    const QJsonObject configBefore = file("config.json");
+    const QJsonArray historyBefore = history();
+    ASSERT_EQ(programHistory(home).count("copied "), 5) << programHistory(home).toStdString();
+
+    // The pane scrolled down to the History section with the pointer over its labels.
+    const QRect area = screenGeometry(processes, preferences);
+    const auto wheel = [&](const QPoint& at, const char* button, int notches) {
+        xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        xdotool({"click", "--repeat", QString::number(notches), "--delay", "20", button});
+    };
+    wheel(area.topLeft() + QPoint(40, 330), "5", 4);
+    std::optional<QPoint> label;
+    spinUntil([&] { return (label = findOnScreen(QStringLiteral("Keep text for"), area)).has_value(); }, 10000);
+    ASSERT_TRUE(label) << "no “Keep text for” on the screen";
+    // The box stands in the form's field column; its list opening shows the click reached it.
+    const QPoint box(area.x() + 187, label->y());
+    xdotool({"mousemove", "--sync", QString::number(box.x()), QString::number(box.y())});
+    xdotool({"click", "1"});
+    ASSERT_TRUE(spinUntil([&] { return findOnScreen(QStringLiteral("24 hours"), area).has_value(); }, 10000))
+        << "the click did not open the box";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(spinUntil([&] { return !findOnScreen(QStringLiteral("24 hours"), area).has_value(); }, 10000));
+
+    // A notch up scrolls the pane by as much as the pointer stands below the box: the box comes
+    // under the pointer with notches still to come.
+    const QImage before = screenArea(area);
+    wheel(box + QPoint(0, 60), "4", 12);
+    EXPECT_TRUE(spinUntil([&] { return screenArea(area) != before; }, 5000)) << "the pane did not scroll";
+    quitFromPreferences();
+
+    EXPECT_EQ(file("config.json"), configBefore) << readFile(programDataFolder(home) + QStringLiteral("/config.json")).toStdString();
+    EXPECT_EQ(history(), historyBefore) << programHistory(home).toStdString();
+}
+
 } // namespace

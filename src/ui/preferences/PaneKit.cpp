@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -173,9 +174,28 @@ bool stepsWithTheWheel(const QObject* object)
         && !qobject_cast<const QScrollBar*>(object);
 }
 
+/// The control whose value the wheel over this widget would step: itself, or the box, spin box
+/// or slider it is part of (a spin box's text field); none over anything else.
+QWidget* stepperAt(QObject* object)
+{
+    if (!object->isWidgetType())
+        return nullptr;
+    for (auto* widget = static_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+        if (stepsWithTheWheel(widget))
+            return widget;
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 class InputRules : public QObject {
 public:
     using QObject::QObject;
+
+    /// Notches closer together than this are one gesture: a roll of the wheel, its pauses
+    /// between strokes of the finger included.
+    static constexpr ulong gestureGapMs = 600;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -188,7 +208,15 @@ protected:
                 holdFocusFromTheWheel(static_cast<QWidget*>(watched));
             break;
         case QEvent::Wheel:
-            if (stepsWithTheWheel(watched) && !holdsFocus(static_cast<QWidget*>(watched))) {
+            // Each notch comes to the widget under the pointer first, then to its parents while
+            // none takes it: the first sight of a notch that begins a gesture settles the
+            // gesture's control. A gesture that began as a scroll goes on scrolling when a
+            // control, even one with the focus, slides under the pointer.
+            if (beginsGesture(*static_cast<QWheelEvent*>(event))) {
+                QWidget* control = stepperAt(watched);
+                m_stepping = control && holdsFocus(control) ? control : nullptr;
+            }
+            if (stepsWithTheWheel(watched) && watched != m_stepping.data()) {
                 // Ignored, the wheel goes on to the control's parents: the table or the pane
                 // around it scrolls.
                 event->ignore();
@@ -213,6 +241,16 @@ public:
     }
 
 private:
+    /// Whether the notch begins a gesture (a parent's sight of a notch continues it).
+    bool beginsGesture(const QWheelEvent& wheel)
+    {
+        const ulong time = wheel.timestamp();
+        const bool begins = !m_anyNotch || time < m_lastNotch || time - m_lastNotch > gestureGapMs;
+        m_anyNotch = true;
+        m_lastNotch = time;
+        return begins;
+    }
+
     static bool holdsFocus(const QWidget* control)
     {
         const QWidget* focus = QApplication::focusWidget();
@@ -244,6 +282,11 @@ private:
                 area->ensureVisible(place.left(), place.top(), 0, air);
             }
     }
+
+    bool m_anyNotch = false;
+    ulong m_lastNotch = 0;
+    /// The control the gesture under way steps; none when it began as a scroll.
+    QPointer<QWidget> m_stepping;
 };
 
 } // namespace

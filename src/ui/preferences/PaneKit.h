@@ -106,8 +106,9 @@ private:
 /// before the first window is made. A scroll is not a choice: over a box, a spin box or a slider
 /// that does not hold the focus, the wheel scrolls whatever holds the control (the pane, the
 /// table, the editor) and leaves its value alone; one the user clicked or tabbed into still steps
-/// with the wheel. And a control the keyboard moves to is scrolled into view in every scroll area
-/// around it.
+/// with the wheel when the gesture begins over it, and a gesture that began as a scroll scrolls
+/// on whatever slides under the pointer. And a control the keyboard moves to is scrolled into
+/// view in every scroll area around it.
 void installInputRules();
 
 /// Puts the Tab order of the controls under `root` in the order its layouts lay them out,

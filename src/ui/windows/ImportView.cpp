@@ -1,5 +1,7 @@
 #include "ui/windows/ImportView.h"
 
+#include "ui/windows/ReturnKey.h"
+
 #include "util/LocalDates.h"
 
 #include "import/ImportSources.h"
@@ -172,12 +174,12 @@ ImportView::ImportView(ImportModel& model, std::shared_ptr<ImportFileChooser> fi
     connect(m_notNow, &QPushButton::clicked, this, &ImportView::notNow);
     connect(m_import, &QPushButton::clicked, this, &ImportView::startImport);
     connect(&m_model, &ImportModel::rowsChanged, this, [this] {
-        rebuildRows();
+        refreshRows();
         refreshFooter();
     });
     connect(&m_model, &ImportModel::matchRetentionChanged, this, &ImportView::refreshFooter);
     connect(&m_model, &ImportModel::isImportingChanged, this, &ImportView::refreshFooter);
-    rebuildRows();
+    refreshRows();
     refreshFooter();
 }
 
@@ -200,57 +202,84 @@ void ImportView::startImport()
     });
 }
 
-void ImportView::rebuildRows()
+void ImportView::refreshRows()
 {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    bool first = true;
-    for (const ImportModel::Row& row : m_model.rows()) {
-        if (!first)
-            m_rows->addWidget(divider(20));
-        first = false;
-
-        auto* line = new QWidget;
-        auto* layout = new QHBoxLayout(line);
-        layout->setContentsMargins(20, 8, 20, 8);
-        layout->setSpacing(10);
-        auto* tick = new QCheckBox;
-        tick->setChecked(row.isSelected);
-        tick->setEnabled(row.survey() != nullptr);
-        tick->setAccessibleName(row.source->name());
-        const QString id = row.id();
-        connect(tick, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setSelected(on, id); });
-        layout->addWidget(tick, 0, Qt::AlignTop);
-
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        auto* name = new QLabel(row.source->name());
-        auto* detailLine = new QLabel(detail(row));
-        detailLine->setObjectName(QStringLiteral("detail"));
-        detailLine->setWordWrap(true);
-        QFont caption = detailLine->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        detailLine->setFont(caption);
-        QPalette palette = detailLine->palette();
-        const bool failed = std::holds_alternative<ImportModel::Failed>(row.reading);
-        palette.setColor(QPalette::WindowText, failed ? QColor(0xD9, 0x6C, 0x00) : palette.color(QPalette::PlaceholderText));
-        detailLine->setPalette(palette);
-        texts->addWidget(name);
-        texts->addWidget(detailLine);
-        layout->addLayout(texts, 1);
-
-        if (std::holds_alternative<ImportModel::Checking>(row.reading)) {
-            auto* busy = new QProgressBar;
-            busy->setRange(0, 0);
-            busy->setMaximumWidth(60);
-            busy->setMaximumHeight(10);
-            busy->setTextVisible(false);
-            layout->addWidget(busy, 0, Qt::AlignVCenter);
+    // Lines are kept and brought up to date, never rebuilt: a tick's own click changes the model,
+    // and the box must outlive the click it is still handling (and the screen reader's look at it).
+    const std::vector<ImportModel::Row>& rows = m_model.rows();
+    std::size_t kept = 0;
+    while (kept < m_lines.size() && kept < rows.size() && m_lines[kept].id == rows[kept].id())
+        ++kept;
+    for (std::size_t index = kept; index < m_lines.size(); ++index) {
+        for (QWidget* gone : {static_cast<QWidget*>(m_lines[index].divider), m_lines[index].line}) {
+            if (!gone)
+                continue;
+            m_rows->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
         }
-        m_rows->addWidget(line);
     }
+    m_lines.resize(kept);
+    for (std::size_t index = kept; index < rows.size(); ++index) {
+        m_lines.push_back(makeLine(rows[index].id(), rows[index].source->name(), index == 0));
+        if (m_lines.back().divider)
+            m_rows->addWidget(m_lines.back().divider);
+        m_rows->addWidget(m_lines.back().line);
+    }
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        showRow(m_lines[index], rows[index]);
+}
+
+ImportView::SourceLine ImportView::makeLine(const QString& id, const QString& name, bool first)
+{
+    SourceLine made;
+    made.id = id;
+    if (!first)
+        made.divider = divider(20);
+    made.line = new QWidget;
+    auto* layout = new QHBoxLayout(made.line);
+    layout->setContentsMargins(20, 8, 20, 8);
+    layout->setSpacing(10);
+    made.tick = new QCheckBox;
+    made.tick->setAccessibleName(name);
+    connect(made.tick, &QCheckBox::toggled, this, [this, id](bool on) { m_model.setSelected(on, id); });
+    layout->addWidget(made.tick, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    made.detail = new QLabel;
+    made.detail->setObjectName(QStringLiteral("detail"));
+    made.detail->setWordWrap(true);
+    QFont caption = made.detail->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    made.detail->setFont(caption);
+    texts->addWidget(new QLabel(name));
+    texts->addWidget(made.detail);
+    layout->addLayout(texts, 1);
+
+    made.busy = new QProgressBar;
+    made.busy->setRange(0, 0);
+    made.busy->setMaximumWidth(60);
+    made.busy->setMaximumHeight(10);
+    made.busy->setTextVisible(false);
+    layout->addWidget(made.busy, 0, Qt::AlignVCenter);
+    return made;
+}
+
+void ImportView::showRow(const SourceLine& line, const ImportModel::Row& row)
+{
+    {
+        const QSignalBlocker quiet(line.tick);
+        line.tick->setChecked(row.isSelected);
+    }
+    line.tick->setEnabled(row.survey() != nullptr);
+    line.detail->setText(detail(row));
+    QPalette palette = line.detail->palette();
+    const bool failed = std::holds_alternative<ImportModel::Failed>(row.reading);
+    palette.setColor(QPalette::WindowText,
+                     failed ? QColor(0xD9, 0x6C, 0x00) : palette.color(QPalette::PlaceholderText));
+    line.detail->setPalette(palette);
+    line.busy->setVisible(std::holds_alternative<ImportModel::Checking>(row.reading));
 }
 
 void ImportView::refreshFooter()
@@ -265,6 +294,16 @@ void ImportView::refreshFooter()
     }
     m_import->setText(importTitle(m_model));
     m_import->setEnabled(!m_model.selected().empty() && !m_model.isImporting());
+    focusImportWhenReady();
+}
+
+void ImportView::focusImportWhenReady()
+{
+    if (!m_import->isEnabled() || m_import->hasFocus())
+        return;
+    const QWidget* focus = window()->focusWidget();
+    if (!focus || !ReturnKey::focusMovedByUser(focus))
+        m_import->setFocus(Qt::OtherFocusReason);
 }
 
 ImportController::ImportController() = default;

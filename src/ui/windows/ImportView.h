@@ -9,8 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
+class QFrame;
+class QLabel;
+class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
 
@@ -53,13 +57,29 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void rebuildRows();
+    /// One source's line and the controls in it that follow the model.
+    struct SourceLine {
+        QString id;
+        QFrame* divider = nullptr; ///< none before the first line
+        QWidget* line = nullptr;
+        QCheckBox* tick = nullptr;
+        QLabel* detail = nullptr;
+        QProgressBar* busy = nullptr;
+    };
+
+    void refreshRows();
+    [[nodiscard]] SourceLine makeLine(const QString& id, const QString& name, bool first);
+    static void showRow(const SourceLine& line, const ImportModel::Row& row);
     void refreshFooter();
+    /// The focus goes to the import button once it can be pressed, unless the user has moved
+    /// it: the window opens before its surveys end, with nothing but "Add a File…" to focus.
+    void focusImportWhenReady();
 
     ImportModel& m_model;
     std::shared_ptr<ImportFileChooser> m_files;
     std::function<void(std::optional<QString>)> m_finish;
     QVBoxLayout* m_rows = nullptr;
+    std::vector<SourceLine> m_lines;
     QCheckBox* m_retention = nullptr;
     QPushButton* m_add = nullptr;
     QPushButton* m_notNow = nullptr;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -79,14 +80,30 @@ TEST_F(ImportViewTest, ButtonAndRows)
     ASSERT_TRUE(qbtest::spinUntil([&] { return model.selected().size() == 2; }));
     EXPECT_EQ(view.importButton()->text(), "Import 1,234 Items");
     EXPECT_TRUE(view.importButton()->isEnabled());
+    // The focus, which nobody moved, waits on the button Return presses.
+    EXPECT_EQ(view.focusWidget(), view.importButton());
     // The empty source's box cannot be ticked.
     const QList<QCheckBox*> boxes = view.findChildren<QCheckBox*>();
-    const auto box = std::find_if(boxes.begin(), boxes.end(), [](QCheckBox* b) { return b->accessibleName() == "C"; });
-    ASSERT_NE(box, boxes.end());
-    EXPECT_FALSE((*box)->isEnabled());
-    model.setSelected(false, "A");
+    const auto box = [&](const char* name) {
+        const auto found = std::find_if(boxes.begin(), boxes.end(), [&](QCheckBox* b) { return b->accessibleName() == name; });
+        return found == boxes.end() ? nullptr : *found;
+    };
+    ASSERT_TRUE(box("A") && box("C"));
+    EXPECT_FALSE(box("C")->isEnabled());
+    // A click on a tick changes the model, which redraws the rows while the box still handles
+    // its click: the box lives on, unticked.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QPointer<QCheckBox> a = box("A");
+    QTest::mouseClick(a, Qt::LeftButton);
+    ASSERT_TRUE(a);
+    EXPECT_FALSE(a->isChecked());
     EXPECT_EQ(view.importButton()->text(), "Import 234 Items");
     EXPECT_FALSE(view.retentionBox()->isVisibleTo(&view));
+    // The model's own change shows on the same box.
+    model.setSelected(true, "A");
+    EXPECT_TRUE(a->isChecked());
+    EXPECT_EQ(view.importButton()->text(), "Import 1,234 Items");
 }
 
 TEST_F(ImportViewTest, OneWindowAndItsCallbacks)
