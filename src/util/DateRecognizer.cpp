@@ -40,8 +40,30 @@ int monthNumber(const QString& name)
     return 0;
 }
 
-/// The part of the day a phrase names, which settles a time said without am or pm.
-enum class DayPart { unsaid, morning, afternoon };
+/// The part of the day a phrase names, which settles a time said without am or pm. The night
+/// runs past midnight: its 12 is the midnight that ends it, and its small hours are the next day's.
+enum class DayPart { unsaid, morning, afternoon, night };
+
+DayPart dayPartNamed(const QString& word)
+{
+    const QString lower = word.toLower();
+    if (lower == QLatin1String("morning"))
+        return DayPart::morning;
+    if (lower == QLatin1String("night"))
+        return DayPart::night;
+    return DayPart::afternoon;
+}
+
+/// The weekday a word names by its first three letters, 1 for Monday; 0 for none.
+int weekdayNumber(QStringView word)
+{
+    static const char* const prefixes[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    const QString lower = word.left(3).toString().toLower();
+    for (int i = 0; i < 7; ++i)
+        if (lower == QLatin1String(prefixes[i]))
+            return i + 1;
+    return 0;
+}
 
 /// One part found in the text: a day or a time of day, and the span it covers.
 struct Part {
@@ -54,6 +76,9 @@ struct Part {
     bool hasYear = true;
     /// A day named only by its weekday, which a written date right after it overrides.
     bool weekdayOnly = false;
+    /// A day: the weekday written with it (1 for Monday), which picks the year a date written
+    /// without one falls in.
+    int weekday = 0;
     /// A day ("tonight") or a time ("in the evening") that says which half of the day it is.
     DayPart dayPart = DayPart::unsaid;
     /// A time: whether it said am or pm itself.
@@ -113,15 +138,21 @@ const std::vector<Form>& dateForms()
         {expression(QStringLiteral("\\b(?:%1)?%2\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?\\b(?:,?\\s+(\\d{4})\\b)?")
                         .arg(weekdayPrefix, month)),
          [](const QRegularExpressionMatch& m, const QDate& today) {
-             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(1)), m.captured(2).toInt(),
-                            m.hasCaptured(3));
+             auto part = dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(1)), m.captured(2).toInt(),
+                                 m.hasCaptured(3));
+             if (part)
+                 part->weekday = weekdayNumber(m.capturedView());
+             return part;
          }},
         // 6 August 2026; Wed, 06 Aug 2026; the 6th of August
         {expression(QStringLiteral("\\b(?:%1)?(\\d{1,2})(?:st|nd|rd|th)?(?:\\s+of)?\\s+%2\\b\\.?(?:,?\\s+(\\d{4})\\b)?")
                         .arg(weekdayPrefix, month)),
          [](const QRegularExpressionMatch& m, const QDate& today) {
-             return dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(2)), m.captured(1).toInt(),
-                            m.hasCaptured(3));
+             auto part = dayPart(m, yearOr(m.captured(3), today), monthNumber(m.captured(2)), m.captured(1).toInt(),
+                                 m.hasCaptured(3));
+             if (part)
+                 part->weekday = weekdayNumber(m.capturedView());
+             return part;
          }},
         // today, tonight, tomorrow, yesterday
         {expression(QStringLiteral("\\b(today|tonight|tomorrow|yesterday)\\b")),
@@ -130,7 +161,7 @@ const std::vector<Form>& dateForms()
              const int days = word == QLatin1String("tomorrow") ? 1 : word == QLatin1String("yesterday") ? -1 : 0;
              Part part{m.capturedStart(), m.capturedEnd(), today.addDays(days), {}, {}};
              if (word == QLatin1String("tonight"))
-                 part.dayPart = DayPart::afternoon;
+                 part.dayPart = DayPart::night;
              return part;
          }},
         // this morning, this evening; tomorrow night, yesterday afternoon
@@ -143,7 +174,7 @@ const std::vector<Form>& dateForms()
                  return std::nullopt;
              const int days = word == QLatin1String("tomorrow") ? 1 : word == QLatin1String("yesterday") ? -1 : 0;
              Part part{m.capturedStart(), m.capturedEnd(), today.addDays(days), {}, {}};
-             part.dayPart = half == QLatin1String("morning") ? DayPart::morning : DayPart::afternoon;
+             part.dayPart = dayPartNamed(half);
              return part;
          }},
         // Friday, on Friday, next Friday, last Friday
@@ -159,6 +190,7 @@ const std::vector<Form>& dateForms()
                  ahead = 7;
              Part part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
              part.weekdayOnly = true;
+             part.weekday = target;
              return part;
          }},
         // Fri 10/2, Wed. 9/16/2026: a weekday cut short is one only before a date in figures
@@ -168,6 +200,7 @@ const std::vector<Form>& dateForms()
          [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
              Part part{m.capturedStart(), m.capturedEnd(), today, {}, {}};
              part.weekdayOnly = true;
+             part.weekday = weekdayNumber(m.capturedView(1));
              return part;
          }},
     };
@@ -239,6 +272,11 @@ const std::vector<Form>& timeForms()
              if (part)
                  part->startsRange = true;
              return part;
+         }},
+        // A bare hour said with the part of the day after it ("8 in the morning", "9 at night").
+        {expression(QStringLiteral("(?<![\\d:./])(\\d{1,2})(?=\\s+(?:in\\s+the\\s+(?:morning|afternoon|evening)|at\\s+night)\\b)")),
+         [](const QRegularExpressionMatch& m, const QDate&) {
+             return timePart(m, clockTime(m.captured(1).toInt(), 0, 0, {}));
          }},
         // noon, midday, midnight
         {expression(QStringLiteral("\\b(noon|midday|midnight)\\b")),
@@ -339,7 +377,23 @@ Part writtenDateAfterWeekday(const QString& text, Part day, const QDate& today)
         return day;
     Part written = *date;
     written.start = day.start;
+    written.weekday = day.weekday;
     return written;
+}
+
+/// The day found, its written date taken over a weekday before it, with the part of the day
+/// said right after it ("Friday night", "Sun 12/20 evening").
+Part writtenDay(const QString& text, const Part& found, const QDate& today)
+{
+    Part day = writtenDateAfterWeekday(text, found, today);
+    static const QRegularExpression partAfter(QStringLiteral("\\G[ \\t]+(morning|afternoon|evening|night)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (day.dayPart == DayPart::unsaid)
+        if (const auto m = matchAt(partAfter, text, day.end)) {
+            day.dayPart = dayPartNamed(m->captured(1));
+            day.end = m->capturedEnd();
+        }
+    return day;
 }
 
 /// The rest of a time: the part of the day said after it ("in the evening"), the end of a range
@@ -349,7 +403,7 @@ void completeTime(const QString& text, Part& time, const QDate& today)
     static const QRegularExpression saidPart(QStringLiteral(
         "\\G\\s+(?:in\\s+the\\s+(morning|afternoon|evening)|at\\s+(night))\\b"), QRegularExpression::CaseInsensitiveOption);
     if (const auto m = matchAt(saidPart, text, time.end)) {
-        time.dayPart = m->captured(1).toLower() == QLatin1String("morning") ? DayPart::morning : DayPart::afternoon;
+        time.dayPart = dayPartNamed(m->hasCaptured(1) ? m->captured(1) : m->captured(2));
         time.end = m->capturedEnd();
     }
     // A range's zone is said once, after its end. A bare "-" after a time with seconds is the
@@ -393,18 +447,40 @@ bool readYearAfterTime(const QString& text, Part& date, Part& time)
     return true;
 }
 
+/// A clock time and the days it lies past the day it was said with.
+struct Settled {
+    int days = 0;
+    QTime time;
+};
+
 /// The clock time once the part of the day said with it is taken into account: "8:30 tonight"
-/// is in the evening, "12:15 in the morning" just after midnight.
-QTime settled(const QTime& time, const Part& date, const Part& clock)
+/// is in the evening, "12:15 in the morning" just after midnight, "12 tonight" the midnight that
+/// ends the day and "2 at night" the small hours after it.
+Settled settled(const QTime& time, const Part& date, const Part& clock)
 {
     if (clock.saysHalf)
-        return time;
+        return {0, time};
     const DayPart part = clock.dayPart != DayPart::unsaid ? clock.dayPart : date.dayPart;
-    if (part == DayPart::afternoon && time.hour() >= 1 && time.hour() < 12)
-        return time.addSecs(12 * 3600);
-    if (part == DayPart::morning && time.hour() == 12)
-        return time.addSecs(-12 * 3600);
-    return time;
+    const int hour = time.hour();
+    if (part == DayPart::night && (hour == 12 || (hour >= 1 && hour < 5)))
+        return {1, time.addSecs(hour == 12 ? -12 * 3600 : 0)};
+    if ((part == DayPart::afternoon || part == DayPart::night) && hour >= 1 && hour < 12)
+        return {0, time.addSecs(12 * 3600)};
+    if (part == DayPart::morning && hour == 12)
+        return {0, time.addSecs(-12 * 3600)};
+    return {0, time};
+}
+
+/// A date written with its weekday but not its year falls in the nearest year, this one or
+/// after, in which that date is that weekday ("Tue 1/5" read in 2026 is 5 January 2027).
+QDate onItsWeekday(const QDate& date, int weekday, int fromYear)
+{
+    for (int year = fromYear; year < fromYear + 400; ++year) {
+        const QDate candidate(year, date.month(), date.day());
+        if (candidate.isValid() && candidate.dayOfWeek() == weekday)
+            return candidate;
+    }
+    return date;
 }
 
 } // namespace
@@ -422,17 +498,31 @@ std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& te
     Part time;
     bool hasTime = false;
     if (day && (!clock || day->start <= clock->start)) {
-        date = writtenDateAfterWeekday(text, *day, today);
+        date = writtenDay(text, *day, today);
         const qsizetype after = skipConnector(text, date.end, QStringLiteral("at|@|T"));
         std::optional<Part> t = find(timeForms(), text, after, true, today);
-        // "tonight at 8": after a day and "at", a bare hour is a time.
+        // "tonight at 8": after a day and "at", a bare hour is a time. So it is a few words on
+        // in the same clause ("Sun 12/20 brunch at 11"), where "at" still ties it to the day.
         static const QRegularExpression atHour(QStringLiteral("\\G[ \\t]*,?[ \\t]*(?:at|@)[ \\t]+(\\d{1,2})(?![\\d:]|[.,]\\d)"),
                                                QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression wordsThenAt(QStringLiteral("\\G,?(?:[ \\t]+\\p{L}+){1,3}?(?=[ \\t]+(?:at|@)[ \\t])"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        const auto bareHourAt = [&](qsizetype from) -> std::optional<Part> {
+            const auto m = matchAt(atHour, text, from);
+            if (!m)
+                return std::nullopt;
+            auto bare = timePart(*m, clockTime(m->captured(1).toInt(), 0, 0, {}));
+            if (bare)
+                bare->start = m->capturedStart(1);
+            return bare;
+        };
         if (!t)
-            if (const auto m = matchAt(atHour, text, date.end)) {
-                t = timePart(*m, clockTime(m->captured(1).toInt(), 0, 0, {}));
-                if (t)
-                    t->start = m->capturedStart(1);
+            t = bareHourAt(date.end);
+        if (!t)
+            if (const auto m = matchAt(wordsThenAt, text, date.end)) {
+                t = find(timeForms(), text, skipConnector(text, m->capturedEnd(), QStringLiteral("at|@")), true, today);
+                if (!t)
+                    t = bareHourAt(m->capturedEnd());
             }
         if (t) {
             time = *t;
@@ -455,17 +545,19 @@ std::optional<DateRecognizer::Match> DateRecognizer::firstDate(const QString& te
         completeTime(text, time, today);
         const qsizetype after = skipConnector(text, time.end, QStringLiteral("on"));
         if (const auto d = find(dateForms(), text, after, true, today))
-            date = writtenDateAfterWeekday(text, *d, today);
+            date = writtenDay(text, *d, today);
         else
             date = Part{time.start, time.start, today, {}, {}};
     }
     if (hasTime && !date.hasYear && !readYearAfterTime(text, date, time))
         return std::nullopt;
+    if (!date.hasYear && date.weekday != 0)
+        date.date = onItsWeekday(date.date, date.weekday, today.year());
 
     const QTimeZone where = time.zone.value_or(zone);
-    const QTime clockTime = hasTime ? settled(time.time, date, time) : QTime(12, 0);
+    const Settled wall = hasTime ? settled(time.time, date, time) : Settled{0, QTime(12, 0)};
     Match match;
-    match.date = wallClock(date.date, clockTime, where);
+    match.date = wallClock(date.date.addDays(wall.days), wall.time, where);
     match.zone = hasTime ? time.zone : std::nullopt;
     match.start = std::min(date.start, hasTime ? time.start : date.start);
     match.length = std::max(date.end, hasTime ? time.end : date.end) - match.start;

@@ -91,6 +91,30 @@ const Sentence corpus[] = {
     {"from 10 to 2pm", "2026-08-06T10:00:00"},
     {"add 3/4 cup of flour", nullptr},
     {"pages 8 to 12 of the report", nullptr},
+    // The part of the day said after a weekday, a bare hour said with the part of the day after
+    // it, and "at" a few words after the day.
+    {"Meet Friday night at 8pm.", "2026-08-07T20:00:00"},
+    {"Meet Monday evening at 7.", "2026-08-10T19:00:00"},
+    {"Party at 10 Friday night.", "2026-08-07T22:00:00"},
+    {"Breakfast at 8 in the morning.", "2026-08-06T08:00:00"},
+    {"Back at 9 at night.", "2026-08-06T21:00:00"},
+    {"Sun 12/20 brunch at 11.", "2026-12-20T11:00:00"},
+    {"Friday and Saturday at 5pm", "2026-08-07T17:00:00"},
+    {"Due Friday. Call at 5", "2026-08-07T12:00:00"},
+    // The night's 12 is the midnight that ends it, and its small hours are the next day's.
+    {"Call at 12 tonight.", "2026-08-07T00:00:00"},
+    {"tonight at 12:30", "2026-08-07T00:30:00"},
+    {"Friday night at 12", "2026-08-08T00:00:00"},
+    {"Call at 2 tonight.", "2026-08-07T02:00:00"},
+    {"Back at 11 at night.", "2026-08-06T23:00:00"},
+    // A weekday with a date but no year: the nearest year, this one or after, where they agree.
+    {"Review on Tue 1/5 at 2pm.", "2027-01-05T14:00:00"},
+    {"Sat 1/2 at 8pm", "2027-01-02T20:00:00"},
+    {"Tuesday 1/5", "2027-01-05T12:00:00"},
+    {"Fri, Jan 8 at 3pm", "2027-01-08T15:00:00"},
+    {"Mon 1/5", "2026-01-05T12:00:00"},
+    {"Sat 2/29", "2048-02-29T12:00:00"},
+    {"Tue 1/5/2026", "2026-01-05T12:00:00"},
     // Wall times that the change to summer time skips land as far past the change.
     {"March 8, 2026 at 2:30am", "2026-03-08T03:30:00-04:00"},
     {"2026-03-08 02:15", "2026-03-08T03:15:00-04:00"},
@@ -152,6 +176,8 @@ TEST(DateCorpus, AnHourReadsInThePartOfTheDaySaidWithIt)
         {"this afternoon", "2026-08-06", 12},  {"this morning", "2026-08-06", 0},
         {"tomorrow night", "2026-08-07", 12},  {"tomorrow evening", "2026-08-07", 12},
         {"tomorrow morning", "2026-08-07", 0}, {"yesterday evening", "2026-08-05", 12},
+        {"Friday night", "2026-08-07", 12},    {"Monday evening", "2026-08-10", 12},
+        {"Saturday morning", "2026-08-08", 0},
     };
     struct Hour {
         const char* words;

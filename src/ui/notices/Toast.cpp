@@ -306,11 +306,17 @@ double Toast::delay(const QString& text, double duration)
 
 namespace {
 
-/// The glyph at its drawing size. Uniting and subtracting its pieces is slow enough to show in
-/// start-up (the tray draws it there), and the result never changes.
-const QPainterPath& drawnGlyph()
+/// The glyph at its drawing size, and the edges of its pieces.
+struct Glyph {
+    QPainterPath shape;
+    QPainterPath edges;
+};
+
+/// Uniting and subtracting the pieces is slow enough to show in start-up (the tray draws the
+/// glyph there), and the result never changes.
+const Glyph& drawnGlyph()
 {
-    static const QPainterPath glyph = [] {
+    static const Glyph glyph = [] {
         // Drawn on a 1024-unit grid whose y axis grows downward, as Qt's does.
         // The pieces are united rather than left to the winding rule: the mirrored ear runs the
         // other way round and would cancel out where it overlaps the clip.
@@ -343,25 +349,41 @@ const QPainterPath& drawnGlyph()
         stroker.setJoinStyle(Qt::RoundJoin);
         stroker.setMiterLimit(10);
         face.addPath(stroker.createStroke(smile));
-        return figure.subtracted(face);
+
+        // Where the pieces overlap, their edges lie inside the figure, under its fill; the face
+        // lies well inside the body, so the edges near a hole are the hole's own.
+        QPainterPath edges;
+        for (const QPainterPath* piece : {&leftEar, &rightEar, &body, &clip, &face})
+            edges.addPath(*piece);
+        return Glyph{figure.subtracted(face), edges};
     }();
     return glyph;
+}
+
+/// Maps the glyph's grid onto `rect`, the glyph as large as fits and centred.
+QTransform fitting(const QRectF& rect)
+{
+    const QRectF box = drawnGlyph().shape.boundingRect();
+    QTransform fit;
+    if (box.isEmpty() || rect.isEmpty())
+        return fit;
+    const double scale = std::min(rect.width() / box.width(), rect.height() / box.height());
+    fit.translate(rect.center().x(), rect.center().y());
+    fit.scale(scale, scale);
+    fit.translate(-box.center().x(), -box.center().y());
+    return fit;
 }
 
 } // namespace
 
 QPainterPath Toast::glyphPath(const QRectF& rect)
 {
-    const QPainterPath& glyph = drawnGlyph();
-    const QRectF box = glyph.boundingRect();
-    if (box.isEmpty() || rect.isEmpty())
-        return glyph;
-    const double scale = std::min(rect.width() / box.width(), rect.height() / box.height());
-    QTransform fit;
-    fit.translate(rect.center().x(), rect.center().y());
-    fit.scale(scale, scale);
-    fit.translate(-box.center().x(), -box.center().y());
-    return fit.map(glyph);
+    return fitting(rect).map(drawnGlyph().shape);
+}
+
+QPainterPath Toast::glyphEdges(const QRectF& rect)
+{
+    return fitting(rect).map(drawnGlyph().edges);
 }
 
 QColor Toast::labelColor(ThemeAppearance scheme)

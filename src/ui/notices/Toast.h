@@ -85,6 +85,11 @@ public:
     [[nodiscard]] static double delay(const QString& text, double duration);
     /// The program's glyph (a clipboard with a face) fitted into `rect`, centred.
     [[nodiscard]] static QPainterPath glyphPath(const QRectF& rect);
+    /// The edges of the pieces the glyph is made of, still curves, fitted as `glyphPath` fits the
+    /// glyph. A wide round pen along them, under the filled glyph, rings it as it would along the
+    /// glyph's own outline, at a small part of the cost: joining the pieces leaves an outline of
+    /// over a thousand short segments, at each of whose joins the pen draws an arc.
+    [[nodiscard]] static QPainterPath glyphEdges(const QRectF& rect);
 
     /// The colour of the text in a tone and scheme.
     [[nodiscard]] static QColor toneColor(Tone tone, ThemeAppearance scheme);

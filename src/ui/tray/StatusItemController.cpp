@@ -43,14 +43,14 @@ QPixmap glyphPixmap(int size, const QColor& ink)
     painter.setRenderHint(QPainter::Antialiasing);
     const double ringWidth = std::max(2.0, size / 9.0);
     const double margin = size / 12.0 + ringWidth / 2;
-    const QPainterPath glyph = Toast::glyphPath(QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
+    const QRectF box(margin, margin, size - 2 * margin, size - 2 * margin);
     const QColor ring = ink.lightnessF() > 0.5 ? QColor(0x1A, 0x1A, 0x1A) : QColor(0xF5, 0xF5, 0xF5);
     painter.setPen(QPen(ring, ringWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(glyph);
+    painter.drawPath(Toast::glyphEdges(box));
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    painter.drawPath(glyph);
+    painter.drawPath(Toast::glyphPath(box));
     return pixmap;
 }
 
