@@ -9,24 +9,79 @@
 
 namespace qb {
 
+namespace {
+
+const QString dumpStandardLibraryOption = QStringLiteral("--dump-standard-library");
+const QString dumpReleaseNotesOption = QStringLiteral("--dump-release-notes");
+
+/// The options Qt reads from the command line itself, by name without its dash, and whether
+/// the argument after the name is its value. Qt takes each with one dash or two.
+struct ToolkitOption {
+    QLatin1StringView name;
+    bool takesValue;
+};
+constexpr ToolkitOption toolkitOptions[] = {
+    {QLatin1StringView("platform"), true},     {QLatin1StringView("platformpluginpath"), true},
+    {QLatin1StringView("platformtheme"), true}, {QLatin1StringView("plugin"), true},
+    {QLatin1StringView("qwindowgeometry"), true}, {QLatin1StringView("geometry"), true},
+    {QLatin1StringView("qwindowtitle"), true},  {QLatin1StringView("title"), true},
+    {QLatin1StringView("qwindowicon"), true},   {QLatin1StringView("icon"), true},
+    {QLatin1StringView("session"), true},       {QLatin1StringView("display"), true},
+    {QLatin1StringView("name"), true},          {QLatin1StringView("style"), true},
+    {QLatin1StringView("stylesheet"), true},    {QLatin1StringView("reverse"), false},
+    {QLatin1StringView("widgetcount"), false},  {QLatin1StringView("nograb"), false},
+    {QLatin1StringView("dograb"), false},       {QLatin1StringView("sync"), false},
+    {QLatin1StringView("testability"), false},  {QLatin1StringView("qmljsdebugger"), false},
+};
+
+/// The toolkit's option that `argument` names ("-session", "--style=fusion"), or nothing.
+const ToolkitOption* toolkitOption(QStringView argument)
+{
+    QStringView name = argument.mid(argument.startsWith(u"--") ? 2 : 1);
+    name = name.left(name.indexOf(u'='));
+    for (const ToolkitOption& option : toolkitOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+} // namespace
+
 CommandLine::Request CommandLine::parse(const QStringList& arguments)
 {
     if (arguments.size() < 2)
         return StartApplication{};
     const QString& option = arguments.at(1);
-    if (option == u"--dump-standard-library")
+    if (option == dumpStandardLibraryOption)
         return DumpStandardLibrary{};
-    if (option == u"--dump-release-notes") {
+    if (option == dumpReleaseNotesOption) {
         DumpReleaseNotes request;
         if (arguments.size() > 2)
             request.path = arguments.at(2);
         return request;
     }
+    qsizetype first = 1;
+    if (option.startsWith(u'-')) {
+        const ToolkitOption* toolkit = toolkitOption(option);
+        if (!toolkit)
+            return UnknownOption{option};
+        // Its value is the toolkit's, not a file to open.
+        first = toolkit->takesValue && !option.contains(u'=') ? 3 : 2;
+    }
     StartApplication start;
-    for (const QString& argument : arguments.mid(1))
+    for (const QString& argument : arguments.mid(first))
         if (!argument.startsWith(u'-'))
             start.paths.append(argument);
     return start;
+}
+
+CommandLine::Outcome CommandLine::refuse(const UnknownOption& unknown)
+{
+    return {{},
+            QStringLiteral("unknown option %1; the options are %2 and %3 PATH\n")
+                .arg(unknown.option, dumpStandardLibraryOption, dumpReleaseNotesOption)
+                .toUtf8(),
+            2};
 }
 
 CommandLine::Outcome CommandLine::dumpStandardLibrary()

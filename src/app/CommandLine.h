@@ -32,7 +32,12 @@ public:
         QStringList paths = {};
         friend bool operator==(const StartApplication&, const StartApplication&) = default;
     };
-    using Request = std::variant<StartApplication, DumpStandardLibrary, DumpReleaseNotes>;
+    /// A first argument that reads as an option but is none the program or its toolkit takes.
+    struct UnknownOption {
+        QString option;
+        friend bool operator==(const UnknownOption&, const UnknownOption&) = default;
+    };
+    using Request = std::variant<StartApplication, DumpStandardLibrary, DumpReleaseNotes, UnknownOption>;
 
     /// What a maintenance option writes and the status the process ends with.
     struct Outcome {
@@ -43,8 +48,13 @@ public:
     };
 
     /// Reads `arguments` as the process got them, the program path first. Options are
-    /// compared exactly and count only in first place.
+    /// compared exactly and count only in first place. A first argument that starts with "-"
+    /// is refused unless it is one of the two options or one the toolkit reads itself (a
+    /// session manager restarts the program with "-session NAME").
     [[nodiscard]] static Request parse(const QStringList& arguments);
+
+    /// One line naming the option and the options there are, status 2.
+    [[nodiscard]] static Outcome refuse(const UnknownOption& unknown);
 
     /// The standard library as pretty JSON, keys in the records' own order, status 0.
     [[nodiscard]] static Outcome dumpStandardLibrary();

@@ -42,6 +42,8 @@ int main(int argc, char** argv)
         return finish(qb::CommandLine::dumpStandardLibrary());
     if (const auto* notes = std::get_if<qb::CommandLine::DumpReleaseNotes>(&request))
         return finish(qb::CommandLine::dumpReleaseNotes(notes->path));
+    if (const auto* unknown = std::get_if<qb::CommandLine::UnknownOption>(&request))
+        return finish(qb::CommandLine::refuse(*unknown));
 
     qb::heap::startAgainOnHugePagesWhenWorthIt(argv, qb::StateFiles::historyPathIn(qb::identity::dataFolder()));
     return qb::application::run(argc, argv, std::get<qb::CommandLine::StartApplication>(request).paths);

@@ -2,6 +2,7 @@
 
 #include "clipboard/content/RichTextShapes.h"
 #include "engine/PipelineContext.h"
+#include "models/NameLength.h"
 #include "store/AppState.h"
 
 #include <QDebug>
@@ -85,6 +86,17 @@ ResultWriter::Stored ResultWriter::store(AppState& state, const std::vector<pipe
 {
     Stored stored;
     for (const pipeline::Assignment& assignment : assignments) {
+        const pipeline::Destination& destination = assignment.destination;
+        // A new name is held to the limit every other way in holds it to; one already stored
+        // longer, from an older file, keeps working.
+        const QStringView bare = Entry::isSecretName(destination.name) ? QStringView(destination.name).mid(1)
+                                                                        : QStringView(destination.name);
+        if (!named(state.variables(), destination.name))
+            if (const std::optional<QString> tooLong = nameLength::problem(bare, QStringLiteral("name"))) {
+                stored.errors.append(QString(destination.isList ? u'@' : u'$') + destination.name + QStringLiteral(": ") +
+                                     *tooLong);
+                continue;
+            }
         const PipelineRuns::Stored one = state.runs().store(assignment, source);
         if (one.ok())
             stored.labels.append(one.label);

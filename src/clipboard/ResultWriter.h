@@ -62,7 +62,8 @@ public:
     /// What `write` would put beside the text, without writing.
     [[nodiscard]] static Written shaped(const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo);
     [[nodiscard]] static Written shaped(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
-    /// Stores each assignment in the variables, secret ones sealed.
+    /// Stores each assignment in the variables, secret ones sealed; a new name longer than
+    /// `nameLength::longest` is refused.
     Stored store(const std::vector<pipeline::Assignment>& assignments, const std::optional<QString>& source);
     /// The same, for a run whose result is typed rather than written to the clipboard.
     static Stored store(AppState& state, const std::vector<pipeline::Assignment>& assignments,

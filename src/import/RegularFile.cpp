@@ -30,19 +30,30 @@ private:
     int m_fd;
 };
 
-/// Opens a regular file for reading, or gives -1. The path is looked at before it is opened,
-/// so a device is never opened at all; the open itself does not wait (a FIFO swapped in
-/// between the two answers at once), and what was opened is checked again.
-int openRegular(const QString& path)
+const QString notAFile = QStringLiteral("It is not a file: a folder, a pipe or a device cannot be read as one.");
+
+/// Opens a regular file for reading, or gives -1 with the reason in `why`. The path is looked
+/// at before it is opened, so a device is never opened at all; the open itself does not wait
+/// (a FIFO swapped in between the two answers at once), and what was opened is checked again.
+int openRegular(const QString& path, QString* why = nullptr)
 {
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return -1;
+    };
     const QByteArray name = QFile::encodeName(path);
     struct stat before {};
-    if (::stat(name.constData(), &before) != 0 || !S_ISREG(before.st_mode))
-        return -1;
+    if (::stat(name.constData(), &before) != 0)
+        return refuse(qt_error_string(errno));
+    if (!S_ISREG(before.st_mode))
+        return refuse(notAFile);
     Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return refuse(qt_error_string(errno));
     struct stat opened {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
-        return -1;
+    if (::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return refuse(notAFile);
     return fd.release();
 }
 
@@ -91,6 +102,18 @@ std::optional<QByteArray> readRegularFile(const QString& path)
         if (got == 0)
             return bytes;
     }
+}
+
+std::optional<QString> openRegularFile(QFile& file, const QString& path)
+{
+    QString why;
+    Descriptor fd(openRegular(path, &why));
+    if (fd.get() < 0)
+        return why;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return file.errorString();
+    fd.release();
+    return std::nullopt;
 }
 
 bool copyRegularFile(const QString& from, const QString& to)

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 #include <optional>
 
 namespace qb::importing {
@@ -17,5 +19,10 @@ namespace qb::importing {
 /// False for anything but a regular file, or when the copy cannot be made whole; a partial
 /// copy is removed.
 [[nodiscard]] bool copyRegularFile(const QString& from, const QString& to);
+
+/// Opens `file` for reading on the regular file at `path`, as the two above open one: without
+/// ever waiting in the open. Why it cannot, for the user, when it is anything else or cannot be
+/// opened.
+[[nodiscard]] std::optional<QString> openRegularFile(QFile& file, const QString& path);
 
 } // namespace qb::importing

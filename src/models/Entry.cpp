@@ -1,5 +1,7 @@
 #include "models/Entry.h"
 
+#include "models/EntryPreview.h"
+
 #include "util/Text.h"
 
 #include <QUrl>
@@ -43,7 +45,19 @@ QString Entry::preview() const
         return version.files->label();
     if (version.list)
         return version.list->label();
-    QString line = version.value;
+    // The blanks trimmed from the front do not use up the room; the cut never splits a pair.
+    const QStringView value(version.value);
+    qsizetype start = 0;
+    while (start < value.size()) {
+        const char32_t c = text::firstCodePoint(value.mid(start));
+        if (c != U'\t' && !text::isHorizontalWhitespace(c))
+            break;
+        start += c > 0xFFFF ? 2 : 1;
+    }
+    qsizetype end = std::min(value.size(), start + previewUnits);
+    if (end < value.size() && value[end].isLowSurrogate())
+        --end;
+    QString line = value.mid(start, end - start).toString();
     line.replace(QLatin1Char('\n'), QStringLiteral("\u23CE "));
     line.replace(QLatin1Char('\t'), QStringLiteral("  "));
     line = text::trimmedSpaces(line);

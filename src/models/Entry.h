@@ -60,7 +60,7 @@ struct Entry {
     [[nodiscard]] bool isImage() const { return current().image.has_value(); }
     [[nodiscard]] EntryKind kind() const;
 
-    /// The one-line text shown for the entry (not shortened).
+    /// The one-line text shown for the entry: a line's worth (`previewUnits`), however long.
     [[nodiscard]] QString preview() const;
     /// The newest recorded application, from the current version towards older ones.
     [[nodiscard]] std::optional<SourceApp> app() const;

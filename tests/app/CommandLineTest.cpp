@@ -31,15 +31,12 @@ TEST(CommandLine, OnlyTheExactFirstArgumentSelectsAnOption)
     EXPECT_EQ(CommandLine::parse({}), Request(CommandLine::StartApplication{}));
     EXPECT_EQ(parse({"--dump-standard-library"}), Request(CommandLine::DumpStandardLibrary{}));
     EXPECT_EQ(parse({"--dump-standard-library", "extra", "words"}), Request(CommandLine::DumpStandardLibrary{}));
-    EXPECT_EQ(parse({"--Dump-Standard-Library"}), Request(CommandLine::StartApplication{}));
-    EXPECT_EQ(parse({"--dump-standard-library="}), Request(CommandLine::StartApplication{}));
-    EXPECT_EQ(parse({"-psn_0_12345", "--dump-standard-library"}), Request(CommandLine::StartApplication{}));
-    EXPECT_EQ(parse({"--help"}), Request(CommandLine::StartApplication{}));
+    EXPECT_EQ(parse({"x", "--dump-standard-library"}), Request(CommandLine::StartApplication{{QStringLiteral("x")}}));
 
     EXPECT_EQ(parse({"--dump-release-notes"}), Request(CommandLine::DumpReleaseNotes{}));
     EXPECT_EQ(parse({"--dump-release-notes", "docs/CHANGELOG.md", "more"}),
               Request(CommandLine::DumpReleaseNotes{QStringLiteral("docs/CHANGELOG.md")}));
-    EXPECT_EQ(parse({"--DUMP-RELEASE-NOTES", "x"}), Request(CommandLine::StartApplication{{QStringLiteral("x")}}));
+    EXPECT_EQ(parse({"--DUMP-RELEASE-NOTES", "x"}), Request(CommandLine::UnknownOption{QStringLiteral("--DUMP-RELEASE-NOTES")}));
 }
 
 TEST(CommandLine, DumpsTheStandardLibraryAsPrettyJsonInLibraryOrder)
@@ -91,7 +88,24 @@ TEST(CommandLine, TheApplicationTakesTheArgumentsThatAreNotOptionsAsFiles)
 {
     EXPECT_EQ(parse({"a.json", "-x", "/tmp/b c.json"}),
               Request(CommandLine::StartApplication{{QStringLiteral("a.json"), QStringLiteral("/tmp/b c.json")}}));
-    EXPECT_EQ(parse({"--help", "a.json"}), Request(CommandLine::StartApplication{{QStringLiteral("a.json")}}));
+    // The toolkit's own options pass, and their values are not files.
+    EXPECT_EQ(parse({"-session", "10d2f", "a.json"}), Request(CommandLine::StartApplication{{QStringLiteral("a.json")}}));
+    EXPECT_EQ(parse({"--style=fusion", "a.json"}), Request(CommandLine::StartApplication{{QStringLiteral("a.json")}}));
+    EXPECT_EQ(parse({"-reverse", "a.json"}), Request(CommandLine::StartApplication{{QStringLiteral("a.json")}}));
+}
+
+TEST(CommandLine, AnyOtherOptionIsRefusedNamingTheOptionsThereAre)
+{
+    for (const QString& option : {u"--version"_qs, u"--no-such-option"_qs, u"-h"_qs, u"--Dump-Standard-Library"_qs,
+                                  u"--dump-standard-library="_qs, u"-"_qs}) {
+        const Request request = parse({option, "a.json"});
+        ASSERT_EQ(request, Request(CommandLine::UnknownOption{option})) << option.toStdString();
+        EXPECT_EQ(CommandLine::refuse(std::get<CommandLine::UnknownOption>(request)),
+                  (CommandLine::Outcome{{},
+                                        "unknown option " + option.toUtf8() +
+                                            "; the options are --dump-standard-library and --dump-release-notes PATH\n",
+                                        2}));
+    }
 }
 
 namespace {
@@ -183,5 +197,14 @@ TEST(Program, PrintsTheStandardLibraryAndExits)
     EXPECT_EQ(bare.exitCode(), 2);
     EXPECT_EQ(bare.readAllStandardError(), "--dump-release-notes needs the path to CHANGELOG.md\n");
     EXPECT_TRUE(bare.readAllStandardOutput().isEmpty());
+
+    // Refused before anything starts: no display, bus or data folder is looked at.
+    QProcess unknown;
+    unknown.start(QStringLiteral(QB_APP_BINARY), {"--version"});
+    ASSERT_TRUE(unknown.waitForFinished(30000));
+    EXPECT_EQ(unknown.exitCode(), 2);
+    EXPECT_EQ(unknown.readAllStandardError(),
+              "unknown option --version; the options are --dump-standard-library and --dump-release-notes PATH\n");
+    EXPECT_TRUE(unknown.readAllStandardOutput().isEmpty());
 }
 #endif

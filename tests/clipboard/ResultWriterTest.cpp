@@ -163,4 +163,19 @@ TEST_F(ResultWriterTest, StoresAssignmentsInOrderAndSaysWhichCouldNotBeSealed)
     EXPECT_EQ(variable("!token"), nullptr);
 }
 
+TEST_F(ResultWriterTest, ANewVariableNameLongerThanANameCanBeIsRefused)
+{
+    const QString tooLong(300, u'n');
+    const pipeline::Assignment assignment{.destination = {.name = tooLong}, .value = {.text = "x", .list = std::nullopt}};
+    const ResultWriter::Stored refused = writer.store({assignment}, std::nullopt);
+    EXPECT_EQ(refused.errors, QStringList{"$" + tooLong + ": A name can be at most 256 characters long — this one has 300."});
+    EXPECT_TRUE(refused.labels.isEmpty());
+    EXPECT_EQ(variable(tooLong), nullptr);
+
+    // One stored under that name before the limit keeps taking values.
+    state->setVariables({Entry{.name = tooLong, .versions = {EntryVersion{.value = "old"}}}});
+    EXPECT_EQ(writer.store({assignment}, std::nullopt), (ResultWriter::Stored{{"$" + tooLong}, {}}));
+    EXPECT_EQ(variable(tooLong)->value(), "x");
+}
+
 } // namespace

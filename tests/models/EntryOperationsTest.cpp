@@ -1,4 +1,5 @@
 #include "models/Entry.h"
+#include "models/EntryPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,10 @@ TEST(EntryOperations, PreviewIsOneTrimmedLine)
     };
     for (const Case& c : cases)
         EXPECT_EQ(withVersion({.value = c.text}).preview(), c.preview) << c.text.toStdString();
+
+    // A huge text previews as a line's worth of its beginning, the blanks before it not counted.
+    const QString huge = QString(5000, u' ') + QString(10'000'000, u'w');
+    EXPECT_EQ(withVersion({.value = huge}).preview(), QString(previewUnits, u'w'));
 }
 
 TEST(EntryOperations, PreviewPrefersSecretThenImageFilesAndList)

@@ -50,7 +50,7 @@ void HTTPConnection::receive()
     while (!m_isFinished && !m_doneReading && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(chunkBytes);
         if (chunk.isEmpty())
-            return;
+            break;
         m_parser.buffer.append(chunk);
         const HTTPRequestParser::Outcome outcome = m_parser.parse();
         if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
@@ -69,6 +69,8 @@ void HTTPConnection::receive()
             }
         }
     }
+    if (isIdle())
+        Q_EMIT waiting(this);
 }
 
 void HTTPConnection::holdReading(char last)

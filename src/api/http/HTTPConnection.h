@@ -52,6 +52,9 @@ public:
 Q_SIGNALS:
     /// Emitted once, when the connection is done for whatever reason.
     void finished(qb::HTTPConnection* connection);
+    /// Everything the client sent so far is read and its request is not yet whole: it is idle
+    /// now, and may make room for a newcomer.
+    void waiting(qb::HTTPConnection* connection);
 
 private:
     void receive();

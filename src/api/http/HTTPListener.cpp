@@ -53,6 +53,7 @@ void HTTPListener::listen(quint16 port, Limits limits, quint64 generation)
 void HTTPListener::close()
 {
     m_retry->stop();
+    m_full = false;
     delete m_server;
     m_server = nullptr;
     const QHash<HTTPConnection*, quint64> open = std::exchange(m_connections, {});
@@ -73,9 +74,11 @@ void HTTPListener::accept()
     const QScopedValueRollback accepting(m_accepting, true);
     while (m_server && m_server->hasPendingConnections()) {
         if (qsizetype(m_connections.size()) >= m_limits.connectionShare.value_or(0) && !shed()) {
-            // Every open connection is being answered: the newcomers wait in the system's
-            // backlog until one of them ends.
+            // No open connection is idle yet (a flood's requests still unread, or every one being
+            // answered): the newcomers wait in the system's backlog until one of them is read
+            // and found waiting, or ends.
             m_server->pauseAccepting();
+            m_full = true;
             return;
         }
         QTcpSocket* socket = m_server->nextPendingConnection();
@@ -88,6 +91,7 @@ void HTTPListener::accept()
         m_connections.insert(connection, id);
         m_byId.emplace(id, connection);
         connect(connection, &HTTPConnection::finished, this, &HTTPListener::forget);
+        connect(connection, &HTTPConnection::waiting, this, &HTTPListener::idle);
         connection->start();
     }
 }
@@ -136,10 +140,20 @@ void HTTPListener::forget(HTTPConnection* connection)
     if (!m_server || m_accepting)
         return;
     m_retry->stop();
+    m_full = false;
     m_server->resumeAccepting();
     // Clients taken from the system while accepting was paused at the share.
     if (m_server->hasPendingConnections())
         accept();
+}
+
+void HTTPListener::idle()
+{
+    if (!m_full || !m_server || m_accepting)
+        return;
+    m_full = false;
+    m_server->resumeAccepting();
+    accept();
 }
 
 } // namespace qb

@@ -56,6 +56,8 @@ private:
     void accept();
     void acceptFailed();
     void forget(HTTPConnection* connection);
+    /// A connection turned idle: accepting goes on if it had stopped for want of an idle one.
+    void idle();
     /// Makes room for one more connection: closes the oldest idle one. False when none is.
     bool shed();
 
@@ -70,6 +72,8 @@ private:
     /// The log has said that connections are being displaced.
     bool m_toldShedding = false;
     bool m_accepting = false;
+    /// Accepting stopped at the share with no connection idle.
+    bool m_full = false;
     /// Never reused, so an answer can never reach a later connection.
     quint64 m_lastId = 0;
     Limits m_limits;

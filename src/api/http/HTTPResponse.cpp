@@ -4,6 +4,8 @@ namespace qb {
 
 QByteArray HTTPResponse::data() const
 {
+    if (later)
+        return made().data();
     std::map<QString, QString> all = headers;
     all[QStringLiteral("Content-Length")] = QString::number(omittedBodyLength.value_or(body.size()));
     all[QStringLiteral("Connection")] = QStringLiteral("close");
@@ -22,10 +24,18 @@ QByteArray HTTPResponse::data() const
 
 HTTPResponse HTTPResponse::withoutBody() const
 {
+    if (later) {
+        HTTPResponse head(status);
+        head.later = std::make_shared<const std::function<HTTPResponse()>>(
+            [whole = later] { return (*whole)().withoutBody(); });
+        return head;
+    }
     HTTPResponse head(status, headers);
     head.omittedBodyLength = omittedBodyLength.value_or(body.size());
     return head;
 }
+
+HTTPResponse HTTPResponse::made() const { return later ? (*later)() : *this; }
 
 QString HTTPResponse::reason(int status)
 {

@@ -62,10 +62,13 @@ HTTPServer::HTTPServer(QObject* parent)
     connect(m_listener, &HTTPListener::ready, this, &HTTPServer::listenerReady);
     connect(m_listener, &HTTPListener::failed, this, &HTTPServer::listenerFailed);
     m_thread.start();
+    m_encoding = std::make_unique<SerialQueue>(identity::qualified(u".api.answers"));
 }
 
 HTTPServer::~HTTPServer()
 {
+    // Its last answers still go to the listener, which must be there to drop them.
+    m_encoding.reset();
     // The listener closes its socket and connections as it is deleted, on its own thread.
     m_thread.quit();
     m_thread.wait();
@@ -122,12 +125,25 @@ void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64
         this,
         [this, request, generation, connection, stage] {
             const std::optional<HTTPResponse> response = answer(request, generation, stage);
-            QMetaObject::invokeMethod(
-                m_listener,
-                [listener = m_listener, connection, response, stage] {
-                    listener->deliver(connection, response, stage == Stage::head);
-                },
-                Qt::QueuedConnection);
+            if (!response || !response->isDeferred()) {
+                deliver(connection, response, stage);
+                return;
+            }
+            m_encoding->post([this, generation, connection, response, stage] {
+                // Nothing is made for a listener that has been stopped or started again.
+                if (generation == m_generation)
+                    deliver(connection, response->made(), stage);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void HTTPServer::deliver(quint64 connection, const std::optional<HTTPResponse>& response, Stage stage)
+{
+    QMetaObject::invokeMethod(
+        m_listener,
+        [listener = m_listener, connection, response, stage] {
+            listener->deliver(connection, response, stage == Stage::head);
         },
         Qt::QueuedConnection);
 }

@@ -3,13 +3,16 @@
 #include "api/http/HTTPListener.h"
 #include "api/http/HTTPRequest.h"
 #include "api/http/HTTPResponse.h"
+#include "util/SerialQueue.h"
 
 #include <QAbstractSocket>
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qb {
@@ -20,7 +23,9 @@ namespace qb {
 ///
 /// Requests are answered one at a time, in the order they became whole, on the owner thread;
 /// meanwhile the queue goes on accepting and reading, so the two threads work side by side
-/// rather than waiting on each other for every request. `start` and `stop` return at once;
+/// rather than waiting on each other for every request. An answer the handler leaves to be
+/// made (`HTTPResponse::jsonLater`) is encoded on a third thread, so neither the owner thread
+/// nor the other connections wait for a large one. `start` and `stop` return at once;
 /// the outcome of a start arrives through `onReady` or `onFailure`, both called on the owner
 /// thread.
 class HTTPServer : public QObject {
@@ -76,14 +81,20 @@ private:
     void listenerReady(quint64 generation, quint16 port);
     void listenerFailed(quint64 generation, const QString& message);
 
+    /// Hands the answer to the connection, on the server's queue.
+    void deliver(quint64 connection, const std::optional<HTTPResponse>& response, Stage stage);
+
     Handler m_handler;
     Screen m_screen;
     Limits m_limits;
     std::optional<quint16> m_port;
-    quint64 m_generation = 0;
+    /// Read by the encoding queue to drop answers no connection will take.
+    std::atomic<quint64> m_generation = 0;
 
     QThread m_thread;
     HTTPListener* m_listener;
+    /// Makes the deferred answers, one at a time.
+    std::unique_ptr<SerialQueue> m_encoding;
 };
 
 } // namespace qb

@@ -57,7 +57,7 @@ HTTPResponse APIStateResources::clipboard(const HTTPRequest&)
     // that was not kept (paused, or from an excluded application) is not reported.
     if (!m_state.history().empty())
         payload.entry = EntryPayload::of(m_state.history().front());
-    return HTTPResponse::json(payload);
+    return HTTPResponse::jsonLater(std::move(payload));
 }
 
 HTTPResponse APIStateResources::putClipboard(const HTTPRequest& request)
@@ -69,7 +69,7 @@ HTTPResponse APIStateResources::putClipboard(const HTTPRequest& request)
     ClipboardPayload payload;
     if (const auto recorded = placeOnClipboard(*input.text, input.record.value_or(true)))
         payload.entry = EntryPayload::of(*recorded);
-    return HTTPResponse::json(payload);
+    return HTTPResponse::jsonLater(std::move(payload));
 }
 
 HTTPResponse APIStateResources::recording(const HTTPRequest&)

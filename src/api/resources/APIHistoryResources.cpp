@@ -146,23 +146,23 @@ void APIStateResources::setPinned(bool pinned, const QUuid& id)
 
 HTTPResponse APIStateResources::history(const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<EntryPayload>::of(filtered(m_state.history(), request), request,
+    return HTTPResponse::jsonLater(APIPage<EntryPayload>::of(filtered(m_state.history(), request), request,
                                                         [](const Entry* entry) { return EntryPayload::inPage(*entry); }));
 }
 
 HTTPResponse APIStateResources::pins(const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<EntryPayload>::of(m_state.pins().pinnedEntries(), request, &EntryPayload::inPage));
+    return HTTPResponse::jsonLater(APIPage<EntryPayload>::of(m_state.pins().pinnedEntries(), request, &EntryPayload::inPage));
 }
 
 HTTPResponse APIStateResources::historyEntry(const QString& id, const HTTPRequest&)
 {
-    return HTTPResponse::json(EntryPayload::of(entry(id)));
+    return HTTPResponse::jsonLater(EntryPayload::of(entry(id)));
 }
 
 HTTPResponse APIStateResources::historyVersions(const QString& id, const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<VersionPayload>::of(entry(id).versions, request, &VersionPayload::of));
+    return HTTPResponse::jsonLater(APIPage<VersionPayload>::of(entry(id).versions, request, &VersionPayload::of));
 }
 
 HTTPResponse APIStateResources::deleteHistoryEntry(const QString& id, const HTTPRequest&)
@@ -211,7 +211,7 @@ HTTPResponse APIStateResources::patchHistoryEntry(const QString& id, const HTTPR
         if (input.pinned)
             setPinned(*input.pinned, found.id);
     }
-    return HTTPResponse::json(EntryPayload::of(entry(id)));
+    return HTTPResponse::jsonLater(EntryPayload::of(entry(id)));
 }
 
 HTTPResponse APIStateResources::addPin(const HTTPRequest& request)
@@ -221,7 +221,7 @@ HTTPResponse APIStateResources::addPin(const HTTPRequest& request)
         throw APIFault{422, QStringLiteral("unprocessable"), QStringLiteral("Send the id of a history entry as “id”.")};
     const Entry found = entry(*input.id);
     setPinned(true, found.id);
-    return HTTPResponse::json(EntryPayload::of(entry(*input.id)), 201);
+    return HTTPResponse::jsonLater(EntryPayload::of(entry(*input.id)), 201);
 }
 
 HTTPResponse APIStateResources::removePin(const QString& id, const HTTPRequest&)

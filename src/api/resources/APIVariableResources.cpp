@@ -62,12 +62,12 @@ HTTPResponse APIStateResources::variables(const HTTPRequest& request)
         std::erase_if(listed, [&](const Entry& v) { return !text::containsIgnoringCase(v.name, *q); });
     if (const auto lists = request.flag(QStringLiteral("lists")))
         std::erase_if(listed, [&](const Entry& v) { return v.current().list.has_value() != *lists; });
-    return HTTPResponse::json(APIPage<VariablePayload>::of(listed, request, &VariablePayload::of));
+    return HTTPResponse::jsonLater(APIPage<VariablePayload>::of(listed, request, &VariablePayload::of));
 }
 
 HTTPResponse APIStateResources::variable(const QString& name, const HTTPRequest&)
 {
-    return HTTPResponse::json(VariablePayload::of(namedVariable(name)));
+    return HTTPResponse::jsonLater(VariablePayload::of(namedVariable(name)));
 }
 
 HTTPResponse APIStateResources::putVariable(const QString& name, const HTTPRequest& request)
@@ -89,7 +89,7 @@ HTTPResponse APIStateResources::putVariable(const QString& name, const HTTPReque
     if (!written)
         throw APIFault{422, QStringLiteral("unprocessable"),
                        QStringLiteral("%1 is not a name a variable can have.").arg(text::curlyQuoted(bare))};
-    return HTTPResponse::json(VariablePayload::of(*written), status);
+    return HTTPResponse::jsonLater(VariablePayload::of(*written), status);
 }
 
 HTTPResponse APIStateResources::deleteVariable(const QString& name, const HTTPRequest&)
@@ -101,7 +101,7 @@ HTTPResponse APIStateResources::deleteVariable(const QString& name, const HTTPRe
 
 HTTPResponse APIStateResources::variableHistory(const QString& name, const HTTPRequest& request)
 {
-    return HTTPResponse::json(APIPage<VersionPayload>::of(namedVariable(name).versions, request, &VersionPayload::of));
+    return HTTPResponse::jsonLater(APIPage<VersionPayload>::of(namedVariable(name).versions, request, &VersionPayload::of));
 }
 
 HTTPResponse APIStateResources::deleteVariableHistory(const QString& name, const HTTPRequest&)

@@ -1,6 +1,7 @@
 #include "api/resources/AbbreviationInput.h"
 
 #include "api/APIFault.h"
+#include "models/NameLength.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -27,6 +28,8 @@ Abbreviation AbbreviationInput::abbreviation() const
         throw unprocessable(QStringLiteral("An abbreviation needs “typed” — the characters that set it off."));
     if (holdsLineBreak(*typed))
         throw unprocessable(QStringLiteral("“typed” cannot contain a line break — pressing ↩ ends the run being watched."));
+    if (const std::optional<QString> tooLong = nameLength::problem(*typed, QStringLiteral("typed text")))
+        throw unprocessable(*tooLong);
     abbreviation.typed = *typed;
     if (kind) {
         const auto known = json::fromRawValue<AbbreviationKind>(*kind);

@@ -4,6 +4,7 @@
 #include "engine/Regex.h"
 #include "engine/RegexEngine.h"
 #include "models/FolderPath.h"
+#include "models/NameLength.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -63,6 +64,8 @@ Action ActionInput::action() const
     if (keyword.isEmpty() || keyword.endsWith(u'-'))
         throw unprocessable(QStringLiteral("%1 does not fold into a keyword. Use letters, digits, “_” and “-”.")
                                 .arg(text::curlyQuoted(trimmedName)));
+    if (const std::optional<QString> tooLong = nameLength::problem(keyword, QStringLiteral("keyword")))
+        throw unprocessable(*tooLong);
     action.name = keyword;
     if (kind) {
         const auto known = json::fromRawValue<ActionKind>(*kind);

@@ -242,27 +242,7 @@ void putPin(QVariantMap& values, const Entry& entry, const Context& context)
 
 } // namespace
 
-QString title(const Entry& entry)
-{
-    const EntryVersion& version = entry.current();
-    if (entry.isSecret() || version.image || version.files || version.list || version.value.size() <= titleUnits)
-        return entry.preview();
-    // The blanks the preview trims from the front, then as much as a row could ever show.
-    const QStringView value(version.value);
-    qsizetype start = 0;
-    while (start < value.size()) {
-        const char32_t c = text::firstCodePoint(value.mid(start));
-        if (c != U'\t' && !text::isHorizontalWhitespace(c))
-            break;
-        start += c > 0xFFFF ? 2 : 1;
-    }
-    qsizetype end = std::min(value.size(), start + titleUnits);
-    if (end < value.size() && value[end].isLowSurrogate())
-        --end;
-    Entry head = entry;
-    head.versions.first().value = value.mid(start, end - start).toString();
-    return head.preview();
-}
+QString title(const Entry& entry) { return entry.preview(); }
 
 RowCut cutOf(const Entry& entry)
 {

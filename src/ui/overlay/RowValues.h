@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/EntryPreview.h"
 #include "models/OverlayRow.h"
 #include "models/Settings.h"
 
@@ -65,7 +66,7 @@ struct Context {
 
 /// A row shows one line of a text, so it is made from the text's beginning only: a copy of
 /// many megabytes costs a row no more than a short one.
-inline constexpr qsizetype titleUnits = 1024;
+inline constexpr qsizetype titleUnits = previewUnits;
 /// Texts up to this many code units have their characters counted where the row is made; longer
 /// ones are counted off the main thread (`OverlayRowList` does it).
 inline constexpr qsizetype countedInPlace = 64 * 1024;
@@ -78,7 +79,7 @@ struct RowCut {
     std::optional<qsizetype> characters;
 };
 
-/// The entry's preview as a row shows it: `Entry::preview` of the beginning of a long value.
+/// The entry's preview as a row shows it.
 [[nodiscard]] QString title(const Entry& entry);
 /// The title, and the length when the value is short enough to count here.
 [[nodiscard]] RowCut cutOf(const Entry& entry);

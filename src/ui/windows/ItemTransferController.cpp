@@ -1,5 +1,6 @@
 #include "ui/windows/ItemTransferController.h"
 
+#include "import/RegularFile.h"
 #include "platform/Notices.h"
 #include "store/AppState.h"
 #include "ui/windows/ItemTransferPanels.h"
@@ -194,9 +195,11 @@ void ItemTransferController::open(const QString& path, AppState& state)
     };
     m_queue.post([self, stop, path, limit, state = &state, report, here = std::move(here)] {
         Read read{Read::Alert{}};
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            read.result = Read::Alert{unreadable, file.errorString()};
+        QFile file;
+        // Opened as a regular file only: the open of a FIFO would wait for a writer, holding
+        // this queue and every quit behind it.
+        if (const std::optional<QString> why = importing::openRegularFile(file, path)) {
+            read.result = Read::Alert{unreadable, *why};
         } else {
             // The size is read again as the file is: it may have grown, or be no regular file.
             const qint64 expected = std::max<qint64>(file.size(), 1);

@@ -122,3 +122,15 @@ TEST(HTTPResponse, AnswersHeadWithTheLengthOfTheBodyLeftOut)
     EXPECT_EQ(head.withoutBody().data(), expected);
     EXPECT_TRUE(HTTPResponse(204).withoutBody().data().contains("Content-Length: 0\r\n"));
 }
+
+TEST(HTTPResponse, ADeferredAnswerIsMadeAsTheImmediateOneWouldBe)
+{
+    const HTTPResponse now = HTTPResponse::json(QString("hello"), 201);
+    const HTTPResponse later = HTTPResponse::jsonLater(QString("hello"), 201);
+    ASSERT_TRUE(later.isDeferred());
+    EXPECT_EQ(later.body, QByteArray()) << "nothing is encoded where the answer is decided";
+    EXPECT_FALSE(later.made().isDeferred());
+    EXPECT_EQ(later.made(), now);
+    EXPECT_EQ(later.data(), now.data());
+    EXPECT_EQ(later.withoutBody().data(), now.withoutBody().data());
+}

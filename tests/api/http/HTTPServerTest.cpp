@@ -246,9 +246,44 @@ TEST_F(HTTPServerTest, AtItsShareANewClientDisplacesTheOldestIdleConnection)
     EXPECT_EQ(told, 1) << log.lines.join('\n').toStdString();
 }
 
-namespace {
+TEST_F(HTTPServerTest, AFloodOfHalfSentRequestsDoesNotKeepARequestWaiting)
+{
+    // Far more clients than the share, each sending part of a head and waiting: many are taken
+    // from the system before their bytes are read, so at first none of them is idle.
+    constexpr qsizetype share = 8;
+    constexpr int flood = 400;
+    server.setLimits({.deadline = std::chrono::seconds(60), .connectionShare = share});
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    std::vector<int> sockets;
+    const auto closeAll = [&] {
+        for (int fd : sockets)
+            ::close(fd);
+    };
+    const QByteArray part = "POST /half HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc";
+    for (int i = 0; i < flood; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0) << i;
+        sockets.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            closeAll();
+            FAIL() << "client " << i << " could not connect: " << std::strerror(errno);
+        }
+        ::send(fd, part.constData(), size_t(part.size()), MSG_NOSIGNAL);
+    }
 
-} // namespace
+    // Answered once the half-sent ones ahead of it have made room, long before their deadline.
+    Client next(port);
+    next.send("GET /next HTTP/1.1\r\n\r\n");
+    const bool answered = next.waitForClose();
+    closeAll();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(next.received.startsWith("HTTP/1.1 200 OK")) << next.received.constData();
+}
 
 TEST_F(HTTPServerTest, AnswersAThousandClientsThatAllConnectBeforeSending)
 {

@@ -124,7 +124,7 @@ TEST_F(ClipboardResourcesTest, WithoutAClipboardWritesAreRefusedAndNoListIsDealt
     }
     EXPECT_EQ(state.history().size(), 0u) << "nothing recorded that never reached the clipboard";
     state.recording().record(QStringLiteral("newest"));
-    const HTTPResponse answer = bare.clipboard({});
+    const HTTPResponse answer = bare.clipboard({}).made();
     EXPECT_EQ(answer.status, 200);
     EXPECT_FALSE(answer.body.contains("sequence"));
     EXPECT_TRUE(answer.body.contains("newest"));

@@ -1,4 +1,5 @@
 #include "api/ResourceFixture.h"
+#include "models/EntryPreview.h"
 
 #include "util/Text.h"
 
@@ -178,9 +179,9 @@ TEST_F(HistoryResourcesTest, AListCutsAHugeValueAndMarksItTheEntryAnswersItWhole
     EXPECT_TRUE(item(0).at("truncated").as_bool());
     EXPECT_EQ(value(1), huge.value().left(limit));
     EXPECT_TRUE(item(1).at("truncated").as_bool());
-    // The preview comes from the cut value.
-    EXPECT_EQ(json::value<QString>(item(1), "preview", {}),
-              QStringLiteral("line one\u23CE ") + QString(limit - 9, QLatin1Char('b')));
+    // The preview is a line's worth, not the cut value.
+    const QString line = QStringLiteral("line one\u23CE ") + QString(previewUnits - 9, QLatin1Char('b'));
+    EXPECT_EQ(json::value<QString>(item(1), "preview", {}), line);
     EXPECT_EQ(value(2), QString(limit - 1, QLatin1Char('x')) + face);
     EXPECT_TRUE(item(2).at("truncated").as_bool());
     for (std::size_t whole : {3, 4}) {
@@ -191,6 +192,7 @@ TEST_F(HistoryResourcesTest, AListCutsAHugeValueAndMarksItTheEntryAnswersItWhole
     EXPECT_TRUE(get("/v1/pins").at("items.0.truncated").as_bool());
     const Reply one = get("/v1/history/" + idOf(huge));
     EXPECT_EQ(one.text("value"), huge.value());
+    EXPECT_EQ(one.text("preview"), line);
     EXPECT_FALSE(one.object().contains("truncated"));
 }
 

@@ -66,6 +66,8 @@ TEST_F(RequestBodiesTest, RefusesMalformedBodiesWithTheirMessages)
          "“(${name}” is not a regular expression this app can compile."},
         {"POST", "/v1/actions", R"({"name":"x","kind":"script","script":" \n"})", 422, "A script action needs a “script”."},
         {"POST", "/v1/actions", R"({"name":"x","kind":"pipeline"})", 422, "A pipeline action needs a “pipeline”."},
+        {"POST", "/v1/actions", R"({"name":")" + QByteArray(257, 'k') + R"(","kind":"undo"})", 422,
+         "A keyword can be at most 256 characters long — this one has 257."},
         // Triggers: conditions are judged first, in order.
         {"POST", "/v1/triggers", R"({"name":"t"})", 422, "A trigger needs at least one condition, or it can never fire."},
         {"POST", "/v1/triggers", R"({"name":"t","matchMode":"ALL"})", 422, "“ALL” is not a match mode. Use “all” or “any”."},
@@ -84,6 +86,8 @@ TEST_F(RequestBodiesTest, RefusesMalformedBodiesWithTheirMessages)
          "“Text” is not an abbreviation kind. Use “text” or “pipeline”."},
         {"POST", "/v1/abbreviations", R"({"typed":"ab","kind":"pipeline","expansion":" \n "})", 422,
          "An abbreviation needs an “expansion”, or it would swallow the characters that set it off."},
+        {"POST", "/v1/abbreviations", R"({"typed":")" + QByteArray(5000, 't') + R"(","expansion":"x"})", 422,
+         "A typed text can be at most 256 characters long — this one has 5000."},
     };
     for (const BodyCase& c : cases) {
         const Reply reply = call(c.method, c.path, c.body);

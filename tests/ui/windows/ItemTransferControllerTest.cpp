@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace qb;
 
 namespace {
@@ -128,6 +130,12 @@ TEST_F(ItemTransferControllerTest, RefusedFilesAlertOpenNothingAndChangeNothing)
     open(path("gone.json"));
     ASSERT_EQ(panels.alerts.size(), 2u);
     EXPECT_EQ(panels.alerts[1].message, "That file could not be read.");
+    // No one writes to it: opening it the usual way would wait for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.json")).constData(), 0600), 0);
+    open(path("pipe.json"));
+    ASSERT_EQ(panels.alerts.size(), 3u);
+    EXPECT_EQ(panels.alerts[2].message, "That file could not be read.");
+    EXPECT_EQ(panels.alerts[2].informative, "It is not a file: a folder, a pipe or a device cannot be read as one.");
     EXPECT_EQ(controller->importWindow(), nullptr);
 }
 
@@ -274,10 +282,10 @@ TEST_F(ItemTransferControllerTest, AFilePastTheSizeLimitIsRefusedNamingTheLimit)
         QString file;
         const char* informative;
     };
-    // A regular file is measured before it is read; one that is not (a device that never
-    // ends) is read no further than the limit.
+    // A regular file is measured before it is read; a device that never ends is not read at all.
     for (const Case& c : {Case{path("large.json"), "The file is 5.0 kB; an items file can be at most 2 kB."},
-                          Case{QStringLiteral("/dev/zero"), "The file is 1.0 MB; an items file can be at most 2 kB."}}) {
+                          Case{QStringLiteral("/dev/zero"),
+                               "It is not a file: a folder, a pipe or a device cannot be read as one."}}) {
         SCOPED_TRACE(c.file.toStdString());
         panels.alerts.clear();
         open(c.file);
