@@ -5,18 +5,14 @@
 #include "store/AppState.h"
 
 #include <QBuffer>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -42,13 +38,6 @@ struct Launch {
     QString display;
     QString sessionBus;
     rlim_t openFiles = 0;
-};
-
-/// What the API answered, and how long it took; status 0 when nothing came within the bound.
-struct Answer {
-    int status = 0;
-    QByteArray body;
-    qint64 ms = -1;
 };
 
 /// The program on a fresh home, its API on a port of its own.
@@ -98,80 +87,16 @@ public:
     [[nodiscard]] Answer request(const QByteArray& method, const QByteArray& target, const QByteArray& key = {},
                                  const QByteArray& body = {}, int timeoutMs = 5000) const
     {
-        QElapsedTimer took;
-        took.start();
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        if (!socket.waitForConnected(timeoutMs))
-            return {};
-        QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-        if (!key.isEmpty())
-            head += "x-api-key: " + key + "\r\n";
-        if (!body.isEmpty())
-            head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
-        socket.write(head + "\r\n" + body);
-        // Every answer closes its connection: it is whole once the server has closed.
-        QByteArray answer;
-        while (socket.state() == QAbstractSocket::ConnectedState && took.elapsed() < timeoutMs) {
-            socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed())));
-            answer += socket.readAll();
-        }
-        answer += socket.readAll();
-        if (!answer.startsWith("HTTP/1.1 ") || socket.state() == QAbstractSocket::ConnectedState)
-            return {};
-        const qsizetype bodyStart = answer.indexOf("\r\n\r\n");
-        return {answer.mid(9, 3).toInt(), bodyStart < 0 ? QByteArray() : answer.mid(bodyStart + 4), took.elapsed()};
+        return apiRequest(port, method, target, key, body, timeoutMs);
     }
 
     /// How long the API takes to answer a GET of the status (any answer: without a keyring it
     /// says why it cannot serve); -1 when it does not answer within `timeoutMs`.
-    [[nodiscard]] qint64 statusAnswerMs(int timeoutMs = 5000) const
-    {
-        return request("GET", "/v1/status", {}, {}, timeoutMs).ms;
-    }
+    [[nodiscard]] qint64 statusAnswerMs(int timeoutMs = 5000) const { return qbtest::statusAnswerMs(port, timeoutMs); }
 
     QTemporaryDir home;
     const quint16 port = freeLocalPort();
     QProcess process;
-};
-
-/// A session bus and an unlocked keyring of the test's own, holding an API key where the program
-/// looks for it, so that the test can send keyed requests.
-class KeyringSession {
-public:
-    explicit KeyringSession(X11Processes& processes)
-    {
-        QProcess& bus = processes.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        QByteArray printed;
-        EXPECT_TRUE(spinUntil([&] {
-            printed += bus.readAllStandardOutput();
-            return printed.contains('\n');
-        }, 10000));
-        address = QString::fromUtf8(printed.trimmed());
-        const QString runtime = home.filePath(QStringLiteral("runtime"));
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        // No display: the keyring is unlocked by its password and never prompts.
-        const QStringList environment{"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + home.path(),
-                                      "XDG_RUNTIME_DIR=" + runtime, "XDG_DATA_HOME=" + home.filePath("data")};
-        processes.start(QStringLiteral("env"),
-                        environment + QStringList{"gnome-keyring-daemon", "--unlock", "--foreground", "--components=secrets"},
-                        "throwaway-test-password");
-        EXPECT_TRUE(spinUntil([&] {
-            return processes
-                .run(QStringLiteral("env"),
-                     environment + QStringList{"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                               "string:org.freedesktop.secrets"})
-                .contains("boolean true");
-        }, 10000)) << "the keyring daemon did not come";
-        EXPECT_TRUE(processes.run(QStringLiteral("env"), environment + QStringList{QStringLiteral(QB_KEYRING_KEY), key})
-                        .contains("stored"));
-    }
-
-    QTemporaryDir home;
-    QString address;
-    const QString key = QStringLiteral("qba_end-to-end-test-key-0123456789abcdefghijklm");
 };
 
 /// Connections that connect and then say nothing, opened without waiting for the server, and
@@ -248,10 +173,7 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecorde
     ASSERT_TRUE(recording(program));
 
     // The overlay opened and closed once, so its list exists, hidden, as in everyday use.
-    xdotool({"key", "--clearmodifiers", "ctrl+alt+c"});
-    ASSERT_TRUE(spinUntil([&] {
-        return xdotool({"getwindowname", xdotool({"getactivewindow"})}) == QStringLiteral("Quillbarrow");
-    }, 5000));
+    ASSERT_FALSE(openOverlay(processes, {}).isEmpty());
     xdotool({"key", "Escape"});
     ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "^Quillbarrow$"}).isEmpty(); }, 5000));
 
@@ -310,12 +232,15 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     for (int line = 0; huge.size() < 100'000'000; ++line)
         huge += "line " + QByteArray::number(line) + " of a very long log that someone copied whole\n";
     copy(QString::fromLatin1(huge));
-    // The status is asked all the while the copy is read, recorded and saved.
+    // The status is asked all the while the copy is read, recorded and saved: the main thread
+    // the API answers on is never held up by the copy for longer than a quarter second.
+    const int bound = scaledTimeout(250);
     qint64 longestStatus = 0;
     int asked = 0;
     const bool saved = spinUntil([&] {
         const qint64 took = program.statusAnswerMs(scaledTimeout(15000));
         EXPECT_GE(took, 0) << "no answer";
+        EXPECT_LT(took, bound) << "status answer " << asked + 1;
         longestStatus = std::max(longestStatus, took);
         ++asked;
         return program.history().size() > 100'000'000;
@@ -323,8 +248,6 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     ASSERT_TRUE(saved);
     std::printf("100 MB copy: the longest of %d status answers while it was recorded and saved took %lld ms\n", asked,
                 static_cast<long long>(longestStatus));
-    // Every status was answered within the API's own deadline (checked above); the longest is
-    // a figure to read, not a bound: it depends on the machine's load.
 
     // The page answers with the huge value on top, cut and marked.
     const Answer page = program.request("GET", "/v1/history?limit=1", key, {}, scaledTimeout(15000));
@@ -473,10 +396,11 @@ public:
                                       text.toUtf8());
         spinUntil([&] { return xclip.state() == QProcess::NotRunning; });
     }
-    /// Starts the program here and waits until it records copies.
-    [[nodiscard]] std::unique_ptr<RunningProgram> startProgram()
+    /// Starts the program here (on the session bus given, none when empty) and waits until it
+    /// records copies.
+    [[nodiscard]] std::unique_ptr<RunningProgram> startProgram(const QString& sessionBus = {})
     {
-        auto program = std::make_unique<RunningProgram>(name);
+        auto program = std::make_unique<RunningProgram>(Launch{.display = name, .sessionBus = sessionBus, .openFiles = 0});
         int tries = 0;
         EXPECT_TRUE(spinUntil([&] {
             copy(QStringLiteral("ready %1").arg(++tries));
@@ -500,12 +424,14 @@ public:
 TEST(DisplayLossEndToEnd, TheProgramSavesAndQuitsWhenTheXServerGoesAway)
 {
     OwnDisplay display;
-    const std::unique_ptr<RunningProgram> program = display.startProgram();
+    // A keyring, for the API to show the copy before it is saved.
+    KeyringSession keyring(display.processes);
+    const std::unique_ptr<RunningProgram> program = display.startProgram(keyring.address);
 
     display.copy(QStringLiteral("copied just before the display went"));
-    // The display goes 0.8 s after the copy: the copy has been taken in by then, and its own
-    // save (2 s after it) has not run yet. The wait is the case itself, not a wait for an event.
-    QThread::msleep(800);
+    // The display goes once the copy has been taken in, which is read on a queue of its own:
+    // as a rule before its own save, 2 s after it.
+    ASSERT_TRUE(spinUntil([&] { return keyring.newestEntryHolds(program->port, "copied just before the display went"); }));
     display.kill();
 
     ASSERT_TRUE(program->process.waitForFinished(15000));

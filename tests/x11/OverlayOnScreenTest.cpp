@@ -123,7 +123,7 @@ protected:
         }));
 
         run({"xdotool", "key", "ctrl+alt+c"});
-        ASSERT_TRUE(spinUntil([&] { return overlay->isVisible() && focusedName() == "searchField"; }, 5000))
+        ASSERT_TRUE(spinUntil([&] { return overlay->isVisible() && focusedName() == "searchField"; }))
             << focusedName().toStdString();
         const quint64 panel = overlay->panel()->winId();
         EXPECT_EQ(overlay->previousApp()->window, window);

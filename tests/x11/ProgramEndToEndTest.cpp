@@ -55,6 +55,8 @@ protected:
         settings.hasOfferedTutorial = true;
         // No retention notice at launch: the notices of these tests are the ones they show.
         settings.hasReviewedRetention = true;
+        settings.api.enabled = true;
+        settings.api.port = port;
         if (change)
             change(settings);
         seed.setSettings(settings);
@@ -75,6 +77,21 @@ protected:
     {
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         qbtest::startProgram(program, home, processes, extra);
+    }
+    /// Starts the program on a session bus with a keyring, through whose API `copyRecorded`
+    /// sees a copy taken in before any save has written it.
+    void startProgramWithKeyring(QProcessEnvironment extra = {})
+    {
+        keyring = std::make_unique<KeyringSession>(processes);
+        extra.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), keyring->address);
+        startProgram(extra);
+    }
+    /// Copies the text and waits until the program has recorded it: the read runs on a queue of
+    /// its own, and a quit does not wait for a read on its way.
+    void copyRecorded(const QString& text)
+    {
+        copy(text);
+        ASSERT_TRUE(spinUntil([&] { return keyring->newestEntryHolds(port, text.toUtf8()); })) << text.toStdString();
     }
 
     /// Asks the program to quit with SIGTERM and waits for it: it must end by itself, with status 0.
@@ -200,6 +217,8 @@ protected:
 
     QTemporaryDir home;
     X11Processes processes;
+    const quint16 port = freeLocalPort();
+    std::unique_ptr<KeyringSession> keyring;
     QProcess client;
     QString output;
     QString clientWindow;
@@ -214,7 +233,7 @@ TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndE
 {
     seed();
     startClient();
-    startProgram();
+    startProgramWithKeyring();
     copy(QStringLiteral("dragged out before the quit"));
     ASSERT_TRUE(spinUntil([&] { return history().contains("dragged out before the quit"); }, 10000));
 
@@ -235,20 +254,19 @@ TEST_F(ProgramEndToEndWithWindowManager, AfterANoticeAndADragOutASignalSavesAndE
         << output.toStdString();
 
     // A copy the debounced save has not written yet is written by the quit.
-    copy(QStringLiteral("copied just before the quit"));
-    spinFor(600);
+    copyRecorded(QStringLiteral("copied just before the quit"));
     expectCleanQuitBySignal();
     EXPECT_TRUE(history().contains("copied just before the quit"));
 }
 
 // Closing the terminal the program was started from sends it a hang-up: it saves and quits as
-// for SIGTERM, the copy its debounced save has not written yet included.
+// for SIGTERM, the copy its debounced save has not written yet included. The copy is read on a
+// queue of its own: the hang-up comes once the API shows it recorded.
 TEST_F(ProgramEndToEndWithWindowManager, AHangUpSavesAndEndsWithStatusZero)
 {
     seed();
-    startProgram();
-    copy(QStringLiteral("copied just before the hang-up"));
-    spinFor(500);
+    startProgramWithKeyring();
+    copyRecorded(QStringLiteral("copied just before the hang-up"));
     expectCleanQuit([&] { ::kill(pid_t(program.processId()), SIGHUP); });
     EXPECT_TRUE(history().contains("copied just before the hang-up")) << history().toStdString();
 }
@@ -273,9 +291,8 @@ TEST_F(ProgramEndToEndWithWindowManager, TheMachineGoingDownSavesAndEndsWithStat
     seed();
     QProcessEnvironment extra;
     extra.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), systemBus);
-    startProgram(extra);
-    copy(QStringLiteral("copied just before the shutdown"));
-    spinFor(500);
+    startProgramWithKeyring(extra);
+    copyRecorded(QStringLiteral("copied just before the shutdown"));
     expectCleanQuit([&] {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                          QStringLiteral("org.freedesktop.login1.Manager"),
@@ -293,15 +310,14 @@ TEST_F(ProgramEndToEndWithWindowManager, TheFirstRunsTutorialOfferDoesNotHoldBac
         settings.hasFinishedOnboarding = false;
         settings.hasOfferedTutorial = false;
     });
-    startProgram();
+    startProgramWithKeyring();
     // The offer is up and waits for an answer; the program records copies meanwhile.
     const QRegularExpression offered(QStringLiteral("\"hasOfferedTutorial\"\\s*:\\s*true"));
     ASSERT_TRUE(spinUntil([&] { return offered.match(QString::fromUtf8(config())).hasMatch(); }, 10000))
         << config().toStdString();
     ASSERT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty(); }, 10000))
         << visibleWindows();
-    copy(QStringLiteral("copied while the offer waits"));
-    spinFor(600);
+    copyRecorded(QStringLiteral("copied while the offer waits"));
     expectCleanQuitBySignal();
     EXPECT_TRUE(history().contains("copied while the offer waits"));
 }

@@ -6,6 +6,7 @@
 
 #include "store/AppState.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -17,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 namespace qbtest {
@@ -96,7 +98,9 @@ inline QString runXdotool(X11Processes& processes, const QStringList& arguments)
 }
 
 /// Opens the overlay with its chord; answers its window once it has the keyboard, nothing when
-/// it does not come.
+/// it does not come. A program's first chord builds the panel, which a debug build does in under
+/// a second alone and has taken five beside other work: the wait is the wide one for what must
+/// come.
 inline QString openOverlay(X11Processes& processes, const QString& clientWindow)
 {
     runXdotool(processes, {"key", "--clearmodifiers", "ctrl+alt+c"});
@@ -105,7 +109,7 @@ inline QString openOverlay(X11Processes& processes, const QString& clientWindow)
         panel = runXdotool(processes, {"getactivewindow"});
         return !panel.isEmpty() && panel != clientWindow
             && runXdotool(processes, {"getwindowname", panel}) == QStringLiteral("Quillbarrow");
-    }, 5000);
+    });
     return opened ? panel : QString();
 }
 
@@ -128,22 +132,95 @@ inline quint16 freeLocalPort()
     return probe.serverPort();
 }
 
-/// How long the program's API on `port` takes to answer a GET of the status (any answer: without
-/// a keyring it says why it cannot serve); -1 when it does not answer within `timeoutMs`.
-inline qint64 statusAnswerMs(quint16 port, int timeoutMs)
+/// What the API answered, and how long it took; status 0 when nothing came within the bound.
+struct Answer {
+    int status = 0;
+    QByteArray body;
+    qint64 ms = -1;
+};
+
+/// Sends one request to the program's API on `port` (with the key, when given) and reads the
+/// answer whole.
+inline Answer apiRequest(quint16 port, const QByteArray& method, const QByteArray& target, const QByteArray& key = {},
+                         const QByteArray& body = {}, int timeoutMs = 5000)
 {
     QElapsedTimer took;
     took.start();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(timeoutMs))
-        return -1;
-    socket.write("GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return {};
+    QByteArray head = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!key.isEmpty())
+        head += "x-api-key: " + key + "\r\n";
+    if (!body.isEmpty())
+        head += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
+    socket.write(head + "\r\n" + body);
+    // Every answer closes its connection: it is whole once the server has closed.
     QByteArray answer;
-    while (!answer.contains("\r\n\r\n") && took.elapsed() < timeoutMs)
-        if (socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed()))))
-            answer += socket.readAll();
-    return answer.startsWith("HTTP/1.1 ") ? took.elapsed() : -1;
+    while (socket.state() == QAbstractSocket::ConnectedState && took.elapsed() < timeoutMs) {
+        socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - took.elapsed())));
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    if (!answer.startsWith("HTTP/1.1 ") || socket.state() == QAbstractSocket::ConnectedState)
+        return {};
+    const qsizetype bodyStart = answer.indexOf("\r\n\r\n");
+    return {answer.mid(9, 3).toInt(), bodyStart < 0 ? QByteArray() : answer.mid(bodyStart + 4), took.elapsed()};
 }
+
+/// How long the program's API on `port` takes to answer a GET of the status (any answer: without
+/// a keyring it says why it cannot serve); -1 when it does not answer within `timeoutMs`.
+inline qint64 statusAnswerMs(quint16 port, int timeoutMs)
+{
+    return apiRequest(port, "GET", "/v1/status", {}, {}, timeoutMs).ms;
+}
+
+/// A session bus and an unlocked keyring of the test's own, holding an API key where the program
+/// looks for it, so that the test can send keyed requests.
+class KeyringSession {
+public:
+    explicit KeyringSession(X11Processes& processes)
+    {
+        QProcess& bus = processes.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        QByteArray printed;
+        EXPECT_TRUE(spinUntil([&] {
+            printed += bus.readAllStandardOutput();
+            return printed.contains('\n');
+        }, 10000));
+        address = QString::fromUtf8(printed.trimmed());
+        const QString runtime = home.filePath(QStringLiteral("runtime"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // No display: the keyring is unlocked by its password and never prompts.
+        const QStringList environment{"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=" + address, "HOME=" + home.path(),
+                                      "XDG_RUNTIME_DIR=" + runtime, "XDG_DATA_HOME=" + home.filePath("data")};
+        processes.start(QStringLiteral("env"),
+                        environment + QStringList{"gnome-keyring-daemon", "--unlock", "--foreground", "--components=secrets"},
+                        "throwaway-test-password");
+        EXPECT_TRUE(spinUntil([&] {
+            return processes
+                .run(QStringLiteral("env"),
+                     environment + QStringList{"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                               "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                               "string:org.freedesktop.secrets"})
+                .contains("boolean true");
+        }, 10000)) << "the keyring daemon did not come";
+        EXPECT_TRUE(processes.run(QStringLiteral("env"), environment + QStringList{QStringLiteral(QB_KEYRING_KEY), key})
+                        .contains("stored"));
+    }
+
+    /// Whether the newest entry of the program's history, asked of its API on `port`, holds
+    /// `text`: the copy has been read and recorded, whether or not a save has written it yet.
+    [[nodiscard]] bool newestEntryHolds(quint16 port, const QByteArray& text) const
+    {
+        const Answer top = apiRequest(port, "GET", "/v1/history?limit=1", key.toUtf8());
+        return top.status == 200 && top.body.contains(text);
+    }
+
+    QTemporaryDir home;
+    QString address;
+    const QString key = QStringLiteral("qba_end-to-end-test-key-0123456789abcdefghijklm");
+};
 
 } // namespace qbtest
