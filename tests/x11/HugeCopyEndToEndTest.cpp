@@ -233,8 +233,10 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
         huge += "line " + QByteArray::number(line) + " of a very long log that someone copied whole\n";
     copy(QString::fromLatin1(huge));
     // The status is asked all the while the copy is read, recorded and saved: the main thread
-    // the API answers on is never held up by the copy for longer than a quarter second.
-    const int bound = scaledTimeout(250);
+    // the API answers on is never held up by the copy. The pace itself is bench/hugecopy/run's to
+    // measure; this bound only has to tell a stall (seconds, as when the copy was read on the
+    // main thread) from a busy machine's scheduling, which alone reached a quarter second.
+    const int bound = scaledTimeout(1500);
     qint64 longestStatus = 0;
     int asked = 0;
     const bool saved = spinUntil([&] {
