@@ -13,6 +13,15 @@
 // window_ms should grow with the file, stall_ms and the memory figures stay a small multiple
 // of what the rows need, and tick_ms not grow with the rows at all.
 //
+// searchWindow opens the same window over 100,000 and 400,000 rows, then times each step of a
+// search as the user takes it, to the list brought up to date (each is also the longest the
+// main thread went without turning its event loop):
+//   key_ms      the slowest of the keystrokes typing ";a1234", one character at a time;
+//   all_ms, none_ms  "All" and "None" over what the search found;
+//   clear_ms    the search emptied again;
+//   fold_ms     the abbreviations' section folded, then unfolded (the slower of the two).
+// None of them should pass a quarter of a second.
+//
 // With --write-items=PATH --rows=N it writes such a file and exits, to hand to the program.
 #include "ProcessMemory.h"
 
@@ -31,10 +40,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 
@@ -161,6 +173,79 @@ BENCHMARK(openItemsFile)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+/// The window's longest time away from the event loop while `step` runs and the list follows.
+double stepMs(const std::function<void()>& step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    // A step may finish on a later turn (a fold) or off the main thread: done once nothing is left.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void searchWindow(benchmark::State& run)
+{
+    const int rows = int(run.range(0));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("items.json"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(itemsFile(rows)) < 0)
+            std::abort();
+    }
+    AppState state{AppState::Environment{.dataFolder = folder.filePath(QStringLiteral("data"))}};
+    NoNotices notices;
+    FailingPanels panels;
+
+    for (auto _ : run) {
+        ItemTransferController controller(notices, panels);
+        controller.open(path, state);
+        while (!controller.importWindow() || !controller.importWindow()->isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents();
+        ItemImportWindow* window = controller.importWindow();
+        ItemChecklistView* checklist = window->checklist();
+        QLineEdit* search = checklist->searchField();
+        QPushButton* all = nullptr;
+        QPushButton* none = nullptr;
+        for (QPushButton* button : checklist->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("All"))
+                all = button;
+            else if (button->text() == QStringLiteral("None"))
+                none = button;
+        }
+        if (!all || !none)
+            std::abort();
+
+        double key = 0;
+        const QString typed = QStringLiteral(";a1234");
+        for (qsizetype length = 1; length <= typed.size(); ++length)
+            key = std::max(key, stepMs([&] { search->setText(typed.left(length)); }));
+        // Found: ";a1234" and ";a12340" to ";a12349" (and more at 400,000).
+        const double noneMs = stepMs([&] { none->click(); });
+        const double allMs = stepMs([&] { all->click(); });
+        const double clearMs = stepMs([&] { search->clear(); });
+        const QString key_ = ItemChecklist::foldKey(ItemCategory::abbreviations);
+        const double fold = std::max(stepMs([&] { checklist->fold(key_); }), stepMs([&] { checklist->fold(key_); }));
+        if (window->summary()->text() != QStringLiteral("%1 items to import.").arg(rows))
+            std::abort();
+
+        run.counters["key_ms"] = key;
+        run.counters["none_ms"] = noneMs;
+        run.counters["all_ms"] = allMs;
+        run.counters["clear_ms"] = clearMs;
+        run.counters["fold_ms"] = fold;
+        run.SetIterationTime(key / 1000);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(searchWindow)->Arg(100000)->Arg(400000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

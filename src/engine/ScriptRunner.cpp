@@ -1,6 +1,7 @@
 #include "engine/ScriptRunner.h"
 
 #include "engine/EngineError.h"
+#include "engine/PipelineStop.h"
 #include "engine/RegexEngine.h"
 #include "util/RuntimeFiles.h"
 #include "util/Text.h"
@@ -523,17 +524,20 @@ ScriptResult run(const QString& script, const QString& input, const QStringList&
     child.feed(input.toUtf8());
 
     QDeadlineTimer deadline(timeLimitMs);
-    while (!child.hasEnded() && !deadline.hasExpired() && !stopping.load())
+    while (!child.hasEnded() && !deadline.hasExpired() && !stopping.load() && !pipeline::isStopped())
         child.step(int(std::clamp<qint64>(deadline.remainingTime(), 0, pollMs)));
     if (!child.hasEnded()) {
         child.stop();
+        pipeline::stopIfAsked();
         throw EngineError::scriptTimedOut();
     }
     // What the script started may still write for a moment after the shell has ended; a
     // pipe still open after that counts as having given nothing.
     QDeadlineTimer collecting(collectMs);
-    while (!(child.outputClosed() && child.errorClosed()) && !collecting.hasExpired() && !stopping.load())
+    while (!(child.outputClosed() && child.errorClosed()) && !collecting.hasExpired() && !stopping.load()
+           && !pipeline::isStopped())
         child.step(int(std::clamp<qint64>(collecting.remainingTime(), 0, pollMs)));
+    pipeline::stopIfAsked();
 
     ScriptResult result;
     result.exitCode = child.exitCode();

@@ -15,7 +15,8 @@
 namespace qb::ScriptRunner {
 
 /// Runs the script. Any exit status is a result; throws EngineError when the shell cannot
-/// start (ScriptLaunchFailed) or is still running at the deadline (ScriptTimedOut).
+/// start (ScriptLaunchFailed) or is still running at the deadline (ScriptTimedOut), and
+/// pipeline::RunStopped, the script ended at once, when the run on this thread is asked to stop.
 [[nodiscard]] ScriptResult run(const QString& script, const QString& input, const QStringList& arguments,
                                const VariableMap& variables);
 

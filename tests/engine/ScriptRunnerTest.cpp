@@ -1,4 +1,5 @@
 #include "engine/EngineError.h"
+#include "engine/PipelineStop.h"
 #include "engine/ScriptRunner.h"
 
 #include "support/TestSupport.h"
@@ -8,7 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 using namespace qb;
 
@@ -185,6 +188,33 @@ TEST(ScriptRunner, APipeHeldOpenPastTheGraceCountsAsEmpty)
     ASSERT_GT(sleeper, 0);
     EXPECT_FALSE(isGone(sleeper));
     ::kill(pid_t(sleeper), SIGKILL);
+}
+
+// Whoever started the run stops it (the overlay closed, the editor gone): the script under way
+// is ended with what it started, not left to its limit, and the run learns it was stopped.
+TEST(ScriptRunner, ARunAskedToStopEndsItsScript)
+{
+    QTemporaryDir dir;
+    const QString pid = dir.filePath("pid");
+    const QString said = dir.filePath("said");
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    bool stopped = false;
+    std::thread runner([&] {
+        const pipeline::StopScope scope(stop);
+        try {
+            (void)run(QStringLiteral("trap 'echo ended > \"%2\"; exit 143' TERM; echo $$ > '%1'; sleep 30 & wait $!")
+                          .arg(pid, said));
+        } catch (const pipeline::RunStopped&) {
+            stopped = true;
+        } catch (const std::exception&) {
+        }
+    });
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !qbtest::readFile(pid).trimmed().isEmpty(); }));
+    *stop = true;
+    runner.join();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(qbtest::readFile(said), "ended\n");
+    EXPECT_TRUE(isGone(qbtest::readFile(pid).trimmed().toLongLong()));
 }
 
 // Once the program quits, a script running or starting is stopped at once, as timed out, long

@@ -25,7 +25,21 @@ protected:
         // A configuration that has been through the first run, with the shipped actions.
         {
             AppState seed(AppState::Environment{.dataFolder = dataFolder()});
-            seed.setActions(Action::standardLibrary());
+            std::vector<Action> actions = Action::standardLibrary();
+            // Runs that take a while and say so in a file: each start, and each end by a stop.
+            Action held;
+            held.name = QStringLiteral("held");
+            held.kind = ActionKind::script;
+            held.script = QStringLiteral("echo started >> '%1'; trap 'echo stopped >> \"%1\"; exit 143' TERM; "
+                                         "sleep 6 & wait $!; printf held-result")
+                              .arg(runsFile());
+            Action once = held;
+            once.id = QUuid::createUuid();
+            once.name = QStringLiteral("once");
+            once.script = QStringLiteral("echo started >> '%1'; sleep 1; printf once").arg(runsFile());
+            actions.push_back(held);
+            actions.push_back(once);
+            seed.setActions(std::move(actions));
             Settings settings = seed.settings();
             settings.hasFinishedOnboarding = true;
             seed.setSettings(settings);
@@ -58,6 +72,25 @@ protected:
     }
 
     [[nodiscard]] QString dataFolder() const { return programDataFolder(home); }
+    [[nodiscard]] QString runsFile() const { return home.filePath(QStringLiteral("runs")); }
+    /// What the scripts of the slow actions wrote, one word a line.
+    [[nodiscard]] QStringList runs() const
+    {
+        QFile file(runsFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    }
+    /// Runs a quick pipeline from the overlay and waits for its result in the client. The
+    /// overlay's runs are evaluated one after another, so every run started before it has
+    /// ended, and delivered whatever it was going to, by then.
+    void runLastPipeline(const QString& expected)
+    {
+        const QString panel = openOverlay();
+        ASSERT_FALSE(panel.isEmpty());
+        xdotool({"type", "--delay", "30", "'all done' | upper"});
+        xdotool({"key", "Return"});
+        EXPECT_TRUE(spinUntil([&] { return clientText() == expected; }, 10000)) << clientText().toStdString();
+    }
     [[nodiscard]] QByteArray history() const { return programHistory(home); }
 
     QString read()
@@ -178,4 +211,40 @@ TEST_F(OverlayEndToEndWithWindowManager, ARowDraggedOntoTheClientLandsThere)
     // The overlay has gone, and the keyboard is back with the client.
     EXPECT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == clientWindow; }, 5000));
     EXPECT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Quillbarrow$"}).isEmpty());
+}
+
+TEST_F(OverlayEndToEndWithWindowManager, EscapeStopsARunAndItsResultIsNeitherWrittenNorPasted)
+{
+    copy(QStringLiteral("before the run"));
+    ASSERT_TRUE(spinUntil([&] { return history().contains("before the run"); }, 10000));
+    focusEmptyClient();
+    ASSERT_FALSE(openOverlay().isEmpty());
+    xdotool({"type", "--delay", "30", "$1 | held"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(spinUntil([&] { return runs().contains(QStringLiteral("started")); })) << runs().join(u' ').toStdString();
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == clientWindow; }));
+
+    // The script is ended, not left to finish.
+    EXPECT_TRUE(spinUntil([&] { return runs().contains(QStringLiteral("stopped")); })) << runs().join(u' ').toStdString();
+    runLastPipeline(QStringLiteral("ALL DONE"));
+    EXPECT_FALSE(history().contains("held-result")) << history().toStdString();
+    EXPECT_EQ(QString::fromUtf8(processes.paste()), QStringLiteral("ALL DONE"));
+}
+
+TEST_F(OverlayEndToEndWithWindowManager, ReturnWhileARunWorksStartsNothingMore)
+{
+    copy(QStringLiteral("before the run"));
+    ASSERT_TRUE(spinUntil([&] { return history().contains("before the run"); }, 10000));
+    focusEmptyClient();
+    ASSERT_FALSE(openOverlay().isEmpty());
+    xdotool({"type", "--delay", "30", "$1 | once"});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(spinUntil([&] { return runs().contains(QStringLiteral("started")); })) << runs().join(u' ').toStdString();
+    // Impatient: the script takes a second.
+    xdotool({"key", "Return", "Return"});
+    ASSERT_TRUE(spinUntil([&] { return clientText() == QStringLiteral("once"); })) << clientText().toStdString();
+
+    runLastPipeline(QStringLiteral("onceALL DONE"));
+    EXPECT_EQ(runs(), QStringList{QStringLiteral("started")});
 }

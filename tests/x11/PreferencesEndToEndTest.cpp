@@ -1,9 +1,11 @@
 // The preferences of the program itself, on a home of its own, as a user meets them: the wheel
-// turned over a pane full of settings, and an abbreviation edited in its own Typed field.
+// turned over a pane full of settings, an abbreviation edited in its own Typed field, and the
+// window closed while an action's test runs.
 #include "ProgramRun.h"
 #include "ScreenText.h"
 #include "X11Processes.h"
 
+#include "models/Action.h"
 #include "store/AppState.h"
 #include "store/HistoryFile.h"
 #include "support/TestSupport.h"
@@ -320,6 +322,61 @@ TEST_F(PreferencesEndToEndWithWindowManager, AScrollThatBringsTheFocusedBoxUnder
 
     EXPECT_EQ(file("config.json"), configBefore) << readFile(programDataFolder(home) + QStringLiteral("/config.json")).toStdString();
     EXPECT_EQ(history(), historyBefore) << programHistory(home).toStdString();
+}
+
+TEST_F(PreferencesEndToEndWithWindowManager, ClosingTheWindowStopsAnActionsTestRun)
+{
+    const QString runs = home.filePath(QStringLiteral("runs"));
+    seed([&](AppState& state, Settings&) {
+        // Each step says in the file when it starts, and when it is ended by a stop.
+        Action step;
+        step.name = QStringLiteral("step");
+        step.kind = ActionKind::script;
+        step.script = QStringLiteral("echo started >> '%1'; trap 'echo stopped >> \"%1\"; exit 143' TERM; "
+                                     "sleep 0.3 & wait $!; printf '%s' \"$1\"")
+                          .arg(runs);
+        Action many;
+        many.name = QStringLiteral("many");
+        many.description = QStringLiteral("Many slow steps");
+        many.kind = ActionKind::pipeline;
+        many.pipeline = QStringLiteral("| step") + QStringLiteral(" | step").repeated(399);
+        state.setActions({many, step});
+    });
+    const auto said = [&] {
+        QFile file(runs);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    startClient();
+    startProgram();
+    const QString preferences = openPreferences();
+    ASSERT_FALSE(preferences.isEmpty());
+    ASSERT_TRUE(showTab(preferences, QStringLiteral("Actions")));
+    const QRect area = screenGeometry(processes, preferences);
+    std::optional<QPoint> row;
+    spinUntil([&] { return (row = findOnScreen(QStringLiteral("Many slow steps"), area)).has_value(); }, 10000);
+    ASSERT_TRUE(row) << "the action is nowhere in the outline";
+    xdotool({"mousemove", QString::number(row->x()), QString::number(row->y()), "click", "1"});
+    // The test is the editor's last section: the wheel over the editor brings it up.
+    std::optional<QPoint> run;
+    spinUntil([&] {
+        xdotool({"mousemove", QString::number(area.x() + area.width() * 3 / 4), QString::number(area.y() + area.height() / 2)});
+        xdotool({"click", "--repeat", "10", "--delay", "20", "5"});
+        return (run = findOnScreen(QStringLiteral("Run Test"), area)).has_value();
+    }, 20000);
+    ASSERT_TRUE(run) << "no Run Test button came into view";
+    // The line read holds "Use Current Clipboard" too: Run Test is the first button on it.
+    xdotool({"mousemove", QString::number(run->x() - 80), QString::number(run->y()), "click", "1"});
+    ASSERT_TRUE(spinUntil([&] { return said().count(QStringLiteral("started")) >= 2; })) << said().join(u' ').toStdString();
+
+    xdotool({"windowactivate", "--sync", preferences});
+    xdotool({"key", "--clearmodifiers", "alt+F4"});
+    ASSERT_TRUE(spinUntil([&] { return titled(QStringLiteral("Actions")).isEmpty(); })) << "the window did not close";
+    // The step under way is ended, and no other starts: the program is left with no script.
+    EXPECT_TRUE(spinUntil([&] { return said().contains(QStringLiteral("stopped")); })) << said().join(u' ').toStdString();
+    EXPECT_TRUE(spinUntil([&] { return childProcesses(program.processId()).isEmpty(); }))
+        << childProcesses(program.processId()).join(u' ').toStdString();
+    EXPECT_EQ(said().last(), QStringLiteral("stopped")) << said().join(u' ').toStdString();
 }
 
 } // namespace

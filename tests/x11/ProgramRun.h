@@ -124,6 +124,24 @@ inline QRect screenGeometry(X11Processes& processes, const QString& window)
     return {value("Absolute upper-left X:"), value("Absolute upper-left Y:"), value("Width:"), value("Height:")};
 }
 
+/// The processes whose parent is `pid`, each as its number and name ("4321 bash").
+inline QStringList childProcesses(qint64 pid)
+{
+    QStringList children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid …"; the name may hold blanks and parentheses.
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype close = line.lastIndexOf(u')');
+        const QStringList rest = line.mid(close + 2).split(u' ');
+        if (close > 0 && rest.size() > 1 && rest[1].toLongLong() == pid)
+            children.append(entry + u' ' + line.mid(line.indexOf(u'(') + 1, close - line.indexOf(u'(') - 1));
+    }
+    return children;
+}
+
 /// A port on 127.0.0.1 that nothing listens on now, for the program's API.
 inline quint16 freeLocalPort()
 {

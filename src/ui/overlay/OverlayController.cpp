@@ -191,6 +191,8 @@ void OverlayController::hide(bool returningFocus)
         m_panel->hide();
     m_model->rows()->setShown(false);
     m_model->reset();
+    if (wasVisible)
+        Q_EMIT hidden();
     if (!returningFocus || !wasVisible || !weAreActive || !m_previousApp || !m_services.workspace)
         return;
     if (isOurs(*m_previousApp) || !m_services.workspace->isRunning(*m_previousApp) || anotherWindowCanTakeFocus())

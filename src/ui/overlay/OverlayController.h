@@ -101,6 +101,10 @@ public:
     /// the model's query.
     void placeCaret(int position);
 
+Q_SIGNALS:
+    /// The shown panel was taken down, however that came about.
+    void hidden();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

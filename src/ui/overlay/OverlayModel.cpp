@@ -5,6 +5,9 @@
 #include "util/Subscribe.h"
 #include "util/Text.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qb {
 
 namespace {
@@ -183,6 +186,16 @@ void OverlayModel::setQuery(const QString& query)
         return;
     m_query = query;
     Q_EMIT queryChanged();
+}
+
+bool OverlayModel::editQuery(const QString& text)
+{
+    if (text.size() > longestQuery) {
+        Q_EMIT queryRefused(int(std::min<qsizetype>(text.size(), std::numeric_limits<int>::max())));
+        return false;
+    }
+    setQuery(text);
+    return true;
 }
 
 void OverlayModel::setSelection(int selection)

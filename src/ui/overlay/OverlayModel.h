@@ -119,6 +119,12 @@ public:
 
     [[nodiscard]] const QString& query() const { return m_query; }
     void setQuery(const QString& query);
+    /// The longest text the search bar takes, in UTF-16 code units.
+    static constexpr int longestQuery = 32767;
+    /// The search bar's text as typed or pasted: the new query, unless it is longer than
+    /// `longestQuery`, which is refused whole (`queryRefused`) rather than cut to a command
+    /// nobody wrote. Answers whether it was taken.
+    Q_INVOKABLE bool editQuery(const QString& text);
     [[nodiscard]] int selection() const { return m_selection; }
     void setSelection(int selection);
     [[nodiscard]] const Mode& mode() const { return m_mode; }
@@ -188,6 +194,8 @@ public:
 
 Q_SIGNALS:
     void queryChanged();
+    /// A text of `length` code units was too long for the search bar and left out.
+    void queryRefused(int length);
     void selectionChanged();
     void modeChanged();
     void filterChanged();

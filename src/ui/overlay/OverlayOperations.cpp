@@ -13,6 +13,7 @@
 #include "ui/overlay/RowDragHandle.h"
 #include "ui/overlay/RowImages.h"
 
+#include <QLocale>
 #include <QPointer>
 #include <QQmlEngine>
 
@@ -66,6 +67,16 @@ OverlayOperations::OverlayOperations(OverlayController& controller, AppState& st
             },
             .gather = [this](int index) { return m_rowActions->gather(index); },
         });
+    // A run belongs to the overlay it was started in: gone with it, it neither writes nor pastes.
+    QObject::connect(&controller, &OverlayController::hidden, m_pipeline.get(), &OverlayPipeline::stopRun);
+    QObject::connect(&model, &OverlayModel::queryRefused, this, [this](int length) {
+        if (m_services.notices)
+            m_services.notices->show(QStringLiteral("The search bar takes at most %1 characters, and this would make "
+                                                    "%2: it was left as it was.")
+                                         .arg(QLocale(QLocale::English).toString(OverlayModel::longestQuery),
+                                              QLocale(QLocale::English).toString(length)),
+                                     Notices::Tone::warning, 4);
+    });
     m_pages = std::make_unique<OverlayPages>(state, model, m_services.images);
     m_bands = std::make_unique<OverlayBands>(model, *m_pipeline, state);
 

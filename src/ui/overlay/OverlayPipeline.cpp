@@ -2,7 +2,9 @@
 
 #include "clipboard/Paster.h"
 #include "clipboard/ResultWriter.h"
+#include "engine/EngineError.h"
 #include "engine/PipelineParser.h"
+#include "engine/PipelineStop.h"
 #include "store/AppState.h"
 #include "ui/overlay/OverlayModel.h"
 #include "util/AppIdentity.h"
@@ -227,18 +229,43 @@ void OverlayPipeline::runPipeline(const QString& query, RunCompletion completion
         return;
     }
     const std::optional<pipeline::Destination> destination = expression.destination;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_runStop = stop;
     evaluateOffMain<pipeline::Outcome>(
         this,
-        [expression = std::move(expression), context = m_appState.runs().context()] {
-            return pipeline::evaluate(expression, context, true);
+        [expression = std::move(expression), context = m_appState.runs().context(), stop] {
+            if (*stop)
+                return pipeline::Outcome{};
+            const pipeline::StopScope scope(stop);
+            // Whatever ends it, the run answers: a run that never did would hold every later Return.
+            try {
+                return pipeline::evaluate(expression, context, true);
+            } catch (const std::exception& error) {
+                pipeline::Outcome failed;
+                failed.errors.append(EngineError::messageOf(error));
+                return failed;
+            }
         },
-        [completion = std::move(completion), destination](const pipeline::Outcome& outcome) {
+        [this, stop, completion = std::move(completion), destination](const pipeline::Outcome& outcome) {
+            if (*stop)
+                return;
+            if (m_runStop == stop)
+                m_runStop.reset();
             completion(outcome, destination);
         });
 }
 
+void OverlayPipeline::stopRun()
+{
+    if (m_runStop)
+        *m_runStop = true;
+    m_runStop.reset();
+}
+
 void OverlayPipeline::run()
 {
+    if (isRunning())
+        return;
     // The query and the application are taken now: an unlock prompt takes the focus, the panel
     // hides and its query empties before the second run starts.
     const QString query = m_model.query();
@@ -262,6 +289,7 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
             return;
         }
         QPointer<OverlayPipeline> self(this);
+        m_unlocking = true;
         unlock(name, [self, query, app] {
             if (!self)
                 return;
@@ -371,6 +399,7 @@ void OverlayPipeline::unlock(const QString& name, std::function<void()> then)
                                     [self, then = std::move(then)](const std::optional<SecretStore::Failure>& failure) {
                                         if (!self)
                                             return;
+                                        self->m_unlocking = false;
                                         if (failure)
                                             self->reportErrors({failure->message()});
                                         else

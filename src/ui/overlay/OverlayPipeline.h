@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,11 +86,18 @@ public:
     /// A destination is being typed at the end of the query and has no name yet ("… > $").
     [[nodiscard]] bool isNamingEmptyDestination() const;
 
-    /// Return on a pipeline query: runs the query as it stands now, for real.
+    /// Return on a pipeline query: runs the query as it stands now, for real. Nothing while a
+    /// run is still working or waiting for its secret: one Return, one result.
     void run();
     /// Evaluates `query` for real; the completion is called once on the main thread, or not at
-    /// all when the text is no pipeline.
+    /// all when the text is no pipeline or the run was stopped.
     void runPipeline(const QString& query, RunCompletion completion);
+    /// The overlay went: the run being evaluated stops before its next step (a script it runs
+    /// is ended), and its result is dropped, so nothing is written or pasted afterwards. A run
+    /// waiting for its secret to be unlocked goes on: the prompt took the panel away.
+    void stopRun();
+    /// A run is being evaluated, or waits for its secret.
+    [[nodiscard]] bool isRunning() const { return m_runStop != nullptr || m_unlocking; }
     /// Asks the owner to unlock the secrets for the named one, then calls `then`; a failure is
     /// reported instead.
     void unlock(const QString& name, std::function<void()> then);
@@ -132,6 +140,10 @@ private:
     AppState& m_appState;
     Services m_services;
     std::optional<PipelineState> m_state = std::nullopt;
+    /// The stop of the run being evaluated, if any.
+    std::shared_ptr<std::atomic_bool> m_runStop;
+    /// A run asked for its secret and waits for the answer.
+    bool m_unlocking = false;
 };
 
 } // namespace qb

@@ -47,7 +47,13 @@ Item {
                 anchors.rightMargin: chip.visible ? 10 : 16
                 anchors.verticalCenter: parent.verticalCenter
                 text: page.overlayModel.query
-                onTextEdited: page.overlayModel.query = text
+                // The field cuts nothing itself: a text over the query's limit is refused whole
+                // (with a notice) and the field goes back to the query.
+                maximumLength: 2147483647
+                onTextEdited: {
+                    if (!page.overlayModel.editQuery(text))
+                        text = Qt.binding(() => page.overlayModel.query)
+                }
                 placeholderText: page.overlayPages.prompt
                 placeholderTextColor: page.theme.tertiary
                 color: page.theme.primary

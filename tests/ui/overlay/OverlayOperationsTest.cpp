@@ -127,3 +127,18 @@ TEST_F(OverlayOperationsTest, TheFilterMenuAndTheEditorThroughTheKeys)
     EXPECT_EQ(noticeTexts().last(), "Edited");
     EXPECT_EQ(model().mode().page, Page::browse);
 }
+
+TEST_F(OverlayOperationsTest, ASearchBarTextTooLongIsRefusedWholeWithANoticeAndOneThatFitsIsTakenWhole)
+{
+    model().setQuery(QStringLiteral("$1 | "));
+    // Cut, it would be a command nobody wrote, and Return would run it.
+    EXPECT_FALSE(model().editQuery(QStringLiteral("$1 | ") + QString(OverlayModel::longestQuery - 4, u'x')));
+    EXPECT_EQ(model().query(), "$1 | ");
+    EXPECT_EQ(noticeTexts(), QStringList{"The search bar takes at most 32,767 characters, and this would make 32,768: it "
+                                         "was left as it was."});
+
+    const QString fits = QStringLiteral("$1 | ") + QString(OverlayModel::longestQuery - 5, u'y');
+    EXPECT_TRUE(model().editQuery(fits));
+    EXPECT_EQ(model().query(), fits);
+    EXPECT_EQ(notices->shown.size(), 1u);
+}

@@ -3,35 +3,48 @@
 #include "ui/preferences/CodeField.h"
 #include "ui/preferences/PaneKit.h"
 
-#include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qb {
 
 using namespace paneKit;
 
-/// The table's rows: the abbreviations in the state's order. On, Typed and Kind hold widgets;
-/// the model gives the "Expands to" column and the headers.
+/// The table's rows: the abbreviations in the state's order, every cell drawn from the list:
+/// On is a check, Typed and Kind edit in place, "Expands to" is read-only.
 class AbbreviationsTableModel : public PaneTableModel {
 public:
     enum Column { on, typed, kind, expands };
+    /// The abbreviation's id, in every cell.
+    static constexpr int idRole = Qt::UserRole;
+    using Edit = std::function<void(const QUuid&, const std::function<void(Abbreviation&)>&)>;
 
-    AbbreviationsTableModel(AbbreviationsPaneModel& pane, QObject* parent)
+    AbbreviationsTableModel(AbbreviationsPaneModel& pane, Edit edit, QObject* parent)
         : PaneTableModel({QStringLiteral("On"), QStringLiteral("Typed"), QStringLiteral("Kind"), QStringLiteral("Expands to")},
                          [&pane] { return pane.abbreviations().size(); }, parent),
-          m_pane(pane)
+          m_pane(pane), m_edit(std::move(edit))
     {
+    }
+
+    static QString kindTitle(AbbreviationKind kind)
+    {
+        return kind == AbbreviationKind::pipeline ? QStringLiteral("Pipeline") : QStringLiteral("Text");
     }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -39,50 +52,228 @@ public:
         if (!index.isValid() || index.row() >= rowCount())
             return {};
         const Abbreviation& abbreviation = m_pane.abbreviations()[std::size_t(index.row())];
-        // The cells under widgets are read out by what their widgets hold.
-        if (role == Qt::AccessibleTextRole && index.column() != expands) {
-            if (index.column() == on)
+        if (role == idRole)
+            return abbreviation.id;
+        switch (index.column()) {
+        case on:
+            if (role == Qt::CheckStateRole)
+                return abbreviation.enabled ? Qt::Checked : Qt::Unchecked;
+            // A tick alone would be read out as a blank cell.
+            if (role == Qt::AccessibleTextRole)
                 return abbreviation.enabled ? QStringLiteral("On") : QStringLiteral("Off");
-            if (index.column() == typed)
-                return abbreviation.typed;
-            return abbreviation.kind == AbbreviationKind::pipeline ? QStringLiteral("Pipeline") : QStringLiteral("Text");
-        }
-        if (index.column() != expands)
             return {};
-        if (role == Qt::DisplayRole)
-            return AbbreviationsPaneModel::displayText(abbreviation);
-        if (role == Qt::FontRole)
-            return CodeField::fieldFont(true);
-        if (role == Qt::ForegroundRole && !abbreviation.hasExpansion())
-            return CodeField::tertiaryColor(QPalette());
-        return {};
+        case typed:
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return abbreviation.typed;
+            if (role == Qt::FontRole)
+                return CodeField::fieldFont(true);
+            return {};
+        case kind:
+            if (role == Qt::DisplayRole)
+                return kindTitle(abbreviation.kind);
+            if (role == Qt::EditRole)
+                return abbreviation.kind == AbbreviationKind::pipeline ? 1 : 0;
+            return {};
+        case expands:
+            if (role == Qt::DisplayRole)
+                return AbbreviationsPaneModel::displayText(abbreviation);
+            if (role == Qt::FontRole)
+                return CodeField::fieldFont(true);
+            if (role == Qt::ForegroundRole && !abbreviation.hasExpansion())
+                return CodeField::tertiaryColor(QPalette());
+            return {};
+        default:
+            return {};
+        }
     }
 
-    void textsChanged() { columnsChanged(expands, expands); }
-
-private:
-    AbbreviationsPaneModel& m_pane;
-};
-
-namespace {
-
-/// Selects a row when one of its cells' widgets takes the focus, as a click on the row would.
-class FocusSelects : public QObject {
-public:
-    FocusSelects(QWidget* cell, std::function<void()> select) : QObject(cell), m_select(std::move(select))
+    Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        cell->installEventFilter(this);
+        Qt::ItemFlags flags = PaneTableModel::flags(index);
+        if (index.column() == on)
+            flags |= Qt::ItemIsUserCheckable;
+        else if (index.column() == typed || index.column() == kind)
+            flags |= Qt::ItemIsEditable;
+        return flags;
     }
-    bool eventFilter(QObject*, QEvent* event) override
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
-        if (event->type() == QEvent::FocusIn)
-            m_select();
+        if (!index.isValid() || index.row() >= rowCount())
+            return false;
+        const QUuid id = m_pane.abbreviations()[std::size_t(index.row())].id;
+        if (index.column() == on && role == Qt::CheckStateRole) {
+            const bool enabled = value.toInt() == Qt::Checked;
+            m_edit(id, [&](Abbreviation& a) { a.enabled = enabled; });
+            return true;
+        }
+        if (index.column() == typed && role == Qt::EditRole) {
+            const QString text = value.toString();
+            m_edit(id, [&](Abbreviation& a) { a.typed = text; });
+            return true;
+        }
+        if (index.column() == kind && role == Qt::EditRole) {
+            const AbbreviationKind chosen = value.toInt() == 1 ? AbbreviationKind::pipeline : AbbreviationKind::text;
+            m_edit(id, [&](Abbreviation& a) { a.kind = chosen; });
+            return true;
+        }
         return false;
     }
 
+    /// The cells of every row may show something else now.
+    void cellsChanged() { columnsChanged(on, expands); }
+
 private:
-    std::function<void()> m_select;
+    AbbreviationsPaneModel& m_pane;
+    Edit m_edit;
 };
+
+/// Draws the table's cells and makes the one widget of the cell being edited: a line edit for
+/// Typed, a pop-up for Kind. The Typed text is written once its edit is done (Return, the focus
+/// leaving), never key by key; Tab ends the edit and leaves the table.
+class AbbreviationCells : public QStyledItemDelegate {
+public:
+    using Write = std::function<void(const QUuid&, const QString&)>;
+
+    AbbreviationCells(QAbstractItemView* view, Write write)
+        : QStyledItemDelegate(view), m_view(view), m_write(std::move(write))
+    {
+    }
+
+    /// The Typed text being edited and not written yet, with its abbreviation.
+    [[nodiscard]] std::optional<std::pair<QUuid, QString>> pendingTyped() const
+    {
+        if (m_typed && m_typed->isModified())
+            return std::pair{m_typedFor, m_typed->text()};
+        return std::nullopt;
+    }
+    /// What `pendingTyped` answered is written, or will be.
+    void markWritten() const
+    {
+        if (m_typed)
+            m_typed->setModified(false);
+    }
+    /// The field of the Typed cell being edited, if any.
+    [[nodiscard]] QLineEdit* typedEditor() const { return m_typed; }
+    /// Whether a Kind editor opens its list at once, as a click on a pop-up does.
+    void setPopUpOnOpen(bool popUp) { m_popUp = popUp; }
+    /// From now on nothing is written: the pane is going.
+    void stopWriting() { m_write = nullptr; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        if (index.column() == AbbreviationsTableModel::typed) {
+            auto* field = new QLineEdit(parent);
+            field->setFrame(false);
+            field->setPlaceholderText(QStringLiteral("!keyword"));
+            field->setFont(CodeField::fieldFont(true));
+            m_typed = field;
+            m_typedFor = index.data(AbbreviationsTableModel::idRole).toUuid();
+            connect(field, &QLineEdit::editingFinished, this, [this, field] { write(field); });
+            return field;
+        }
+        if (index.column() == AbbreviationsTableModel::kind) {
+            auto* box = new QComboBox(parent);
+            box->addItem(AbbreviationsTableModel::kindTitle(AbbreviationKind::text));
+            box->addItem(AbbreviationsTableModel::kindTitle(AbbreviationKind::pipeline));
+            auto* self = const_cast<AbbreviationCells*>(this);
+            connect(box, &QComboBox::activated, this, [self, box] {
+                Q_EMIT self->commitData(box);
+                Q_EMIT self->closeEditor(box);
+            });
+            if (m_popUp)
+                QTimer::singleShot(0, box, [box] { box->showPopup(); });
+            return box;
+        }
+        return nullptr;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* field = qobject_cast<QLineEdit*>(editor)) {
+            // What is being typed stays: a change elsewhere in the list never takes it back.
+            if (!field->isModified())
+                field->setText(index.data(Qt::EditRole).toString());
+        } else if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            box->setCurrentIndex(index.data(Qt::EditRole).toInt());
+        }
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* field = qobject_cast<QLineEdit*>(editor))
+            write(field);
+        else if (auto* box = qobject_cast<QComboBox*>(editor))
+            model->setData(index, box->currentIndex(), Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        if (index.column() == AbbreviationsTableModel::kind) {
+            // A pop-up, as the cell's editor is: the selection behind it, the box over it.
+            item.text.clear();
+            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+            QStyleOptionComboBox box;
+            box.initFrom(item.widget);
+            box.rect = option.rect.adjusted(2, 2, -2, -2);
+            box.currentText = index.data(Qt::DisplayRole).toString();
+            box.state = option.state & QStyle::State_Enabled;
+            box.editable = false;
+            style->drawComplexControl(QStyle::CC_ComboBox, &box, painter, item.widget);
+            style->drawControl(QStyle::CE_ComboBoxLabel, &box, painter, item.widget);
+            return;
+        }
+        if (index.column() == AbbreviationsTableModel::typed && item.text.isEmpty()) {
+            item.text = QStringLiteral("!keyword");
+            item.palette.setColor(QPalette::Text, item.palette.color(QPalette::PlaceholderText));
+            item.palette.setColor(QPalette::HighlightedText, item.palette.color(QPalette::PlaceholderText));
+        }
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                // Not to the next cell: the Tab goes on from the table, as from anywhere in it.
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, NoHint);
+                QCoreApplication::postEvent(m_view, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers()));
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    void write(QLineEdit* field) const
+    {
+        if (field != m_typed || !field->isModified())
+            return;
+        field->setModified(false);
+        if (m_write)
+            m_write(m_typedFor, field->text());
+    }
+
+    QAbstractItemView* m_view;
+    Write m_write;
+    mutable QPointer<QLineEdit> m_typed;
+    mutable QUuid m_typedFor;
+    bool m_popUp = false;
+};
+
+namespace {
 
 QLabel* smallNote(const QString& text, const QColor& colour, QWidget* parent, bool markdown = false)
 {
@@ -136,32 +327,41 @@ AbbreviationsPreferencesView::~AbbreviationsPreferencesView()
     // The pane goes with a tab switch, which need not take the focus from the field first.
     disconnect(m_model, nullptr, this, nullptr);
     commitTyped(uncommittedTyped());
+    m_cells->stopWriting();
 }
 
-std::vector<std::pair<QUuid, QString>> AbbreviationsPreferencesView::uncommittedTyped() const
+std::optional<std::pair<QUuid, QString>> AbbreviationsPreferencesView::uncommittedTyped() const
 {
-    std::vector<std::pair<QUuid, QString>> out;
-    for (const Cells& cells : m_cells)
-        if (cells.typed->isModified())
-            out.emplace_back(cells.id, cells.typed->text());
-    return out;
+    return m_cells->pendingTyped();
 }
 
-void AbbreviationsPreferencesView::commitTyped(const std::vector<std::pair<QUuid, QString>>& typed)
+void AbbreviationsPreferencesView::commitTyped(const std::optional<std::pair<QUuid, QString>>& typed)
 {
-    for (const auto& [id, text] : typed) {
-        for (const Cells& cells : m_cells)
-            if (cells.id == id)
-                cells.typed->setModified(false);
-        // Copied: clang before 16 cannot capture a structured binding.
-        const QString committed = text;
-        edit(id, [&committed](Abbreviation& a) { a.typed = committed; });
+    if (!typed)
+        return;
+    if (const auto pending = m_cells->pendingTyped(); pending && pending->first == typed->first)
+        m_cells->markWritten();
+    // Copied: clang before 16 cannot capture a structured binding.
+    const QString committed = typed->second;
+    edit(typed->first, [&committed](Abbreviation& a) { a.typed = committed; });
+}
+
+QLineEdit* AbbreviationsPreferencesView::typedField(int row)
+{
+    if (row < 0 || row >= m_tableModel->rowCount())
+        return nullptr;
+    const QModelIndex cell = m_tableModel->index(row, AbbreviationsTableModel::typed);
+    QLineEdit* open = m_cells->typedEditor();
+    if (open && m_table->indexWidget(cell) == open)
+        return open;
+    // Another row's field is written and closed first, as a click elsewhere would.
+    if (open && !open->isHidden()) {
+        Q_EMIT m_cells->commitData(open);
+        Q_EMIT m_cells->closeEditor(open, QAbstractItemDelegate::NoHint);
     }
-}
-
-QLineEdit* AbbreviationsPreferencesView::typedField(int row) const
-{
-    return row >= 0 && row < int(m_cells.size()) ? m_cells[std::size_t(row)].typed : nullptr;
+    m_table->setCurrentIndex(cell);
+    m_table->edit(cell);
+    return m_table->indexWidget(cell) ? m_cells->typedEditor() : nullptr;
 }
 
 QStringList AbbreviationsPreferencesView::detailNotes() const
@@ -192,18 +392,33 @@ void AbbreviationsPreferencesView::build()
             &AbbreviationsPaneModel::restartWatcher);
     column->addWidget(m_banner);
 
-    m_tableModel = new AbbreviationsTableModel(*m_model, this);
+    m_tableModel = new AbbreviationsTableModel(
+        *m_model, [this](const QUuid& id, const std::function<void(Abbreviation&)>& change) { edit(id, change); }, this);
     m_table = new QTableView(this);
     m_table->setModel(m_tableModel);
     m_table->setAccessibleName(QStringLiteral("Abbreviations"));
+    m_cells = new AbbreviationCells(m_table, [this](const QUuid& id, const QString& text) {
+        edit(id, [&text](Abbreviation& a) { a.typed = text; });
+    });
+    m_table->setItemDelegate(m_cells);
+    m_table->setTabKeyNavigation(false);
+    // A click opens Typed and Kind at once, as their own fields did; a key typed on a cell or
+    // F2 opens it from the keyboard.
+    m_table->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& cell) {
+        if (cell.column() != AbbreviationsTableModel::typed && cell.column() != AbbreviationsTableModel::kind)
+            return;
+        m_cells->setPopUpOnOpen(cell.column() == AbbreviationsTableModel::kind);
+        m_table->edit(cell);
+        m_cells->setPopUpOnOpen(false);
+    });
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setShowGrid(false);
     m_table->setDragEnabled(false);
-    // Tab hands on to the next control rather than going round the cells.
-    m_table->setTabKeyNavigation(false);
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(28);
     QHeaderView* header = m_table->horizontalHeader();
     header->setHighlightSections(false);
@@ -331,57 +546,41 @@ void AbbreviationsPreferencesView::refresh()
 void AbbreviationsPreferencesView::refreshTable()
 {
     const std::vector<Abbreviation>& list = m_model->abbreviations();
-    bool same = m_cells.size() == list.size();
+    bool same = m_rowIds.size() == list.size();
     for (std::size_t i = 0; same && i < list.size(); ++i)
-        same = m_cells[i].id == list[i].id;
-    // Rows that come or go take their fields with them: a text being edited there is kept.
-    std::vector<std::pair<QUuid, QString>> pending;
-    if (!same) {
-        pending = uncommittedTyped();
-        m_tableModel->reset();
-        m_cells.clear();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const QUuid id = list[i].id;
-            const int row = int(i);
-            Cells cells{id, new QCheckBox, new QLineEdit, new QComboBox};
-            cells.on->setStyleSheet(QStringLiteral("margin-left: 8px;"));
-            connect(cells.on, &QCheckBox::clicked, this, [this, id](bool on) { edit(id, [&](Abbreviation& a) { a.enabled = on; }); });
-            cells.typed->setFrame(false);
-            cells.typed->setPlaceholderText(QStringLiteral("!keyword"));
-            cells.typed->setFont(CodeField::fieldFont(true));
-            // Written, and armed, once the edit is done: a text armed at every key would be
-            // half an abbreviation while it is typed.
-            connect(cells.typed, &QLineEdit::editingFinished, this, [this] { commitTyped(uncommittedTyped()); });
-            for (QWidget* cell : std::initializer_list<QWidget*>{cells.on, cells.typed, cells.kind})
-                new FocusSelects(cell, [this, id] { m_model->setSelection(id); });
-            cells.kind->addItem(QStringLiteral("Text"));
-            cells.kind->addItem(QStringLiteral("Pipeline"));
-            connect(cells.kind, &QComboBox::activated, this, [this, id](int index) {
-                edit(id, [&](Abbreviation& a) { a.kind = index == 1 ? AbbreviationKind::pipeline : AbbreviationKind::text; });
-            });
-            m_table->setIndexWidget(m_tableModel->index(row, AbbreviationsTableModel::on), cells.on);
-            m_table->setIndexWidget(m_tableModel->index(row, AbbreviationsTableModel::typed), cells.typed);
-            m_table->setIndexWidget(m_tableModel->index(row, AbbreviationsTableModel::kind), cells.kind);
-            m_cells.push_back(cells);
-        }
+        same = m_rowIds[i] == list[i].id;
+    if (same) {
+        m_tableModel->cellsChanged();
     } else {
-        m_tableModel->textsChanged();
+        // Rows that come or go close the cell being edited: a text typed there is kept.
+        const auto pending = uncommittedTyped();
+        m_cells->markWritten();
+        m_rowIds.clear();
+        m_rowIds.reserve(list.size());
+        for (const Abbreviation& abbreviation : list)
+            m_rowIds.push_back(abbreviation.id);
+        m_tableModel->reset();
+        if (pending) {
+            // The write changes the list again, which lands here with the same rows.
+            commitTyped(pending);
+            return;
+        }
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Cells& cells = m_cells[i];
-        cells.on->setChecked(list[i].enabled);
-        if (!cells.typed->isModified() && cells.typed->text() != list[i].typed)
-            cells.typed->setText(list[i].typed);
-        cells.kind->setCurrentIndex(list[i].kind == AbbreviationKind::pipeline ? 1 : 0);
+    const auto row = std::find(m_rowIds.begin(), m_rowIds.end(), m_model->selection().value_or(QUuid()));
+    QItemSelectionModel* selection = m_table->selectionModel();
+    // Told to nobody: moving the current cell would also close the one being edited.
+    QSignalBlocker blocker(selection);
+    if (!m_model->selection() || row == m_rowIds.end()) {
+        selection->clear();
+        return;
     }
-    const auto row = std::find_if(list.begin(), list.end(), [&](const Abbreviation& a) { return a.id == m_model->selection(); });
-    QSignalBlocker blocker(m_table->selectionModel());
-    if (row == list.end())
-        m_table->selectionModel()->clear();
-    else
-        m_table->selectionModel()->setCurrentIndex(m_tableModel->index(int(row - list.begin()), 0),
-                                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    commitTyped(pending);
+    const int at = int(row - m_rowIds.begin());
+    if (selection->currentIndex().row() != at)
+        selection->setCurrentIndex(m_tableModel->index(at, std::max(0, selection->currentIndex().column())),
+                                   QItemSelectionModel::NoUpdate);
+    if (!selection->isRowSelected(at))
+        selection->select(m_tableModel->index(at, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->viewport()->update();
 }
 
 void AbbreviationsPreferencesView::refreshDetail()

@@ -4,11 +4,10 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
-class QCheckBox;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -21,6 +20,7 @@ class QVBoxLayout;
 
 namespace qb {
 
+class AbbreviationCells;
 class AbbreviationsTableModel;
 class CodeField;
 
@@ -30,7 +30,9 @@ class WarningRow;
 
 /// The Abbreviations tab: the table of abbreviations, the control bar with its warning and
 /// count, the selected one's expansion with its notes, summary and preview, and the watcher's
-/// trouble above it all.
+/// trouble above it all. The table's cells are drawn by its delegate and only the cell being
+/// edited has a widget, so a list of any length costs its rows, not three widgets each. Tab
+/// leaves the table, also from a cell being edited.
 class AbbreviationsPreferencesView : public QWidget {
     Q_OBJECT
 public:
@@ -41,7 +43,8 @@ public:
 
     [[nodiscard]] AbbreviationsPaneModel& model() const { return *m_model; }
     [[nodiscard]] QTableView* table() const { return m_table; }
-    [[nodiscard]] QLineEdit* typedField(int row) const;
+    /// The row's Typed cell, opened for editing; null when there is no such row.
+    [[nodiscard]] QLineEdit* typedField(int row);
     [[nodiscard]] QToolButton* addButton() const { return m_add; }
     [[nodiscard]] QToolButton* removeButton() const { return m_remove; }
     [[nodiscard]] QLabel* countLabel() const { return m_count; }
@@ -59,26 +62,21 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    struct Cells {
-        QUuid id;
-        QCheckBox* on;
-        QLineEdit* typed;
-        QComboBox* kind;
-    };
-
     void build();
     void refresh();
     void refreshTable();
     void refreshDetail();
     void edit(const QUuid& id, const std::function<void(Abbreviation&)>& change);
-    /// The Typed texts edited and not yet written, by abbreviation.
-    [[nodiscard]] std::vector<std::pair<QUuid, QString>> uncommittedTyped() const;
-    void commitTyped(const std::vector<std::pair<QUuid, QString>>& typed);
+    /// The Typed text being edited and not yet written, with its abbreviation.
+    [[nodiscard]] std::optional<std::pair<QUuid, QString>> uncommittedTyped() const;
+    void commitTyped(const std::optional<std::pair<QUuid, QString>>& typed);
 
     AbbreviationsPaneModel* m_model;
     AbbreviationsTableModel* m_tableModel = nullptr;
     QTableView* m_table = nullptr;
-    std::vector<Cells> m_cells;
+    AbbreviationCells* m_cells = nullptr;
+    /// The abbreviations the table's rows stand for, in order.
+    std::vector<QUuid> m_rowIds;
     paneKit::WarningRow* m_banner = nullptr;
     QToolButton* m_add = nullptr;
     QToolButton* m_remove = nullptr;

@@ -15,6 +15,7 @@
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +240,15 @@ ActionEditor::ActionEditor(AppState& state, const QUuid& actionId, ActionEditorM
 }
 
 ActionEditor::~ActionEditor() = default;
+
+void ActionEditor::hideEvent(QHideEvent* event)
+{
+    // A run left going would start its scripts for nobody. The window system hiding it (the
+    // window minimised) is no leaving.
+    if (!event->spontaneous())
+        m_model->stopTest();
+    QScrollArea::hideEvent(event);
+}
 
 void ActionEditor::build()
 {

@@ -48,6 +48,10 @@ Q_SIGNALS:
     /// "Duplicate to Edit" on a shipped action: the pane makes the copy and selects it.
     void duplicateRequested(const QUuid& actionId);
 
+protected:
+    /// Closing the window hides the editor without letting it go: its test stops with it.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     struct BodyRows;
 

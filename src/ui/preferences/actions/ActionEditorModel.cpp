@@ -292,6 +292,15 @@ void ActionEditorModel::runTest()
         [this](const RulesEngine::Outcome& outcome) { finishTest(outcome); });
 }
 
+void ActionEditorModel::stopTest()
+{
+    if (!m_testRun.isRunning())
+        return;
+    m_testRun.stop();
+    m_testing = false;
+    Q_EMIT testChanged();
+}
+
 void ActionEditorModel::finishTest(const RulesEngine::Outcome& outcome)
 {
     m_testResult = outcome.text;

@@ -123,6 +123,8 @@ public:
     /// this editor only, and to none once it is gone. A run still under way is stopped first:
     /// only the newest run's outcome is shown.
     void runTest();
+    /// Stops the run under way, if any: its outcome is dropped and the test is idle again.
+    void stopTest();
     [[nodiscard]] bool testing() const { return m_testing; }
     [[nodiscard]] const QString& testResult() const { return m_testResult; }
     [[nodiscard]] const QStringList& testErrors() const { return m_testErrors; }

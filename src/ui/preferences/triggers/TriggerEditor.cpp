@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -447,6 +448,15 @@ void TriggerEditor::refreshTest()
         m_outcomeLines->addWidget(note(error, failureColor(), widget()));
     for (const QString& warning : m_model->testWarnings())
         m_outcomeLines->addWidget(note(warning, warningColor(), widget()));
+}
+
+void TriggerEditor::hideEvent(QHideEvent* event)
+{
+    // A run left going would start its scripts for nobody. The window system hiding it (the
+    // window minimised) is no leaving.
+    if (!event->spontaneous())
+        m_model->stopTest();
+    QScrollArea::hideEvent(event);
 }
 
 } // namespace qb

@@ -40,6 +40,10 @@ public:
     /// The texts shown in the editor's orange and red labels, top to bottom.
     [[nodiscard]] QStringList problems() const;
 
+protected:
+    /// Closing the window hides the editor without letting it go: its test stops with it.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     struct ConditionRow {
         QUuid id;

@@ -265,4 +265,13 @@ void TriggerEditorModel::runTest()
         });
 }
 
+void TriggerEditorModel::stopTest()
+{
+    if (!m_testRun.isRunning())
+        return;
+    m_testRun.stop();
+    m_testing = false;
+    Q_EMIT changed();
+}
+
 } // namespace qb

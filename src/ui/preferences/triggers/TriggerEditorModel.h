@@ -89,6 +89,8 @@ public:
     /// the main thread, and is dropped when the editor is gone by then. A run still under way
     /// is stopped first: only the newest run's outcome is shown.
     void runTest();
+    /// Stops the run under way, if any: its outcome is dropped and the test is idle again.
+    void stopTest();
     [[nodiscard]] bool testing() const { return m_testing; }
     [[nodiscard]] const QString& testResult() const { return m_testResult; }
     [[nodiscard]] const std::optional<bool>& testFires() const { return m_testFires; }

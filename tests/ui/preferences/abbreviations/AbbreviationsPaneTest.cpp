@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -318,3 +319,35 @@ TEST_F(AbbreviationsPaneTest, ATypedTextIsWrittenAndArmedOnlyOnceItsEditIsDone)
 }
 
 } // namespace
+
+TEST_F(AbbreviationsPaneTest, TheTablesCellsEditTheirAbbreviationAndTabLeavesTheTable)
+{
+    state->setAbbreviations({abbreviation(";sig", "Best regards"), abbreviation(";adr", "1 Main St")});
+    AbbreviationsPreferencesView view(*state, nullptr);
+    view.show();
+    QAbstractItemModel* table = view.table()->model();
+
+    // On, as a click on its check writes it.
+    ASSERT_TRUE(table->setData(table->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(state->abbreviations()[1].enabled);
+    EXPECT_EQ(table->index(1, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    // Kind, as its pop-up writes it.
+    ASSERT_TRUE(table->setData(table->index(1, 2), 1, Qt::EditRole));
+    EXPECT_EQ(state->abbreviations()[1].kind, AbbreviationKind::pipeline);
+    EXPECT_EQ(table->index(1, 2).data().toString(), "Pipeline");
+    EXPECT_EQ(table->index(1, 3).data().toString(), "1 Main St");
+
+    // Tab in a Typed field being edited writes it and goes on past the table, not to the next cell.
+    QLineEdit* typed = view.typedField(0);
+    ASSERT_NE(typed, nullptr);
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, ";best");
+    QTest::keyClick(typed, Qt::Key_Tab);
+    EXPECT_TRUE(spinUntil([&] {
+        QWidget* focus = view.focusWidget();
+        return focus && focus != view.table() && !view.table()->isAncestorOf(focus);
+    })) << (view.focusWidget() ? view.focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(state->abbreviations()[0].typed, ";best");
+    EXPECT_EQ(table->index(0, 1).data().toString(), ";best");
+}
