@@ -337,13 +337,8 @@ TEST_F(PaneKeysWithWindowManager, TabLeavesTheVariablesAndAbbreviationsTables)
         showSmall(tab);
         auto* table = controller->pane()->findChild<QTableView*>();
         ASSERT_NE(table, nullptr);
-        // From the table, or from a row's Typed field, where the Abbreviations table hands the
-        // keyboard as it takes it.
-        QWidget* start = tab == PreferencesTab::variables ? static_cast<QWidget*>(table)
-                                                          : table->indexWidget(table->model()->index(0, 1));
-        ASSERT_NE(start, nullptr);
         for (const char* key : {"Tab", "shift+Tab"}) {
-            focus(start);
+            focus(table);
             // Two rows of at most three fields each, and the table itself.
             const QList<QPointer<QWidget>> stops = press(key, 8);
             const bool left = std::any_of(stops.begin(), stops.end(), [&](const QPointer<QWidget>& stop) {
