@@ -152,6 +152,19 @@ protected:
         return QJsonDocument::fromJson(programHistory(home)).array();
     }
 
+    /// A history of one text copy for each age in days, each worded "<words> N days ago".
+    [[nodiscard]] bool seedHistoryAged(const QString& words, std::initializer_list<int> ages) const
+    {
+        std::vector<Entry> entries;
+        for (const int days : ages) {
+            Entry entry;
+            entry.current().value = QStringLiteral("%1 %2 days ago").arg(words).arg(days);
+            entry.current().date = QDateTime::currentDateTimeUtc().addDays(-days);
+            entries.push_back(std::move(entry));
+        }
+        return writeFile(programDataFolder(home) + QStringLiteral("/history.json"), HistoryFile::encode(entries));
+    }
+
     QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }
 
     QTemporaryDir home;
@@ -173,14 +186,7 @@ TEST_F(PreferencesEndToEndWithWindowManager, TheWheelOverAPaneScrollsItAndChange
         settings.shortcutBindings = {binding};
     });
     // Imported copies 8 to 10 days old, which "Keep text for: 24 hours" or "7 days" would drop.
-    std::vector<Entry> entries;
-    for (int days = 8; days <= 10; ++days) {
-        Entry entry;
-        entry.current().value = QStringLiteral("imported %1 days ago").arg(days);
-        entry.current().date = QDateTime::currentDateTimeUtc().addDays(-days);
-        entries.push_back(std::move(entry));
-    }
-    ASSERT_TRUE(writeFile(programDataFolder(home) + QStringLiteral("/history.json"), HistoryFile::encode(entries)));
+    ASSERT_TRUE(seedHistoryAged(QStringLiteral("imported"), {8, 9, 10}));
     startProgram();
     const QString preferences = openPreferences();
     ASSERT_FALSE(preferences.isEmpty());
@@ -279,14 +285,7 @@ TEST_F(PreferencesEndToEndWithWindowManager, AScrollThatBringsTheFocusedBoxUnder
         settings.retention.text = RetentionPeriod::month;
     });
     // Copies 2 to 10 days old, which "7 days" or "24 hours" would drop.
-    std::vector<Entry> entries;
-    for (const int days : {2, 3, 8, 9, 10}) {
-        Entry entry;
-        entry.current().value = QStringLiteral("copied %1 days ago").arg(days);
-        entry.current().date = QDateTime::currentDateTimeUtc().addDays(-days);
-        entries.push_back(std::move(entry));
-    }
-    ASSERT_TRUE(writeFile(programDataFolder(home) + QStringLiteral("/history.json"), HistoryFile::encode(entries)));
+    ASSERT_TRUE(seedHistoryAged(QStringLiteral("copied"), {2, 3, 8, 9, 10}));
     startProgram();
     const QString preferences = openPreferences();
     ASSERT_FALSE(preferences.isEmpty());

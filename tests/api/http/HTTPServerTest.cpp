@@ -64,6 +64,16 @@ protected:
     }
 
     QByteArray exchange(const QByteArray& request) { return qbtest::exchange(*server.port(), request); }
+
+    /// Connects a raw socket of the test's own to the server's port on 127.0.0.1.
+    static bool connectToLoopback(int fd, quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
 };
 
 } // namespace
@@ -265,11 +275,7 @@ TEST_F(HTTPServerTest, AFloodOfHalfSentRequestsDoesNotKeepARequestWaiting)
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0) << i;
         sockets.push_back(fd);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (!connectToLoopback(fd, port)) {
             closeAll();
             FAIL() << "client " << i << " could not connect: " << std::strerror(errno);
         }
@@ -306,11 +312,7 @@ TEST_F(HTTPServerTest, AnswersAThousandClientsThatAllConnectBeforeSending)
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0) << i;
         sockets.push_back(fd);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (!connectToLoopback(fd, port)) {
             closeAll();
             FAIL() << "client " << i << " could not connect: " << std::strerror(errno);
         }
