@@ -85,6 +85,8 @@ std::optional<QString> ItemImportModel::problem(const ItemRef& ref)
     case ItemCategory::abbreviations:
         if (ref.text.isEmpty())
             return QStringLiteral("Nothing to type");
+        if (std::optional<QString> tooLong = nameLength::problem(ref.text, QStringLiteral("typed text")))
+            return tooLong;
         break;
     }
     return std::nullopt;

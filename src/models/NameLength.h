@@ -7,7 +7,8 @@
 
 namespace qb::nameLength {
 
-/// The longest variable name or action keyword a user can give, in user-perceived characters.
+/// The longest variable name, action keyword or abbreviation a user can give, in user-perceived
+/// characters.
 /// Longer than anyone types, short enough to be drawn in a sentence. Only a new name is held to
 /// it: a longer one already in a stored file still loads and works.
 inline constexpr qsizetype longest = 256;

@@ -27,7 +27,7 @@ TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
     const QString tooLong = longest + u'n';
     bundle.actions = {action(""), action(shippedKeyword()), action(longest), action(tooLong)};
     bundle.variables = {{"", "x"}, {"123", "x"}, {"!k", "x"}, {"!", "x"}, {"٣", "x"}, {longest, "x"}, {tooLong, "x"}};
-    bundle.abbreviations = {abbreviation("")};
+    bundle.abbreviations = {abbreviation(""), abbreviation(longest), abbreviation(tooLong)};
     auto m = model();
     struct Case {
         ItemRef ref;
@@ -46,6 +46,8 @@ TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
         {ItemRef::variable("!k"), "A secret cannot be brought in from a file"},
         {ItemRef::variable("!"), std::nullopt},
         {ItemRef::abbreviation(""), "Nothing to type"},
+        {ItemRef::abbreviation(longest), std::nullopt},
+        {ItemRef::abbreviation(tooLong), "A typed text can be at most 256 characters long — this one has 257."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref.key().toStdString());
