@@ -1,10 +1,11 @@
 // The Abbreviations tab over many abbreviations, as the preferences window builds it: the pane
 // made over the state's list and shown (off screen), then one abbreviation switched off, one
-// renamed, one added and that one removed again, each through the pane as a click would.
+// renamed, one added and that one removed again, each through the pane as a click would. The
+// keyboard watcher follows the list as in the program, so its share of each change is counted.
 // 2,000, 20,000 (what the items file of the items benchmark imports) and 100,000 rows:
 //   open_ms     wall time from making the pane until its first frame is drawn;
 //   open_cpu_ms the main thread's CPU time for the same (the wall time on a busy machine is
-//               mostly waiting for a core);
+//               mostly waiting for a core); each change below has its *_cpu_ms as well;
 //   stall_ms    the longest the main thread went without turning its event loop, from making
 //               the pane through its first frame;
 //   edit_ms     one abbreviation's On switch turned off, the table brought up to date;
@@ -19,7 +20,11 @@
 // itself needs; the edits should stay well under a quarter second at every size.
 #include "ProcessMemory.h"
 
+#include "clipboard/AbbreviationWatcher.h"
+#include "clipboard/Paster.h"
 #include "models/Abbreviation.h"
+#include "platform/memory/MemoryKeySynthesizer.h"
+#include "platform/memory/MemoryKeyWatcher.h"
 #include "store/AppState.h"
 #include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
 
@@ -67,20 +72,27 @@ double threadMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-/// The wall time of one change through the pane, until the pane has drawn what it made of it.
-/// The configuration save the change starts is held back: `save_ms` measures it alone.
-template <class Change> double timed(AppState& state, QWidget* pane, Change&& change)
+struct Timed {
+    double wallMs;
+    double cpuMs;
+};
+
+/// One change through the pane, until the pane has drawn what it made of it: wall time and the
+/// main thread's CPU time. The configuration save the change starts is held back: `save_ms`
+/// measures it alone.
+template <class Change> Timed timed(AppState& state, QWidget* pane, Change&& change)
 {
     auto* save = const_cast<QTimer*>(state.files().configSaveTimer());
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = threadMs();
     change();
     save->stop();
     QCoreApplication::processEvents();
     pane->repaint();
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const Timed took{double(clock.nsecsElapsed()) / 1e6, threadMs() - cpuBefore};
     save->stop();
-    return ms;
+    return took;
 }
 
 void openPane(benchmark::State& run)
@@ -89,6 +101,11 @@ void openPane(benchmark::State& run)
     QTemporaryDir folder;
     AppState state{AppState::Environment{.dataFolder = folder.filePath(QStringLiteral("data"))}};
     state.setAbbreviations(abbreviations(rows));
+    MemoryKeyWatcher keys;
+    MemoryKeySynthesizer synthesizer;
+    Paster paster({synthesizer});
+    AbbreviationWatcher watcher(state, {keys, paster});
+    watcher.start();
     auto* save = const_cast<QTimer*>(state.files().configSaveTimer());
 
     for (auto _ : run) {
@@ -122,20 +139,20 @@ void openPane(benchmark::State& run)
 
         QAbstractItemModel* table = pane->table()->model();
         const auto middle = std::size_t(rows / 2);
-        const double editMs = timed(state, pane, [&] {
+        const Timed edit = timed(state, pane, [&] {
             table->setData(table->index(rows / 2, 0), Qt::Unchecked, Qt::CheckStateRole);
         });
         if (state.abbreviations()[middle].enabled)
             std::abort();
-        const double typedMs = timed(state, pane, [&] {
+        const Timed typed = timed(state, pane, [&] {
             table->setData(table->index(rows / 2, 1), QStringLiteral(";renamed"), Qt::EditRole);
         });
         if (state.abbreviations()[middle].typed != QStringLiteral(";renamed"))
             std::abort();
-        const double addMs = timed(state, pane, [&] { pane->addButton()->click(); });
+        const Timed add = timed(state, pane, [&] { pane->addButton()->click(); });
         if (int(state.abbreviations().size()) != rows + 1 || table->rowCount() != rows + 1 || !pane->model().selected())
             std::abort();
-        const double removeMs = timed(state, pane, [&] { pane->removeButton()->click(); });
+        const Timed remove = timed(state, pane, [&] { pane->removeButton()->click(); });
         if (int(state.abbreviations().size()) != rows || table->rowCount() != rows)
             std::abort();
 
@@ -148,10 +165,14 @@ void openPane(benchmark::State& run)
         run.counters["open_ms"] = openMs;
         run.counters["open_cpu_ms"] = openCpuMs;
         run.counters["stall_ms"] = double(stall);
-        run.counters["edit_ms"] = editMs;
-        run.counters["typed_ms"] = typedMs;
-        run.counters["add_ms"] = addMs;
-        run.counters["remove_ms"] = removeMs;
+        run.counters["edit_ms"] = edit.wallMs;
+        run.counters["edit_cpu_ms"] = edit.cpuMs;
+        run.counters["typed_ms"] = typed.wallMs;
+        run.counters["typed_cpu_ms"] = typed.cpuMs;
+        run.counters["add_ms"] = add.wallMs;
+        run.counters["add_cpu_ms"] = add.cpuMs;
+        run.counters["remove_ms"] = remove.wallMs;
+        run.counters["remove_cpu_ms"] = remove.cpuMs;
         run.counters["save_ms"] = saveMs;
         run.counters["peak_MiB"] = peak;
         run.counters["settled_MiB"] = statusMiB("VmRSS") - before;
