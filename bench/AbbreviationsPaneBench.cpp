@@ -1,19 +1,30 @@
 // The Abbreviations tab over many abbreviations, as the preferences window builds it: the pane
-// made over the state's list and shown (off screen), then one abbreviation edited and one added.
+// made over the state's list and shown (off screen), then one abbreviation switched off, one
+// renamed, one added and that one removed again, each through the pane as a click would. The
+// keyboard watcher follows the list as in the program, so its share of each change is counted.
 // 2,000, 20,000 (what the items file of the items benchmark imports) and 100,000 rows:
 //   open_ms     wall time from making the pane until its first frame is drawn;
+//   open_cpu_ms the main thread's CPU time for the same (the wall time on a busy machine is
+//               mostly waiting for a core); each change below has its *_cpu_ms as well;
 //   stall_ms    the longest the main thread went without turning its event loop, from making
 //               the pane through its first frame;
-//   edit_ms     one abbreviation's On switch turned off through the pane, the table brought up
-//               to date;
-//   add_ms      the add button: one row more, selected, the table brought up to date;
+//   edit_ms     one abbreviation's On switch turned off, the table brought up to date;
+//   typed_ms    one abbreviation's Typed text written, the table brought up to date;
+//   add_ms      the add button: one row more, selected, its detail shown;
+//   remove_ms   the remove button on that row;
+//   save_ms     the configuration save each of those changes sets off 300 ms later, on the
+//               main thread: it is timed on its own and kept out of the figures above;
 //   peak_MiB    the most resident memory above what the program held before the pane;
 //   settled_MiB what stays resident with the pane open.
 // open_ms, stall_ms and the memory figures should stay a small multiple of what the list
-// itself needs; edit_ms and add_ms should not grow faster than the list.
+// itself needs; the edits should stay well under a quarter second at every size.
 #include "ProcessMemory.h"
 
+#include "clipboard/AbbreviationWatcher.h"
+#include "clipboard/Paster.h"
 #include "models/Abbreviation.h"
+#include "platform/memory/MemoryKeySynthesizer.h"
+#include "platform/memory/MemoryKeyWatcher.h"
 #include "store/AppState.h"
 #include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
 
@@ -28,6 +39,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <ctime>
 
 using namespace qb;
 
@@ -52,9 +64,35 @@ std::vector<Abbreviation> abbreviations(int rows)
     return list;
 }
 
-double msSince(const QElapsedTimer& clock)
+/// CPU time of the calling thread, in milliseconds.
+double threadMs()
 {
-    return double(clock.nsecsElapsed()) / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+struct Timed {
+    double wallMs;
+    double cpuMs;
+};
+
+/// One change through the pane, until the pane has drawn what it made of it: wall time and the
+/// main thread's CPU time. The configuration save the change starts is held back: `save_ms`
+/// measures it alone.
+template <class Change> Timed timed(AppState& state, QWidget* pane, Change&& change)
+{
+    auto* save = const_cast<QTimer*>(state.files().configSaveTimer());
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = threadMs();
+    change();
+    save->stop();
+    QCoreApplication::processEvents();
+    pane->repaint();
+    const Timed took{double(clock.nsecsElapsed()) / 1e6, threadMs() - cpuBefore};
+    save->stop();
+    return took;
 }
 
 void openPane(benchmark::State& run)
@@ -63,8 +101,15 @@ void openPane(benchmark::State& run)
     QTemporaryDir folder;
     AppState state{AppState::Environment{.dataFolder = folder.filePath(QStringLiteral("data"))}};
     state.setAbbreviations(abbreviations(rows));
+    MemoryKeyWatcher keys;
+    MemoryKeySynthesizer synthesizer;
+    Paster paster({synthesizer});
+    AbbreviationWatcher watcher(state, {keys, paster});
+    watcher.start();
+    auto* save = const_cast<QTimer*>(state.files().configSaveTimer());
 
     for (auto _ : run) {
+        save->stop();
         settle();
         const double before = statusMiB("VmRSS");
         resetPeak();
@@ -79,46 +124,56 @@ void openPane(benchmark::State& run)
         QCoreApplication::processEvents();
         QElapsedTimer clock;
         clock.start();
+        const double cpuBefore = threadMs();
         sinceTurn.start();
         auto* pane = new AbbreviationsPreferencesView(state, nullptr);
         pane->resize(860, 560);
         pane->show();
         QCoreApplication::processEvents();
         pane->repaint();
-        const double openMs = msSince(clock);
+        const double openMs = double(clock.nsecsElapsed()) / 1e6;
+        const double openCpuMs = threadMs() - cpuBefore;
         QCoreApplication::processEvents();
         turns.stop();
         const double peak = statusMiB("VmHWM") - before;
 
         QAbstractItemModel* table = pane->table()->model();
-        QElapsedTimer editing;
-        editing.start();
-        if (!table->setData(table->index(rows / 2, 0), Qt::Unchecked, Qt::CheckStateRole)) {
-            // A pane whose switch is a widget of its own.
-            Abbreviation changed = state.abbreviations()[std::size_t(rows / 2)];
-            changed.enabled = false;
-            pane->model().setAbbreviation(changed);
-        }
-        QCoreApplication::processEvents();
-        pane->repaint();
-        const double editMs = msSince(editing);
-        if (state.abbreviations()[std::size_t(rows / 2)].enabled)
+        const auto middle = std::size_t(rows / 2);
+        const Timed edit = timed(state, pane, [&] {
+            table->setData(table->index(rows / 2, 0), Qt::Unchecked, Qt::CheckStateRole);
+        });
+        if (state.abbreviations()[middle].enabled)
+            std::abort();
+        const Timed typed = timed(state, pane, [&] {
+            table->setData(table->index(rows / 2, 1), QStringLiteral(";renamed"), Qt::EditRole);
+        });
+        if (state.abbreviations()[middle].typed != QStringLiteral(";renamed"))
+            std::abort();
+        const Timed add = timed(state, pane, [&] { pane->addButton()->click(); });
+        if (int(state.abbreviations().size()) != rows + 1 || table->rowCount() != rows + 1 || !pane->model().selected())
+            std::abort();
+        const Timed remove = timed(state, pane, [&] { pane->removeButton()->click(); });
+        if (int(state.abbreviations().size()) != rows || table->rowCount() != rows)
             std::abort();
 
-        QElapsedTimer adding;
-        adding.start();
-        pane->addButton()->click();
-        QCoreApplication::processEvents();
-        pane->repaint();
-        const double addMs = msSince(adding);
-        if (int(state.abbreviations().size()) != rows + 1 || table->rowCount() != rows + 1)
-            std::abort();
+        QElapsedTimer saving;
+        saving.start();
+        state.files().saveConfig();
+        const double saveMs = double(saving.nsecsElapsed()) / 1e6;
 
         settle();
         run.counters["open_ms"] = openMs;
+        run.counters["open_cpu_ms"] = openCpuMs;
         run.counters["stall_ms"] = double(stall);
-        run.counters["edit_ms"] = editMs;
-        run.counters["add_ms"] = addMs;
+        run.counters["edit_ms"] = edit.wallMs;
+        run.counters["edit_cpu_ms"] = edit.cpuMs;
+        run.counters["typed_ms"] = typed.wallMs;
+        run.counters["typed_cpu_ms"] = typed.cpuMs;
+        run.counters["add_ms"] = add.wallMs;
+        run.counters["add_cpu_ms"] = add.cpuMs;
+        run.counters["remove_ms"] = remove.wallMs;
+        run.counters["remove_cpu_ms"] = remove.cpuMs;
+        run.counters["save_ms"] = saveMs;
         run.counters["peak_MiB"] = peak;
         run.counters["settled_MiB"] = statusMiB("VmRSS") - before;
         run.SetIterationTime(openMs / 1000);

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace qb {
 
 bool Abbreviation::hasExpansion() const
@@ -20,7 +22,11 @@ bool Abbreviation::isArmed() const
 
 std::vector<Abbreviation> Abbreviation::armed(const std::vector<Abbreviation>& list)
 {
+    // Counted first, so the list is copied once into its exact room: the watcher takes the
+    // armed ones again after every change to a list that may hold a hundred thousand.
+    const auto count = std::count_if(list.begin(), list.end(), [](const Abbreviation& a) { return a.isArmed(); });
     std::vector<Abbreviation> out;
+    out.reserve(std::size_t(count));
     for (const Abbreviation& abbreviation : list)
         if (abbreviation.isArmed())
             out.push_back(abbreviation);
@@ -67,14 +73,17 @@ std::optional<Abbreviation> Abbreviation::match(const std::vector<Abbreviation>&
 
 std::optional<QString> Abbreviation::duplicateTyped(const std::vector<Abbreviation>& list)
 {
+    // Sized for the whole list and looked up once per text: the Abbreviations pane asks after
+    // every change, of lists of a hundred thousand.
     QSet<QString> seen;
+    seen.reserve(qsizetype(list.size()));
     for (const Abbreviation& abbreviation : list) {
         if (abbreviation.typed.isEmpty())
             continue;
-        const QString key = text::canonical(abbreviation.typed);
-        if (seen.contains(key))
+        const qsizetype before = seen.size();
+        seen.insert(text::canonical(abbreviation.typed));
+        if (seen.size() == before)
             return abbreviation.typed;
-        seen.insert(key);
     }
     return std::nullopt;
 }

@@ -26,9 +26,25 @@ template <class T> std::optional<T> CollectionEdits<T>::find(const QUuid& id) co
 
 template <class T> bool CollectionEdits<T>::put(T item, std::size_t at)
 {
-    List one;
-    one.push_back(std::move(item));
-    return putAll(std::move(one), at);
+    if (m_arrange) {
+        List one;
+        one.push_back(std::move(item));
+        return putAll(std::move(one), at);
+    }
+    // One item: found by a scan, and the list compared at that item only, however long it is.
+    const std::optional<std::size_t> index = indexOf(item.id);
+    if (index && list()[*index] == item)
+        return false;
+    List updated;
+    // Room for the new item from the start: the copy is the only pass over the list.
+    updated.reserve(list().size() + 1);
+    updated.assign(list().begin(), list().end());
+    if (index)
+        updated[*index] = std::move(item);
+    else
+        updated.insert(updated.begin() + std::ptrdiff_t(std::min(at, updated.size())), std::move(item));
+    (m_state.*m_set)(std::move(updated));
+    return true;
 }
 
 template <class T> bool CollectionEdits<T>::putAll(List items, std::size_t at)
@@ -65,9 +81,14 @@ template <class T> bool CollectionEdits<T>::edit(const QUuid& id, const std::fun
     const std::optional<std::size_t> index = indexOf(id);
     if (!index)
         return false;
-    List updated = list();
-    change(updated[*index]);
-    publish(std::move(updated));
+    // Changed on a copy of the one item first: an edit that changes nothing copies no list.
+    T changed = list()[*index];
+    change(changed);
+    if (changed != list()[*index]) {
+        List updated = list();
+        updated[*index] = std::move(changed);
+        (m_state.*m_set)(std::move(updated));
+    }
     return true;
 }
 
@@ -79,7 +100,8 @@ template <class T> std::optional<T> CollectionEdits<T>::remove(const QUuid& id)
     List updated = list();
     T removed = std::move(updated[*index]);
     updated.erase(updated.begin() + std::ptrdiff_t(*index));
-    publish(std::move(updated));
+    // One item fewer: the list differs without comparing it.
+    (m_state.*m_set)(std::move(updated));
     return removed;
 }
 

@@ -52,6 +52,7 @@ TEST_F(StateTest, ListEditsFindByIdAndReplaceWritingOnlyWhatChanged)
     const std::vector<Case> cases{
         {"a new one goes at the end", [](auto& e, auto&) { return e.put(abbreviation("d")); }, {"a", "b", "c", "d"}, true},
         {"or where it is put", [](auto& e, auto&) { return e.put(abbreviation("d"), 1); }, {"a", "d", "b", "c"}, true},
+        {"put past the end goes last", [](auto& e, auto&) { return e.put(abbreviation("d"), 99); }, {"a", "b", "c", "d"}, true},
         {"one of a known id replaces it where it stands",
          [&](auto& e, auto& b) { return e.put(renamed(b, "B"), 0); }, {"a", "B", "c"}, true},
         {"the same again writes nothing", [&](auto& e, auto& b) { return e.put(*e.find(b)); }, {"a", "b", "c"}, false},

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace qb {
 
 AbbreviationsPaneModel::AbbreviationsPaneModel(AppState& state, AbbreviationWatcherControl* watcher, QObject* parent)
@@ -15,7 +17,11 @@ AbbreviationsPaneModel::AbbreviationsPaneModel(AppState& state, AbbreviationWatc
     , m_state(state)
     , m_watcher(watcher)
 {
-    connect(&state, &AppState::abbreviationsChanged, this, &AbbreviationsPaneModel::changed);
+    listChanged();
+    connect(&state, &AppState::abbreviationsChanged, this, [this] {
+        listChanged();
+        Q_EMIT changed();
+    });
     connect(&state, &AppState::actionsChanged, this, &AbbreviationsPaneModel::changed);
     if (watcher)
         connect(watcher, &AbbreviationWatcherControl::troubleChanged, this, &AbbreviationsPaneModel::changed);
@@ -55,6 +61,7 @@ std::optional<Abbreviation> AbbreviationsPaneModel::selected() const
 QString AbbreviationsPaneModel::uniqueKeyword(const std::vector<Abbreviation>& abbreviations)
 {
     QSet<QString> taken;
+    taken.reserve(qsizetype(abbreviations.size()));
     for (const Abbreviation& abbreviation : abbreviations)
         taken.insert(abbreviation.typed);
     for (int n = 1;; ++n) {
@@ -83,20 +90,16 @@ void AbbreviationsPaneModel::removeSelected()
     setSelection(std::nullopt);
 }
 
-QString AbbreviationsPaneModel::countText() const
+void AbbreviationsPaneModel::listChanged()
 {
-    const auto total = qsizetype(abbreviations().size());
-    const auto armed = qsizetype(Abbreviation::armed(abbreviations()).size());
-    if (armed == total)
-        return QStringLiteral("%1 abbreviation%2").arg(total).arg(total == 1 ? "" : "s");
-    return QStringLiteral("%1 of %2 watched for").arg(armed).arg(total);
-}
-
-std::optional<QString> AbbreviationsPaneModel::duplicateWarning() const
-{
-    if (const auto typed = Abbreviation::duplicateTyped(abbreviations()))
-        return QStringLiteral("Two abbreviations answer to %1. The lower one never fires.").arg(text::quotedName(*typed));
-    return std::nullopt;
+    const std::vector<Abbreviation>& list = abbreviations();
+    const auto total = qsizetype(list.size());
+    const auto armed = qsizetype(std::count_if(list.begin(), list.end(), [](const Abbreviation& a) { return a.isArmed(); }));
+    m_countText = armed == total ? QStringLiteral("%1 abbreviation%2").arg(total).arg(total == 1 ? "" : "s")
+                                 : QStringLiteral("%1 of %2 watched for").arg(armed).arg(total);
+    m_duplicateWarning.reset();
+    if (const auto typed = Abbreviation::duplicateTyped(list))
+        m_duplicateWarning = QStringLiteral("Two abbreviations answer to %1. The lower one never fires.").arg(text::quotedName(*typed));
 }
 
 QString AbbreviationsPaneModel::displayText(const Abbreviation& abbreviation)

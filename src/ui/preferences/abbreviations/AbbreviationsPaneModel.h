@@ -65,8 +65,8 @@ public:
 
     // --- what the table and the bar show ---
     /// "4 abbreviations", or "3 of 4 watched for" while some cannot fire.
-    [[nodiscard]] QString countText() const;
-    [[nodiscard]] std::optional<QString> duplicateWarning() const;
+    [[nodiscard]] const QString& countText() const { return m_countText; }
+    [[nodiscard]] const std::optional<QString>& duplicateWarning() const { return m_duplicateWarning; }
     /// The "Expands to" cell.
     [[nodiscard]] static QString displayText(const Abbreviation& abbreviation);
 
@@ -98,12 +98,18 @@ Q_SIGNALS:
     void changed();
 
 private:
+    /// The count and the duplicate warning walk the whole list: done once per change of the
+    /// list, never for a change of selection or preview.
+    void listChanged();
+
     AppState& m_state;
     QPointer<AbbreviationWatcherControl> m_watcher;
     std::optional<QUuid> m_selection;
     std::optional<QUuid> m_previewFor;
     Preview m_preview;
     bool m_previewing = false;
+    QString m_countText;
+    std::optional<QString> m_duplicateWarning;
 };
 
 } // namespace qb
