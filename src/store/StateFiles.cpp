@@ -301,7 +301,7 @@ void StateFiles::startSaving()
     // A coarse timer may fire a twentieth of its interval late, which the history's longest
     // wait has no room for.
     m_historySaveTimer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_configSaveTimer, &QTimer::timeout, &m_state, [this] { saveConfig(); });
+    QObject::connect(m_configSaveTimer, &QTimer::timeout, &m_state, [this] { saveConfig(false); });
     QObject::connect(m_historySaveTimer, &QTimer::timeout, &m_state, [this] { saveHistory(false); });
     QObject::connect(m_shellHistorySaveTimer, &QTimer::timeout, &m_state, [this] { saveShellHistory(); });
     m_retryTimer = debounced(saveRetryFirstDelayMs);
@@ -319,11 +319,13 @@ void StateFiles::startSaving()
     subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] { m_shellHistorySaveTimer->start(); });
 }
 
-void StateFiles::saveConfig()
+void StateFiles::saveConfig(bool synchronously)
 {
     if (!m_loaded || m_configHeldBack)
         return;
-    const ConfigFile::Config config{
+    // Copying the lists shares their strings; the encoding, which reads every one, happens on
+    // the queue.
+    ConfigFile::Config config{
         .settings = m_state.settings(),
         .actions = ConfigFile::userActions(m_state.actions()),
         .actionFolders = m_state.actionFolders(),
@@ -335,15 +337,45 @@ void StateFiles::saveConfig()
         .themes = m_state.themes(),
         .listPositionsAreZeroBased = true,
     };
-    QByteArray bytes;
-    try {
-        bytes = config.encoded();
-    } catch (const JsonError&) {
-        return;
+    // Nothing when written, why not when the write failed; unset when the configuration could
+    // not be encoded, which leaves the file and what is known of it alone.
+    auto outcome = std::make_shared<std::optional<std::optional<QString>>>();
+    std::weak_ptr<StateFiles*> alive = synchronously ? std::weak_ptr<StateFiles*>() : m_alive;
+    const quint64 serial = ++m_configSaves;
+    historyWriteQueue().post([config = std::move(config), path = configPath(), outcome, alive, serial] {
+        QByteArray bytes;
+        try {
+            bytes = config.encoded();
+        } catch (const JsonError&) {
+            return;
+        }
+        QString failure;
+        const bool written = DataFile::write(bytes, path, &failure);
+        *outcome = written ? std::nullopt : std::optional<QString>(failure);
+        if (alive.expired() || !QCoreApplication::instance())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive, serial, failure = **outcome] {
+                if (const std::shared_ptr<StateFiles*> files = alive.lock())
+                    (*files)->configSaveFinished(serial, failure);
+            },
+            Qt::QueuedConnection);
+    });
+    if (synchronously) {
+        historyWriteQueue().drain();
+        if (outcome->has_value())
+            configSaveFinished(serial, **outcome);
     }
-    QString failure;
-    const bool written = DataFile::write(bytes, configPath(), &failure);
-    saveFinished(Saved::config, written ? std::nullopt : std::optional<QString>(failure));
+}
+
+void StateFiles::configSaveFinished(quint64 serial, const std::optional<QString>& failure)
+{
+    // The answer of a write that a later one's answer has overtaken says nothing any more.
+    if (serial < m_configSaveAnswered)
+        return;
+    m_configSaveAnswered = serial;
+    saveFinished(Saved::config, failure);
 }
 
 void StateFiles::saveHistory(bool synchronously)
@@ -481,7 +513,7 @@ QStringList StateFiles::unsaved() const
 void StateFiles::retryFailedSaves()
 {
     if (isFailing(Saved::config))
-        saveConfig();
+        saveConfig(false);
     if (isFailing(Saved::history))
         saveHistory(false);
     if (isFailing(Saved::shellHistory))

@@ -71,8 +71,11 @@ public:
     /// are kept for this run.
     [[nodiscard]] bool keepsImageFiles() const { return m_keepsImageFiles; }
 
-    /// Writes "config.json" from the state, once loaded, unless this run must leave it alone.
-    void saveConfig();
+    /// Writes "config.json" from the state, once loaded, unless this run must leave it alone: on
+    /// the history-write queue, behind every write asked for before; `synchronously` waits until
+    /// it is written. Encoding a configuration of many thousand abbreviations or variables takes
+    /// long enough to be felt, so the debounced save never waits for it.
+    void saveConfig(bool synchronously = true);
     /// Writes "history.json" on the history-write queue, behind every write asked for before;
     /// `synchronously` waits until it is written.
     void saveHistory(bool synchronously);
@@ -131,6 +134,8 @@ private:
     /// answer of a later one has overtaken (one waited for at quitting) says nothing any more.
     /// Once it landed, and it was the last asked for, what waits for the file is told.
     void historySaveFinished(quint64 serial, const QList<Entry>& written, const std::optional<QString>& failure);
+    /// The same for the configuration's write numbered `serial`.
+    void configSaveFinished(quint64 serial, const std::optional<QString>& failure);
     void retryFailedSaves();
 
     AppState& m_state;
@@ -142,6 +147,8 @@ private:
     QTimer* m_retryTimer = nullptr;
     std::array<bool, 3> m_failing{};
     std::array<QString, 3> m_failures;
+    quint64 m_configSaves = 0;
+    quint64 m_configSaveAnswered = 0;
     quint64 m_historySaves = 0;
     quint64 m_historySaveAnswered = 0;
     /// The history's revision the last write asked for holds, and what that write came to (a

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <future>
 
 #include <sys/stat.h>
 
@@ -605,6 +606,31 @@ TEST_F(PersistenceTest, EachChangeRestartsOnlyTheSaveOfItsOwnFile)
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().shellHistorySaveTimer()->isActive(); }));
     state->recording().recordShellCommand("   "); // records nothing
     EXPECT_FALSE(state->files().shellHistorySaveTimer()->isActive());
+}
+
+TEST_F(PersistenceTest, TheDebouncedConfigurationSaveWritesOnTheQueueAndAQuitWaitsForIt)
+{
+    // A configuration of many thousand abbreviations takes long to encode: the debounced save
+    // must leave the main thread free while it is written.
+    startUp();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
+    StateFiles::historyWriteQueue().drain();
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    StateFiles::historyWriteQueue().post([released] { released.wait(); });
+    state->setActionFolders({"Held"});
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
+    // The timer fired and the main thread went on, while the queue is still held.
+    EXPECT_FALSE(read("config.json").contains("Held"));
+    release.set_value();
+    StateFiles::historyWriteQueue().drain();
+    EXPECT_TRUE(read("config.json").contains("Held"));
+
+    // Saving everything, as a quit does, leaves the file holding the state when it returns.
+    state->setActionFolders({"At quit"});
+    state->files().saveAll();
+    EXPECT_TRUE(read("config.json").contains("At quit"));
 }
 
 TEST_F(PersistenceTest, AStreamOfCopiesIsWrittenAtTheLongestWaitAfterTheFirstUnwrittenOne)
