@@ -13,8 +13,9 @@ namespace qb {
 namespace {
 constexpr qint64 chunkBytes = 65536;
 // What an answer's body is handed to the socket in: a turn of the server's queue writes at most
-// about this much of one answer before the other connections have their turn.
-constexpr qsizetype pieceBytes = qsizetype(1) << 20;
+// two pieces of one answer before the other connections have their turn. As much as the
+// system's largest send buffer, so a turn can fill it, and a write takes a few milliseconds.
+constexpr qsizetype pieceBytes = qsizetype(4) << 20;
 } // namespace
 
 HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
