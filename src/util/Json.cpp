@@ -43,7 +43,7 @@ bool keyLess(boost::json::string_view a, boost::json::string_view b)
     return c != 0 ? c < 0 : a.size() < b.size();
 }
 
-void writeString(std::string& out, boost::json::string_view s)
+void writeString(QByteArray& out, boost::json::string_view s)
 {
     static const char* hex = "0123456789abcdef";
     out.push_back('"');
@@ -55,7 +55,7 @@ void writeString(std::string& out, boost::json::string_view s)
         const char* stop = run;
         while (stop != end && plain((unsigned char)*stop))
             ++stop;
-        out.append(run, stop);
+        out.append(run, stop - run);
         if (stop == end)
             break;
         const unsigned char c = (unsigned char)*stop;
@@ -79,21 +79,23 @@ void writeString(std::string& out, boost::json::string_view s)
     out.push_back('"');
 }
 
-template <class Int> void writeInt(std::string& out, Int i)
+template <class Int> void writeInt(QByteArray& out, Int i)
 {
     char buffer[32];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, i);
-    out.append(buffer, end);
+    out.append(buffer, end - buffer);
 }
 
-void writeNumber(std::string& out, const Value& v)
+void writeNumber(QByteArray& out, const Value& v)
 {
     if (v.is_int64())
         writeInt(out, v.get_int64());
     else if (v.is_uint64())
         writeInt(out, v.get_uint64());
-    else
-        out += formatDouble(v.get_double());
+    else {
+        const std::string text = formatDouble(v.get_double());
+        out.append(text.data(), qsizetype(text.size()));
+    }
 }
 
 std::vector<const boost::json::key_value_pair*> members(const Object& object, bool sortKeys)
@@ -107,7 +109,7 @@ std::vector<const boost::json::key_value_pair*> members(const Object& object, bo
     return list;
 }
 
-void write(std::string& out, const Value& v, bool pretty, bool sortKeys, int depth)
+void write(QByteArray& out, const Value& v, bool pretty, bool sortKeys, int depth)
 {
     // Whatever built the value, a deeper one would take the stack with it.
     if (std::size_t(depth) >= maxDepth && (v.is_array() || v.is_object()))
@@ -116,7 +118,7 @@ void write(std::string& out, const Value& v, bool pretty, bool sortKeys, int dep
         if (!pretty)
             return;
         out.push_back('\n');
-        out.append(std::size_t(level) * 2, ' ');
+        out.append(qsizetype(level) * 2, ' ');
     };
     switch (v.kind()) {
     case boost::json::kind::null: out += "null"; break;
@@ -329,16 +331,18 @@ static void checkFinite(const Value& v)
 QByteArray writeCompact(const Value& value, bool sortKeys)
 {
     checkFinite(value);
-    std::string out;
+    // Written where it is returned: a growing byte array is moved by the system rather than
+    // copied, and no second copy of a large document is made at the end.
+    QByteArray out;
     write(out, value, false, sortKeys, 0);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return out;
 }
 
 QByteArray writePretty(const Value& value, bool sortKeys)
 {
-    std::string out;
+    QByteArray out;
     write(out, value, true, sortKeys, 0);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return out;
 }
 
 Value fromString(const QString& text)

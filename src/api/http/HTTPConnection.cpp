@@ -6,11 +6,17 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
+
 namespace qb {
 
 namespace {
 constexpr qint64 chunkBytes = 65536;
-}
+// What an answer's body is handed to the socket in: a turn of the server's queue writes at most
+// two pieces of one answer before the other connections have their turn. As much as the
+// system's largest send buffer, so a turn can fill it, and a write takes a few milliseconds.
+constexpr qsizetype pieceBytes = qsizetype(4) << 20;
+} // namespace
 
 HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
                                QObject* parent)
@@ -105,9 +111,33 @@ void HTTPConnection::screened(const std::optional<HTTPResponse>& refusal)
 void HTTPConnection::send(const HTTPResponse& response)
 {
     m_answered = true;
-    m_socket->write(response.data());
-    // Out now rather than on the next turn of the queue.
+    const HTTPResponse made = response.made();
+    // The head is what a HEAD request would have been sent; the body follows it uncopied, a
+    // piece at a time as the socket takes them, so a large answer is never joined to its head
+    // in a copy of its own, nor written whole in one turn while the other connections wait.
+    m_socket->write(made.withoutBody().data());
+    m_unsent = made.body;
+    // Queued: the next piece is handed over on a turn of its own, never within the socket's
+    // own write loop, which would then go on until the body is all out.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &HTTPConnection::sendMore, Qt::QueuedConnection);
+    sendMore();
+}
+
+void HTTPConnection::sendMore()
+{
+    if (m_isFinished || m_closing)
+        return;
+    while (m_sentBytes < m_unsent.size() && m_socket->bytesToWrite() < pieceBytes) {
+        const qsizetype piece = std::min(pieceBytes, m_unsent.size() - m_sentBytes);
+        m_socket->write(m_unsent.constData() + m_sentBytes, piece);
+        m_sentBytes += piece;
+    }
+    // Out now rather than on the next turn of the queue: at most the head and two pieces.
     m_socket->flush();
+    if (m_sentBytes < m_unsent.size())
+        return;
+    m_unsent = {};
+    m_closing = true;
     // Closes once the answer has been flushed; `disconnected` then finishes the connection.
     m_socket->disconnectFromHost();
 }

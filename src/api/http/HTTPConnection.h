@@ -60,6 +60,9 @@ private:
     void receive();
     void holdReading(char last);
     void send(const HTTPResponse& response);
+    /// Hands the socket the next piece of the body once it has little left to write, and
+    /// closes after the last.
+    void sendMore();
     void finish();
 
     QTcpSocket* m_socket;
@@ -71,6 +74,11 @@ private:
     bool m_doneReading = false;
     bool m_answered = false;
     bool m_screened = false;
+    /// The body being sent, and how much of it the socket has been handed.
+    QByteArray m_unsent;
+    qsizetype m_sentBytes = 0;
+    /// Every byte of the answer is with the socket, which closes once they are out.
+    bool m_closing = false;
     bool m_isFinished = false;
 };
 

@@ -124,6 +124,22 @@ TEST_F(HTTPServerTest, AnswersARequestSentInPiecesAfterItsLastByte)
         << client.received.constData();
 }
 
+TEST_F(HTTPServerTest, SendsALargeAnswerWholeAndInOrder)
+{
+    // Many pieces' worth, each byte telling where it stands, and not a whole number of pieces.
+    QByteArray body(5 * 1024 * 1024 + 12345, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char((i * 7 + i / 4096) & 0xFF);
+    const HTTPResponse large(200, {{"Content-Type", "application/octet-stream"}}, body);
+    server.setHandler([&](const HTTPRequest&) { return large; });
+    start();
+    const QByteArray received = exchange("GET /large HTTP/1.1\r\n\r\n");
+    const QByteArray expected = large.data();
+    ASSERT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected) << "differs first at byte "
+                                      << std::mismatch(received.begin(), received.end(), expected.begin()).first - received.begin();
+}
+
 TEST_F(HTTPServerTest, AnswersParserFailuresWithAFaultBody)
 {
     start();

@@ -196,6 +196,38 @@ TEST_F(HistoryResourcesTest, AListCutsAHugeValueAndMarksItTheEntryAnswersItWhole
     EXPECT_FALSE(one.object().contains("truncated"));
 }
 
+TEST_F(HistoryResourcesTest, EveryAnswerCarryingAWholeEntryPreviewsALineOfIt)
+{
+    // Megabytes of lines, read whole in each answer: the preview is a line's worth of the
+    // beginning, never the whole text again with its line feeds marked.
+    QString lines;
+    for (int line = 0; lines.size() < 3'000'000; ++line)
+        lines += QStringLiteral("line %1 of a long log\n").arg(line);
+    const Entry huge = copied(lines);
+    json::Object text;
+    json::put(text, "text", lines + QStringLiteral("again"));
+    const QByteArray put = json::writeCompact(json::Value(text));
+    const QString head = QStringLiteral("line 0 of a long log\u23CE line 1 of a long log\u23CE ");
+    const struct {
+        QByteArray method, target, body, key;
+        QString value;
+    } answers[] = {
+        {"GET", "/v1/history/" + idOf(huge), {}, "", lines},
+        {"GET", "/v1/clipboard", {}, "entry.", lines},
+        {"POST", "/v1/pins", R"({"id":")" + idOf(huge) + R"("})", "", lines},
+        {"PATCH", "/v1/history/" + idOf(huge), R"({"pinned":false})", "", lines},
+        {"PUT", "/v1/clipboard", put, "entry.", lines + "again"},
+    };
+    for (const auto& answer : answers) {
+        const Reply reply = call(answer.method, answer.target, answer.body);
+        ASSERT_LT(reply.status, 300) << answer.method.constData() << ' ' << answer.target.constData();
+        EXPECT_EQ(str(reply.at(answer.key.toStdString() + "value")), answer.value) << answer.method.constData();
+        const QString preview = str(reply.at(answer.key.toStdString() + "preview"));
+        EXPECT_TRUE(preview.startsWith(head)) << answer.method.constData() << ' ' << preview.left(80).toStdString();
+        EXPECT_LE(preview.size(), 2 * previewUnits) << answer.method.constData();
+    }
+}
+
 TEST_F(HistoryResourcesTest, PatchChangesTextAndPinsAndRefusesWhatItCannotDo)
 {
     const Entry other = copied("taken");
