@@ -3,6 +3,7 @@
 #include "hotkey/HotKeySuspension.h"
 #include "ui/preferences/PaneKit.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
@@ -52,11 +53,71 @@ const QHash<int, std::uint32_t>& keyNumbers()
     return table;
 }
 
+/// The recorder's button as a screen reader sees it: a toggle button named by its chord and
+/// labelled by the label whose buddy it is. Qt finds a label only among a widget's siblings,
+/// and the label of a recorder stands beside the recorder, not inside it.
+class RecorderButtonAccessible : public QAccessibleWidget {
+public:
+    explicit RecorderButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty())
+            return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> found = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label)
+            for (QLabel* label : button()->window()->findChildren<QLabel*>())
+                if (label->buddy() == button())
+                    found.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+        return found;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+};
+
+QAccessibleInterface* recorderButtonAccessible(const QString& className, QObject* object)
+{
+    auto* button = qobject_cast<QPushButton*>(object);
+    if (className != QLatin1String("QPushButton") || !button || !qobject_cast<ShortcutRecorder*>(button->parent()))
+        return nullptr;
+    return new RecorderButtonAccessible(button);
+}
+
 } // namespace
 
 ShortcutRecorder::ShortcutRecorder(std::optional<Shortcut> shortcut, Rejection rejection, QWidget* parent)
     : QWidget(parent), m_shortcut(std::move(shortcut)), m_rejection(std::move(rejection))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(recorderButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -102,6 +163,11 @@ void ShortcutRecorder::setShortcut(const std::optional<Shortcut>& shortcut)
         return;
     m_shortcut = shortcut;
     refresh();
+}
+
+void ShortcutRecorder::setLabel(QLabel* label)
+{
+    label->setBuddy(m_button);
 }
 
 QString ShortcutRecorder::warning() const

@@ -47,6 +47,8 @@ public:
     /// why the chord shown does not work. Empty for none.
     void setNote(const QString& note);
     [[nodiscard]] QPushButton* button() const { return m_button; }
+    /// Makes the label beside the recorder the one a screen reader names its button by.
+    void setLabel(QLabel* label);
 
     void startRecording();
     void stopRecording();

@@ -6,6 +6,7 @@
 #include "store/VaultStateFixture.h"
 #include "support/PreferenceFakes.h"
 #include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
 #include "ui/preferences/actions/ActionsPreferencesView.h"
 #include "ui/preferences/advanced/AdvancedPreferencesView.h"
@@ -407,6 +408,24 @@ TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
             labels << label->text(QAccessible::Name);
     for (const char* label : {"Keep text for", "Keep images for", "Keep file lists for", "Stay unlocked for"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << label << " in " << labels.join(u'|').toStdString();
+
+    // A chord's button is labelled by the label beside its recorder, and still named by its chord.
+    const auto recorderLabels = [&] {
+        QStringList found;
+        for (ShortcutRecorder* recorder : controller->pane()->findChildren<ShortcutRecorder*>()) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(recorder->button());
+            EXPECT_EQ(button->text(QAccessible::Name), recorder->button()->text());
+            for (const auto& [label, relation] : button->relations(QAccessible::Label))
+                found << label->text(QAccessible::Name);
+        }
+        return found;
+    };
+    EXPECT_EQ(recorderLabels(), (QStringList{QStringLiteral("Shortcut"), QStringLiteral("Gather copies")}));
+    controller->show(PreferencesTab::shortcuts);
+    QCoreApplication::processEvents();
+    const QStringList commands = recorderLabels();
+    EXPECT_TRUE(commands.contains(QStringLiteral("Open preferences"))) << commands.join(u'|').toStdString();
+    EXPECT_GE(commands.size(), 12);
 }
 
 } // namespace
