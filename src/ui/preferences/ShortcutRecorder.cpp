@@ -133,14 +133,18 @@ ShortcutRecorder::ShortcutRecorder(std::optional<Shortcut> shortcut, Rejection r
     m_warning = new QLabel(this);
     m_warning->setWordWrap(true);
     // A refusal wraps in the room kept for it rather than widening the recorder, which would
-    // move the button wherever the recorder is laid out from its right.
-    m_warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // move the button wherever the recorder is laid out from its right; it is given the height
+    // of every line it wraps to.
+    QSizePolicy wrapping(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    m_warning->setSizePolicy(wrapping);
     setMinimumWidth(warningWidth);
     m_warning->setTextFormat(Qt::PlainText);
     QPalette palette = m_warning->palette();
     palette.setColor(QPalette::WindowText, paneKit::warningColor());
     m_warning->setPalette(palette);
     m_warning->hide();
+    m_warning->installEventFilter(this);
     column->addWidget(m_warning);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_recording)
@@ -251,6 +255,10 @@ bool ShortcutRecorder::press(int key, Qt::KeyboardModifiers modifiers)
 
 bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_warning && event->type() == QEvent::Resize) {
+        fitWarning();
+        return false;
+    }
     if (watched == m_button && m_recording) {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
@@ -296,6 +304,17 @@ void ShortcutRecorder::showWarning(const QString& text)
     const QString shown = !text.isEmpty() ? text : m_recording ? QString() : m_note;
     m_warning->setText(shown);
     m_warning->setVisible(!shown.isEmpty());
+    fitWarning();
+}
+
+void ShortcutRecorder::fitWarning()
+{
+    // The forms the recorder stands in lay it out by its least height, not by the height its
+    // width gives: the note asks for every line it wraps to at the width it has.
+    const int width = m_warning->width() > 0 ? m_warning->width() : warningWidth;
+    const int height = m_warning->text().isEmpty() ? 0 : m_warning->heightForWidth(width);
+    if (m_warning->minimumHeight() != height)
+        m_warning->setMinimumHeight(height);
 }
 
 void ShortcutRecorder::refresh()

@@ -72,6 +72,7 @@ private:
     /// Answers whether the key was taken.
     bool press(int key, Qt::KeyboardModifiers modifiers);
     void showWarning(const QString& text);
+    void fitWarning();
     void refresh();
 
     std::optional<Shortcut> m_shortcut;
