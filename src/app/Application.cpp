@@ -253,7 +253,9 @@ struct Services {
                                   .showPreferences = [] { PreferencesController::shared().show(); },
                               });
         tutorial = std::make_unique<TutorialController>(
-            state, TutorialController::Services{.overlay = overlay.get(), .appearance = &appearance});
+            state, TutorialController::Services{.overlay = overlay.get(),
+                                                .appearance = &appearance,
+                                                .keepClear = [] { return PreferencesController::shared().screenAreas(); }});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
                        .overlay = overlay.get(),

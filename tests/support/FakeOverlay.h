@@ -13,6 +13,7 @@ public:
         Q_EMIT shown();
     }
     [[nodiscard]] QString query() const override { return m_query; }
+    [[nodiscard]] QRect searchArea() const override { return search; }
 
     void type(const QString& query)
     {
@@ -21,6 +22,8 @@ public:
     }
 
     int shows = 0;
+    /// Where the test puts the search bar on screen.
+    QRect search;
 
 private:
     QString m_query;

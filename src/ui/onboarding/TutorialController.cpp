@@ -19,7 +19,9 @@
 #include <QQuickView>
 #include <QScreen>
 
+#include <array>
 #include <cmath>
+#include <optional>
 
 namespace qb {
 
@@ -176,7 +178,11 @@ void TutorialController::beginWatching()
     }));
     m_bag.push_back(connect(&m_state, &AppState::themesChanged, this, &TutorialController::refreshLook));
     if (Overlay* overlay = m_services.overlay) {
-        m_bag.push_back(connect(overlay, &Overlay::shown, this, [this] { record(TutorialEvent::overlayShown); }));
+        m_bag.push_back(connect(overlay, &Overlay::shown, this, [this] {
+            if (m_panel)
+                position(m_panel);
+            record(TutorialEvent::overlayShown);
+        }));
         m_bag.push_back(connect(overlay, &Overlay::queryChanged, this, [this, overlay] {
             const QString query = overlay->query();
             if (text::characterCount(text::trimmedSpaces(query)) >= 2 && !pipeline::looksLikePipeline(query))
@@ -192,8 +198,11 @@ void TutorialController::beginWatching()
     // takes the keyboard, which is after the desktop has raised it.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         m_bag.push_back(connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-            if (window && m_panel && window != m_panel && m_panel->isVisible())
+            if (window && m_panel && window != m_panel && m_panel->isVisible()) {
+                // Off what just came up, when the card is over it.
+                position(m_panel);
                 m_panel->raise();
+            }
         }));
 }
 
@@ -273,6 +282,8 @@ void TutorialController::resize()
     const int height = int(std::ceil(m_panel->rootObject()->implicitHeight()));
     if (height > 0 && height != m_panel->height())
         m_panel->setHeight(height);
+    // A taller card may reach what it must leave clear.
+    position(m_panel);
     if (windowShape::isNeeded())
         m_panel->setMask(windowShape::rounded(m_panel->size(), m_model ? m_model->cornerRadius() : 12));
 }
@@ -333,6 +344,34 @@ QQuickView* TutorialController::makePanel()
     return view;
 }
 
+QPoint TutorialController::placeCard(const QRect& area, QSize card, const QList<QRect>& keepClear)
+{
+    const int centre = area.x() + int(std::lround(area.width() / 2.0 - card.width() / 2.0));
+    const int left = area.x() + topMargin;
+    const int right = area.x() + area.width() - topMargin - card.width();
+    const int top = area.y() + topMargin;
+    const int bottom = area.y() + area.height() - topMargin - card.height();
+    // The top centre first, then the top corners, then the bottom; where every place covers
+    // something, the one that covers the least of what matters most.
+    const std::array<QPoint, 6> places{QPoint(centre, top),    QPoint(right, top),   QPoint(left, top),
+                                       QPoint(centre, bottom), QPoint(right, bottom), QPoint(left, bottom)};
+    QPoint best = places.front();
+    std::optional<std::vector<qint64>> bestCover;
+    for (const QPoint& place : places) {
+        std::vector<qint64> cover;
+        const QRect rect(place, card);
+        for (const QRect& clear : keepClear) {
+            const QRect overlap = rect.intersected(clear);
+            cover.push_back(overlap.isEmpty() ? 0 : qint64(overlap.width()) * overlap.height());
+        }
+        if (!bestCover || cover < *bestCover) {
+            best = place;
+            bestCover = std::move(cover);
+        }
+    }
+    return best;
+}
+
 void TutorialController::position(QQuickView* panel)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -340,8 +379,15 @@ void TutorialController::position(QQuickView* panel)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    panel->setPosition(area.x() + int(std::lround(area.width() / 2.0 - panel->width() / 2.0)), area.y() + topMargin);
+    QList<QRect> keepClear;
+    if (m_services.overlay)
+        keepClear << m_services.overlay->searchArea();
+    if (m_services.keepClear)
+        keepClear << m_services.keepClear();
+    keepClear.removeIf([](const QRect& rect) { return rect.isEmpty(); });
+    const QPoint place = placeCard(screen->availableGeometry(), panel->size(), keepClear);
+    if (place != panel->position())
+        panel->setPosition(place);
 }
 
 } // namespace qb

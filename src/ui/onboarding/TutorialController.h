@@ -4,7 +4,9 @@
 #include "ui/onboarding/TutorialModel.h"
 
 #include <QObject>
+#include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QTimer>
 #include <QUuid>
@@ -21,7 +23,7 @@ class DesktopAppearance;
 class Overlay;
 
 /// Runs the guided tutorial: offers it on the first run, keeps its card at the top of the
-/// screen, turns what the user does into tutorial events, and confirms each completed step for
+/// screen (in another corner when it would cover what the user is to click or read there), turns what the user does into tutorial events, and confirms each completed step for
 /// a moment before the next one shows. It only watches the state; the one thing it writes is
 /// the flag that the tutorial was offered. Main thread only.
 class TutorialController : public QObject {
@@ -39,6 +41,10 @@ public:
         DesktopAppearance* appearance = nullptr;
         /// Asks whether to start the tutorial now; the default is a dialog.
         std::function<bool()> ask = nullptr;
+        /// Where on screen the card must not stand, the most important first: the Preferences
+        /// window's tabs and the window itself, where the last step sends the user. The
+        /// overlay's search bar comes before them all.
+        std::function<QList<QRect>()> keepClear = nullptr;
     };
 
     TutorialController(AppState& state, Services services, QObject* parent = nullptr);
@@ -66,6 +72,9 @@ public:
 
     /// The default question: a dialog with "Start Tutorial" and "Not Now".
     [[nodiscard]] static bool askWithDialog();
+    /// Where a card of that size goes in the screen's area: at the top centre unless that
+    /// covers one of the rectangles to keep clear (the first matters most).
+    [[nodiscard]] static QPoint placeCard(const QRect& area, QSize card, const QList<QRect>& keepClear);
 
 private:
     void beginWatching();

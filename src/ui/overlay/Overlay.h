@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 namespace qb {
@@ -16,6 +17,8 @@ public:
     virtual void show() = 0;
     /// The text of the search bar.
     [[nodiscard]] virtual QString query() const = 0;
+    /// Where the search bar stands on screen; empty while the overlay is hidden.
+    [[nodiscard]] virtual QRect searchArea() const { return {}; }
 
 Q_SIGNALS:
     /// The overlay came up, each time it does.

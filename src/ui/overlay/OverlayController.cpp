@@ -86,6 +86,18 @@ bool OverlayController::isVisible() const { return m_panel && m_panel->isVisible
 
 QString OverlayController::query() const { return m_model->query(); }
 
+QRect OverlayController::searchArea() const
+{
+    if (!m_panel || !m_panel->isVisible() || !m_panel->rootObject())
+        return {};
+    const auto* field = m_panel->rootObject()->findChild<QQuickItem*>(QStringLiteral("searchField"));
+    if (!field || !field->isVisible())
+        return {};
+    return field->mapRectToScene(QRectF(0, 0, field->width(), field->height()))
+        .translated(m_panel->position())
+        .toAlignedRect();
+}
+
 bool OverlayController::isOurs(const Workspace::Application& application) const
 {
     return application.pid && *application.pid == QCoreApplication::applicationPid();

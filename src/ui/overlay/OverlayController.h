@@ -65,6 +65,7 @@ public:
     /// Brings the overlay up, focused on its search field.
     void show() override;
     [[nodiscard]] QString query() const override;
+    [[nodiscard]] QRect searchArea() const override;
     /// Takes it down; with `returningFocus` the application it came from gets the keyboard
     /// back, unless another window of ours is there to take it.
     void hide(bool returningFocus);

@@ -328,6 +328,7 @@ OutlineListView::OutlineListView(OutlinePaneModel& pane, QWidget* parent)
 {
     setModel(m_model);
     setItemDelegate(new OutlineRowDelegate(pane, this));
+    setTextElideMode(Qt::ElideRight);
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setIndentation(0);

@@ -18,6 +18,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionFrame>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -470,6 +473,73 @@ void OneLineLabel::paintEvent(QPaintEvent*)
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
     painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     setToolTip(shown == text() ? QString() : text());
+}
+
+QRect ElidingLineEdit::textRoom() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // QLineEdit keeps two pixels clear on either side of its text.
+    constexpr int lineEditMargin = 2;
+    return style()
+        ->subElementRect(QStyle::SE_LineEditContents, &option, this)
+        .marginsRemoved(textMargins())
+        .adjusted(lineEditMargin, 0, -lineEditMargin, 0);
+}
+
+QString ElidingLineEdit::shownText() const
+{
+    if (hasFocus() || echoMode() != QLineEdit::Normal)
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, textRoom().width());
+}
+
+void ElidingLineEdit::paintEvent(QPaintEvent* event)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    // A right-to-left text stands at the right, as the field itself puts it.
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    painter.drawText(textRoom(), int(QStyle::visualAlignment(direction, alignment())) | Qt::TextSingleLine, shown);
+}
+
+ElidingToolButton::ElidingToolButton(Qt::TextElideMode mode, QWidget* parent) : QToolButton(parent), m_mode(mode)
+{
+    // A tool button keeps its size; this one may be narrowed down to its least.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+}
+
+QSize ElidingToolButton::minimumSizeHint() const
+{
+    const QSize whole = sizeHint();
+    const int text = fontMetrics().horizontalAdvance(QToolButton::text());
+    const int least = std::min(text, fontMetrics().horizontalAdvance(QStringLiteral("Wor…")));
+    return {whole.width() - text + least, whole.height()};
+}
+
+QString ElidingToolButton::shownText() const
+{
+    const int overflow = sizeHint().width() - width();
+    if (overflow <= 0)
+        return text();
+    return fontMetrics().elidedText(text(), m_mode, fontMetrics().horizontalAdvance(text()) - overflow);
+}
+
+void ElidingToolButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text = shownText();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 PaneTableModel::PaneTableModel(QStringList titles, std::function<std::size_t()> rowsInList, QObject* parent)

@@ -4,9 +4,11 @@
 #include <QFormLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QString>
+#include <QToolButton>
 
 #include <functional>
 #include <vector>
@@ -64,6 +66,37 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+/// A field in a table cell: while it does not hold the focus, a text longer than its room is
+/// drawn cut with "…" (the field itself keeps the whole text, which editing shows).
+class ElidingLineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    /// What the field draws while it is not being edited.
+    [[nodiscard]] QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QRect textRoom() const;
+};
+
+/// A button whose text gives way to its room, cut with "…" where the mode says, down to a few
+/// characters; it asks for its whole text when there is room.
+class ElidingToolButton : public QToolButton {
+public:
+    explicit ElidingToolButton(Qt::TextElideMode mode, QWidget* parent = nullptr);
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    /// The text as drawn at the button's width.
+    [[nodiscard]] QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode m_mode;
 };
 
 /// A pane's table: one row per item of the pane's list, fixed column titles, rows selectable.

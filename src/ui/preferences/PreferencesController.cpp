@@ -73,6 +73,17 @@ QMainWindow* PreferencesController::window() const
     return m_window;
 }
 
+QList<QRect> PreferencesController::screenAreas() const
+{
+    if (!m_window || !m_window->isVisible())
+        return {};
+    QList<QRect> areas;
+    if (m_toolbar && m_toolbar->isVisible())
+        areas << QRect(m_toolbar->mapToGlobal(QPoint(0, 0)), m_toolbar->size());
+    areas << m_window->frameGeometry();
+    return areas;
+}
+
 QWidget* PreferencesController::pane() const
 {
     return m_pane;

@@ -2,7 +2,9 @@
 
 #include "ui/preferences/PreferencesTab.h"
 
+#include <QList>
 #include <QObject>
+#include <QRect>
 #include <QPointer>
 
 #include <functional>
@@ -54,6 +56,8 @@ public:
     [[nodiscard]] PreferencesTab tab() const { return m_tab; }
     [[nodiscard]] QMainWindow* window() const;
     [[nodiscard]] QToolBar* toolbar() const { return m_toolbar; }
+    /// Where the tabs and then the whole window stand on screen; nothing while it is hidden.
+    [[nodiscard]] QList<QRect> screenAreas() const;
     /// The selected tab's pane; null before the window exists.
     [[nodiscard]] QWidget* pane() const;
     /// The toolbar item with the identifier; null for one that names no tab.

@@ -3,6 +3,7 @@
 #include "hotkey/HotKeySuspension.h"
 #include "ui/preferences/PaneKit.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QHash>
@@ -52,11 +53,71 @@ const QHash<int, std::uint32_t>& keyNumbers()
     return table;
 }
 
+/// The recorder's button as a screen reader sees it: a toggle button named by its chord and
+/// labelled by the label whose buddy it is. Qt finds a label only among a widget's siblings,
+/// and the label of a recorder stands beside the recorder, not inside it.
+class RecorderButtonAccessible : public QAccessibleWidget {
+public:
+    explicit RecorderButtonAccessible(QPushButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && button()->accessibleName().isEmpty())
+            return button()->text();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = button()->isChecked();
+        state.pressed = button()->isDown();
+        return state;
+    }
+
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface*, QAccessible::Relation>> found = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Label)
+            for (QLabel* label : button()->window()->findChildren<QLabel*>())
+                if (label->buddy() == button())
+                    found.append({QAccessible::queryAccessibleInterface(label), QAccessible::Label});
+        return found;
+    }
+
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+private:
+    QPushButton* button() const { return static_cast<QPushButton*>(widget()); }
+};
+
+QAccessibleInterface* recorderButtonAccessible(const QString& className, QObject* object)
+{
+    auto* button = qobject_cast<QPushButton*>(object);
+    if (className != QLatin1String("QPushButton") || !button || !qobject_cast<ShortcutRecorder*>(button->parent()))
+        return nullptr;
+    return new RecorderButtonAccessible(button);
+}
+
 } // namespace
 
 ShortcutRecorder::ShortcutRecorder(std::optional<Shortcut> shortcut, Rejection rejection, QWidget* parent)
     : QWidget(parent), m_shortcut(std::move(shortcut)), m_rejection(std::move(rejection))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(recorderButtonAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
@@ -72,14 +133,18 @@ ShortcutRecorder::ShortcutRecorder(std::optional<Shortcut> shortcut, Rejection r
     m_warning = new QLabel(this);
     m_warning->setWordWrap(true);
     // A refusal wraps in the room kept for it rather than widening the recorder, which would
-    // move the button wherever the recorder is laid out from its right.
-    m_warning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // move the button wherever the recorder is laid out from its right; it is given the height
+    // of every line it wraps to.
+    QSizePolicy wrapping(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    m_warning->setSizePolicy(wrapping);
     setMinimumWidth(warningWidth);
     m_warning->setTextFormat(Qt::PlainText);
     QPalette palette = m_warning->palette();
     palette.setColor(QPalette::WindowText, paneKit::warningColor());
     m_warning->setPalette(palette);
     m_warning->hide();
+    m_warning->installEventFilter(this);
     column->addWidget(m_warning);
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_recording)
@@ -102,6 +167,11 @@ void ShortcutRecorder::setShortcut(const std::optional<Shortcut>& shortcut)
         return;
     m_shortcut = shortcut;
     refresh();
+}
+
+void ShortcutRecorder::setLabel(QLabel* label)
+{
+    label->setBuddy(m_button);
 }
 
 QString ShortcutRecorder::warning() const
@@ -185,6 +255,10 @@ bool ShortcutRecorder::press(int key, Qt::KeyboardModifiers modifiers)
 
 bool ShortcutRecorder::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_warning && event->type() == QEvent::Resize) {
+        fitWarning();
+        return false;
+    }
     if (watched == m_button && m_recording) {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
@@ -230,6 +304,17 @@ void ShortcutRecorder::showWarning(const QString& text)
     const QString shown = !text.isEmpty() ? text : m_recording ? QString() : m_note;
     m_warning->setText(shown);
     m_warning->setVisible(!shown.isEmpty());
+    fitWarning();
+}
+
+void ShortcutRecorder::fitWarning()
+{
+    // The forms the recorder stands in lay it out by its least height, not by the height its
+    // width gives: the note asks for every line it wraps to at the width it has.
+    const int width = m_warning->width() > 0 ? m_warning->width() : warningWidth;
+    const int height = m_warning->text().isEmpty() ? 0 : m_warning->heightForWidth(width);
+    if (m_warning->minimumHeight() != height)
+        m_warning->setMinimumHeight(height);
 }
 
 void ShortcutRecorder::refresh()

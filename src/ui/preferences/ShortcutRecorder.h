@@ -47,6 +47,8 @@ public:
     /// why the chord shown does not work. Empty for none.
     void setNote(const QString& note);
     [[nodiscard]] QPushButton* button() const { return m_button; }
+    /// Makes the label beside the recorder the one a screen reader names its button by.
+    void setLabel(QLabel* label);
 
     void startRecording();
     void stopRecording();
@@ -70,6 +72,7 @@ private:
     /// Answers whether the key was taken.
     bool press(int key, Qt::KeyboardModifiers modifiers);
     void showWarning(const QString& text);
+    void fitWarning();
     void refresh();
 
     std::optional<Shortcut> m_shortcut;

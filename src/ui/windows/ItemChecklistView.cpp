@@ -256,7 +256,11 @@ private:
             x += 18;
             painter->setFont(sized(option.font, 9, QFont::DemiBold));
             painter->setPen(option.palette.color(QPalette::Text));
-            const QString name = folderPath::name(line.text);
+            // A long folder name is cut with "…" before it reaches its count and "All".
+            const QString count = m_view.checklist().countText(line.count);
+            const int countWidth = QFontMetrics(sized(option.font, 9)).horizontalAdvance(count) + 6;
+            const int room = groupButtons(option, area).first.left() - 6 - countWidth - x;
+            const QString name = painter->fontMetrics().elidedText(folderPath::name(line.text), Qt::ElideRight, std::max(room, 0));
             painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
             x += painter->fontMetrics().horizontalAdvance(name) + 6;
             painter->setFont(sized(option.font, 9));
@@ -294,7 +298,9 @@ private:
         if (m_view.checklist().isSearching() && !row.folder.isEmpty()) {
             painter->setFont(sized(option.font, 8));
             painter->setPen(tertiaryColour());
-            const QString path = ItemChecklist::pathText(row.folder);
+            // The folder keeps its end, and at most half the line.
+            const QString path =
+                painter->fontMetrics().elidedText(ItemChecklist::pathText(row.folder), Qt::ElideLeft, (right - x) / 2);
             const int width = painter->fontMetrics().horizontalAdvance(path);
             painter->drawText(QRect(right - width, inner.top(), width, topHeight), Qt::AlignRight | Qt::AlignVCenter, path);
             right -= width + 8;
@@ -316,7 +322,8 @@ private:
             painter->setFont(sized(option.font, 8));
             painter->setPen(row.isSelectable ? warningColour() : tertiaryColour());
             painter->drawText(QRect(x, inner.top() + topHeight + 1, inner.right() - x, inner.bottom() - topHeight),
-                              Qt::AlignLeft | Qt::AlignTop, *row.note);
+                              Qt::AlignLeft | Qt::AlignTop,
+                              painter->fontMetrics().elidedText(*row.note, Qt::ElideRight, inner.right() - x));
         }
     }
 
@@ -565,6 +572,7 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     m_list = new QTreeView;
     m_list->setModel(m_lines);
     m_list->setItemDelegate(new LineDelegate(*this));
+    m_list->setTextElideMode(Qt::ElideRight);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
     m_list->setIndentation(0);

@@ -2,10 +2,16 @@
 #include "support/FakeOverlay.h"
 #include "support/TestSupport.h"
 #include "ui/onboarding/TutorialController.h"
+#include "ui/preferences/PreferencesController.h"
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QMainWindow>
 #include <QQuickItem>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 #include <QQuickView>
 #include <QTemporaryDir>
 
@@ -270,4 +276,47 @@ TEST(TutorialModelTest, AModelOfAFinishedRunOpensOnTheFinishedCard)
     EXPECT_EQ(model.endTitle(), "Close");
     EXPECT_FALSE(model.showsSkip());
     EXPECT_TRUE(model.body().contains("Quillbarrow Help in the tray menu has the rest"));
+}
+
+// The card stays off what it asks the user to click or read: the search bar with what is typed
+// in it, and the Preferences window's tabs at the last step, where the window stands at the top
+// of the screen under the card's home.
+TEST_F(TutorialControllerTest, TheCardLeavesTheSearchBarAndThePreferencesTabsClear)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    PreferencesController preferences(state);
+    preferences.setPane(PreferencesTab::triggers, [](AppState&) -> QWidget* { return new QWidget; });
+    TutorialController tutorial{state, {.overlay = &overlay,
+                                        .ask = [] { return true; },
+                                        .keepClear = [&] { return preferences.screenAreas(); }}};
+    tutorial.start();
+    ASSERT_NE(tutorial.panel(), nullptr);
+    tutorial.skipStep();
+    tutorial.skipStep();
+    ASSERT_EQ(tutorial.model()->face(), TutorialFace::lesson(TutorialStep::search));
+    // The overlay's search bar, across the top of the screen a little below the card's home.
+    overlay.search = QRect(screen.center().x() - 320, screen.top() + 60, 640, 44);
+    overlay.show();
+    EXPECT_FALSE(tutorial.panel()->geometry().intersects(overlay.search))
+        << "the card at " << tutorial.panel()->x() << "," << tutorial.panel()->y() << " covers the search bar";
+    overlay.search = {};
+
+    preferences.show(PreferencesTab::triggers);
+    QMainWindow* window = preferences.window();
+    window->resize(760, 520);
+    window->move(screen.center().x() - window->frameGeometry().width() / 2, screen.top());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->isVisible(); }));
+    for (int i = 0; i < 3; ++i)
+        tutorial.skipStep();
+    ASSERT_EQ(tutorial.model()->face(), TutorialFace::lesson(TutorialStep::trigger));
+    const QRect card = tutorial.panel()->geometry();
+    const QList<QToolButton*> tabs = preferences.toolbar()->findChildren<QToolButton*>();
+    ASSERT_FALSE(tabs.isEmpty());
+    for (const QToolButton* tab : tabs) {
+        if (!tab->isVisible())
+            continue;
+        const QRect shown(tab->mapToGlobal(QPoint(0, 0)), tab->size());
+        EXPECT_FALSE(card.intersects(shown)) << tab->text().toStdString() << " is under the card";
+    }
+    EXPECT_TRUE(screen.contains(card));
 }

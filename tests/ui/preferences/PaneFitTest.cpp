@@ -6,12 +6,14 @@
 #include "store/VaultStateFixture.h"
 #include "support/PreferenceFakes.h"
 #include "ui/preferences/PreferencesController.h"
+#include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/abbreviations/AbbreviationsPreferencesView.h"
 #include "ui/preferences/actions/ActionsPreferencesView.h"
 #include "ui/preferences/advanced/AdvancedPreferencesView.h"
 #include "ui/preferences/appearance/AppearancePreferencesView.h"
 #include "ui/preferences/general/GeneralPreferencesView.h"
 #include "ui/preferences/OutlinePaneView.h"
+#include "ui/preferences/PaneKit.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 #include "ui/preferences/sounds/SoundsPreferencesView.h"
 #include "ui/preferences/triggers/TriggerEditor.h"
@@ -19,6 +21,7 @@
 #include "ui/preferences/variables/VariablesPreferencesView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
@@ -125,6 +128,58 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    struct Case {
+        PreferencesTab tab;
+        std::function<void()> prepare;
+    };
+    /// Each tab once, with the longest things selected where a pane has a selection; the
+    /// trigger's test run too, so its verdict and result take their room.
+    std::vector<Case> fitCases()
+    {
+        return {
+            {PreferencesTab::general, {}},
+            {PreferencesTab::appearance, {}},
+            {PreferencesTab::actions, [&] { select(QStringLiteral("long-script")); }},
+            {PreferencesTab::actions,
+             [&] { select(QStringLiteral("convert-the-selected-markdown-table-into-comma-separated-values-for-the-spreadsheets")); }},
+            {PreferencesTab::triggers,
+             [&] {
+                 select(QStringLiteral("JSON copied"));
+                 runTriggerTest();
+             }},
+            {PreferencesTab::abbreviations, {}},
+            {PreferencesTab::shortcuts, {}},
+            {PreferencesTab::variables,
+             [&] {
+                 auto* view = qobject_cast<VariablesPreferencesView*>(controller->pane());
+                 ASSERT_NE(view, nullptr);
+                 view->model().setSelection(longVariable.id);
+             }},
+            {PreferencesTab::sounds, {}},
+            {PreferencesTab::advanced, {}},
+        };
+    }
+
+    /// Shows the case's tab in a window of that size, prepared; a picture of it when
+    /// QB_PREFS_SHOT names where pictures go.
+    void showAt(const Case& c, QSize size, const QString& label)
+    {
+        controller->show(c.tab);
+        QMainWindow* window = controller->window();
+        window->resize(size);
+        QCoreApplication::processEvents();
+        if (c.prepare)
+            c.prepare();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->size(), size);
+        if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))
+            window->grab().save(QStringLiteral("%1-%2%3-%4x%5.png")
+                                    .arg(qEnvironmentVariable("QB_PREFS_SHOT"), label.isEmpty() ? label : label + u'-',
+                                         preferencesTab::rawValue(c.tab))
+                                    .arg(size.width())
+                                    .arg(size.height()));
+    }
+
     Entry longVariable;
     MemoryPasteboard pasteboard;
     qbtest::ScriptedAlerts alerts;
@@ -151,118 +206,76 @@ QAbstractScrollArea* scroller(QWidget* widget, QWidget* root)
     return nullptr;
 }
 
+/// Sideways scrolling in the pane's forms and editors, and controls out of their room or squeezed.
+void expectFits(QWidget* pane)
+{
+    QList<QScrollArea*> areas = pane->findChildren<QScrollArea*>();
+    if (auto* self = qobject_cast<QScrollArea*>(pane))
+        areas.push_back(self);
+    for (QScrollArea* area : areas) {
+        if (!area->isVisible() || !area->widget())
+            continue;
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << area->metaObject()->className() << " scrolls sideways";
+        EXPECT_LE(area->widget()->width(), area->viewport()->width())
+            << area->metaObject()->className() << "'s content is wider than its view";
+    }
+
+    std::vector<QWidget*> controls;
+    for (QWidget* widget : pane->findChildren<QWidget*>())
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) || qobject_cast<QLineEdit*>(widget))
+            controls.push_back(widget);
+    for (QWidget* control : controls) {
+        if (!control->isVisible() || qobject_cast<QLineEdit*>(control->parentWidget()) ||
+            qobject_cast<QComboBox*>(control->parentWidget()))
+            continue;
+        QAbstractScrollArea* area = scroller(control, pane);
+        // Rows of lists and tables scroll by design; only forms and editors must fit.
+        if (area && !qobject_cast<QScrollArea*>(area))
+            continue;
+        QWidget* room = area ? area->viewport() : pane;
+        const QRect shown(control->mapTo(room, QPoint(0, 0)), control->size());
+        EXPECT_GE(shown.left(), 0) << describe(control) << " starts left of its room";
+        EXPECT_LE(shown.right(), room->width() - 1)
+            << describe(control) << " ends at " << shown.right() << " in a room " << room->width() << " wide";
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << describe(control) << " is squeezed";
+    }
+    // A wrapping text is given the height of all its lines at the width it has.
+    for (QLabel* label : pane->findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty() || label->maximumHeight() < 1000)
+            continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "\"" << label->text().left(60).toStdString() << "\" is cut off at " << label->width() << " wide";
+    }
+}
+
 TEST_F(PaneFitTest, EveryPaneFitsTheSmallestAndTheDefaultWindowWithoutScrollingSideways)
 {
-    struct Case {
-        PreferencesTab tab;
-        std::function<void()> prepare;
-    };
-    const std::vector<Case> cases{
-        {PreferencesTab::general, {}},
-        {PreferencesTab::appearance, {}},
-        {PreferencesTab::actions, [&] { select(QStringLiteral("long-script")); }},
-        {PreferencesTab::actions, [&] { select(QStringLiteral("convert-the-selected-markdown-table-into-comma-separated-values-for-the-spreadsheets")); }},
-        {PreferencesTab::triggers,
-         [&] {
-             select(QStringLiteral("JSON copied"));
-             runTriggerTest();
-         }},
-        {PreferencesTab::abbreviations, {}},
-        {PreferencesTab::shortcuts, {}},
-        {PreferencesTab::variables,
-         [&] {
-             auto* view = qobject_cast<VariablesPreferencesView*>(controller->pane());
-             ASSERT_NE(view, nullptr);
-             view->model().setSelection(longVariable.id);
-         }},
-        {PreferencesTab::sounds, {}},
-        {PreferencesTab::advanced, {}},
-    };
     for (const QSize size : {QSize(760, 520), QSize(900, 620)}) {
-        for (const Case& c : cases) {
+        for (const Case& c : fitCases()) {
             SCOPED_TRACE(preferencesTab::rawValue(c.tab).toStdString() + " at " + std::to_string(size.width()) + "×" +
                          std::to_string(size.height()));
-            controller->show(c.tab);
-            QMainWindow* window = controller->window();
-            window->resize(size);
-            QCoreApplication::processEvents();
-            if (c.prepare)
-                c.prepare();
-            QCoreApplication::processEvents();
-            ASSERT_EQ(window->size(), size);
-            QWidget* pane = controller->pane();
-            // A picture of each, to look at, when QB_PREFS_SHOT names where they go.
-            if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))
-                window->grab().save(QStringLiteral("%1-%2-%3x%4.png")
-                                        .arg(qEnvironmentVariable("QB_PREFS_SHOT"), preferencesTab::rawValue(c.tab))
-                                        .arg(size.width())
-                                        .arg(size.height()));
-
-            QList<QScrollArea*> areas = pane->findChildren<QScrollArea*>();
-            if (auto* self = qobject_cast<QScrollArea*>(pane))
-                areas.push_back(self);
-            for (QScrollArea* area : areas) {
-                if (!area->isVisible() || !area->widget())
-                    continue;
-                EXPECT_FALSE(area->horizontalScrollBar()->isVisible())
-                    << area->metaObject()->className() << " scrolls sideways";
-                EXPECT_LE(area->widget()->width(), area->viewport()->width())
-                    << area->metaObject()->className() << "'s content is wider than its view";
-            }
-
-            std::vector<QWidget*> controls;
-            for (QWidget* widget : pane->findChildren<QWidget*>())
-                if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-                    qobject_cast<QLineEdit*>(widget))
-                    controls.push_back(widget);
-            for (QWidget* control : controls) {
-                if (!control->isVisible() || qobject_cast<QLineEdit*>(control->parentWidget()) ||
-                    qobject_cast<QComboBox*>(control->parentWidget()))
-                    continue;
-                QAbstractScrollArea* area = scroller(control, pane);
-                // Rows of lists and tables scroll by design; only forms and editors must fit.
-                if (area && !qobject_cast<QScrollArea*>(area))
-                    continue;
-                QWidget* room = area ? area->viewport() : pane;
-                const QRect shown(control->mapTo(room, QPoint(0, 0)), control->size());
-                EXPECT_GE(shown.left(), 0) << describe(control) << " starts left of its room";
-                EXPECT_LE(shown.right(), room->width() - 1)
-                    << describe(control) << " ends at " << shown.right() << " in a room " << room->width() << " wide";
-                EXPECT_GE(control->width(), control->minimumSizeHint().width()) << describe(control) << " is squeezed";
-            }
-            // A wrapping text is given the height of all its lines at the width it has.
-            for (QLabel* label : pane->findChildren<QLabel*>()) {
-                if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty() || label->maximumHeight() < 1000)
-                    continue;
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << "\"" << label->text().left(60).toStdString() << "\" is cut off at " << label->width() << " wide";
-            }
+            showAt(c, size, QString());
+            expectFits(controller->pane());
         }
     }
 }
 
-// A desktop may give a larger font (about 12 pt): at the smallest size every tab still shows
-// and the Variables table's titles are whole.
+// A desktop may give a larger font (about 12 pt): at the smallest size every tab still shows,
+// every pane fits as it does in the usual font, and the Variables table's titles are whole.
 TEST_F(PaneFitTest, ALargerDesktopFontStillFitsTheSmallestWindow)
 {
     const QFont before = QApplication::font();
     QFont larger = before;
     larger.setPointSizeF(12);
     QApplication::setFont(larger);
-    controller->show(PreferencesTab::variables);
-    QMainWindow* window = controller->window();
-    window->resize(760, 520);
-    QCoreApplication::processEvents();
-    // Pictures of every pane in the larger font, to look at, when QB_PREFS_SHOT names where they go.
-    if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT")) {
-        for (PreferencesTab tab : preferencesTab::all) {
-            controller->show(tab);
-            QCoreApplication::processEvents();
-            window->grab().save(QStringLiteral("%1-larger-%2.png").arg(qEnvironmentVariable("QB_PREFS_SHOT"), preferencesTab::rawValue(tab)));
-        }
-        controller->show(PreferencesTab::variables);
-        QCoreApplication::processEvents();
+    for (const Case& c : fitCases()) {
+        SCOPED_TRACE(preferencesTab::rawValue(c.tab).toStdString() + " in 12 pt");
+        showAt(c, QSize(760, 520), QStringLiteral("larger"));
+        expectFits(controller->pane());
     }
+    controller->show(PreferencesTab::variables);
+    QCoreApplication::processEvents();
+    QMainWindow* window = controller->window();
     const auto* extension = window->findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"));
     EXPECT_TRUE(!extension || !extension->isVisible()) << "tabs went behind the toolbar's »";
     auto* table = controller->pane()->findChild<QTableView*>();
@@ -273,6 +286,50 @@ TEST_F(PaneFitTest, ALargerDesktopFontStillFitsTheSmallestWindow)
             << table->model()->headerData(section, Qt::Horizontal).toString().toStdString() << " is cut";
     controller.reset();
     QApplication::setFont(before);
+}
+
+// A cell too narrow for its text ends in "…", never in half a glyph: every list and table of
+// the panes cuts its texts so, and the Variables table's fields do it while not being edited.
+TEST_F(PaneFitTest, LongTextsInListsAndTablesEndInAnEllipsis)
+{
+    state->setAbbreviations({Abbreviation{.typed = QStringLiteral("!a-very-long-abbreviation-typed-in-the-table"),
+                                          .expansion = QString(300, u'e')}});
+    for (const PreferencesTab tab : {PreferencesTab::variables, PreferencesTab::abbreviations, PreferencesTab::actions,
+                                     PreferencesTab::triggers, PreferencesTab::appearance}) {
+        SCOPED_TRACE(preferencesTab::rawValue(tab).toStdString());
+        controller->show(tab);
+        controller->window()->resize(760, 520);
+        QCoreApplication::processEvents();
+        const QList<QAbstractItemView*> views = controller->pane()->findChildren<QAbstractItemView*>();
+        EXPECT_FALSE(views.isEmpty());
+        for (const QAbstractItemView* view : views) {
+            if (view->isVisible()) {
+                EXPECT_EQ(view->textElideMode(), Qt::ElideRight) << view->metaObject()->className() << " " << view->accessibleName().toStdString();
+            }
+        }
+    }
+
+    controller->show(PreferencesTab::variables);
+    QCoreApplication::processEvents();
+    auto* table = controller->pane()->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    int fields = 0;
+    for (QLineEdit* field : table->viewport()->findChildren<QLineEdit*>()) {
+        const auto* eliding = dynamic_cast<paneKit::ElidingLineEdit*>(field);
+        ASSERT_NE(eliding, nullptr) << field->text().left(20).toStdString() << " is cut without \"…\"";
+        ++fields;
+        if (field->text() == longVariable.name) {
+            EXPECT_TRUE(eliding->shownText().endsWith(u'…')) << eliding->shownText().toStdString();
+            EXPECT_LE(field->fontMetrics().horizontalAdvance(eliding->shownText()), field->width());
+            // Being edited, it shows the text itself.
+            field->setFocus();
+            QCoreApplication::processEvents();
+            if (field->hasFocus()) {
+                EXPECT_EQ(eliding->shownText(), field->text());
+            }
+        }
+    }
+    EXPECT_GE(fields, 4);
 }
 
 /// Every control under `root` that the keyboard can reach and that has no name to be read by:
@@ -351,6 +408,24 @@ TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
             labels << label->text(QAccessible::Name);
     for (const char* label : {"Keep text for", "Keep images for", "Keep file lists for", "Stay unlocked for"})
         EXPECT_TRUE(labels.contains(QString::fromUtf8(label))) << label << " in " << labels.join(u'|').toStdString();
+
+    // A chord's button is labelled by the label beside its recorder, and still named by its chord.
+    const auto recorderLabels = [&] {
+        QStringList found;
+        for (ShortcutRecorder* recorder : controller->pane()->findChildren<ShortcutRecorder*>()) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(recorder->button());
+            EXPECT_EQ(button->text(QAccessible::Name), recorder->button()->text());
+            for (const auto& [label, relation] : button->relations(QAccessible::Label))
+                found << label->text(QAccessible::Name);
+        }
+        return found;
+    };
+    EXPECT_EQ(recorderLabels(), (QStringList{QStringLiteral("Shortcut"), QStringLiteral("Gather copies")}));
+    controller->show(PreferencesTab::shortcuts);
+    QCoreApplication::processEvents();
+    const QStringList commands = recorderLabels();
+    EXPECT_TRUE(commands.contains(QStringLiteral("Open preferences"))) << commands.join(u'|').toStdString();
+    EXPECT_GE(commands.size(), 12);
 }
 
 } // namespace

@@ -397,6 +397,8 @@ void AbbreviationsPreferencesView::build()
     m_table = new QTableView(this);
     m_table->setModel(m_tableModel);
     m_table->setAccessibleName(QStringLiteral("Abbreviations"));
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     m_cells = new AbbreviationCells(m_table, [this](const QUuid& id, const QString& text) {
         edit(id, [&text](Abbreviation& a) { a.typed = text; });
     });

@@ -367,7 +367,8 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
         row->addWidget(m_folderLabel);
     }
     switchRow->addWidget(m_libraryFolder);
-    m_folderMenu = new QToolButton(header);
+    // A long folder path is cut in the middle rather than widening the editor.
+    m_folderMenu = new ElidingToolButton(Qt::ElideMiddle, header);
     m_folderMenu->setAutoRaise(true);
     m_folderMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_folderMenu->setIcon(symbol(QStringLiteral("folder")));

@@ -78,6 +78,7 @@ void AppearancePreferencesView::build()
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIndentation(8);
+    m_list->setTextElideMode(Qt::ElideRight);
     m_shipped = new QTreeWidgetItem(m_list, {QStringLiteral("Quillbarrow")});
     m_yours = new QTreeWidgetItem(m_list, {QStringLiteral("Yours")});
     for (QTreeWidgetItem* header : {m_shipped, m_yours}) {

@@ -138,6 +138,7 @@ void GeneralPreferencesView::build()
             settings.overlayShortcut, [this](const Shortcut& c) { return m_model->rejection(c, Settings::AppChord::overlay); },
             content);
         section->addRow(QStringLiteral("Shortcut"), m_overlayRecorder);
+        m_overlayRecorder->setLabel(qobject_cast<QLabel*>(section->labelForField(m_overlayRecorder)));
         connect(m_overlayRecorder, &ShortcutRecorder::recorded, m_model,
                 [this](const Shortcut& c) { m_model->setChord(Settings::AppChord::overlay, c); });
         m_collectRecorder = new ShortcutRecorder(
@@ -146,6 +147,7 @@ void GeneralPreferencesView::build()
         m_collectRecorder->setToolTip(QStringLiteral(
             "Press once to start keeping every copy in one list, and again to put them on the clipboard — one per paste."));
         section->addRow(QStringLiteral("Gather copies"), m_collectRecorder);
+        m_collectRecorder->setLabel(qobject_cast<QLabel*>(section->labelForField(m_collectRecorder)));
         connect(m_collectRecorder, &ShortcutRecorder::recorded, m_model,
                 [this](const Shortcut& c) { m_model->setChord(Settings::AppChord::collect, c); });
 

@@ -81,7 +81,8 @@ void ShortcutsPreferencesView::build()
             layout->setSpacing(8);
             auto* column = new QVBoxLayout;
             column->setSpacing(1);
-            column->addWidget(new QLabel(title(command), line));
+            auto* name = new QLabel(title(command), line);
+            column->addWidget(name);
             QLabel* about = caption(summary(command), line);
             QLabel* where = caption(ShortcutsPaneModel::whereNote(command), line);
             // Each row takes the height its texts wrap to at the row's width; without the flag
@@ -102,6 +103,7 @@ void ShortcutsPreferencesView::build()
             CommandRow row;
             row.recorder = new ShortcutRecorder(
                 m_model->chord(command), [this, command](const Shortcut& c) { return m_model->rejection(c, command); }, line);
+            row.recorder->setLabel(name);
             row.revert = linkButton(QStringLiteral("Revert"), line);
             row.revert->setToolTip(ShortcutsPaneModel::revertHelp(command));
             row.revert->setFixedWidth(row.revert->sizeHint().width() + 8);

@@ -100,6 +100,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     big.setPointSizeF(big.pointSizeF() * 1.5);
     big.setWeight(QFont::DemiBold);
     m_name->setFont(big);
+    // A long folder path gives way before the name does.
+    m_name->setMinimumWidth(QFontMetrics(big).averageCharWidth() * 12);
     connect(m_name, &QLineEdit::textEdited, m_model, &TriggerEditorModel::setName);
     // The folder picker sits beside the name, so the switches' row stays narrow enough for the
     // smallest window.
@@ -113,7 +115,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     m_stops->setToolTip(QStringLiteral("Off, the triggers below this one are still consulted, each seeing what this one "
                                        "left behind. On, firing ends the run."));
     connect(m_stops, &QCheckBox::clicked, m_model, &TriggerEditorModel::setStopsEvaluation);
-    m_folder = new QToolButton(content);
+    // A long folder path is cut in the middle, keeping where it starts and the folder itself.
+    m_folder = new ElidingToolButton(Qt::ElideMiddle, content);
     m_folder->setAutoRaise(true);
     m_folder->setPopupMode(QToolButton::InstantPopup);
     m_folder->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -146,15 +149,19 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     // The conditions.
     auto* conditions = new QGroupBox(QStringLiteral("Conditions"), content);
     auto* conditionColumn = new QVBoxLayout(conditions);
+    // The two choices stand one above the other: side by side they are wider than the editor
+    // has room for at the smallest window with a larger desktop font.
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(QStringLiteral("Fire when"), conditions));
+    modeRow->addWidget(new QLabel(QStringLiteral("Fire when"), conditions), 0, Qt::AlignTop);
+    auto* modeChoices = new QVBoxLayout;
     m_mode = new QButtonGroup(this);
     for (MatchMode mode : {MatchMode::all, MatchMode::any}) {
         auto* button = new QRadioButton(TriggerEditorModel::label(mode), conditions);
         m_mode->addButton(button, int(mode));
         m_modeButtons.push_back(button);
-        modeRow->addWidget(button);
+        modeChoices->addWidget(button);
     }
+    modeRow->addLayout(modeChoices);
     modeRow->addStretch();
     connect(m_mode, &QButtonGroup::idClicked, m_model, [this](int id) { m_model->setMatchMode(MatchMode(id)); });
     conditionColumn->addLayout(modeRow);
@@ -279,8 +286,7 @@ void TriggerEditor::refreshHeader(const Trigger& trigger)
     m_enabled->setToolTip(trigger.conditions.empty() ? QStringLiteral("Add a condition before this trigger can fire.")
                                                      : QString());
     m_stops->setChecked(trigger.stopsEvaluation);
-    // A long folder path is cut in the middle, keeping where it starts and the folder itself.
-    m_folder->setText(m_folder->fontMetrics().elidedText(m_model->folderLabel(), Qt::ElideMiddle, 180));
+    m_folder->setText(m_model->folderLabel());
     m_modeButtons[trigger.matchMode == MatchMode::all ? 0 : 1]->setChecked(true);
     for (QRadioButton* button : m_modeButtons)
         button->setEnabled(trigger.conditions.size() >= 2);

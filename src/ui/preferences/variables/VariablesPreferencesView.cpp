@@ -128,6 +128,9 @@ void VariablesPreferencesView::build()
     m_table = new QTableView(this);
     m_table->setModel(m_tableModel);
     m_table->setAccessibleName(QStringLiteral("Variables"));
+    // The cells' fields cut their texts with "…" themselves (ElidingLineEdit); the rest as the table does.
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     m_table->setAlternatingRowColors(true);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -290,7 +293,7 @@ void VariablesPreferencesView::rebuildCells()
         cells.prefix = new QLabel(VariablesPaneModel::prefix(variable), nameCell);
         cells.prefix->setFont(monospaced(nameCell));
         line->addWidget(cells.prefix);
-        cells.name = new QLineEdit(VariablesPaneModel::bareName(variable), nameCell);
+        cells.name = new ElidingLineEdit(VariablesPaneModel::bareName(variable), nameCell);
         cells.name->setPlaceholderText(QStringLiteral("name"));
         cells.name->setFont(monospaced(nameCell));
         cells.name->setFrame(false);
@@ -322,7 +325,7 @@ QWidget* VariablesPreferencesView::makeValueCell(const Entry& variable)
     case VariablesPaneModel::ValueKind::list: return new ListValueEditor(VariableHandle(*m_model, id));
     case VariablesPaneModel::ValueKind::plain: break;
     }
-    auto* field = new QLineEdit(variable.value());
+    auto* field = new ElidingLineEdit(variable.value());
     field->setPlaceholderText(QStringLiteral("value"));
     field->setFont(monospaced(this));
     field->setFrame(false);

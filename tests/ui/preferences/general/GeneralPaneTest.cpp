@@ -9,6 +9,7 @@
 #include "ui/preferences/general/GeneralPreferencesView.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 using namespace qb;
@@ -97,6 +98,13 @@ TEST_F(GeneralPaneTest, AnOverlayChordAnotherProgramHoldsIsSaidUnderIt)
     refused.set({{state->settings().overlayShortcut, 10}});
     EXPECT_EQ(overlay->warning(), "Another program holds Ctrl+Alt+C, so it never reaches Quillbarrow — record another.");
     EXPECT_TRUE(gather->warning().isEmpty());
+    // The note wraps under the button and is given the height of every line it wraps to.
+    view.resize(760, 520);
+    QCoreApplication::processEvents();
+    auto* note = overlay->findChild<QLabel*>();
+    ASSERT_NE(note, nullptr);
+    EXPECT_GT(note->heightForWidth(note->width()), note->fontMetrics().height()) << "the note fits on one line";
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
     // While a new chord is recorded the note about the old one stands aside.
     overlay->startRecording();
     EXPECT_TRUE(overlay->warning().isEmpty());
