@@ -110,7 +110,7 @@ quint16 freePort()
 // The first whole answer to a GET, asking again every 20 ms until something listens.
 QByteArray firstAnswer(quint16 port, const QByteArray& path, int timeoutMs = 15000)
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(qbtest::scaledTimeout(timeoutMs));
     while (!deadline.hasExpired()) {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, port);

@@ -112,7 +112,9 @@ TEST(Keyring, SessionEventsComeFromTheBus)
     emit(bus, "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
     emit(bus, "/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged", true);
     EXPECT_TRUE(qbtest::spinUntil([&] { return sleeps >= 1 && locks >= 2 && endings >= 1; }));
-    qbtest::spinFor(100);
+    // The case itself: no signal of those to be ignored is counted within a while, which is
+    // waited out (scaled).
+    qbtest::spinFor(qbtest::scaledTimeout(100));
     EXPECT_EQ(sleeps, 1);
     EXPECT_EQ(locks, 2);
     EXPECT_EQ(endings, 1);

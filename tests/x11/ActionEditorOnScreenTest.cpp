@@ -122,7 +122,8 @@ TEST_F(ActionEditorOnScreenTest, AUserPipelineActionReadUsedAndTested)
     editor->model().setSampleInput("  Ada Lovelace  ");
     button(*editor, "Run Test")->click();
     ASSERT_TRUE(qbtest::spinUntil([&] { return !editor->model().testing(); }, 10000));
-    qbtest::spinFor(100);
+    // The result is shown: the window has painted since.
+    ASSERT_TRUE(qbtest::painted(shown));
     EXPECT_FALSE(editor->model().editingHelp());
     EXPECT_EQ(editor->model().testErrors().size(), 1u);
     EXPECT_GT(colours(shot(shown, QStringLiteral("action-pipeline"))), 20);
@@ -135,7 +136,8 @@ TEST_F(ActionEditorOnScreenTest, AScriptTestWithFormatting)
     editor->model().setSampleInput("Hello");
     button(*editor, "Run Test")->click();
     ASSERT_TRUE(qbtest::spinUntil([&] { return !editor->model().testing(); }, 10000));
-    qbtest::spinFor(100);
+    // The result is shown: the window has painted since.
+    ASSERT_TRUE(qbtest::painted(shown));
     EXPECT_TRUE(editor->model().formattingNote().has_value());
     EXPECT_EQ(editor->model().testResult(), "Hello");
     EXPECT_GT(colours(shot(shown, QStringLiteral("action-script-test"))), 20);
@@ -145,7 +147,7 @@ TEST_F(ActionEditorOnScreenTest, AShippedActionWithItsBanner)
 {
     auto* editor = new ActionEditor(*state, idOf("+", true), {.pasteboard = &pasteboard, .showShortcuts = [] {}});
     QWidget* shown = window(editor, QSize(640, 900));
-    qbtest::spinFor(100);
+    ASSERT_TRUE(qbtest::painted(shown));
     EXPECT_TRUE(editor->model().isBuiltIn());
     EXPECT_GT(colours(shot(shown, QStringLiteral("action-shipped"))), 20);
 }
@@ -166,7 +168,8 @@ TEST_F(ActionEditorOnScreenTest, ThePickerOpenMidSearch)
     EXPECT_TRUE(qbtest::spinUntil([&] { return popup->searchField()->hasFocus(); }));
     QTest::keyClicks(popup->searchField(), "md");
     QTest::keyClick(popup->searchField(), Qt::Key_Down);
-    qbtest::spinFor(150);
+    // On the screen as it now is, before the screen is grabbed.
+    ASSERT_TRUE(qbtest::painted(popup));
     EXPECT_GT(popup->list()->model()->rowCount(), 3);
     const QImage screen = shown->screen()->grabWindow(0).toImage().copy(QRect(0, 0, 520, 520));
     if (!qEnvironmentVariableIsEmpty("QB_PREFS_SHOT"))

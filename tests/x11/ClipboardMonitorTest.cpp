@@ -402,7 +402,8 @@ TEST_F(ClipboardMonitorX11, ACopyMadeDuringASlowHandOverEndsItAndIsReadAtOnce)
     ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
     std::printf("the copy made meanwhile was read %lld ms after it was made\n",
                 static_cast<long long>(sinceCopy.elapsed()));
-    spinFor(300);
+    // The case itself: nothing of the old transfer comes within a while, which is waited out (scaled).
+    spinFor(scaledTimeout(300));
     // The old transfer was dropped, not waited for: only the new copy, credited to its own
     // application, and the old owner never finished.
     ASSERT_EQ(seen.size(), 1u);
@@ -428,7 +429,8 @@ TEST_F(ClipboardMonitorX11, ACopyMadeWhilePausedDuringASlowHandOverIsNeverRead)
     monitor->poll();
     paused = false;
     ASSERT_TRUE(spinUntil([&] { return !monitor->isReading(); })) << "the slow read went on";
-    spinFor(300);
+    // The case itself: no read of the paused copy comes within a while, which is waited out (scaled).
+    spinFor(scaledTimeout(300));
     // The copy before it is read only when its read came before the paused one: the slow read
     // ends at the change of hands, so it may have.
     for (const Seen& copy : seen)

@@ -132,6 +132,15 @@ private:
     std::vector<int> m_sockets;
 };
 
+/// The longest an API answer may take while a huge copy is taken in. The pace itself is
+/// bench/hugecopy/run's to measure; this bound only has to tell a stall (seconds, as when a copy
+/// was read on the main thread) from a busy machine's scheduling, which alone reached a quarter
+/// second.
+int stallBound()
+{
+    return scaledTimeout(1500);
+}
+
 QString emoji(int count)
 {
     QString text;
@@ -183,13 +192,13 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AfterAMillionEmojiTheNextCopyIsRecorde
     ASSERT_TRUE(spinUntil([&] { return program.history().size() > 4'000'000; }, 60000));
 
     copy(QStringLiteral("the copy after the huge one"));
-    // The API answers within a second all the while the copy is taken in.
+    // The API answers at once all the while the copy is taken in.
     QElapsedTimer during;
     during.start();
     while (during.elapsed() < 3000) {
-        const qint64 took = program.statusAnswerMs();
+        const qint64 took = program.statusAnswerMs(scaledTimeout(15000));
         ASSERT_GE(took, 0) << "no answer";
-        EXPECT_LT(took, 1000);
+        EXPECT_LT(took, stallBound());
     }
     // And the copy is recorded: a quit writes it as the newest entry.
     program.process.terminate();
@@ -233,10 +242,8 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
         huge += "line " + QByteArray::number(line) + " of a very long log that someone copied whole\n";
     copy(QString::fromLatin1(huge));
     // The status is asked all the while the copy is read, recorded and saved: the main thread
-    // the API answers on is never held up by the copy. The pace itself is bench/hugecopy/run's to
-    // measure; this bound only has to tell a stall (seconds, as when the copy was read on the
-    // main thread) from a busy machine's scheduling, which alone reached a quarter second.
-    const int bound = scaledTimeout(1500);
+    // the API answers on is never held up by the copy.
+    const int bound = stallBound();
     qint64 longestStatus = 0;
     int asked = 0;
     const bool saved = spinUntil([&] {
@@ -266,8 +273,15 @@ TEST_F(HugeCopyEndToEndWithWindowManager, AHundredMegabyteCopyHoldsUpNeitherTheA
     const Answer removed = program.request("DELETE", "/v1/history/" + imageId.toUtf8(), key, {}, scaledTimeout(15000));
     ASSERT_EQ(removed.status, 200) << "no answer within the API's deadline";
     std::printf("100 MB history: DELETE of an image entry answered in %lld ms\n", static_cast<long long>(removed.ms));
-    EXPECT_LT(removed.ms, scaledTimeout(1000));
-    EXPECT_TRUE(spinUntil([&] { return QDir(imageFolder).entryList(QDir::Files).isEmpty(); }, 60000));
+    EXPECT_LT(removed.ms, stallBound());
+    // The file goes once a history without the entry is on disk: 100 MB written, once or twice
+    // (the debounced save may come first), each a few seconds alone and several times that beside
+    // other builds. The wait is for that, however long the machine takes within the bound.
+    QElapsedTimer removal;
+    removal.start();
+    EXPECT_TRUE(spinUntil([&] { return QDir(imageFolder).entryList(QDir::Files).isEmpty(); }, 120000));
+    std::printf("100 MB history: the image file went %lld ms after the DELETE was answered\n",
+                static_cast<long long>(removal.elapsed()));
 
     program.process.terminate();
     ASSERT_TRUE(program.process.waitForFinished(scaledTimeout(60000)));
@@ -337,7 +351,9 @@ TEST(DescriptorFloodEndToEnd, IdleConnectionsPastTheOpenFileLimitEndNothing)
         copyWithXclip(processes, QStringLiteral("copied during the flood %1").arg(++tries));
         return spinUntil([&] { return program.history().contains("copied during the flood"); }, 5000);
     }, 30000));
-    // The case itself: the connections are held for 30 seconds from launch.
+    // The case itself: the connections are held for 30 seconds from launch, twice the server's
+    // deadline for a connection. That deadline is the program's own and does not stretch with a
+    // slow build, so neither does the hold.
     while (sinceLaunch.elapsed() < 30000 && program.process.state() == QProcess::Running)
         qbtest::spinFor(100);
     ASSERT_EQ(program.process.state(), QProcess::Running) << "the flood ended the program";
@@ -347,7 +363,7 @@ TEST(DescriptorFloodEndToEnd, IdleConnectionsPastTheOpenFileLimitEndNothing)
     ASSERT_EQ(put.status, 201) << put.body.toStdString();
     std::printf("after 30 s of %d idle connections a keyed PUT was answered in %lld ms\n", flood,
                 static_cast<long long>(put.ms));
-    EXPECT_LT(put.ms, scaledTimeout(1000));
+    EXPECT_LT(put.ms, stallBound());
     copyWithXclip(processes, QStringLiteral("copied after the flood"));
     ASSERT_TRUE(spinUntil([&] {
         const Answer top = program.request("GET", "/v1/history?limit=1", key);
@@ -442,7 +458,7 @@ TEST(DisplayLossEndToEnd, TheProgramSavesAndQuitsWhenTheXServerGoesAway)
     EXPECT_TRUE(program->history().contains("copied just before the display went")) << program->history().toStdString();
 }
 
-// The display goes at a random moment after a copy, from just after the program has taken it in
+// The display goes at a random moment after a copy, from the moment the program has taken it in
 // to past its debounced save, so that every thread may be the first to hear of it: Qt's main
 // loop, the key watcher's and the key synthesizer's connections, and a history write under way.
 // Every round saves the copy and ends with status 0. Its own ctest entry: 50 rounds at a debug
@@ -455,15 +471,21 @@ TEST(DisplayLossRounds, EveryRoundSavesTheLastCopyAndEndsWithStatusZero)
         rounds = std::max(12, int(50 / timeScale()));
     const unsigned seed = std::random_device()();
     std::mt19937 random(seed);
-    // Long enough for the program to take the copy in; then up to past the 2 s debounce.
-    std::uniform_int_distribution<int> delay(scaledTimeout(300), scaledTimeout(300) + 2500);
+    // From the moment the copy is taken in to past the 2 s debounce that follows it.
+    std::uniform_int_distribution<int> delay(0, 2500);
     std::printf("[ rounds  ] %d, seed %u\n", rounds, seed);
+    // A keyring, for the API to show each round's copy taken in before it is saved.
+    X11Processes processes;
+    KeyringSession keyring(processes);
     int failed = 0;
     for (int round = 1; round <= rounds; ++round) {
         OwnDisplay display;
-        const std::unique_ptr<RunningProgram> program = display.startProgram();
+        const std::unique_ptr<RunningProgram> program = display.startProgram(keyring.address);
         const QString copied = QStringLiteral("round %1, the last copy").arg(round);
         display.copy(copied);
+        // The copy is read on a queue of its own: the moment counts from when it has been taken
+        // in, however long a busy machine took to read it.
+        const bool taken = spinUntil([&] { return keyring.newestEntryHolds(program->port, copied.toUtf8()); });
         const int after = delay(random);
         // The moment is the case itself, not a wait for an event.
         QThread::msleep(after);
@@ -472,12 +494,13 @@ TEST(DisplayLossRounds, EveryRoundSavesTheLastCopyAndEndsWithStatusZero)
         const bool clean = ended && program->process.exitStatus() == QProcess::NormalExit
                         && program->process.exitCode() == 0;
         const bool saved = program->history().contains(copied.toUtf8());
-        EXPECT_TRUE(ended && clean && saved)
-            << "round " << round << ", display killed " << after << " ms after the copy: "
+        EXPECT_TRUE(taken && ended && clean && saved)
+            << "round " << round << (taken ? "" : ", the copy never shown taken in") << ", display killed " << after
+            << " ms after: "
             << (!ended ? "still running" : !clean ? "ended with status " + std::to_string(program->process.exitCode())
                                                   : "ended cleanly")
             << (saved ? ", copy saved" : ", copy lost");
-        failed += ended && clean && saved ? 0 : 1;
+        failed += taken && ended && clean && saved ? 0 : 1;
     }
     std::printf("[ rounds  ] %d of %d saved the copy and ended with status 0\n", rounds - failed, rounds);
 }

@@ -266,7 +266,8 @@ TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)
     QGuiApplication::clipboard()->setText(QStringLiteral("ours"));
     xdotool({"key", "ctrl+v"});
     ASSERT_TRUE(spinUntil([&] { return ours.text() == QStringLiteral("ours"); }));
-    spinFor(100);
+    // The case itself: no paste is counted within a while, which is waited out (scaled).
+    spinFor(scaledTimeout(100));
     EXPECT_EQ(seen, 3);
 
     pastes.disarm();
@@ -353,7 +354,8 @@ TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFi
     ASSERT_TRUE(spinUntil([&] { return recorded.has_value(); }));
     EXPECT_EQ(*recorded, ctrlAltC);
     EXPECT_FALSE(registry.isSuspended());
-    spinFor(100);
+    // The case itself: the recorded chord fires nothing within a while, which is waited out (scaled).
+    spinFor(scaledTimeout(100));
     EXPECT_EQ(fired, 1);
 
     // Recording over, the chord fires again.
@@ -381,7 +383,9 @@ TEST(PasteQueueX11WithWindowManager, AnApplicationThatReadsItsPasteLateGetsTheEl
     ::kill(pid_t(edit.process.processId()), SIGSTOP);
     xdotool({"key", "ctrl+v"});
     const bool stepWaits = spinUntil([&] { return queue.isStepPending(); });
-    spinFor(4 * PasteQueue::stepDelayMs);
+    // The case itself: the field stays stopped well past the step's delay (scaled, so the queue's
+    // timer has fired by then on a slow build too).
+    spinFor(scaledTimeout(4 * PasteQueue::stepDelayMs));
     ::kill(pid_t(edit.process.processId()), SIGCONT);
     ASSERT_TRUE(stepWaits);
     ASSERT_TRUE(edit.waitFor(QStringLiteral("text one"))) << edit.lines.join('\n').toStdString();

@@ -8,6 +8,7 @@
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/PanelContext.h"
+#include "Screenshots.h"
 
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -208,7 +209,8 @@ TEST_F(OverlayX11WithWindowManager, ACtrlDragCarriesThePanelAndIsRememberedOnce)
     EXPECT_EQ(writes, 0);
     run({"xdotool", "mouseup", "1", "keyup", "ctrl"});
     ASSERT_TRUE(spinUntil([&] { return writes == 1; }));
-    spinFor(200);
+    // The case itself: no second write follows within a while, which is waited out (scaled).
+    spinFor(scaledTimeout(200));
     EXPECT_EQ(writes, 1);
     const QRectF primary = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(*state->settings().overlayPosition,
@@ -229,7 +231,7 @@ TEST_F(OverlayX11WithWindowManager, BannersInBothShippedThemes)
         overlay->show();
         ASSERT_TRUE(spinUntil([&] { return focusedName() == "searchField"; }));
         // Two frames, so the banners and rows are drawn before the grab.
-        spinFor(200);
+        ASSERT_TRUE(framesDrawn(overlay->panel(), 2));
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QImage panel = shot.copy(overlay->panel()->geometry());
         // The panel is drawn: more than its ground and one text colour.

@@ -162,7 +162,7 @@ protected:
     /// The panel as drawn now, saved when QB_PAGES_SHOT names a prefix.
     QImage shot(const QString& name) const
     {
-        spinFor(300);
+        EXPECT_TRUE(framesDrawn(overlay->panel())) << name.toStdString();
         const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         const QImage panel = screen.copy(overlay->panel()->geometry());
         if (!qEnvironmentVariableIsEmpty("QB_PAGES_SHOT"))

@@ -13,6 +13,7 @@
 #include "ui/qml/QmlModule.h"
 #include "ui/theme/ThemeValues.h"
 #include "ui/overlay/WrappingHStack.h"
+#include "Screenshots.h"
 
 #include <QQmlContext>
 #include <QQuickItem>
@@ -71,7 +72,7 @@ protected:
     QVariantMap bandFor(const QString& query)
     {
         model.setQuery(query);
-        spinUntil([&] { return pipeline.state() && !pipeline.state()->evaluating; }, 3000);
+        EXPECT_TRUE(spinUntil([&] { return pipeline.state() && !pipeline.state()->evaluating; })) << query.toStdString();
         return bands.band();
     }
 
@@ -95,7 +96,7 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
     };
     const QVariantMap destinationHints = [&] {
         model.setQuery(QStringLiteral("$1 | upper > $title"));
-        spinUntil([&] { return pipeline.state() && !pipeline.state()->evaluating; }, 3000);
+        EXPECT_TRUE(spinUntil([&] { return pipeline.state() && !pipeline.state()->evaluating; }));
         return QVariantMap{{QStringLiteral("hints"), bands.hints()}};
     }();
 
@@ -140,9 +141,10 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
         view.resize(620, int(root->implicitHeight()) + 1);
         view.show();
         ASSERT_TRUE(spinUntil([&] { return view.isExposed(); }));
-        spinFor(200);
+        // Laid out at its width, the bands' height is known: the view takes it, and is drawn so.
+        ASSERT_TRUE(framesDrawn(&view));
         view.resize(620, int(root->implicitHeight()) + 1);
-        spinFor(200);
+        ASSERT_TRUE(framesDrawn(&view));
 
         if (const QByteArray shots = qgetenv("QB_SCREENSHOTS"); !shots.isEmpty())
             view.grabWindow().save(QString::fromLocal8Bit(shots) + QStringLiteral("/pipeline-bands-%1.png").arg(name));
@@ -150,7 +152,7 @@ TEST_F(PipelineBandsOnScreenTest, BandsHelpAndFooterInBothSchemes)
         // The end of the help, scrolled to: the quote and the rule.
         if (QQuickItem* flick = named(root, QStringLiteral("helpScroll")).value(0)) {
             flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
-            spinFor(100);
+            ASSERT_TRUE(framesDrawn(&view));
             if (const QByteArray shots = qgetenv("QB_SCREENSHOTS"); !shots.isEmpty())
                 view.grabWindow().save(QString::fromLocal8Bit(shots) + QStringLiteral("/pipeline-help-end-%1.png").arg(name));
         }

@@ -348,15 +348,14 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
     seed();
     startClient();
     startTray();
-    startProgram();
+    startProgramWithKeyring();
     // A notice and an overlay panel first, as a day's use leaves them.
     QString panel = openOverlay();
     ASSERT_FALSE(panel.isEmpty());
     xdotool({"key", "ctrl+f", "2"});
     EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
     xdotool({"key", "Escape"});
-    copy(QStringLiteral("copied before the tray's quit"));
-    spinFor(600);
+    copyRecorded(QStringLiteral("copied before the tray's quit"));
 
     openTrayMenu();
     // "Quit Quillbarrow" is the menu's last item.

@@ -149,12 +149,15 @@ protected:
     /// Presses on the row, moves in steps to the target and lets go there (or presses Escape first).
     QProcess& dragTo(int rowY, bool cancel)
     {
+        // The gesture runs on its own, at a hand's pace stretched to the build's, so that a slow
+        // build has started the drag before the hand lets go.
+        const auto pause = [](double seconds) { return QString::number(seconds * timeScale()); };
         QStringList steps{"mousemove", "60", QString::number(rowY), "mousedown", "1"};
         for (const auto& [x, y] : std::vector<std::pair<int, int>>{{70, 0}, {200, 40}, {500, 120}, {700, 180}, {720, 190}})
-            steps << "sleep" << "0.15" << "mousemove" << QString::number(x) << QString::number(rowY + y);
+            steps << "sleep" << pause(0.15) << "mousemove" << QString::number(x) << QString::number(rowY + y);
         if (cancel)
-            steps << "sleep" << "0.2" << "key" << "Escape";
-        steps << "sleep" << "0.3" << "mouseup" << "1";
+            steps << "sleep" << pause(0.2) << "key" << "Escape";
+        steps << "sleep" << pause(0.3) << "mouseup" << "1";
         return processes.start(QStringLiteral("xdotool"), steps);
     }
 

@@ -1,13 +1,52 @@
 #pragma once
 // What the on-screen tests share about pictures of windows.
+#include "support/TestSupport.h"
+
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QQuickWidget>
+#include <QQuickWindow>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
 namespace qbtest {
+
+/// Asks the Quick window for `frames` frames and waits until they are drawn and handed to the X
+/// server, so that a grab of the screen made after finds them; false when they did not come.
+/// Every change made before the call is in the first (its polish runs before the frame).
+inline bool framesDrawn(QQuickWindow* window, int frames = 1)
+{
+    int swapped = 0;
+    const QMetaObject::Connection counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (++swapped < frames)
+            window->update();
+    });
+    window->update();
+    const bool drawn = spinUntil([&] { return swapped >= frames; });
+    QObject::disconnect(counting);
+    return drawn;
+}
+
+/// Asks the widget window to paint and waits until it has, its children and its flush to the X
+/// server with it; false when it did not. Layouts asked for before the call are done first.
+inline bool painted(QWidget* window)
+{
+    struct PaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            seen = seen || event->type() == QEvent::Paint;
+            return false;
+        }
+    } filter;
+    window->installEventFilter(&filter);
+    window->update();
+    const bool done = spinUntil([&] { return filter.seen; });
+    window->removeEventFilter(&filter);
+    return done;
+}
 
 /// The window as it draws now, kept as a PNG when QB_PREFS_SHOT names a prefix. A Quick widget's
 /// latest frame is laid over the widget grab, which would keep an older one.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QWindow>
 
 using namespace qb;
 
@@ -84,10 +86,24 @@ void click(const QPoint& point)
     xdotool({"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
 }
 
+// The window of ours that is the X window `id`, if any.
+QWidget* widgetOf(WId id)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->internalWinId() == id)
+            return widget;
+    return nullptr;
+}
+
+// Waits until the widget's window is on the screen: exposed, and so painted.
+bool onScreen(QWidget* widget)
+{
+    return widget && qbtest::spinUntil([&] { return widget->windowHandle() && widget->windowHandle()->isExposed(); });
+}
+
 // The screen as the X server shows it; QB_TRAY_SHOT=/tmp/tray keeps it for the eye.
 void keepScreen(const QString& name)
 {
-    qbtest::spinFor(150);
     const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
     EXPECT_FALSE(screen.isNull());
     if (!qEnvironmentVariableIsEmpty("QB_TRAY_SHOT"))
@@ -123,6 +139,8 @@ TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
     const QStringList docked = host.waitFor("docked ");
     ASSERT_EQ(docked.size(), 3) << host.lines.join('\n').toStdString();
     const QPoint icon(docked[1].toInt() + 12, docked[2].toInt() + 12);
+    // Clicked and kept once it is in the tray: the tray maps it, and Qt then has it exposed.
+    ASSERT_TRUE(onScreen(widgetOf(docked[0].toULongLong()))) << "the docked icon never showed";
     keepScreen("docked");
 
     // On a loaded sanitizer build the first click can be lost (no menu 20 s later): while no
@@ -136,6 +154,7 @@ TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
     ASSERT_TRUE(shown);
     ASSERT_EQ(menu->actions().size(), 13);
     EXPECT_EQ(menu->actions()[0]->text(), "Show Overlay\tCtrl+Alt+C");
+    ASSERT_TRUE(onScreen(menu));
     keepScreen("menu");
 
     QAction* recentItems = menu->actions()[4];
@@ -143,6 +162,7 @@ TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
     QMenu* recent = recentItems->menu();
     ASSERT_TRUE(qbtest::spinUntil([&] { return recent->isVisible(); }));
     EXPECT_EQ(recent->actions()[0]->text(), "Tom && Jerry, the newest copy");
+    ASSERT_TRUE(onScreen(recent));
     keepScreen("recent");
 
     click(recent->mapToGlobal(recent->actionGeometry(recent->actions()[0]).center()));

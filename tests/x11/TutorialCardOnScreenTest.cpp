@@ -1,6 +1,7 @@
 #include "store/AppState.h"
 #include "support/TestSupport.h"
 #include "ui/onboarding/TutorialController.h"
+#include "Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ TEST(TutorialCardOnScreenTest, TheCardSitsAtTheTopAndItsButtonsActOnTheFirstClic
     EXPECT_EQ(panel->position().y(), area.y() + 16);
     EXPECT_FALSE(panel->isActive()) << "the card never takes the keyboard";
 
-    qbtest::spinFor(150);
+    // Drawn on the screen before it is kept or clicked.
+    ASSERT_TRUE(qbtest::framesDrawn(panel));
     // QB_TRAY_SHOT=/tmp/tray keeps the screen for the eye.
     if (!qEnvironmentVariableIsEmpty("QB_TRAY_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_TRAY_SHOT") + "-card.png");
