@@ -31,4 +31,10 @@ void RefusedChords::set(std::unordered_map<Shortcut, int> refused)
     Q_EMIT changed();
 }
 
+void RefusedChords::askAgain()
+{
+    if (!m_refused.empty())
+        Q_EMIT askedAgain();
+}
+
 } // namespace qb

@@ -2,6 +2,8 @@
 #include "platform/memory/MemoryHotKeys.h"
 #include "support/TestSupport.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -126,6 +128,83 @@ TEST(HotKeyRegistry, ARefusedChordIsToldUntilARegistrationTakesIt)
     EXPECT_FALSE(registry.refused().status(ctrlAltC));
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(hotKeys.registered.size(), 3u);
+}
+
+TEST(HotKeyRegistry, ARefusedChordIsAskedForAgainWhenItsPlaceIsShownUntilTaken)
+{
+    MemoryHotKeys hotKeys;
+    hotKeys.refused.insert(ctrlAltC);
+    // The timer is the default's half a minute: only being asked brings the chord here.
+    HotKeyRegistry registry(hotKeys);
+    std::vector<Target> fired;
+    registry.onHotKey = [&](const Target& target) { fired.push_back(target); };
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+    registry.apply(three);
+    ASSERT_EQ(logged.size(), 1);
+
+    // Still held: told as before, and not logged at every asking.
+    registry.refused().askAgain();
+    EXPECT_EQ(registry.refused().status(ctrlAltC), HotKeys::statusTaken);
+    EXPECT_EQ(registry.registrations().size(), 2u);
+    EXPECT_EQ(logged.size(), 1);
+
+    // Asking while a chord is recorded takes nothing: every chord is let go meanwhile.
+    hotKeys.refused.clear();
+    registry.suspend();
+    registry.refused().askAgain();
+    EXPECT_TRUE(hotKeys.registered.empty());
+    registry.resume();
+    EXPECT_FALSE(registry.refused().status(ctrlAltC));
+
+    // Held again by the other program, then let go: asking takes it, and it works.
+    hotKeys.refused.insert(ctrlAltC);
+    registry.suspend();
+    registry.resume();
+    ASSERT_EQ(registry.refused().status(ctrlAltC), HotKeys::statusTaken);
+    int changes = 0;
+    QObject::connect(&registry.refused(), &RefusedChords::changed, [&] { ++changes; });
+    hotKeys.refused.clear();
+    registry.refused().askAgain();
+    EXPECT_FALSE(registry.refused().status(ctrlAltC));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(registry.registrations().size(), 3u);
+    ASSERT_TRUE(hotKeys.press(ctrlAltC));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !fired.empty(); }, 1000));
+    EXPECT_EQ(fired, std::vector<Target>{Target::overlay()});
+}
+
+TEST(HotKeyRegistry, ARefusedChordIsAskedForAgainOnATimerUntilTaken)
+{
+    MemoryHotKeys hotKeys;
+    hotKeys.refused.insert(ctrlAltC);
+    HotKeyRegistry registry(hotKeys, std::chrono::milliseconds(20));
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarnings);
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+    registry.apply(three);
+    const int first = hotKeys.asked;
+    ASSERT_TRUE(qbtest::spinUntil([&] { return hotKeys.asked >= first + 2; }, 3000));
+    EXPECT_EQ(registry.refused().status(ctrlAltC), HotKeys::statusTaken);
+    EXPECT_EQ(logged.size(), 1);
+
+    hotKeys.refused.clear();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !registry.refused().status(ctrlAltC); }, 3000));
+    EXPECT_EQ(hotKeys.registered.size(), 3u);
+    EXPECT_EQ(registry.registrations().size(), 3u);
+
+    // Letting every chord go (the program ends) forgets the refusals: nothing is asked for after.
+    hotKeys.refused.insert(ctrlAltA);
+    registry.suspend();
+    registry.resume();
+    ASSERT_TRUE(registry.refused().status(ctrlAltA));
+    registry.unregisterAll();
+    EXPECT_FALSE(registry.refused().status(ctrlAltA));
+    const int atTheEnd = hotKeys.asked;
+    qbtest::spinFor(100);
+    EXPECT_EQ(hotKeys.asked, atTheEnd);
+    EXPECT_TRUE(hotKeys.registered.empty());
 }
 
 TEST(RefusedChords, AStatusOtherThanTakenIsToldWithItsNumber)

@@ -1,5 +1,7 @@
 // A chord another X client grabbed first, as the real desktop refuses it: the Shortcuts pane's
-// binding row and the General pane's overlay chord say that another program holds it.
+// binding row and the General pane's overlay chord say that another program holds it, until
+// that client lets it go and the chord is asked for again.
+#include "LineEdit.h"
 #include "X11Processes.h"
 
 #include "hotkey/HotKeyRegistry.h"
@@ -62,14 +64,71 @@ TEST(HeldChordX11, AChordAnotherClientHoldsIsSaidWhereItIsSet)
     EXPECT_EQ(recorders[0]->warning(), "Another program holds Ctrl+Alt+C, so it never reaches Quillbarrow — record another.");
     EXPECT_TRUE(recorders[1]->warning().isEmpty());
 
-    // The other program lets Ctrl+Shift+L go; the next registration (after any recording) takes it.
+    // The other program lets Ctrl+Shift+L go: showing the pane that tells of it takes it.
+    std::vector<Target> fired;
+    registry.onHotKey = [&](const Target& target) { fired.push_back(target); };
     XUngrabKey(other, l, ControlMask | ShiftMask, root);
     XSync(other, False);
-    registry.suspend();
-    registry.resume();
+    shortcuts.show();
+    EXPECT_TRUE(spinUntil([&] { return row.note->isHidden(); }, 3000));
     EXPECT_EQ(registry.registrations().size(), 2u);
-    EXPECT_TRUE(row.note->isHidden());
     EXPECT_FALSE(recorders[0]->warning().isEmpty());
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+l")});
+    ASSERT_TRUE(spinUntil([&] { return !fired.empty(); }, 3000));
+    EXPECT_EQ(fired, std::vector<Target>{Target::bindingWith(binding.id)});
+
+    // And Ctrl+Alt+C, told in the General pane, when that pane is shown.
+    XUngrabKey(other, c, ControlMask | Mod1Mask, root);
+    XSync(other, False);
+    general.show();
+    EXPECT_TRUE(spinUntil([&] { return recorders[0]->warning().isEmpty(); }, 3000));
+    EXPECT_EQ(registry.registrations().size(), 3u);
+
+    registry.unregisterAll();
+    XCloseDisplay(other);
+}
+
+TEST(HeldChordX11, AChordLetGoIsTakenByTheRetryWithNothingShown)
+{
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window root = DefaultRootWindow(other);
+    const KeyCode l = XKeysymToKeycode(other, XK_l);
+    XGrabKey(other, l, ControlMask | ShiftMask, root, True, GrabModeAsync, GrabModeAsync);
+    XSync(other, False);
+
+    QTemporaryDir folder;
+    AppState state(AppState::Environment{.dataFolder = folder.path()});
+    const Shortcut held = Shortcut::make(37, {M::command, M::shift});
+    ShortcutBinding binding;
+    binding.shortcut = held;
+    binding.keyword = QStringLiteral("jira-link");
+    Settings settings = state.settings();
+    settings.shortcutBindings = {binding};
+    state.setSettings(settings);
+
+    X11HotKeys hotKeys;
+    // The half minute of the program, shortened.
+    HotKeyRegistry registry(hotKeys, std::chrono::milliseconds(100));
+    std::vector<Target> fired;
+    registry.onHotKey = [&](const Target& target) { fired.push_back(target); };
+    ShortcutsPreferencesView shortcuts(state, [] {}, &registry.refused());
+    registry.apply({{held, Target::bindingWith(binding.id)}});
+    const auto& row = shortcuts.bindingRows().at(0).second;
+    ASSERT_FALSE(row.note->isHidden());
+
+    // Held across several retries, it stays told.
+    spinFor(300);
+    EXPECT_FALSE(row.note->isHidden());
+    EXPECT_TRUE(registry.registrations().empty());
+
+    XUngrabKey(other, l, ControlMask | ShiftMask, root);
+    XSync(other, False);
+    ASSERT_TRUE(spinUntil([&] { return row.note->isHidden(); }, 5000));
+    EXPECT_EQ(registry.registrations().size(), 1u);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+l")});
+    ASSERT_TRUE(spinUntil([&] { return !fired.empty(); }, 3000));
+    EXPECT_EQ(fired, std::vector<Target>{Target::bindingWith(binding.id)});
 
     registry.unregisterAll();
     XCloseDisplay(other);

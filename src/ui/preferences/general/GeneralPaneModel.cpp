@@ -58,6 +58,8 @@ void GeneralPaneModel::appeared()
     refreshLaunchAtLogin();
     if (m_services.doubleCopy)
         m_services.doubleCopy->recheckPermission();
+    if (m_services.refusedChords)
+        m_services.refusedChords->askAgain();
 }
 
 void GeneralPaneModel::edit(const std::function<void(Settings&)>& change)

@@ -51,7 +51,7 @@ public:
         /// Opens the window that brings another manager's history over.
         std::function<void(AppState&)> showImport = nullptr;
         /// The global chords the desktop refused.
-        const RefusedChords* refusedChords = nullptr;
+        RefusedChords* refusedChords = nullptr;
     };
 
     /// How long the notice of a clear by age stays.
@@ -66,8 +66,8 @@ public:
 
     [[nodiscard]] AppState& state() const { return m_state; }
     [[nodiscard]] const Settings& settings() const;
-    /// Each time the pane is shown: the login item's status read again, and the double-copy
-    /// watcher asked to recheck its permission.
+    /// Each time the pane is shown: the login item's status read again, the double-copy
+    /// watcher asked to recheck its permission, and refused chords asked for again.
     void appeared();
 
     // --- load warning ---

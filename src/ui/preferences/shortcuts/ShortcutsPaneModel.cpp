@@ -10,7 +10,7 @@
 namespace qb {
 
 ShortcutsPaneModel::ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral,
-                                       const RefusedChords* refusedChords, QObject* parent)
+                                       RefusedChords* refusedChords, QObject* parent)
     : QObject(parent), m_state(state), m_showGeneral(std::move(showGeneral)), m_refusedChords(refusedChords)
 {
     const auto changed = [this] { Q_EMIT this->changed(); };
@@ -246,6 +246,12 @@ void ShortcutsPaneModel::showGeneral()
 {
     if (m_showGeneral)
         m_showGeneral();
+}
+
+void ShortcutsPaneModel::appeared()
+{
+    if (m_refusedChords)
+        m_refusedChords->askAgain();
 }
 
 } // namespace qb

@@ -47,7 +47,7 @@ public:
     };
 
     /// `refusedChords`, the global chords the desktop refused, may be null.
-    ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral, const RefusedChords* refusedChords = nullptr,
+    ShortcutsPaneModel(AppState& state, std::function<void()> showGeneral, RefusedChords* refusedChords = nullptr,
                        QObject* parent = nullptr);
 
     [[nodiscard]] const Settings& settings() const;
@@ -87,6 +87,9 @@ public:
     [[nodiscard]] QString overlayChord() const;
     /// "Change in General…".
     void showGeneral();
+    /// Each time the pane is shown: the chords the desktop refused are asked for again, since
+    /// the program that held one may have let it go.
+    void appeared();
 
 Q_SIGNALS:
     /// The settings or the actions changed.
@@ -98,7 +101,7 @@ private:
 
     AppState& m_state;
     std::function<void()> m_showGeneral;
-    const RefusedChords* m_refusedChords;
+    RefusedChords* m_refusedChords;
 };
 
 } // namespace qb

@@ -53,12 +53,18 @@ void fillMenu(QMenu* menu, const std::vector<ShortcutsPaneModel::ActionChoice>& 
 } // namespace
 
 ShortcutsPreferencesView::ShortcutsPreferencesView(AppState& state, std::function<void()> showGeneral,
-                                                   const RefusedChords* refusedChords, QWidget* parent)
+                                                   RefusedChords* refusedChords, QWidget* parent)
     : QWidget(parent), m_model(new ShortcutsPaneModel(state, std::move(showGeneral), refusedChords, this))
 {
     build();
     connect(m_model, &ShortcutsPaneModel::changed, this, &ShortcutsPreferencesView::refresh);
     refresh();
+}
+
+void ShortcutsPreferencesView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model->appeared();
 }
 
 void ShortcutsPreferencesView::build()

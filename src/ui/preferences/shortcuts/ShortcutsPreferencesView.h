@@ -25,7 +25,7 @@ class ShortcutsPreferencesView : public QWidget {
 public:
     /// `refusedChords`, the global chords the desktop refused, may be null.
     ShortcutsPreferencesView(AppState& state, std::function<void()> showGeneral,
-                             const RefusedChords* refusedChords = nullptr, QWidget* parent = nullptr);
+                             RefusedChords* refusedChords = nullptr, QWidget* parent = nullptr);
 
     [[nodiscard]] ShortcutsPaneModel& model() const { return *m_model; }
 
@@ -49,6 +49,9 @@ public:
     [[nodiscard]] const std::vector<std::pair<QUuid, BindingRow>>& bindingRows() const { return m_bindingRows; }
     [[nodiscard]] QLabel* noneYet() const { return m_noneYet; }
     [[nodiscard]] QToolButton* addButton() const { return m_add; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build();

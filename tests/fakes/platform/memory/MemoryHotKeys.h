@@ -13,6 +13,7 @@ class MemoryHotKeys : public HotKeys {
 public:
     int registerChord(const Shortcut& chord, std::uint32_t id) override
     {
+        ++asked;
         if (refused.contains(chord))
             return statusTaken;
         registered[id] = chord;
@@ -36,6 +37,8 @@ public:
     std::map<std::uint32_t, Shortcut> registered;
     /// Chords that another application holds.
     QSet<Shortcut> refused;
+    /// How many registrations were asked for, taken or not.
+    int asked = 0;
 };
 
 } // namespace qb
