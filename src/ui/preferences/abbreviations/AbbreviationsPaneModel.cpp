@@ -2,6 +2,7 @@
 
 #include "engine/PipelineReview.h"
 #include "engine/RulesEngine.h"
+#include "models/NameLength.h"
 #include "store/AppState.h"
 #include "ui/preferences/abbreviations/AbbreviationWatcherControl.h"
 #include "util/EmbeddedName.h"
@@ -42,7 +43,17 @@ std::optional<Abbreviation> AbbreviationsPaneModel::abbreviation(const QUuid& id
 
 void AbbreviationsPaneModel::setAbbreviation(const Abbreviation& abbreviation)
 {
-    m_state.abbreviationEdits().edit(abbreviation.id, [&](Abbreviation& here) { here = abbreviation; });
+    // Held to the limit every other way in holds it to: a text nobody types, which a sentence
+    // naming it could not show.
+    std::optional<QString> refusal;
+    if (const std::optional<Abbreviation> here = this->abbreviation(abbreviation.id); here && here->typed != abbreviation.typed)
+        refusal = nameLength::problem(abbreviation.typed, QStringLiteral("typed text"));
+    const bool refusalChanged = refusal != m_typedRefusal;
+    m_typedRefusal = refusal;
+    if (!refusal)
+        m_state.abbreviationEdits().edit(abbreviation.id, [&](Abbreviation& here) { here = abbreviation; });
+    if (refusalChanged || refusal)
+        Q_EMIT changed();
 }
 
 void AbbreviationsPaneModel::setSelection(const std::optional<QUuid>& id)

@@ -50,7 +50,10 @@ public:
     [[nodiscard]] const std::vector<Abbreviation>& abbreviations() const;
     [[nodiscard]] std::optional<Abbreviation> abbreviation(const QUuid& id) const;
     /// Writes the abbreviation back over the one with its id; nothing when that one is gone.
+    /// Writes the abbreviation back; a typed text over the name limit is refused whole, and
+    /// `typedRefusal` says why until the next edit.
     void setAbbreviation(const Abbreviation& abbreviation);
+    [[nodiscard]] const std::optional<QString>& typedRefusal() const { return m_typedRefusal; }
 
     // --- selection, adding, removing ---
     [[nodiscard]] const std::optional<QUuid>& selection() const { return m_selection; }
@@ -110,6 +113,7 @@ private:
     bool m_previewing = false;
     QString m_countText;
     std::optional<QString> m_duplicateWarning;
+    std::optional<QString> m_typedRefusal;
 };
 
 } // namespace qb

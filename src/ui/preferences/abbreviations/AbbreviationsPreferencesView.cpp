@@ -537,7 +537,8 @@ void AbbreviationsPreferencesView::refresh()
     m_banner->setMessage(banner.value_or(QString()));
     refreshTable();
     m_remove->setEnabled(m_model->canRemove());
-    const auto duplicate = m_model->duplicateWarning();
+    // A refused typed text is what the user just did, so it is said before an old duplicate.
+    const auto duplicate = m_model->typedRefusal() ? m_model->typedRefusal() : m_model->duplicateWarning();
     m_duplicate->setVisible(duplicate.has_value());
     m_duplicate->setText(QStringLiteral("⚠ ") + duplicate.value_or(QString()));
     m_duplicate->setProperty("plainText", duplicate.value_or(QString()));

@@ -351,3 +351,23 @@ TEST_F(AbbreviationsPaneTest, TheTablesCellsEditTheirAbbreviationAndTabLeavesThe
     EXPECT_EQ(state->abbreviations()[0].typed, ";best");
     EXPECT_EQ(table->index(0, 1).data().toString(), ";best");
 }
+
+TEST_F(AbbreviationsPaneTest, ATypedTextOverTheNameLimitIsRefusedSayingTheLimit)
+{
+    state->setAbbreviations({abbreviation(";sig", "Best regards")});
+    AbbreviationsPreferencesView view(*state, nullptr);
+    QAbstractItemModel* table = view.table()->model();
+    const QString longest(256, u'x');
+
+    ASSERT_TRUE(table->setData(table->index(0, 1), longest + u'x', Qt::EditRole));
+    EXPECT_EQ(state->abbreviations()[0].typed, ";sig");
+    EXPECT_EQ(table->index(0, 1).data().toString(), ";sig");
+    EXPECT_EQ(view.duplicateLabel()->property("plainText").toString(),
+              "A typed text can be at most 256 characters long — this one has 257.");
+    EXPECT_FALSE(view.duplicateLabel()->isHidden());
+
+    // At the limit it is taken, and the refusal goes.
+    ASSERT_TRUE(table->setData(table->index(0, 1), longest, Qt::EditRole));
+    EXPECT_EQ(state->abbreviations()[0].typed, longest);
+    EXPECT_TRUE(view.duplicateLabel()->isHidden());
+}
