@@ -13,14 +13,17 @@
 // window_ms should grow with the file, stall_ms and the memory figures stay a small multiple
 // of what the rows need, and tick_ms not grow with the rows at all.
 //
-// searchWindow opens the same window over 100,000 and 400,000 rows, then times each step of a
-// search as the user takes it, to the list brought up to date (each is also the longest the
-// main thread went without turning its event loop):
+// searchWindow opens the same window over 100,000 and 400,000 rows, then takes each step of a
+// search as the user does, and reports for each the longest the main thread went without
+// turning its event loop, from the step until the list shows what it asked for and has drawn it:
 //   key_ms      the slowest of the keystrokes typing ";a1234", one character at a time;
-//   all_ms, none_ms  "All" and "None" over what the search found;
+//   none_ms, all_ms  "None", then "All", over what the search found;
 //   clear_ms    the search emptied again;
-//   fold_ms     the abbreviations' section folded, then unfolded (the slower of the two).
-// None of them should pass a quarter of a second.
+//   fold_ms     the abbreviations' section folded, then unfolded (the slower of the two);
+//   none_list_ms, all_list_ms  "None", then "All", over the whole list, no search.
+// None of them should pass a quarter of a second. Besides, how long until the list shows what
+// was asked (work off the main thread, while the window answers):
+//   key_shown_ms  the slowest keystroke's, clear_shown_ms, fold_shown_ms.
 //
 // With --write-items=PATH --rows=N it writes such a file and exits, to hand to the program.
 #include "ProcessMemory.h"
@@ -42,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -174,17 +178,48 @@ BENCHMARK(openItemsFile)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-/// The window's longest time away from the event loop while `step` runs and the list follows.
-double stepMs(const std::function<void()>& step)
+/// Stops the run when the window does not show what it should.
+void require(bool holds, const char* what)
 {
+    if (holds)
+        return;
+    std::fprintf(stderr, "searchWindow: %s\n", what);
+    std::abort();
+}
+
+/// A step of the user's, as the main thread lived it.
+struct Step {
+    /// The longest the main thread went without turning its event loop.
+    double holdMs = 0;
+    /// From the step until the list showed what it asked for.
+    double shownMs = 0;
+};
+
+/// Takes `step`, turns the event loop until the checklist shows what the step asked for, then
+/// a little longer, so that the list lays out and draws what it shows.
+Step measure(ItemChecklistView& checklist, const std::function<void()>& step)
+{
+    QElapsedTimer sinceTurn;
+    qint64 hold = 0;
+    // A zero timer fires at every turn of the loop.
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { hold = std::max(hold, sinceTurn.nsecsElapsed()); sinceTurn.restart(); });
     QElapsedTimer clock;
+    turns.start();
     clock.start();
+    sinceTurn.start();
     step();
-    // A step may finish on a later turn (a fold) or off the main thread: done once nothing is left.
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    return double(clock.nsecsElapsed()) / 1e6;
+    while (checklist.isListing())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double shown = double(clock.nsecsElapsed()) / 1e6;
+    checklist.list()->viewport()->update();
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    turns.stop();
+    return Step{double(hold) / 1e6, shown};
 }
 
 void searchWindow(benchmark::State& run)
@@ -208,38 +243,57 @@ void searchWindow(benchmark::State& run)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
         ItemImportWindow* window = controller.importWindow();
-        ItemChecklistView* checklist = window->checklist();
-        QLineEdit* search = checklist->searchField();
+        ItemChecklistView& checklist = *window->checklist();
+        QLineEdit* search = checklist.searchField();
         QPushButton* all = nullptr;
         QPushButton* none = nullptr;
-        for (QPushButton* button : checklist->findChildren<QPushButton*>()) {
+        for (QPushButton* button : checklist.findChildren<QPushButton*>()) {
             if (button->text() == QStringLiteral("All"))
                 all = button;
             else if (button->text() == QStringLiteral("None"))
                 none = button;
         }
-        if (!all || !none)
-            std::abort();
+        require(all && none, "no All and None");
+        auto summaryIs = [&](int ticked) {
+            require(window->summary()->text() == tickedSummary(ticked, QStringLiteral("import")),
+                    qPrintable(window->summary()->text()));
+        };
 
-        double key = 0;
+        Step key;
         const QString typed = QStringLiteral(";a1234");
-        for (qsizetype length = 1; length <= typed.size(); ++length)
-            key = std::max(key, stepMs([&] { search->setText(typed.left(length)); }));
-        // Found: ";a1234" and ";a12340" to ";a12349" (and more at 400,000).
-        const double noneMs = stepMs([&] { none->click(); });
-        const double allMs = stepMs([&] { all->click(); });
-        const double clearMs = stepMs([&] { search->clear(); });
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            const Step one = measure(checklist, [&] { search->setText(typed.left(length)); });
+            key.holdMs = std::max(key.holdMs, one.holdMs);
+            key.shownMs = std::max(key.shownMs, one.shownMs);
+        }
+        // Found: ";a1234" and ";a12340" to ";a12349" (and to ";a123499" at 400,000).
+        const ItemChecklist::Count found = checklist.lines()->shownCount();
+        require(found.total == (rows > 123499 ? 111 : 11), qPrintable(QString::number(found.total) + QStringLiteral(" found")));
+        const Step noneFound = measure(checklist, [&] { none->click(); });
+        summaryIs(rows - int(found.total));
+        const Step allFound = measure(checklist, [&] { all->click(); });
+        summaryIs(rows);
+        const Step clear = measure(checklist, [&] { search->clear(); });
+        require(checklist.lines()->shownCount().total == rows, "not every row back");
         const QString key_ = ItemChecklist::foldKey(ItemCategory::abbreviations);
-        const double fold = std::max(stepMs([&] { checklist->fold(key_); }), stepMs([&] { checklist->fold(key_); }));
-        if (window->summary()->text() != QStringLiteral("%1 items to import.").arg(rows))
-            std::abort();
+        const Step folded = measure(checklist, [&] { checklist.fold(key_); });
+        const Step unfolded = measure(checklist, [&] { checklist.fold(key_); });
+        const Step noneList = measure(checklist, [&] { none->click(); });
+        summaryIs(0);
+        const Step allList = measure(checklist, [&] { all->click(); });
+        summaryIs(rows);
 
-        run.counters["key_ms"] = key;
-        run.counters["none_ms"] = noneMs;
-        run.counters["all_ms"] = allMs;
-        run.counters["clear_ms"] = clearMs;
-        run.counters["fold_ms"] = fold;
-        run.SetIterationTime(key / 1000);
+        run.counters["key_ms"] = key.holdMs;
+        run.counters["none_ms"] = noneFound.holdMs;
+        run.counters["all_ms"] = allFound.holdMs;
+        run.counters["clear_ms"] = clear.holdMs;
+        run.counters["fold_ms"] = std::max(folded.holdMs, unfolded.holdMs);
+        run.counters["none_list_ms"] = noneList.holdMs;
+        run.counters["all_list_ms"] = allList.holdMs;
+        run.counters["key_shown_ms"] = key.shownMs;
+        run.counters["clear_shown_ms"] = clear.shownMs;
+        run.counters["fold_shown_ms"] = std::max(folded.shownMs, unfolded.shownMs);
+        run.SetIterationTime(key.holdMs / 1000);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();

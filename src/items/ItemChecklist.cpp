@@ -13,10 +13,32 @@ QString ItemChecklist::Line::id() const
     return isFolder ? QStringLiteral("folder:") + path : QStringLiteral("item:") + (row ? row->id : QString());
 }
 
+namespace {
+
+const ItemChecklist::SharedSections& noSections()
+{
+    static const ItemChecklist::SharedSections none = std::make_shared<const std::vector<ItemChecklist::Section>>();
+    return none;
+}
+
+/// How many rows a walk takes between two looks at whether it was given up.
+constexpr std::size_t rowsBetweenLooks = 4096;
+
+} // namespace
+
 ItemChecklist::ItemChecklist(std::vector<Section> sections, IsOn isOn, SetOn setOn)
-    : m_sections(std::move(sections)), m_isOn(std::move(isOn)), m_setOn(std::move(setOn))
+    : ItemChecklist(std::make_shared<const std::vector<Section>>(std::move(sections)), std::move(isOn), std::move(setOn))
 {
 }
+
+ItemChecklist::ItemChecklist(SharedSections sections, IsOn isOn, SetOn setOn)
+    : m_sections(sections ? std::move(sections) : noSections()), m_isOn(std::move(isOn)), m_setOn(std::move(setOn))
+{
+}
+
+void ItemChecklist::setSections(SharedSections sections) { m_sections = sections ? std::move(sections) : noSections(); }
+
+ItemChecklist::SharedSections ItemChecklist::releaseSections() { return std::exchange(m_sections, noSections()); }
 
 QString ItemChecklist::trimmedQuery() const { return text::trimmedSpaces(m_query); }
 
@@ -41,30 +63,35 @@ bool ItemChecklist::isOpen(ItemCategory category) const
 
 QString ItemChecklist::pathText(const QString& folder) { return folderPath::displayed(folder); }
 
-bool ItemChecklist::matches(const Row& row, const QString& query)
+ItemChecklist::Search::Search(const QString& query) : m_query(query), m_fuzzy(query), m_folded(query) {}
+
+bool ItemChecklist::Search::matches(const Row& row) const
 {
-    if (fuzzy::match(query, row.title))
+    if (fuzzy::match(m_fuzzy, row.title))
         return true;
-    if (text::containsIgnoringCaseAndDiacritics(row.detail, query))
+    if (m_folded.isIn(row.detail))
         return true;
-    const QString path = pathText(row.folder);
-    return !path.isEmpty() && text::containsIgnoringCaseAndDiacritics(path, query);
+    // A row at the top level has no path to find it by.
+    return !row.folder.isEmpty() && m_folded.isIn(pathText(row.folder));
 }
 
-std::vector<ItemChecklist::Section> ItemChecklist::shown() const
+std::vector<ItemChecklist::Section> ItemChecklist::shown(const Stopped& stopped) const
 {
     std::vector<Section> out;
     const QString query = trimmedQuery();
-    for (const Section& section : m_sections) {
-        if (query.isEmpty()) {
+    const std::optional<Search> search = query.isEmpty() ? std::nullopt : std::optional<Search>(std::in_place, query);
+    for (const Section& section : *m_sections) {
+        if (!search) {
             if (!section.rows.empty())
                 out.push_back(section);
             continue;
         }
         Section kept{section.category, {}, section.footnote};
-        for (const Row& row : section.rows) {
-            if (matches(row, query))
-                kept.rows.push_back(row);
+        for (std::size_t at = 0; at < section.rows.size(); ++at) {
+            if (stopped && at % rowsBetweenLooks == 0 && stopped())
+                return {};
+            if (search->matches(section.rows[at]))
+                kept.rows.push_back(section.rows[at]);
         }
         if (!kept.rows.empty())
             out.push_back(std::move(kept));
@@ -122,23 +149,26 @@ ItemChecklist::Count ItemChecklist::count(const std::vector<Row>& rows) const
     return c;
 }
 
-QString ItemChecklist::countText(const Count& count) const
+QString ItemChecklist::countText(const Count& count, bool searching)
 {
     QString out = QString::number(count.ticked) + QStringLiteral(" of ") + QString::number(count.total);
-    if (isSearching())
+    if (searching)
         out += QStringLiteral(" found");
     return out;
 }
 
-ItemRefs ItemChecklist::tickAll(const std::vector<Row>& rows, bool on)
+std::vector<ItemRef> ItemChecklist::selectableRefs(const std::vector<Row>& rows)
 {
-    ItemRefs changed;
+    std::vector<ItemRef> refs;
+    refs.reserve(rows.size());
     for (const Row& row : rows) {
         if (row.isSelectable)
-            changed.unite(m_setOn(row.ref, on));
+            refs.push_back(row.ref);
     }
-    return changed;
+    return refs;
 }
+
+ItemRefs ItemChecklist::tickAll(const std::vector<Row>& rows, bool on) { return setOn(selectableRefs(rows), on); }
 
 QString ItemChecklist::emptyText() const
 {

@@ -63,10 +63,20 @@ bool ItemExportModel::isUserKeyword(const QString& keyword) const
 
 ItemRefs ItemExportModel::setSelected(bool selected, const ItemRef& ref)
 {
-    if (problem(ref))
+    return setSelected(selected, std::vector<ItemRef>{ref});
+}
+
+ItemRefs ItemExportModel::setSelected(bool selected, const std::vector<ItemRef>& refs)
+{
+    std::vector<ItemRef> allowed;
+    allowed.reserve(refs.size());
+    for (const ItemRef& ref : refs)
+        if (!problem(ref))
+            allowed.push_back(ref);
+    if (allowed.empty())
         return {};
     ItemRefs changed = itemTicks::setSelected(
-        m_selection, selected, ref, m_triggers, [this] { return selectedKeywords(); },
+        m_selection, selected, allowed, m_triggers, [this] { return selectedKeywords(); },
         [this](const QString& keyword) { return isUserKeyword(keyword); });
     Q_EMIT selectionChanged();
     return changed;
@@ -129,6 +139,13 @@ QString ItemExportModel::summary(const ItemBundle& bundle, const QString& path) 
 QString ItemExportModel::suggestedFilename(const QDate& today)
 {
     return QStringLiteral("Quillbarrow Items ") + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".json");
+}
+
+const ItemChecklist::SharedSections& ItemExportModel::sharedSections() const
+{
+    if (!m_sections)
+        m_sections = std::make_shared<const std::vector<ItemChecklist::Section>>(sections());
+    return m_sections;
 }
 
 std::vector<ItemChecklist::Section> ItemExportModel::sections() const

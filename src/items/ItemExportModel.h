@@ -32,9 +32,11 @@ public:
     [[nodiscard]] std::vector<ItemRef> refs() const;
     /// Why the item cannot be exported, or nothing.
     [[nodiscard]] std::optional<QString> problem(const ItemRef& ref) const;
-    /// Ticks or unticks, keeping each ticked trigger's user actions ticked.
-    /// Ticks or unticks the item by the tick rules; answers the refs whose tick changed.
+    /// Ticks or unticks the item by the tick rules, keeping each ticked trigger's user actions
+    /// ticked; answers the refs whose tick changed.
     ItemRefs setSelected(bool selected, const ItemRef& ref);
+    /// Ticks or unticks the items as if one after another, in one go.
+    ItemRefs setSelected(bool selected, const std::vector<ItemRef>& refs);
     /// The secret variables, which never travel.
     [[nodiscard]] qsizetype withheldSecrets() const;
 
@@ -47,6 +49,8 @@ public:
 
     /// The checklist's sections.
     [[nodiscard]] std::vector<ItemChecklist::Section> sections() const;
+    /// The same, worked out once: the copies they are made of never change.
+    [[nodiscard]] const ItemChecklist::SharedSections& sharedSections() const;
 
     static inline const QString secretNote = QStringLiteral("Kept encrypted on this computer — not exported");
 
@@ -62,6 +66,7 @@ private:
     std::vector<Trigger> m_triggers;
     std::vector<Entry> m_variables;
     std::vector<Abbreviation> m_abbreviations;
+    mutable ItemChecklist::SharedSections m_sections;
 };
 
 } // namespace qb

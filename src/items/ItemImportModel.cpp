@@ -148,7 +148,7 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
 {
     const AlreadyHere here(names, bundle);
     Prepared prepared;
-    prepared.sections = makeSections(bundle, here);
+    prepared.sections = std::make_shared<const std::vector<ItemChecklist::Section>>(makeSections(bundle, here));
     prepared.clashCount = clashes(bundle, here);
     for (const ItemRef& ref : refs(bundle)) {
         if (!problem(ref))
@@ -162,9 +162,7 @@ ItemImportModel::Prepared ItemImportModel::release()
 {
     Prepared out;
     out.bundle = std::exchange(m_bundle, {});
-    if (m_sections)
-        out.sections = std::move(*m_sections);
-    m_sections.reset();
+    out.sections = std::exchange(m_sections, {});
     out.selection = std::exchange(m_selection, {});
     m_clashCount.reset();
     return out;
@@ -213,10 +211,20 @@ bool ItemImportModel::fileHasAction(const QString& keyword) const
 
 ItemRefs ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 {
-    if (problem(ref))
+    return setSelected(selected, std::vector<ItemRef>{ref});
+}
+
+ItemRefs ItemImportModel::setSelected(bool selected, const std::vector<ItemRef>& refs)
+{
+    std::vector<ItemRef> allowed;
+    allowed.reserve(refs.size());
+    for (const ItemRef& ref : refs)
+        if (!problem(ref))
+            allowed.push_back(ref);
+    if (allowed.empty())
         return {};
     ItemRefs changed = itemTicks::setSelected(
-        m_selection, selected, ref, m_bundle.triggers, [this] { return providedKeywords(); },
+        m_selection, selected, allowed, m_bundle.triggers, [this] { return providedKeywords(); },
         [this](const QString& keyword) { return fileHasAction(keyword); });
     Q_EMIT selectionChanged();
     return changed;
@@ -381,11 +389,12 @@ QString ItemImportModel::summary(const std::map<ItemCategory, qsizetype>& import
     return out;
 }
 
-const std::vector<ItemChecklist::Section>& ItemImportModel::sections() const
+const ItemChecklist::SharedSections& ItemImportModel::sharedSections() const
 {
     if (!m_sections)
-        m_sections = makeSections(m_bundle, AlreadyHere(namesHere(m_state), m_bundle));
-    return *m_sections;
+        m_sections = std::make_shared<const std::vector<ItemChecklist::Section>>(
+            makeSections(m_bundle, AlreadyHere(namesHere(m_state), m_bundle)));
+    return m_sections;
 }
 
 std::vector<ItemChecklist::Section> ItemImportModel::makeSections(const ItemBundle& bundle, const AlreadyHere& here)

@@ -32,7 +32,7 @@ public:
     /// first ticks and its clashes. A long file's share of the work, done on any thread.
     struct Prepared {
         ItemBundle bundle;
-        std::vector<ItemChecklist::Section> sections;
+        ItemChecklist::SharedSections sections;
         ItemRefs selection;
         qsizetype clashCount = 0;
     };
@@ -66,6 +66,8 @@ public:
     [[nodiscard]] qsizetype clashCount() const;
     /// Ticks or unticks the item by the tick rules; answers the refs whose tick changed.
     ItemRefs setSelected(bool selected, const ItemRef& ref);
+    /// Ticks or unticks the items as if one after another, in one go.
+    ItemRefs setSelected(bool selected, const std::vector<ItemRef>& refs);
 
     /// Brings the ticked items into the state; answers the result text.
     QString apply();
@@ -74,7 +76,8 @@ public:
 
     /// The checklist's sections. Worked out once and kept until the state's items change: a
     /// file of hundreds of thousands of items is not set against the state at every tick.
-    [[nodiscard]] const std::vector<ItemChecklist::Section>& sections() const;
+    [[nodiscard]] const std::vector<ItemChecklist::Section>& sections() const { return *sharedSections(); }
+    [[nodiscard]] const ItemChecklist::SharedSections& sharedSections() const;
 
 Q_SIGNALS:
     void selectionChanged();
@@ -93,7 +96,7 @@ private:
 
     ItemBundle m_bundle;
     QString m_filename;
-    mutable std::optional<std::vector<ItemChecklist::Section>> m_sections;
+    mutable ItemChecklist::SharedSections m_sections;
     mutable std::optional<qsizetype> m_clashCount;
     AppState& m_state;
     ItemRefs m_selection;

@@ -1,5 +1,7 @@
 #include "items/ItemTicks.h"
 
+#include <QHash>
+
 namespace qb::itemTicks {
 
 namespace {
@@ -21,14 +23,22 @@ void dropStrandedTriggers(ItemRefs& selection, ItemRefs& changed, const std::vec
 
 } // namespace
 
-ItemRefs setSelected(ItemRefs& selection, bool selected, const ItemRef& ref, const std::vector<Trigger>& triggers,
-                     const Provided& provided, const Listed& listed)
+ItemRefs setSelected(ItemRefs& selection, bool selected, const std::vector<ItemRef>& refs,
+                     const std::vector<Trigger>& triggers, const Provided& provided, const Listed& listed)
 {
     ItemRefs changed;
+    // Growing a set of hundreds of thousands one ref at a time costs more than the ticks do.
+    changed.reserve(qsizetype(std::min<std::size_t>(refs.size(), std::size_t(selected ? refs.size() : selection.size()))));
     if (!selected) {
-        if (selection.remove(ref))
-            changed.insert(ref);
-        if (ref.category == ItemCategory::actions)
+        bool action = false;
+        for (const ItemRef& ref : refs) {
+            if (selection.remove(ref))
+                changed.insert(ref);
+            action = action || ref.category == ItemCategory::actions;
+        }
+        // Unticking only takes keywords away: what is stranded after the last action stays
+        // stranded, and nothing stranded earlier comes back.
+        if (action)
             dropStrandedTriggers(selection, changed, triggers, provided, listed);
         return changed;
     }
@@ -38,15 +48,32 @@ ItemRefs setSelected(ItemRefs& selection, bool selected, const ItemRef& ref, con
             changed.insert(one);
         }
     };
-    tick(ref);
-    if (ref.category != ItemCategory::triggers)
+    std::vector<const ItemRef*> tickedTriggers;
+    for (const ItemRef& ref : refs) {
+        tick(ref);
+        if (ref.category == ItemCategory::triggers)
+            tickedTriggers.push_back(&ref);
+    }
+    if (tickedTriggers.empty())
         return changed;
-    const auto trigger = std::find_if(triggers.cbegin(), triggers.cend(), [&](const Trigger& t) { return t.id == ref.id; });
-    if (trigger == triggers.cend())
-        return changed;
-    for (const QString& keyword : ItemBundle::unmetKeywords(*trigger, provided())) {
-        if (listed(keyword))
-            tick(ItemRef::action(keyword));
+    // The first trigger of each id, found once for all the refs.
+    QHash<QUuid, const Trigger*> byId;
+    for (const Trigger& trigger : triggers)
+        if (!byId.contains(trigger.id))
+            byId.insert(trigger.id, &trigger);
+    // Ticking only adds keywords: an action ticked along with an earlier trigger, or among the
+    // refs, is there for every later one, as it would be one ref at a time.
+    KeywordSet there = provided();
+    for (const ItemRef* ref : tickedTriggers) {
+        const Trigger* trigger = byId.value(ref->id);
+        if (!trigger)
+            continue;
+        for (const QString& keyword : ItemBundle::unmetKeywords(*trigger, there)) {
+            if (listed(keyword)) {
+                tick(ItemRef::action(keyword));
+                there.insert(keyword);
+            }
+        }
     }
     return changed;
 }

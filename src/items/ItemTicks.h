@@ -12,10 +12,14 @@ using Provided = std::function<KeywordSet()>;
 /// Whether an action of that keyword is listed, so that it could be ticked.
 using Listed = std::function<bool(const QString&)>;
 
-/// Ticks or unticks one item by the rule both item windows keep: ticking a trigger ticks the
-/// listed actions it needs; unticking an action unticks the ticked triggers that need a listed
-/// action no longer provided. Nothing else changes. Answers the refs whose tick changed.
-ItemRefs setSelected(ItemRefs& selection, bool selected, const ItemRef& ref, const std::vector<Trigger>& triggers,
-                 const Provided& provided, const Listed& listed);
+/// Ticks or unticks the items, as if one after another in their order, by the rule both item
+/// windows keep: ticking a trigger ticks the listed actions it needs; unticking an action
+/// unticks the ticked triggers that need a listed action no longer provided. Nothing else
+/// changes. Answers the refs whose tick changed.
+///
+/// Ticks only add and unticks only take away, so the rules are applied once for all the refs,
+/// after every tick or untick: the same ticks as one ref at a time, at the cost of one ref.
+ItemRefs setSelected(ItemRefs& selection, bool selected, const std::vector<ItemRef>& refs,
+                     const std::vector<Trigger>& triggers, const Provided& provided, const Listed& listed);
 
 } // namespace qb::itemTicks

@@ -10,64 +10,6 @@
 
 namespace qb {
 
-namespace {
-
-bool isPlainAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-char16_t asciiLower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-/// Whether the plain ASCII text holds the folded plain ASCII query, ASCII letter case aside: a
-/// Horspool scan, which steps past most characters without looking at them, where a general
-/// caseless matcher folds every character through the Unicode tables.
-bool containsAsciiCaseless(QStringView text, QStringView query, const std::array<quint8, 128>& shift)
-{
-    const qsizetype m = query.size();
-    const qsizetype n = text.size();
-    if (m > n)
-        return false;
-    const char16_t* t = text.utf16();
-    const char16_t* q = query.utf16();
-    const char16_t last = q[m - 1];
-    for (qsizetype at = 0; at <= n - m;) {
-        const char16_t c = asciiLower(t[at + m - 1]);
-        if (c == last) {
-            qsizetype k = m - 2;
-            while (k >= 0 && asciiLower(t[at + k]) == q[k])
-                --k;
-            if (k < 0)
-                return true;
-        }
-        at += c < 128 ? shift[c] : m;
-    }
-    return false;
-}
-
-} // namespace
-
-HistorySearchForms::Query::Query(QStringView text)
-    : m_folded(text::foldedForSearch(text)), m_ascii(isPlainAscii(m_folded)), m_exact(m_folded, Qt::CaseSensitive)
-{
-    if (!m_ascii)
-        return;
-    // Folding leaves no capital in an ASCII query, but the scan must not rest on that.
-    for (QChar& c : m_folded)
-        c = QChar(asciiLower(c.unicode()));
-    const qsizetype m = m_folded.size();
-    const auto longest = quint8(std::min<qsizetype>(m, 255));
-    m_shift.fill(longest);
-    for (qsizetype k = 0; k + 1 < m; ++k)
-        m_shift[m_folded[k].unicode()] = quint8(std::min<qsizetype>(m - 1 - k, 255));
-}
-
 QString HistorySearchForms::searchText(const Entry& entry)
 {
     if (entry.isSecret())
@@ -96,7 +38,7 @@ HistorySearchForms::Form HistorySearchForms::formOf(const Entry& entry)
     Form form{.id = entry.id, .value = entry.current().value, .image = entry.current().image, .secret = entry.isSecret()};
     const QString searched = searchText(entry);
     form.empty = searched.isEmpty();
-    form.ascii = isPlainAscii(searched);
+    form.ascii = FoldedQuery::isPlainAscii(searched);
     form.searched = form.ascii ? searched : text::foldedForSearch(searched);
     return form;
 }
@@ -142,11 +84,7 @@ bool HistorySearchForms::contains(size_t position, const Query& query) const
     const Form& form = m_forms[position];
     if (form.empty)
         return false;
-    if (query.m_folded.isEmpty())
-        return true;
-    if (form.ascii)
-        return query.m_ascii && containsAsciiCaseless(form.searched, query.m_folded, query.m_shift);
-    return query.m_exact.indexIn(form.searched) >= 0;
+    return query.isInFolded(form.searched, form.ascii);
 }
 
 std::vector<char> HistorySearchForms::containing(const std::vector<size_t>& positions, const Query& query) const

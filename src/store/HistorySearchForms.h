@@ -3,12 +3,11 @@
 #include "models/Entry.h"
 #include "store/HistoryIndex.h"
 #include "util/Boxed.h"
+#include "util/FoldedQuery.h"
 
 #include <QString>
-#include <QStringMatcher>
 #include <QUuid>
 
-#include <array>
 #include <optional>
 #include <vector>
 
@@ -23,19 +22,7 @@ namespace qb {
 class HistorySearchForms {
 public:
     /// A query, folded once.
-    class Query {
-    public:
-        explicit Query(QStringView text);
-
-    private:
-        friend class HistorySearchForms;
-        QString m_folded;
-        bool m_ascii = true;
-        QStringMatcher m_exact;
-        /// For a plain ASCII query: how far a scan of a plain ASCII text moves on past each
-        /// letter-case-folded character found under the query's last character.
-        std::array<quint8, 128> m_shift{};
-    };
+    using Query = FoldedQuery;
 
     /// What is searched in an entry: nothing for a secret; an image's label, then its recognised
     /// text on a line of its own when there is some; else the current value.

@@ -25,10 +25,15 @@ protected:
                         Section{ItemCategory::triggers, {}, "never shown"},
                         Section{ItemCategory::variables, {Row{ItemRef::variable("v"), "$v", "Oslo", std::nullopt, true, {}}}}},
                        [this](const ItemRef& r) { return ticked.contains(r); },
-                       [this](const ItemRef& r, bool on) {
-                           calls.push_back(r);
-                           on ? void(ticked.insert(r)) : void(ticked.remove(r));
-                           return ItemRefs{r};
+                       [this](const std::vector<ItemRef>& refs, bool on) {
+                           ItemRefs changed;
+                           for (const ItemRef& r : refs) {
+                               calls.push_back(r);
+                               if (on ? !ticked.contains(r) : ticked.contains(r))
+                                   changed.insert(r);
+                               on ? void(ticked.insert(r)) : void(ticked.remove(r));
+                           }
+                           return changed;
                        }};
 
     QStringList lineIds(const Section& section) const
@@ -92,6 +97,8 @@ TEST_F(ItemChecklistTest, AllAndNoneCallTheHostForEverySelectableRowOfTheScope)
     list.fold(ItemChecklist::foldKey(ItemCategory::actions));
     list.tickAll(list.shownRows(), true);
     EXPECT_EQ(calls.size(), 6u) << "folded rows count; the locked row never";
+    EXPECT_EQ(calls.front(), ItemRef::action("a1")) << "in display order";
+    EXPECT_EQ(calls.back(), ItemRef::variable("v"));
     EXPECT_FALSE(ticked.contains(ItemRef::action("locked")));
     EXPECT_EQ(list.countText(list.count(list.shown()[0].rows)), "5 of 5");
     EXPECT_FALSE(list.count(list.shown()[0].rows).canTickAll());

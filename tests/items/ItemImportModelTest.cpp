@@ -109,6 +109,64 @@ TEST_F(ItemImportModelTest, TicksKeepTriggersWithTheFileActionsTheyNeed)
     EXPECT_TRUE(m->selection().contains(ItemRef::action("zz-new")));
 }
 
+TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould)
+{
+    addUserActions({action("here")});
+    bundle.actions = {action("zz-a"), action("zz-b"), action("here"), action("")};
+    const Trigger a = trigger("Runs a", {"zz-a"});
+    const Trigger bHere = trigger("Runs b and here", {"zz-b", "here"});
+    const Trigger ab = trigger("Runs a and b", {"zz-a", "zz-b"});
+    const Trigger shipped = trigger("Runs a shipped one", {shippedKeyword()});
+    bundle.triggers = {a, bHere, ab, shipped};
+    bundle.variables = {{"v", "x"}};
+    bundle.abbreviations = {abbreviation(";x"), abbreviation(";x")};
+    using R = ItemRef;
+    const std::vector<ItemRef> everything = model()->refs();
+    const std::vector<ItemRef> triggers{R::trigger(a.id), R::trigger(bHere.id), R::trigger(ab.id), R::trigger(shipped.id)};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<bool, ItemRef>> before;
+        std::vector<ItemRef> scope;
+        bool on;
+    };
+    std::vector<std::pair<bool, ItemRef>> noneTicked;
+    for (const ItemRef& ref : everything)
+        noneTicked.push_back({false, ref});
+    const Case cases[] = {
+        {"None over everything", {}, everything, false},
+        {"None over the actions strands the triggers that need them", {}, {R::action("zz-b"), R::action("zz-a")}, false},
+        {"None over one action", {}, {R::action("zz-a")}, false},
+        {"None over the triggers", {}, triggers, false},
+        {"All over everything", noneTicked, everything, true},
+        {"All over the triggers ticks the file's actions they need", noneTicked, triggers, true},
+        {"a trigger before the action it needs", noneTicked, {R::trigger(ab.id), R::action("zz-a")}, true},
+        {"All with a row that cannot be ticked and a repeated ref", noneTicked,
+         {R::action(""), R::abbreviation(";x"), R::abbreviation(";x"), R::trigger(a.id)}, true},
+        {"All over what is ticked already", {}, everything, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto atOnce = model();
+        auto oneByOne = model();
+        for (const auto& [on, ref] : c.before) {
+            atOnce->setSelected(on, ref);
+            oneByOne->setSelected(on, ref);
+        }
+        const ItemRefs changed = atOnce->setSelected(c.on, c.scope);
+        ItemRefs changedOneByOne;
+        for (const ItemRef& ref : c.scope)
+            changedOneByOne.unite(oneByOne->setSelected(c.on, ref));
+        EXPECT_EQ(atOnce->selection(), oneByOne->selection());
+        EXPECT_EQ(changed, changedOneByOne);
+    }
+    // The cases above reach the rules: a trigger pulls its action in, an action strands its trigger.
+    auto m = model();
+    m->setSelected(false, everything);
+    EXPECT_TRUE(m->selection().isEmpty());
+    EXPECT_EQ(m->setSelected(true, {R::trigger(ab.id)}), (ItemRefs{R::trigger(ab.id), R::action("zz-a"), R::action("zz-b")}));
+    EXPECT_EQ(m->setSelected(false, {R::action("zz-b")}), (ItemRefs{R::action("zz-b"), R::trigger(ab.id)}));
+}
+
 TEST_F(ItemImportModelTest, SummaryTexts)
 {
     using C = ItemCategory;

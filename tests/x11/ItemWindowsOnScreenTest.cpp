@@ -156,6 +156,7 @@ TEST(ItemWindowsOnScreen, ExportThenImportIntoAFreshDataFolderGivesTheSameItems)
     again->replaceBox()->click();
     EXPECT_EQ(again->replaceCaption()->text(), "7 items here will be overwritten by the file's.");
     again->checklist()->searchField()->setText(QStringLiteral("wash"));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !again->checklist()->isListing(); }));
     ASSERT_TRUE(qbtest::spinUntil([&] { return colours(shot(again, "import-again")) > 8; }));
     again->cancelButton()->click();
     EXPECT_EQ(controller.importWindow(), nullptr);

@@ -2,11 +2,14 @@
 
 #include "models/FolderPath.h"
 #include "ui/preferences/PaneKit.h"
+#include "util/AppIdentity.h"
+#include "util/SerialQueue.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -15,12 +18,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
-#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -180,13 +183,12 @@ public:
         case Kind::header:
         case Kind::folder: {
             const auto [all, none] = groupButtons(option, area);
-            // Copies: ticking may rebuild the lines under this one.
             if (all.contains(at)) {
                 if (line.count.canTickAll())
-                    m_view.tickAll(std::vector<ItemChecklist::Row>(*line.rows), true);
+                    m_view.tickAll(*line.rows, true);
             } else if (none.contains(at)) {
                 if (line.count.canTickNone())
-                    m_view.tickAll(std::vector<ItemChecklist::Row>(*line.rows), false);
+                    m_view.tickAll(*line.rows, false);
             } else {
                 m_view.fold(QString(line.foldKey));
             }
@@ -233,8 +235,8 @@ private:
                     const QRect& area) const
     {
         const bool header = line.kind == Kind::header;
-        const bool searching = m_view.checklist().isSearching();
-        const bool open = !m_view.checklist().isFolded(line.foldKey);
+        const bool searching = m_view.lines()->isSearching();
+        const bool open = m_view.lines()->isOpen(line.foldKey);
         QRect text = area.adjusted(line.depth * indentPerLevel, header ? 4 : 2, 0, header ? -4 : 0);
         int x = text.left();
         if (header) {
@@ -267,7 +269,7 @@ private:
         }
         painter->setPen(secondaryColour());
         painter->drawText(QRect(x, text.top(), text.right() - x, text.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          m_view.checklist().countText(line.count));
+                          ItemChecklist::countText(line.count, searching));
 
         const auto [all, none] = groupButtons(option, area);
         painter->setFont(sized(option.font, 9));
@@ -295,7 +297,7 @@ private:
 
         int x = inner.left() + box + 8;
         int right = inner.right();
-        if (m_view.checklist().isSearching() && !row.folder.isEmpty()) {
+        if (m_view.lines()->isSearching() && !row.folder.isEmpty()) {
             painter->setFont(sized(option.font, 8));
             painter->setPen(tertiaryColour());
             // The folder keeps its end, and at most half the line.
@@ -371,13 +373,14 @@ QVariant ItemChecklistLines::data(const QModelIndex& index, int role) const
     case selectableRole:
         return l.kind == Kind::item && l.row->isSelectable;
     case countRole:
-        return l.kind == Kind::header || l.kind == Kind::folder ? QVariant(m_checklist.countText(l.count)) : QVariant();
+        return l.kind == Kind::header || l.kind == Kind::folder ? QVariant(ItemChecklist::countText(l.count, isSearching()))
+                                                                : QVariant();
     case openRole:
-        return !l.foldKey.isEmpty() && !m_checklist.isFolded(l.foldKey);
+        return !l.foldKey.isEmpty() && isOpen(l.foldKey);
     case categoryRole:
         return json::rawValue(l.category);
     case pathRole:
-        return l.kind == Kind::item && m_checklist.isSearching() ? ItemChecklist::pathText(l.row->folder) : QString();
+        return l.kind == Kind::item && isSearching() ? ItemChecklist::pathText(l.row->folder) : QString();
     case canTickAllRole:
         return l.count.canTickAll();
     case canTickNoneRole:
@@ -409,38 +412,39 @@ bool ItemChecklistLines::setData(const QModelIndex& index, const QVariant& value
         return false;
     // A copy: the host's redraw may list the lines again.
     const ItemRef ref = l.row->ref;
-    counted(m_checklist.setOn(ref, value.toInt() == Qt::Checked));
+    const bool on = value.toInt() == Qt::Checked;
+    counted(m_checklist.setOn(ref, on), on);
     Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
     Q_EMIT ticked();
     return true;
 }
 
-ItemChecklistLines::Listing ItemChecklistLines::list(const ItemChecklist& checklist)
+ItemChecklistLines::Listing ItemChecklistLines::list(const ItemChecklist& checklist, const ItemChecklist::Stopped& stopped)
 {
     Listing listing;
+    listing.m_searching = checklist.isSearching();
+    listing.m_folded = checklist.folded();
     std::vector<Line>& lines = listing.m_lines;
     std::deque<std::vector<ItemChecklist::Row>>& kept = listing.m_rows;
-    std::vector<ItemChecklist::Section> shown = checklist.shown();
-    if (shown.empty())
-        lines.push_back(Line{.kind = Kind::empty, .text = checklist.emptyText()});
-    for (ItemChecklist::Section& section : shown) {
+
+    // `rows` are the section's own, or what a search found in it.
+    auto listSection = [&](const ItemChecklist::Section& section, const std::vector<ItemChecklist::Row>& rows) {
         const bool open = checklist.isOpen(section.category);
-        const bool filed = !checklist.isSearching() &&
-                           std::any_of(section.rows.cbegin(), section.rows.cend(),
+        const bool filed = !listing.m_searching &&
+                           std::any_of(rows.cbegin(), rows.cend(),
                                        [](const ItemChecklist::Row& row) { return !row.folder.isEmpty(); });
-        std::vector<ItemChecklist::Line> outline = open && filed ? checklist.lines(section)
-                                                                 : std::vector<ItemChecklist::Line>();
-        const std::vector<ItemChecklist::Row>& rows = kept.emplace_back(std::move(section.rows));
+        listing.m_headers.push_back(int(lines.size()));
         lines.push_back(Line{.kind = Kind::header,
                              .category = section.category,
                              .foldKey = ItemChecklist::foldKey(section.category),
                              .rows = &rows});
         if (!open)
-            continue;
+            return;
         if (!filed) {
             for (const ItemChecklist::Row& row : rows)
                 lines.push_back(Line{.kind = Kind::item, .category = section.category, .row = &row});
         } else {
+            std::vector<ItemChecklist::Line> outline = checklist.lines(section);
             std::vector<ItemChecklist::Row>& items = kept.emplace_back();
             items.reserve(std::size_t(std::count_if(outline.cbegin(), outline.cend(),
                                                     [](const ItemChecklist::Line& line) { return !line.isFolder; })));
@@ -461,13 +465,32 @@ ItemChecklistLines::Listing ItemChecklistLines::list(const ItemChecklist& checkl
         }
         if (section.footnote)
             lines.push_back(Line{.kind = Kind::footnote, .category = section.category, .text = *section.footnote});
+    };
+
+    if (listing.m_searching) {
+        std::vector<ItemChecklist::Section> found = checklist.shown(stopped);
+        for (ItemChecklist::Section& section : found)
+            listSection(section, kept.emplace_back(std::move(section.rows)));
+    } else {
+        // Unsearched, the lines point into the sections themselves, which the listing shares:
+        // no row is copied, however long the file.
+        listing.m_sections = checklist.sharedSections();
+        for (const ItemChecklist::Section& section : *listing.m_sections)
+            if (!section.rows.empty())
+                listSection(section, section.rows);
     }
+    if (lines.empty())
+        lines.push_back(Line{.kind = Kind::empty, .text = checklist.emptyText()});
+
     // The one full count: from here on a tick moves only the counts of the groups it touches.
+    std::size_t counted = 0;
     for (std::size_t at = 0; at < lines.size(); ++at) {
         Line& line = lines[at];
         if (!line.rows)
             continue;
         for (const ItemChecklist::Row& row : *line.rows) {
+            if (stopped && ++counted % 4096 == 0 && stopped())
+                return listing;
             if (!row.isSelectable)
                 continue;
             ++line.count.total;
@@ -483,12 +506,37 @@ ItemChecklistLines::Listing ItemChecklistLines::list(const ItemChecklist& checkl
     return listing;
 }
 
-void ItemChecklistLines::adopt(Listing listing)
+void ItemChecklistLines::Listing::move(const ItemRef& ref, int step)
 {
-    beginResetModel();
-    m_listing = std::move(listing);
-    endResetModel();
+    const auto first = m_firstLink.constFind(ref);
+    if (first == m_firstLink.cend())
+        return;
+    for (int link = *first; link >= 0; link = m_links[std::size_t(link)].next)
+        m_lines[std::size_t(m_links[std::size_t(link)].line)].count.ticked += step;
 }
+
+void ItemChecklistLines::Listing::catchUp(const ItemRefs& changed, const ItemRefs& countedWith,
+                                          const ItemChecklist::IsOn& isOn)
+{
+    for (const ItemRef& ref : changed) {
+        const int step = int(isOn(ref)) - int(countedWith.contains(ref));
+        if (step != 0)
+            move(ref, step);
+    }
+}
+
+ItemChecklistLines::Listing ItemChecklistLines::adopt(Listing listing, const std::optional<ItemRefs>& countedWith)
+{
+    if (countedWith && m_changedSince)
+        listing.catchUp(*m_changedSince, *countedWith, [this](const ItemRef& ref) { return m_checklist.isOn(ref); });
+    m_changedSince.reset();
+    beginResetModel();
+    std::swap(m_listing, listing);
+    endResetModel();
+    return listing;
+}
+
+void ItemChecklistLines::awaitListing() { m_changedSince.emplace(); }
 
 ItemChecklistLines::Listing ItemChecklistLines::release()
 {
@@ -500,40 +548,69 @@ ItemChecklistLines::Listing ItemChecklistLines::release()
 
 void ItemChecklistLines::rebuild() { adopt(list(m_checklist)); }
 
-void ItemChecklistLines::counted(const ItemRefs& changed)
+void ItemChecklistLines::counted(const ItemRefs& changed, bool on)
 {
-    for (const ItemRef& ref : changed) {
-        const auto first = m_listing.m_firstLink.constFind(ref);
-        if (first == m_listing.m_firstLink.cend())
-            continue;
-        const int step = m_checklist.isOn(ref) ? 1 : -1;
-        for (int link = *first; link >= 0; link = m_listing.m_links[std::size_t(link)].next)
-            m_listing.m_lines[std::size_t(m_listing.m_links[std::size_t(link)].line)].count.ticked += step;
-    }
+    if (m_changedSince)
+        m_changedSince->unite(changed);
+    for (const ItemRef& ref : changed)
+        m_listing.move(ref, on ? 1 : -1);
 }
 
-void ItemChecklistLines::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on)
+void ItemChecklistLines::tickAll(const std::vector<ItemRef>& refs, bool on)
 {
-    counted(m_checklist.tickAll(rows, on));
+    counted(m_checklist.setOn(refs, on), on);
     Q_EMIT ticked();
 }
 
 ItemChecklist::Count ItemChecklistLines::shownCount() const
 {
-    // The headers cover every row shown, each once.
     ItemChecklist::Count all;
-    for (const Line& line : m_listing.m_lines)
-        if (line.kind == Kind::header) {
-            all.ticked += line.count.ticked;
-            all.total += line.count.total;
-        }
+    for (const int header : m_listing.m_headers) {
+        all.ticked += m_listing.m_lines[std::size_t(header)].count.ticked;
+        all.total += m_listing.m_lines[std::size_t(header)].count.total;
+    }
     return all;
 }
 
-ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn,
+std::vector<ItemRef> ItemChecklistLines::shownRefs() const
+{
+    std::vector<ItemRef> refs;
+    refs.reserve(std::size_t(shownCount().total));
+    for (const int header : m_listing.m_headers)
+        for (const ItemChecklist::Row& row : *m_listing.m_lines[std::size_t(header)].rows)
+            if (row.isSelectable)
+                refs.push_back(row.ref);
+    return refs;
+}
+
+SerialQueue& ItemChecklistView::listingQueue()
+{
+    // Kept for the process, so that no window waits on it as it closes.
+    static SerialQueue* const queue = new SerialQueue(identity::qualified(u".items.lines"));
+    return *queue;
+}
+
+namespace {
+
+/// Frees a listing on the queue: a long one takes as long to free as to make.
+void freeLater(ItemChecklistLines::Listing listing)
+{
+    if (listing.lines().size() < 4096)
+        return;
+    auto held = std::make_shared<ItemChecklistLines::Listing>(std::move(listing));
+    ItemChecklistView::listingQueue().post([held]() mutable { held.reset(); });
+}
+
+} // namespace
+
+ItemChecklistView::ItemChecklistView(Sections sections, Ticks ticks, ItemChecklist::SetOn setOn,
                                      std::optional<ItemChecklistLines::Listing> listed, QWidget* parent)
     // The sections are fetched by each `rebuild`: the lines keep what they show.
-    : QWidget(parent), m_sections(std::move(sections)), m_checklist({}, std::move(isOn), std::move(setOn))
+    : QWidget(parent),
+      m_sections(std::move(sections)),
+      m_ticks(std::move(ticks)),
+      m_checklist(ItemChecklist::SharedSections(), [this](const ItemRef& ref) { return m_ticks().contains(ref); },
+                  std::move(setOn))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -557,8 +634,8 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     bar->addWidget(divider);
     m_all = smallButton(QStringLiteral("All"));
     m_none = smallButton(QStringLiteral("None"));
-    connect(m_all, &QPushButton::clicked, this, [this] { tickAll(shownRows(), true); });
-    connect(m_none, &QPushButton::clicked, this, [this] { tickAll(shownRows(), false); });
+    connect(m_all, &QPushButton::clicked, this, [this] { m_lines->tickAll(m_lines->shownRefs(), true); });
+    connect(m_none, &QPushButton::clicked, this, [this] { m_lines->tickAll(m_lines->shownRefs(), false); });
     bar->addWidget(m_all);
     bar->addWidget(m_none);
     layout->addLayout(bar);
@@ -586,24 +663,21 @@ ItemChecklistView::ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     layout->addWidget(m_list, 1);
-    if (listed) {
-        m_lines->adopt(std::move(*listed));
-        refresh();
-    } else {
-        rebuild();
+    if (!listed) {
+        // The first lines are listed here: a window's own items, or a file listed beforehand
+        // against a state that has since changed.
+        m_checklist.setSections(m_sections());
+        listed = ItemChecklistLines::list(m_checklist);
     }
+    m_lines->adopt(std::move(*listed));
+    showListing();
 }
 
-std::vector<ItemChecklist::Row> ItemChecklistView::shownRows() const
+ItemChecklistView::~ItemChecklistView()
 {
-    // The section headers' rows are the rows shown, found by the search or not.
-    std::vector<ItemChecklist::Row> rows;
-    for (int at = 0; at < m_lines->rowCount(); ++at) {
-        const ItemChecklistLines::Line& line = m_lines->line(at);
-        if (line.kind == ItemChecklistLines::Kind::header)
-            rows.insert(rows.end(), line.rows->cbegin(), line.rows->cend());
-    }
-    return rows;
+    // Work on a listing no one will take stops at its next look.
+    ++*m_requests;
+    freeLater(m_lines->release());
 }
 
 void ItemChecklistView::showEvent(QShowEvent* event)
@@ -615,32 +689,66 @@ void ItemChecklistView::showEvent(QShowEvent* event)
 void ItemChecklistView::fold(const QString& key)
 {
     m_checklist.fold(key);
-    rebuildLater();
-}
-
-void ItemChecklistView::rebuildLater()
-{
-    if (m_rebuildPending)
-        return;
-    m_rebuildPending = true;
-    QTimer::singleShot(0, this, [this] { rebuild(); });
+    rebuild();
 }
 
 void ItemChecklistView::rebuild()
 {
-    m_rebuildPending = false;
     m_checklist.setSections(m_sections());
-    const int scroll = m_list->verticalScrollBar()->value();
-    m_lines->rebuild();
-    m_list->verticalScrollBar()->setValue(scroll);
+    const quint64 request = ++*m_requests;
+    m_awaited = request;
+    m_lines->awaitListing();
+    // All the queue reads: the sections, shared and never changed, and copies of the search,
+    // the folding and the ticks, which share their data until this side changes them.
+    listingQueue().post([requests = m_requests, request, view = QPointer(this), sections = m_checklist.sharedSections(),
+                         query = m_checklist.query(), folded = m_checklist.folded(), ticks = ItemRefs(m_ticks())] {
+        const ItemChecklist::Stopped stopped = [&requests, request] { return requests->load() != request; };
+        if (stopped())
+            return;
+        ItemChecklist asked(sections, [&ticks](const ItemRef& ref) { return ticks.contains(ref); }, {});
+        asked.setQuery(query);
+        asked.setFolded(folded);
+        auto listing = std::make_shared<ItemChecklistLines::Listing>(ItemChecklistLines::list(asked, stopped));
+        if (stopped())
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [view, request, listing, ticks] {
+                if (view)
+                    view->arrived(request, std::move(*listing), ticks);
+                else
+                    freeLater(std::move(*listing));
+            },
+            Qt::QueuedConnection);
+    });
+}
 
-    const bool searching = m_checklist.isSearching();
+void ItemChecklistView::arrived(quint64 request, ItemChecklistLines::Listing listing, const ItemRefs& countedWith)
+{
+    if (request != m_awaited) {
+        freeLater(std::move(listing));
+        return;
+    }
+    m_awaited = 0;
+    const int scroll = m_list->verticalScrollBar()->value();
+    freeLater(m_lines->adopt(std::move(listing), countedWith));
+    m_list->verticalScrollBar()->setValue(scroll);
+    showListing();
+    Q_EMIT listed();
+}
+
+void ItemChecklistView::showListing()
+{
+    const bool searching = m_lines->isSearching();
     m_all->setToolTip(searching ? QStringLiteral("Tick everything the search found") : QStringLiteral("Tick everything"));
     m_none->setToolTip(searching ? QStringLiteral("Untick everything the search found") : QStringLiteral("Untick everything"));
     refresh();
 }
 
-void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on) { m_lines->tickAll(rows, on); }
+void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on)
+{
+    m_lines->tickAll(ItemChecklist::selectableRefs(rows), on);
+}
 
 void ItemChecklistView::refresh()
 {

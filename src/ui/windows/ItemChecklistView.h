@@ -4,10 +4,13 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
+#include <atomic>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -16,6 +19,8 @@ class QPushButton;
 class QTreeView;
 
 namespace qb {
+
+class SerialQueue;
 
 /// The checklist's lines as a list model: a section's header, a folder, an item, a section's
 /// footnote, or the text shown when nothing is listed. The view draws only the lines in
@@ -51,12 +56,18 @@ public:
         ItemChecklist::Count count = {};
     };
 
-    /// Every line of a listing with the rows they point into, the groups' counts, and for
-    /// each ref the groups whose counts it is in. Made whole, away from the main thread for a
-    /// long file, and taken in with one reset.
+    /// Every line of a listing with the rows they point into, the groups' counts, for each ref
+    /// the groups whose counts it is in, and the search and folding it was listed with. Made
+    /// whole, away from the main thread for a long file, and taken in with one reset.
     class Listing {
     public:
         [[nodiscard]] const std::vector<Line>& lines() const { return m_lines; }
+        /// Whether it lists what a search found.
+        [[nodiscard]] bool isSearching() const { return m_searching; }
+        [[nodiscard]] bool isFolded(const QString& key) const { return m_folded.contains(key); }
+        /// Brings the counts, made with the ticks `countedWith`, up to the ticks `isOn` tells:
+        /// `changed` holds every ref whose tick may have moved since.
+        void catchUp(const ItemRefs& changed, const ItemRefs& countedWith, const ItemChecklist::IsOn& isOn);
 
     private:
         friend class ItemChecklistLines;
@@ -65,20 +76,35 @@ public:
             int line = 0;
             int next = -1;
         };
+        /// Moves the ticked count of every group that holds the ref.
+        void move(const ItemRef& ref, int step);
+
         std::vector<Line> m_lines;
-        /// The rows the lines point into; a deque keeps each list where it is as more are added.
+        /// The header lines, which between them cover every row shown once.
+        std::vector<int> m_headers;
+        /// The rows a search found, which the lines point into; a deque keeps each list where
+        /// it is as more are added.
         std::deque<std::vector<ItemChecklist::Row>> m_rows;
+        /// The sections listed, whose rows the lines point into when no search copied them.
+        ItemChecklist::SharedSections m_sections;
         QHash<ItemRef, int> m_firstLink;
         std::vector<Link> m_links;
+        bool m_searching = false;
+        QSet<QString> m_folded;
     };
 
     explicit ItemChecklistLines(ItemChecklist& checklist, QObject* parent = nullptr);
 
     /// Lists the lines of the checklist's sections, search and folding, and counts each
-    /// group's ticks once. Reads the checklist only: callable on any thread that owns it.
-    [[nodiscard]] static Listing list(const ItemChecklist& checklist);
-    /// Takes a listing in place of the lines shown.
-    void adopt(Listing listing);
+    /// group's ticks once. Reads the checklist only: callable on any thread that owns it. Once
+    /// `stopped` says so it leaves off, and what it answers is to be thrown away.
+    [[nodiscard]] static Listing list(const ItemChecklist& checklist, const ItemChecklist::Stopped& stopped = {});
+    /// Takes a listing in place of the lines shown; answers the lines it replaced. A listing
+    /// counted with the ticks `countedWith` catches up with what was ticked since `awaitListing`.
+    Listing adopt(Listing listing, const std::optional<ItemRefs>& countedWith = std::nullopt);
+    /// Starts remembering the refs whose tick changes, for the listing that will be counted with
+    /// the ticks of now.
+    void awaitListing();
     /// Hands the lines over, leaving none.
     [[nodiscard]] Listing release();
 
@@ -89,38 +115,54 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     [[nodiscard]] const Line& line(int row) const { return m_listing.m_lines[std::size_t(row)]; }
-    /// Lists the lines again from the checklist's sections, search and folding.
+    /// Whether the lines shown list what a search found.
+    [[nodiscard]] bool isSearching() const { return m_listing.m_searching; }
+    /// Whether the group of a header or folder line shows its lines.
+    [[nodiscard]] bool isOpen(const QString& foldKey) const { return !m_listing.m_folded.contains(foldKey); }
+    /// Lists the lines again from the checklist's sections, search and folding, here and now.
     void rebuild();
-    /// Ticks or unticks the rows of a scope through the checklist's host, then brings the
+    /// Ticks or unticks the refs of a scope through the checklist's host, then brings the
     /// counts up to date once.
-    void tickAll(const std::vector<ItemChecklist::Row>& rows, bool on);
+    void tickAll(const std::vector<ItemRef>& refs, bool on);
     /// The ticks of every row shown: the sum of the section headers' counts.
     [[nodiscard]] ItemChecklist::Count shownCount() const;
+    /// The refs of the selectable rows shown, in order.
+    [[nodiscard]] std::vector<ItemRef> shownRefs() const;
 
 Q_SIGNALS:
     /// A tick changed, and every count with it.
     void ticked();
 
 private:
-    /// Moves the counts of the groups that hold the refs whose tick changed: a tick costs
-    /// the groups of what it changed, not a count of every row.
-    void counted(const ItemRefs& changed);
+    /// Moves the counts of the groups that hold the refs whose tick changed, all ticked (`on`)
+    /// or all unticked: a tick costs the groups of what it changed, not a count of every row.
+    void counted(const ItemRefs& changed, bool on);
 
     ItemChecklist& m_checklist;
     Listing m_listing;
+    /// The refs whose tick changed since `awaitListing`, while a listing is awaited.
+    std::optional<ItemRefs> m_changedSince;
 };
 
 /// The sectioned, searchable, foldable checklist of the two item windows, drawn from an
 /// `ItemChecklist`. The host calls `refresh` whenever its ticks change.
+///
+/// A search or a fold lists the lines again on a serial queue, over the sections as they are
+/// shared and a copy of the ticks, and hands them back with the number of the request they
+/// answer: a listing that a later request has overtaken is dropped, and the work on it stops.
+/// Until the lines asked for arrive, the list shows the ones before with their ticks.
 class ItemChecklistView : public QWidget {
     Q_OBJECT
 public:
-    using Sections = std::function<std::vector<ItemChecklist::Section>()>;
+    using Sections = std::function<ItemChecklist::SharedSections()>;
+    /// The host's ticks as they stand; a copy shares them until either side changes.
+    using Ticks = std::function<const ItemRefs&()>;
 
     /// `listed`, when given, is what the lines start as, listed beforehand from the same
     /// sections and ticks with no search and nothing folded; otherwise they are listed now.
-    ItemChecklistView(Sections sections, ItemChecklist::IsOn isOn, ItemChecklist::SetOn setOn,
+    ItemChecklistView(Sections sections, Ticks ticks, ItemChecklist::SetOn setOn,
                       std::optional<ItemChecklistLines::Listing> listed = std::nullopt, QWidget* parent = nullptr);
+    ~ItemChecklistView() override;
 
     /// Shows the current ticks, counts and enabled buttons; counts nothing.
     void refresh();
@@ -132,31 +174,41 @@ public:
     void fold(const QString& key);
     /// Ticks or unticks the rows of a scope, then says so once.
     void tickAll(const std::vector<ItemChecklist::Row>& rows, bool on);
+    /// Whether lines asked for by a search or a fold are still being listed.
+    [[nodiscard]] bool isListing() const { return m_awaited != 0; }
+    /// Where every checklist lists its lines and frees the ones it let go.
+    [[nodiscard]] static SerialQueue& listingQueue();
 
 Q_SIGNALS:
     /// A row was ticked or unticked, or an "All" or "None" ticked its rows: the counts are
     /// up to date.
     void ticked();
+    /// The lines asked for last are shown.
+    void listed();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    /// Lists every line again from the sections, the search and the folding.
+    /// Asks for every line to be listed again from the sections, the search and the folding.
     void rebuild();
-    /// The rows of the sections shown, in order.
-    [[nodiscard]] std::vector<ItemChecklist::Row> shownRows() const;
-    /// `rebuild` once the click that asked for it is over.
-    void rebuildLater();
+    /// Shows the lines of request `request`, unless a later one overtook it.
+    void arrived(quint64 request, ItemChecklistLines::Listing listing, const ItemRefs& countedWith);
+    /// Shows what the lines shown were listed with.
+    void showListing();
 
     Sections m_sections;
+    Ticks m_ticks;
     ItemChecklist m_checklist;
     ItemChecklistLines* m_lines = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_all = nullptr;
     QPushButton* m_none = nullptr;
     QTreeView* m_list = nullptr;
-    bool m_rebuildPending = false;
+    /// The number of the last request; the queue reads it to see that its work was overtaken.
+    std::shared_ptr<std::atomic<quint64>> m_requests = std::make_shared<std::atomic<quint64>>(0);
+    /// The request whose lines are awaited, or 0.
+    quint64 m_awaited = 0;
 };
 
 } // namespace qb

@@ -304,7 +304,7 @@ void ItemTransferController::opened(const QString& path, AppState& state, Read r
         struct Held {
             ItemImportModel::Prepared model;
             ItemChecklistLines::Listing lines;
-            std::vector<ItemChecklist::Section> sections;
+            ItemChecklist::SharedSections sections;
         };
         auto held = std::make_shared<Held>(Held{model->release(), window->checklist()->lines()->release(),
                                                 window->checklist()->checklist().releaseSections()});

@@ -64,9 +64,9 @@ QWidget* header(QLabel* title, const QString& explanation)
 template <class Model>
 ItemChecklistView* checklistOf(Model& model, std::optional<ItemChecklistLines::Listing> listed = std::nullopt)
 {
-    return new ItemChecklistView([&model] { return model.sections(); },
-                                 [&model](const ItemRef& ref) { return model.selection().contains(ref); },
-                                 [&model](const ItemRef& ref, bool on) { return model.setSelected(on, ref); },
+    return new ItemChecklistView([&model] { return model.sharedSections(); },
+                                 [&model]() -> const ItemRefs& { return model.selection(); },
+                                 [&model](const std::vector<ItemRef>& refs, bool on) { return model.setSelected(on, refs); },
                                  std::move(listed));
 }
 

@@ -22,12 +22,14 @@ protected:
     static constexpr int variables = 500;
     ItemRefs ticked;
     int asked = 0;
+    /// How many refs the host said changed.
+    int changed = 0;
     ItemChecklist checklist{sections(),
                             [this](const ItemRef& ref) {
                                 ++asked;
                                 return ticked.contains(ref);
                             },
-                            [this](const ItemRef& ref, bool on) {
+                            [this](const std::vector<ItemRef>& refs, bool on) {
                                 ItemRefs changed;
                                 auto set = [&](const ItemRef& one) {
                                     if (on ? !ticked.contains(one) : ticked.remove(one)) {
@@ -36,9 +38,12 @@ protected:
                                         changed.insert(one);
                                     }
                                 };
-                                set(ref);
-                                if (on && ref == ItemRef::action("a3"))
-                                    set(ItemRef::action("a1"));
+                                for (const ItemRef& ref : refs) {
+                                    set(ref);
+                                    if (on && ref == ItemRef::action("a3"))
+                                        set(ItemRef::action("a1"));
+                                }
+                                this->changed += int(changed.size());
                                 return changed;
                             }};
     ItemChecklistLines lines{checklist};
@@ -73,18 +78,17 @@ protected:
         return {};
     }
 
-    const std::vector<Row>& headerRows(ItemCategory category) const
+    std::vector<ItemRef> headerRefs(ItemCategory category) const
     {
         for (int at = 0; at < lines.rowCount(); ++at)
             if (lines.line(at).kind == Kind::header && lines.line(at).category == category)
-                return *lines.line(at).rows;
-        static const std::vector<Row> none;
+                return ItemChecklist::selectableRefs(*lines.line(at).rows);
         ADD_FAILURE() << "no header";
-        return none;
+        return {};
     }
 };
 
-TEST_F(ItemChecklistLinesTest, ATickMovesOnlyTheCountsOfItsGroupsAndAsksOnlyAfterWhatChanged)
+TEST_F(ItemChecklistLinesTest, ATickMovesOnlyTheCountsOfItsGroupsWithoutAskingAfterAnyRow)
 {
     const QString actions = ItemChecklist::foldKey(ItemCategory::actions);
     const QString text = ItemChecklist::foldKey(ItemCategory::actions, "Text");
@@ -107,9 +111,9 @@ TEST_F(ItemChecklistLinesTest, ATickMovesOnlyTheCountsOfItsGroupsAndAsksOnlyAfte
          {2, 4}, {2, 3}, {1, 1}, 0},
         {"untick a1", [&] { lines.setData(itemLine("a1"), Qt::Unchecked, Qt::CheckStateRole); }, 1,
          {1, 4}, {1, 3}, {1, 1}, 0},
-        {"tick the actions section", [&] { lines.tickAll(headerRows(ItemCategory::actions), true); }, 3,
+        {"tick the actions section", [&] { lines.tickAll(headerRefs(ItemCategory::actions), true); }, 3,
          {4, 4}, {3, 3}, {1, 1}, 0},
-        {"tick the variables section", [&] { lines.tickAll(headerRows(ItemCategory::variables), true); }, variables,
+        {"tick the variables section", [&] { lines.tickAll(headerRefs(ItemCategory::variables), true); }, variables,
          {4, 4}, {3, 3}, {1, 1}, variables},
         {"untick an already unticked row: nothing changes",
          [&] {
@@ -121,9 +125,11 @@ TEST_F(ItemChecklistLinesTest, ATickMovesOnlyTheCountsOfItsGroupsAndAsksOnlyAfte
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         asked = 0;
+        changed = 0;
         step.act();
-        // Once per ref that changed, never once per row: no count of every row.
-        EXPECT_EQ(asked, step.changed);
+        // What changed moved the way the tick went: no row is asked about, let alone every row.
+        EXPECT_EQ(asked, 0);
+        EXPECT_EQ(changed, step.changed);
         EXPECT_EQ(count(actions), step.actions);
         EXPECT_EQ(count(text), step.text);
         EXPECT_EQ(count(textCase), step.textCase);
@@ -139,10 +145,10 @@ TEST_F(ItemChecklistLinesTest, AFoldedGroupCountsTheRowsItHides)
     checklist.fold(ItemChecklist::foldKey(ItemCategory::variables));
     lines.rebuild();
     EXPECT_EQ(lines.rowCount(), 4) << "the actions header, a2, the folded folder, the folded variables header";
-    lines.tickAll(headerRows(ItemCategory::actions), true);
+    lines.tickAll(headerRefs(ItemCategory::actions), true);
     EXPECT_EQ(count(text), (ItemChecklist::Count{3, 3}));
     EXPECT_EQ(count(ItemChecklist::foldKey(ItemCategory::actions)), (ItemChecklist::Count{4, 4}));
-    lines.tickAll(headerRows(ItemCategory::variables), true);
+    lines.tickAll(headerRefs(ItemCategory::variables), true);
     EXPECT_EQ(count(ItemChecklist::foldKey(ItemCategory::variables)), (ItemChecklist::Count{variables, variables}));
     // A listing made afresh counts what the ticks moved to.
     lines.rebuild();

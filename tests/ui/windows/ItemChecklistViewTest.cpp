@@ -1,0 +1,214 @@
+#include "items/ItemChecklist.h"
+#include "support/TestSupport.h"
+#include "ui/windows/ItemChecklistView.h"
+#include "util/SerialQueue.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qb;
+
+namespace {
+
+using Kind = ItemChecklistLines::Kind;
+using Row = ItemChecklist::Row;
+
+/// A checklist view over a few filed actions and a few hundred abbreviations, whose host keeps
+/// its ticks in a set; every row starts ticked.
+class ItemChecklistViewTest : public ::testing::Test {
+protected:
+    static constexpr int abbreviations = 300;
+    ItemChecklist::SharedSections sections = makeSections();
+    ItemRefs ticks = allRefs(*sections);
+    std::unique_ptr<ItemChecklistView> view = std::make_unique<ItemChecklistView>(
+        [this] { return sections; }, [this]() -> const ItemRefs& { return ticks; },
+        [this](const std::vector<ItemRef>& refs, bool on) {
+            ItemRefs changed;
+            for (const ItemRef& ref : refs)
+                if (on ? !ticks.contains(ref) : ticks.contains(ref)) {
+                    on ? void(ticks.insert(ref)) : void(ticks.remove(ref));
+                    changed.insert(ref);
+                }
+            return changed;
+        });
+
+    static ItemChecklist::SharedSections makeSections()
+    {
+        ItemChecklist::Section actions{ItemCategory::actions,
+                                       {Row{ItemRef::action("k-case"), "k-case", "", std::nullopt, true, "Text/Case"},
+                                        Row{ItemRef::action("trim"), "trim", "", std::nullopt, true, "Text"},
+                                        Row{ItemRef::action("k-locked"), "k-locked", "", "No", false, ""}}};
+        ItemChecklist::Section typed{ItemCategory::abbreviations, {}, "a footnote"};
+        for (int i = 0; i < abbreviations; ++i) {
+            const QString text = QStringLiteral(";k%1").arg(i);
+            typed.rows.push_back(Row{ItemRef::abbreviation(text), text, QStringLiteral("kind regards %1").arg(i),
+                                     std::nullopt, true, {}});
+        }
+        return std::make_shared<const std::vector<ItemChecklist::Section>>(
+            std::vector<ItemChecklist::Section>{actions, typed});
+    }
+
+    static ItemRefs allRefs(const std::vector<ItemChecklist::Section>& all)
+    {
+        ItemRefs refs;
+        for (const auto& section : all)
+            for (const Row& row : section.rows)
+                if (row.isSelectable)
+                    refs.insert(row.ref);
+        return refs;
+    }
+
+    /// Each line as its kind, title or key, and count, from any lines model.
+    static QStringList described(const ItemChecklistLines& lines)
+    {
+        QStringList out;
+        for (int at = 0; at < lines.rowCount(); ++at) {
+            const QModelIndex index = lines.index(at);
+            out.append(QString::number(int(lines.line(at).kind)) + u' ' + index.data(Qt::DisplayRole).toString() +
+                       u' ' + index.data(ItemChecklistLines::countRole).toString());
+        }
+        return out;
+    }
+
+    /// What today's checklist lists for the query and the folding, with the host's ticks as
+    /// they stand, listed here and now.
+    QStringList expected(const QString& query, const QSet<QString>& folded = {}) const
+    {
+        ItemChecklist reference(sections, [this](const ItemRef& ref) { return ticks.contains(ref); }, {});
+        reference.setQuery(query);
+        reference.setFolded(folded);
+        ItemChecklistLines lines(reference);
+        lines.rebuild();
+        return described(lines);
+    }
+
+    void awaitLines() const { ASSERT_TRUE(qbtest::spinUntil([&] { return !view->isListing(); })); }
+
+    QPushButton* button(const QString& text) const
+    {
+        for (QPushButton* b : view->findChildren<QPushButton*>())
+            if (b->text() == text)
+                return b;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+
+    QModelIndex itemLine(const QString& title) const
+    {
+        const ItemChecklistLines& lines = *view->lines();
+        for (int at = 0; at < lines.rowCount(); ++at)
+            if (lines.line(at).kind == Kind::item && lines.line(at).row->title == title)
+                return lines.index(at);
+        ADD_FAILURE() << "no item " << title.toStdString();
+        return {};
+    }
+
+    ItemChecklist::Count abbreviationsCount() const
+    {
+        const ItemChecklistLines& lines = *view->lines();
+        for (int at = 0; at < lines.rowCount(); ++at)
+            if (lines.line(at).kind == Kind::header && lines.line(at).category == ItemCategory::abbreviations)
+                return lines.line(at).count;
+        ADD_FAILURE() << "no abbreviations header";
+        return {};
+    }
+};
+
+TEST_F(ItemChecklistViewTest, SearchesAndFoldsListOffTheMainThreadWhatTheChecklistListsInPlace)
+{
+    EXPECT_EQ(described(*view->lines()), expected({}));
+    const QString abbreviationsKey = ItemChecklist::foldKey(ItemCategory::abbreviations);
+    const QString textKey = ItemChecklist::foldKey(ItemCategory::actions, "Text");
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString query;
+        QSet<QString> folded;
+    };
+    const std::vector<Step> steps{
+        {"a search by title", [&] { view->searchField()->setText(" k1 "); }, " k1 ", {}},
+        {"a search by detail and by folder path", [&] { view->searchField()->setText("CASE"); }, "CASE", {}},
+        {"a search that finds nothing", [&] { view->searchField()->setText("zzq"); }, "zzq", {}},
+        {"no search", [&] { view->searchField()->clear(); }, "", {}},
+        {"a folder folded", [&] { view->fold(textKey); }, "", {textKey}},
+        {"a section folded", [&] { view->fold(abbreviationsKey); }, "", {textKey, abbreviationsKey}},
+        {"a search over folded groups", [&] { view->searchField()->setText("regards 29"); }, "regards 29",
+         {textKey, abbreviationsKey}},
+        {"no fold while searching", [&] { view->fold(textKey); }, "regards 29", {textKey, abbreviationsKey}},
+        {"the folding back once the search is cleared", [&] { view->searchField()->clear(); }, "",
+         {textKey, abbreviationsKey}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        awaitLines();
+        EXPECT_EQ(described(*view->lines()), expected(step.query, step.folded));
+        EXPECT_EQ(view->lines()->isSearching(), !step.query.trimmed().isEmpty());
+    }
+}
+
+TEST_F(ItemChecklistViewTest, AnOvertakenListingIsDroppedAndOnlyTheNewestShows)
+{
+    QStringList shownAtEachReset;
+    const QMetaObject::Connection resets =
+        QObject::connect(view->lines(), &QAbstractItemModel::modelReset, view.get(),
+                         [&] { shownAtEachReset.append(described(*view->lines()).join('|')); });
+    view->searchField()->setText("k1");
+    // That search's lines are made and on their way to the main thread when the next key comes.
+    ItemChecklistView::listingQueue().drain();
+    view->searchField()->setText("k12");
+    EXPECT_TRUE(view->isListing());
+    awaitLines();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !shownAtEachReset.isEmpty(); }));
+    qbtest::spinFor(50);
+    EXPECT_EQ(shownAtEachReset, QStringList{expected("k12").join('|')});
+
+    // A window closed while its lines are on the way takes nothing in.
+    QObject::disconnect(resets);
+    view->searchField()->setText("k2");
+    view.reset();
+    ItemChecklistView::listingQueue().drain();
+    qbtest::spinFor(20);
+}
+
+TEST_F(ItemChecklistViewTest, TicksMadeWhileTheLinesAreOnTheirWayAreInTheirCounts)
+{
+    view->searchField()->setText("k2");
+    // Through the lines still shown, after the queue took its copy of the ticks.
+    ASSERT_TRUE(view->lines()->setData(itemLine(";k2"), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(view->lines()->setData(itemLine(";k21"), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(view->lines()->setData(itemLine(";k21"), Qt::Checked, Qt::CheckStateRole));
+    ASSERT_TRUE(view->lines()->setData(itemLine(";k5"), Qt::Unchecked, Qt::CheckStateRole));
+    awaitLines();
+    EXPECT_EQ(described(*view->lines()), expected("k2"));
+    const ItemChecklist::Count found = abbreviationsCount();
+    EXPECT_EQ(found.ticked, found.total - 1);
+    EXPECT_EQ(view->lines()->shownCount(), found);
+}
+
+TEST_F(ItemChecklistViewTest, AllAndNoneUnderASearchTickWhatItFoundAndNothingElse)
+{
+    view->searchField()->setText("k29");
+    awaitLines();
+    const ItemChecklist::Count found = abbreviationsCount();
+    ASSERT_EQ(found, (ItemChecklist::Count{11, 11})) << ";k29 and ;k290 to ;k299";
+    EXPECT_FALSE(button("All")->isEnabled());
+    button("None")->click();
+    EXPECT_EQ(abbreviationsCount(), (ItemChecklist::Count{0, 11}));
+    EXPECT_FALSE(button("None")->isEnabled());
+    EXPECT_EQ(ticks.size(), allRefs(*sections).size() - 11);
+    EXPECT_FALSE(ticks.contains(ItemRef::abbreviation(";k295")));
+    EXPECT_TRUE(ticks.contains(ItemRef::abbreviation(";k28")));
+
+    view->searchField()->clear();
+    awaitLines();
+    EXPECT_EQ(abbreviationsCount(), (ItemChecklist::Count{abbreviations - 11, abbreviations}));
+    EXPECT_EQ(described(*view->lines()), expected({}));
+    button("All")->click();
+    EXPECT_EQ(ticks, allRefs(*sections)) << "the row that cannot be ticked stays out";
+    EXPECT_EQ(view->lines()->shownCount(), (ItemChecklist::Count{abbreviations + 2, abbreviations + 2}));
+}
+
+} // namespace
