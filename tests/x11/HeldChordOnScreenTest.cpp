@@ -25,6 +25,27 @@ using namespace qbtest;
 using M = Shortcut::Modifier;
 using Target = HotKeyManager::Target;
 
+namespace {
+
+/// A state whose one binding, "jira-link", is on Ctrl+Shift+L.
+struct BoundState {
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    const Shortcut held = Shortcut::make(37, {M::command, M::shift});
+    ShortcutBinding binding;
+
+    BoundState()
+    {
+        binding.shortcut = held;
+        binding.keyword = QStringLiteral("jira-link");
+        Settings settings = state.settings();
+        settings.shortcutBindings = {binding};
+        state.setSettings(settings);
+    }
+};
+
+} // namespace
+
 TEST(HeldChordX11, AChordAnotherClientHoldsIsSaidWhereItIsSet)
 {
     // Another client takes Ctrl+Shift+L and Ctrl+Alt+C first.
@@ -36,15 +57,11 @@ TEST(HeldChordX11, AChordAnotherClientHoldsIsSaidWhereItIsSet)
     XGrabKey(other, c, ControlMask | Mod1Mask, root, True, GrabModeAsync, GrabModeAsync);
     XSync(other, False);
 
-    QTemporaryDir folder;
-    AppState state(AppState::Environment{.dataFolder = folder.path()});
-    const Shortcut held = Shortcut::make(37, {M::command, M::shift});
-    ShortcutBinding binding;
-    binding.shortcut = held;
-    binding.keyword = QStringLiteral("jira-link");
-    Settings settings = state.settings();
-    settings.shortcutBindings = {binding};
-    state.setSettings(settings);
+    BoundState bound;
+    AppState& state = bound.state;
+    const Shortcut& held = bound.held;
+    const ShortcutBinding& binding = bound.binding;
+    const Settings settings = state.settings();
 
     X11HotKeys hotKeys;
     HotKeyRegistry registry(hotKeys);
@@ -97,15 +114,10 @@ TEST(HeldChordX11, AChordLetGoIsTakenByTheRetryWithNothingShown)
     XGrabKey(other, l, ControlMask | ShiftMask, root, True, GrabModeAsync, GrabModeAsync);
     XSync(other, False);
 
-    QTemporaryDir folder;
-    AppState state(AppState::Environment{.dataFolder = folder.path()});
-    const Shortcut held = Shortcut::make(37, {M::command, M::shift});
-    ShortcutBinding binding;
-    binding.shortcut = held;
-    binding.keyword = QStringLiteral("jira-link");
-    Settings settings = state.settings();
-    settings.shortcutBindings = {binding};
-    state.setSettings(settings);
+    BoundState bound;
+    AppState& state = bound.state;
+    const Shortcut& held = bound.held;
+    const ShortcutBinding& binding = bound.binding;
 
     X11HotKeys hotKeys;
     // The half minute of the program, shortened.

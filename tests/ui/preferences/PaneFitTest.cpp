@@ -368,27 +368,8 @@ TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
     state->setVariables(std::move(variables));
     state->setAbbreviations({Abbreviation{.typed = QStringLiteral("!sig"), .expansion = QStringLiteral("Best wishes")}});
 
-    struct Case {
-        PreferencesTab tab;
-        std::function<void()> prepare;
-    };
-    const std::vector<Case> cases{
-        {PreferencesTab::general, {}},
-        {PreferencesTab::appearance, {}},
-        {PreferencesTab::actions, [&] { select(QStringLiteral("long-script")); }},
-        {PreferencesTab::triggers, [&] { select(QStringLiteral("JSON copied")); }},
-        {PreferencesTab::abbreviations, {}},
-        {PreferencesTab::shortcuts, {}},
-        {PreferencesTab::variables,
-         [&] {
-             auto* view = qobject_cast<VariablesPreferencesView*>(controller->pane());
-             ASSERT_NE(view, nullptr);
-             view->model().setSelection(longVariable.id);
-         }},
-        {PreferencesTab::sounds, {}},
-        {PreferencesTab::advanced, {}},
-    };
-    for (const Case& c : cases) {
+    // The fit cases select the longest things too, so rows built on selection are there.
+    for (const Case& c : fitCases()) {
         SCOPED_TRACE(preferencesTab::rawValue(c.tab).toStdString());
         controller->show(c.tab);
         QCoreApplication::processEvents();
