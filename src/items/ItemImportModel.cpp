@@ -26,6 +26,7 @@ ItemImportModel::ItemImportModel(Prepared prepared, QString filename, AppState& 
       m_sections(std::move(prepared.sections)),
       m_clashCount(prepared.clashCount),
       m_state(state),
+      m_selectable(std::move(prepared.selectable)),
       m_selection(std::move(prepared.selection))
 {
     for (auto changed : {&AppState::actionsChanged, &AppState::triggersChanged, &AppState::variablesChanged,
@@ -154,6 +155,9 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
         if (!problem(ref))
             prepared.selection.insert(ref);
     }
+    // A copy of its own, made here: ticks sharing it would copy it at the first change.
+    prepared.selectable = prepared.selection;
+    prepared.selectable.detach();
     prepared.bundle = std::move(bundle);
     return prepared;
 }
@@ -164,6 +168,7 @@ ItemImportModel::Prepared ItemImportModel::release()
     out.bundle = std::exchange(m_bundle, {});
     out.sections = std::exchange(m_sections, {});
     out.selection = std::exchange(m_selection, {});
+    out.selectable = std::exchange(m_selectable, {});
     m_clashCount.reset();
     return out;
 }
@@ -225,6 +230,17 @@ ItemRefs ItemImportModel::setSelected(bool selected, const std::vector<ItemRef>&
         return {};
     ItemRefs changed = itemTicks::setSelected(
         m_selection, selected, allowed, m_bundle.triggers, [this] { return providedKeywords(); },
+        [this](const QString& keyword) { return fileHasAction(keyword); });
+    Q_EMIT selectionChanged();
+    return changed;
+}
+
+ItemRefs ItemImportModel::setEverySelected(bool selected)
+{
+    if (m_selectable.isEmpty())
+        return {};
+    ItemRefs changed = itemTicks::setEvery(
+        m_selection, selected, m_selectable, m_bundle.triggers, [this] { return providedKeywords(); },
         [this](const QString& keyword) { return fileHasAction(keyword); });
     Q_EMIT selectionChanged();
     return changed;

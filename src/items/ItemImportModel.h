@@ -34,6 +34,8 @@ public:
         ItemBundle bundle;
         ItemChecklist::SharedSections sections;
         ItemRefs selection;
+        /// Every item without a problem, as the first ticks but held apart from them.
+        ItemRefs selectable;
         qsizetype clashCount = 0;
     };
 
@@ -68,6 +70,8 @@ public:
     ItemRefs setSelected(bool selected, const ItemRef& ref);
     /// Ticks or unticks the items as if one after another, in one go.
     ItemRefs setSelected(bool selected, const std::vector<ItemRef>& refs);
+    /// Ticks or unticks every item of the file that can be, as `setSelected` with `refs()` would.
+    ItemRefs setEverySelected(bool selected);
 
     /// Brings the ticked items into the state; answers the result text.
     QString apply();
@@ -99,6 +103,8 @@ private:
     mutable ItemChecklist::SharedSections m_sections;
     mutable std::optional<qsizetype> m_clashCount;
     AppState& m_state;
+    /// Every item without a problem: the first ticks, kept for an "All" or "None" of them.
+    ItemRefs m_selectable;
     ItemRefs m_selection;
     bool m_replacesExisting = false;
 };

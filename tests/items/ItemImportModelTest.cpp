@@ -143,6 +143,12 @@ TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould
         {"All with a row that cannot be ticked and a repeated ref", noneTicked,
          {R::action(""), R::abbreviation(";x"), R::abbreviation(";x"), R::trigger(a.id)}, true},
         {"All over what is ticked already", {}, everything, true},
+        {"All over everything with some ticked", {{false, R::action("zz-a")}, {false, R::abbreviation(";x")}},
+         everything, true},
+        {"None over everything keeps a tick from outside the file", {{true, R::variable("elsewhere")}}, everything,
+         false},
+        {"All over everything keeps a tick from outside the file",
+         {{false, R::trigger(a.id)}, {true, R::variable("elsewhere")}}, everything, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +164,17 @@ TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould
             changedOneByOne.unite(oneByOne->setSelected(c.on, ref));
         EXPECT_EQ(atOnce->selection(), oneByOne->selection());
         EXPECT_EQ(changed, changedOneByOne);
+        if (c.scope != everything)
+            continue;
+        // The window's "All" and "None" with no search ask for every item at once.
+        auto every = model();
+        for (const auto& [on, ref] : c.before)
+            every->setSelected(on, ref);
+        int heard = 0;
+        QObject::connect(every.get(), &ItemImportModel::selectionChanged, [&heard] { ++heard; });
+        EXPECT_EQ(every->setEverySelected(c.on), changed);
+        EXPECT_EQ(every->selection(), atOnce->selection());
+        EXPECT_EQ(heard, 1);
     }
     // The cases above reach the rules: a trigger pulls its action in, an action strands its trigger.
     auto m = model();
