@@ -105,6 +105,12 @@ private:
     AppState& m_state;
     /// Every item without a problem: the first ticks, kept for an "All" or "None" of them.
     ItemRefs m_selectable;
+    /// The file's actions that have a problem: the only ticks the trigger rule can add that
+    /// `m_selectable` does not hold.
+    ItemRefs m_problemActions;
+    /// A set holding every tick that `m_selectable` does not (and maybe more), when known: an
+    /// "All" or "None" of every item then looks up these, not every tick.
+    std::optional<ItemRefs> m_outside = ItemRefs();
     ItemRefs m_selection;
     bool m_replacesExisting = false;
 };

@@ -87,13 +87,19 @@ ItemRefs setSelected(ItemRefs& selection, bool selected, const std::vector<ItemR
 }
 
 ItemRefs setEvery(ItemRefs& selection, bool selected, const ItemRefs& every, const std::vector<Trigger>& triggers,
-                  const Provided& provided, const Listed& listed)
+                  const Provided& provided, const Listed& listed, const ItemRefs* outside)
 {
     // The ticks `every` does not hold, which neither an "All" nor a "None" of it touches.
     std::vector<ItemRef> others;
-    for (const ItemRef& ref : std::as_const(selection))
-        if (!every.contains(ref))
-            others.push_back(ref);
+    if (outside) {
+        for (const ItemRef& ref : *outside)
+            if (selection.contains(ref) && !every.contains(ref))
+                others.push_back(ref);
+    } else {
+        for (const ItemRef& ref : std::as_const(selection))
+            if (!every.contains(ref))
+                others.push_back(ref);
+    }
     ItemRefs changed;
     if (!selected) {
         changed = std::exchange(selection, {});
