@@ -26,13 +26,17 @@ constexpr std::size_t rowsBetweenLooks = 4096;
 
 } // namespace
 
-ItemChecklist::ItemChecklist(std::vector<Section> sections, IsOn isOn, SetOn setOn)
-    : ItemChecklist(std::make_shared<const std::vector<Section>>(std::move(sections)), std::move(isOn), std::move(setOn))
+ItemChecklist::ItemChecklist(std::vector<Section> sections, IsOn isOn, SetOn setOn, SetEveryOn setEveryOn)
+    : ItemChecklist(std::make_shared<const std::vector<Section>>(std::move(sections)), std::move(isOn), std::move(setOn),
+                    std::move(setEveryOn))
 {
 }
 
-ItemChecklist::ItemChecklist(SharedSections sections, IsOn isOn, SetOn setOn)
-    : m_sections(sections ? std::move(sections) : noSections()), m_isOn(std::move(isOn)), m_setOn(std::move(setOn))
+ItemChecklist::ItemChecklist(SharedSections sections, IsOn isOn, SetOn setOn, SetEveryOn setEveryOn)
+    : m_sections(sections ? std::move(sections) : noSections()),
+      m_isOn(std::move(isOn)),
+      m_setOn(std::move(setOn)),
+      m_setEveryOn(std::move(setEveryOn))
 {
 }
 
@@ -169,6 +173,18 @@ std::vector<ItemRef> ItemChecklist::selectableRefs(const std::vector<Row>& rows)
 }
 
 ItemRefs ItemChecklist::tickAll(const std::vector<Row>& rows, bool on) { return setOn(selectableRefs(rows), on); }
+
+ItemRefs ItemChecklist::setEveryOn(bool on)
+{
+    if (m_setEveryOn)
+        return m_setEveryOn(on);
+    std::vector<ItemRef> refs;
+    for (const Section& section : *m_sections)
+        for (const Row& row : section.rows)
+            if (row.isSelectable)
+                refs.push_back(row.ref);
+    return setOn(refs, on);
+}
 
 QString ItemChecklist::emptyText() const
 {

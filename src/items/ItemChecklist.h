@@ -76,6 +76,9 @@ public:
     /// Ticks or unticks the refs, as if one after another in their order, by the host's rules;
     /// answers the refs whose tick changed: the rules may tick or untick others too.
     using SetOn = std::function<ItemRefs(const std::vector<ItemRef>&, bool)>;
+    /// Ticks or unticks every selectable row of the sections, as `SetOn` with their refs would;
+    /// answers the refs whose tick changed. A host that can do it without the refs listed.
+    using SetEveryOn = std::function<ItemRefs(bool)>;
     /// Whether the work under way was given up; a long walk asks now and then.
     using Stopped = std::function<bool()>;
 
@@ -95,8 +98,8 @@ public:
 
     static inline const QString pathSeparator = QStringLiteral(" ▸ ");
 
-    ItemChecklist(std::vector<Section> sections, IsOn isOn, SetOn setOn);
-    ItemChecklist(SharedSections sections, IsOn isOn, SetOn setOn);
+    ItemChecklist(std::vector<Section> sections, IsOn isOn, SetOn setOn, SetEveryOn setEveryOn = {});
+    ItemChecklist(SharedSections sections, IsOn isOn, SetOn setOn, SetEveryOn setEveryOn = {});
 
     [[nodiscard]] const std::vector<Section>& sections() const { return *m_sections; }
     [[nodiscard]] const SharedSections& sharedSections() const { return m_sections; }
@@ -107,6 +110,9 @@ public:
     ItemRefs setOn(const ItemRef& ref, bool on) { return m_setOn({ref}, on); }
     /// Ticks or unticks the refs, in order, with one call of the host.
     ItemRefs setOn(const std::vector<ItemRef>& refs, bool on) { return refs.empty() ? ItemRefs() : m_setOn(refs, on); }
+    /// Ticks or unticks every selectable row of the sections, search or none, with one call of
+    /// the host.
+    ItemRefs setEveryOn(bool on);
 
     [[nodiscard]] const QString& query() const { return m_query; }
     void setQuery(const QString& query) { m_query = query; }
@@ -150,6 +156,7 @@ private:
     SharedSections m_sections;
     IsOn m_isOn;
     SetOn m_setOn;
+    SetEveryOn m_setEveryOn;
     QString m_query;
     QSet<QString> m_folded;
 };

@@ -26,8 +26,12 @@ ItemImportModel::ItemImportModel(Prepared prepared, QString filename, AppState& 
       m_sections(std::move(prepared.sections)),
       m_clashCount(prepared.clashCount),
       m_state(state),
+      m_selectable(std::move(prepared.selectable)),
       m_selection(std::move(prepared.selection))
 {
+    for (const Action& action : m_bundle.actions)
+        if (!action.name.isEmpty() && problem(ItemRef::action(action.name)))
+            m_problemActions.insert(ItemRef::action(action.name));
     for (auto changed : {&AppState::actionsChanged, &AppState::triggersChanged, &AppState::variablesChanged,
                          &AppState::abbreviationsChanged})
         connect(&m_state, changed, this, &ItemImportModel::forgetSections);
@@ -154,6 +158,9 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
         if (!problem(ref))
             prepared.selection.insert(ref);
     }
+    // A copy of its own, made here: ticks sharing it would copy it at the first change.
+    prepared.selectable = prepared.selection;
+    prepared.selectable.detach();
     prepared.bundle = std::move(bundle);
     return prepared;
 }
@@ -164,6 +171,8 @@ ItemImportModel::Prepared ItemImportModel::release()
     out.bundle = std::exchange(m_bundle, {});
     out.sections = std::exchange(m_sections, {});
     out.selection = std::exchange(m_selection, {});
+    out.selectable = std::exchange(m_selectable, {});
+    m_outside.emplace();
     m_clashCount.reset();
     return out;
 }
@@ -226,6 +235,30 @@ ItemRefs ItemImportModel::setSelected(bool selected, const std::vector<ItemRef>&
     ItemRefs changed = itemTicks::setSelected(
         m_selection, selected, allowed, m_bundle.triggers, [this] { return providedKeywords(); },
         [this](const QString& keyword) { return fileHasAction(keyword); });
+    // Looking up a long scope's ticks would cost as much again: an "All" or "None" of every
+    // item then looks through the ticks instead.
+    constexpr qsizetype lookedUpAtMost = 4096;
+    if (selected && m_outside && changed.size() > lookedUpAtMost)
+        m_outside.reset();
+    if (selected && m_outside)
+        for (const ItemRef& ref : std::as_const(changed))
+            if (!m_selectable.contains(ref))
+                m_outside->insert(ref);
+    Q_EMIT selectionChanged();
+    return changed;
+}
+
+ItemRefs ItemImportModel::setEverySelected(bool selected)
+{
+    if (m_selectable.isEmpty())
+        return {};
+    ItemRefs changed = itemTicks::setEvery(
+        m_selection, selected, m_selectable, m_bundle.triggers, [this] { return providedKeywords(); },
+        [this](const QString& keyword) { return fileHasAction(keyword); }, m_outside ? &*m_outside : nullptr);
+    if (!selected)
+        m_outside = m_selection;
+    else if (m_outside)
+        m_outside->unite(m_problemActions);
     Q_EMIT selectionChanged();
     return changed;
 }

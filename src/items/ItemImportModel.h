@@ -34,6 +34,8 @@ public:
         ItemBundle bundle;
         ItemChecklist::SharedSections sections;
         ItemRefs selection;
+        /// Every item without a problem, as the first ticks but held apart from them.
+        ItemRefs selectable;
         qsizetype clashCount = 0;
     };
 
@@ -68,6 +70,8 @@ public:
     ItemRefs setSelected(bool selected, const ItemRef& ref);
     /// Ticks or unticks the items as if one after another, in one go.
     ItemRefs setSelected(bool selected, const std::vector<ItemRef>& refs);
+    /// Ticks or unticks every item of the file that can be, as `setSelected` with `refs()` would.
+    ItemRefs setEverySelected(bool selected);
 
     /// Brings the ticked items into the state; answers the result text.
     QString apply();
@@ -99,6 +103,14 @@ private:
     mutable ItemChecklist::SharedSections m_sections;
     mutable std::optional<qsizetype> m_clashCount;
     AppState& m_state;
+    /// Every item without a problem: the first ticks, kept for an "All" or "None" of them.
+    ItemRefs m_selectable;
+    /// The file's actions that have a problem: the only ticks the trigger rule can add that
+    /// `m_selectable` does not hold.
+    ItemRefs m_problemActions;
+    /// A set holding every tick that `m_selectable` does not (and maybe more), when known: an
+    /// "All" or "None" of every item then looks up these, not every tick.
+    std::optional<ItemRefs> m_outside = ItemRefs();
     ItemRefs m_selection;
     bool m_replacesExisting = false;
 };

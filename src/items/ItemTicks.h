@@ -22,4 +22,14 @@ using Listed = std::function<bool(const QString&)>;
 ItemRefs setSelected(ItemRefs& selection, bool selected, const std::vector<ItemRef>& refs,
                      const std::vector<Trigger>& triggers, const Provided& provided, const Listed& listed);
 
+/// `setSelected` over the refs of `every`, a whole list's worth, with the same ticks and the
+/// same refs answered. The set is taken whole where the list is long: "None" hands the old
+/// ticks over as what changed, and "All" takes `every` as the new ticks, where one ref at a
+/// time would hold the window for a long file.
+///
+/// `outside`, when given, holds every tick that `every` does not (and may hold more): the ticks
+/// are then not each looked up in `every`.
+ItemRefs setEvery(ItemRefs& selection, bool selected, const ItemRefs& every, const std::vector<Trigger>& triggers,
+                  const Provided& provided, const Listed& listed, const ItemRefs* outside = nullptr);
+
 } // namespace qb::itemTicks

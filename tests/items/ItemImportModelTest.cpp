@@ -1,5 +1,6 @@
 #include "items/ItemImportModel.h"
 #include "items/ShareFixture.h"
+#include "models/NameLength.h"
 #include "store/ConfigFile.h"
 
 using namespace qb;
@@ -143,6 +144,12 @@ TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould
         {"All with a row that cannot be ticked and a repeated ref", noneTicked,
          {R::action(""), R::abbreviation(";x"), R::abbreviation(";x"), R::trigger(a.id)}, true},
         {"All over what is ticked already", {}, everything, true},
+        {"All over everything with some ticked", {{false, R::action("zz-a")}, {false, R::abbreviation(";x")}},
+         everything, true},
+        {"None over everything keeps a tick from outside the file", {{true, R::variable("elsewhere")}}, everything,
+         false},
+        {"All over everything keeps a tick from outside the file",
+         {{false, R::trigger(a.id)}, {true, R::variable("elsewhere")}}, everything, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -158,6 +165,17 @@ TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould
             changedOneByOne.unite(oneByOne->setSelected(c.on, ref));
         EXPECT_EQ(atOnce->selection(), oneByOne->selection());
         EXPECT_EQ(changed, changedOneByOne);
+        if (c.scope != everything)
+            continue;
+        // The window's "All" and "None" with no search ask for every item at once.
+        auto every = model();
+        for (const auto& [on, ref] : c.before)
+            every->setSelected(on, ref);
+        int heard = 0;
+        QObject::connect(every.get(), &ItemImportModel::selectionChanged, [&heard] { ++heard; });
+        EXPECT_EQ(every->setEverySelected(c.on), changed);
+        EXPECT_EQ(every->selection(), atOnce->selection());
+        EXPECT_EQ(heard, 1);
     }
     // The cases above reach the rules: a trigger pulls its action in, an action strands its trigger.
     auto m = model();
@@ -165,6 +183,51 @@ TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould
     EXPECT_TRUE(m->selection().isEmpty());
     EXPECT_EQ(m->setSelected(true, {R::trigger(ab.id)}), (ItemRefs{R::trigger(ab.id), R::action("zz-a"), R::action("zz-b")}));
     EXPECT_EQ(m->setSelected(false, {R::action("zz-b")}), (ItemRefs{R::action("zz-b"), R::trigger(ab.id)}));
+}
+
+TEST_F(ItemImportModelTest, AllAndNoneOfEveryItemLeaveTicksOutsideTheFileAlone)
+{
+    // An action whose keyword is too long cannot be ticked, yet a trigger that needs it ticks it.
+    const QString tooLong(nameLength::longest + 1, u'k');
+    bundle.actions = {action(tooLong), action("zz-a")};
+    const Trigger runs = trigger("Runs it", {tooLong});
+    bundle.triggers = {runs};
+    bundle.abbreviations = {abbreviation(";x")};
+    using R = ItemRef;
+    std::vector<ItemRef> elsewhere;
+    for (int i = 0; i < 5000; ++i)
+        elsewhere.push_back(R::variable(QStringLiteral("v%1").arg(i)));
+    struct Case {
+        const char* what;
+        std::function<void(ItemImportModel&)> before;
+    };
+    const Case cases[] = {
+        {"a tick the trigger rule brought in", [](ItemImportModel& m) { m.setEverySelected(true); }},
+        {"after None and All", [](ItemImportModel& m) { m.setEverySelected(false); m.setEverySelected(true); }},
+        {"one tick from outside", [](ItemImportModel& m) { m.setSelected(true, R::variable("elsewhere")); }},
+        {"more ticks from outside than are looked up one by one",
+         [&elsewhere](ItemImportModel& m) { m.setSelected(true, elsewhere); }},
+        {"ticks from outside, then All", [&elsewhere](ItemImportModel& m) {
+             m.setSelected(true, elsewhere);
+             m.setEverySelected(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto every = model();
+        auto atOnce = model();
+        c.before(*every);
+        c.before(*atOnce);
+        ASSERT_EQ(every->selection(), atOnce->selection());
+        for (const bool on : {false, true, false}) {
+            EXPECT_EQ(every->setEverySelected(on), atOnce->setSelected(on, atOnce->refs()));
+            EXPECT_EQ(every->selection(), atOnce->selection());
+        }
+    }
+    auto m = model();
+    m->setEverySelected(true);
+    m->setEverySelected(false);
+    EXPECT_EQ(m->selection(), ItemRefs{R::action(tooLong)}) << "no \"None\" of what can be ticked unticks it";
 }
 
 TEST_F(ItemImportModelTest, SummaryTexts)

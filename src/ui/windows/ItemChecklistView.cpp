@@ -548,10 +548,19 @@ ItemChecklistLines::Listing ItemChecklistLines::release()
 
 void ItemChecklistLines::rebuild() { adopt(list(m_checklist)); }
 
+void ItemChecklistLines::remember(const ItemRefs& changed)
+{
+    if (!m_changedSince)
+        return;
+    if (m_changedSince->isEmpty())
+        *m_changedSince = changed;
+    else
+        m_changedSince->unite(changed);
+}
+
 void ItemChecklistLines::counted(const ItemRefs& changed, bool on)
 {
-    if (m_changedSince)
-        m_changedSince->unite(changed);
+    remember(changed);
     for (const ItemRef& ref : changed)
         m_listing.move(ref, on ? 1 : -1);
 }
@@ -559,6 +568,20 @@ void ItemChecklistLines::counted(const ItemRefs& changed, bool on)
 void ItemChecklistLines::tickAll(const std::vector<ItemRef>& refs, bool on)
 {
     counted(m_checklist.setOn(refs, on), on);
+    Q_EMIT ticked();
+}
+
+void ItemChecklistLines::tickShown(bool on)
+{
+    if (m_listing.m_searching) {
+        tickAll(shownRefs(), on);
+        return;
+    }
+    remember(m_checklist.setEveryOn(on));
+    // Every row is now ticked, or none is: each group's count follows without a ref looked up.
+    for (Line& line : m_listing.m_lines)
+        if (line.rows)
+            line.count.ticked = on ? line.count.total : 0;
     Q_EMIT ticked();
 }
 
@@ -604,13 +627,13 @@ void freeLater(ItemChecklistLines::Listing listing)
 } // namespace
 
 ItemChecklistView::ItemChecklistView(Sections sections, Ticks ticks, ItemChecklist::SetOn setOn,
-                                     std::optional<ItemChecklistLines::Listing> listed, QWidget* parent)
+                                     ItemChecklist::SetEveryOn setEveryOn, std::optional<ItemChecklistLines::Listing> listed, QWidget* parent)
     // The sections are fetched by each `rebuild`: the lines keep what they show.
     : QWidget(parent),
       m_sections(std::move(sections)),
       m_ticks(std::move(ticks)),
       m_checklist(ItemChecklist::SharedSections(), [this](const ItemRef& ref) { return m_ticks().contains(ref); },
-                  std::move(setOn))
+                  std::move(setOn), std::move(setEveryOn))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -634,8 +657,8 @@ ItemChecklistView::ItemChecklistView(Sections sections, Ticks ticks, ItemCheckli
     bar->addWidget(divider);
     m_all = smallButton(QStringLiteral("All"));
     m_none = smallButton(QStringLiteral("None"));
-    connect(m_all, &QPushButton::clicked, this, [this] { m_lines->tickAll(m_lines->shownRefs(), true); });
-    connect(m_none, &QPushButton::clicked, this, [this] { m_lines->tickAll(m_lines->shownRefs(), false); });
+    connect(m_all, &QPushButton::clicked, this, [this] { m_lines->tickShown(true); });
+    connect(m_none, &QPushButton::clicked, this, [this] { m_lines->tickShown(false); });
     bar->addWidget(m_all);
     bar->addWidget(m_none);
     layout->addLayout(bar);

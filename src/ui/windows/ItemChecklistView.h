@@ -124,6 +124,9 @@ public:
     /// Ticks or unticks the refs of a scope through the checklist's host, then brings the
     /// counts up to date once.
     void tickAll(const std::vector<ItemRef>& refs, bool on);
+    /// Ticks or unticks every row shown: what a search found, or else every row of the
+    /// sections, which the host is asked for whole and whose counts are then all or none.
+    void tickShown(bool on);
     /// The ticks of every row shown: the sum of the section headers' counts.
     [[nodiscard]] ItemChecklist::Count shownCount() const;
     /// The refs of the selectable rows shown, in order.
@@ -137,6 +140,8 @@ private:
     /// Moves the counts of the groups that hold the refs whose tick changed, all ticked (`on`)
     /// or all unticked: a tick costs the groups of what it changed, not a count of every row.
     void counted(const ItemRefs& changed, bool on);
+    /// Keeps the refs whose tick changed for the listing awaited, if any.
+    void remember(const ItemRefs& changed);
 
     ItemChecklist& m_checklist;
     Listing m_listing;
@@ -160,7 +165,7 @@ public:
 
     /// `listed`, when given, is what the lines start as, listed beforehand from the same
     /// sections and ticks with no search and nothing folded; otherwise they are listed now.
-    ItemChecklistView(Sections sections, Ticks ticks, ItemChecklist::SetOn setOn,
+    ItemChecklistView(Sections sections, Ticks ticks, ItemChecklist::SetOn setOn, ItemChecklist::SetEveryOn setEveryOn = {},
                       std::optional<ItemChecklistLines::Listing> listed = std::nullopt, QWidget* parent = nullptr);
     ~ItemChecklistView() override;
 

@@ -60,6 +60,15 @@ QWidget* header(QLabel* title, const QString& explanation)
     return widget;
 }
 
+/// A model's own "All" and "None" of every row, where it has one.
+template <class Model> ItemChecklist::SetEveryOn everyOf(Model& model)
+{
+    if constexpr (requires { model.setEverySelected(true); })
+        return [&model](bool on) { return model.setEverySelected(on); };
+    else
+        return {};
+}
+
 /// The checklist over a window's model: its sections, its ticks, its tick rules.
 template <class Model>
 ItemChecklistView* checklistOf(Model& model, std::optional<ItemChecklistLines::Listing> listed = std::nullopt)
@@ -67,7 +76,7 @@ ItemChecklistView* checklistOf(Model& model, std::optional<ItemChecklistLines::L
     return new ItemChecklistView([&model] { return model.sharedSections(); },
                                  [&model]() -> const ItemRefs& { return model.selection(); },
                                  [&model](const std::vector<ItemRef>& refs, bool on) { return model.setSelected(on, refs); },
-                                 std::move(listed));
+                                 everyOf(model), std::move(listed));
 }
 
 /// A heading that keeps to one line, cutting a long file name in its middle.

@@ -209,6 +209,11 @@ TEST_F(ItemChecklistViewTest, AllAndNoneUnderASearchTickWhatItFoundAndNothingEls
     button("All")->click();
     EXPECT_EQ(ticks, allRefs(*sections)) << "the row that cannot be ticked stays out";
     EXPECT_EQ(view->lines()->shownCount(), (ItemChecklist::Count{abbreviations + 2, abbreviations + 2}));
+    EXPECT_EQ(described(*view->lines()), expected({})) << "every group's count, folders too";
+    button("None")->click();
+    EXPECT_TRUE(ticks.isEmpty());
+    EXPECT_EQ(described(*view->lines()), expected({}));
+    EXPECT_FALSE(button("None")->isEnabled());
 }
 
 } // namespace
