@@ -68,11 +68,7 @@ ItemRefs ItemExportModel::setSelected(bool selected, const ItemRef& ref)
 
 ItemRefs ItemExportModel::setSelected(bool selected, const std::vector<ItemRef>& refs)
 {
-    std::vector<ItemRef> allowed;
-    allowed.reserve(refs.size());
-    for (const ItemRef& ref : refs)
-        if (!problem(ref))
-            allowed.push_back(ref);
+    const std::vector<ItemRef> allowed = itemTicks::tickable(refs, [this](const ItemRef& ref) { return problem(ref); });
     if (allowed.empty())
         return {};
     ItemRefs changed = itemTicks::setSelected(

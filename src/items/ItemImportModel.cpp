@@ -225,11 +225,7 @@ ItemRefs ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 
 ItemRefs ItemImportModel::setSelected(bool selected, const std::vector<ItemRef>& refs)
 {
-    std::vector<ItemRef> allowed;
-    allowed.reserve(refs.size());
-    for (const ItemRef& ref : refs)
-        if (!problem(ref))
-            allowed.push_back(ref);
+    const std::vector<ItemRef> allowed = itemTicks::tickable(refs, &ItemImportModel::problem);
     if (allowed.empty())
         return {};
     ItemRefs changed = itemTicks::setSelected(

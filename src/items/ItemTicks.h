@@ -12,6 +12,17 @@ using Provided = std::function<KeywordSet()>;
 /// Whether an action of that keyword is listed, so that it could be ticked.
 using Listed = std::function<bool(const QString&)>;
 
+/// The refs that may be ticked, in their order: those `problem` finds nothing wrong with.
+template <class Problem> std::vector<ItemRef> tickable(const std::vector<ItemRef>& refs, const Problem& problem)
+{
+    std::vector<ItemRef> out;
+    out.reserve(refs.size());
+    for (const ItemRef& ref : refs)
+        if (!problem(ref))
+            out.push_back(ref);
+    return out;
+}
+
 /// Ticks or unticks the items, as if one after another in their order, by the rule both item
 /// windows keep: ticking a trigger ticks the listed actions it needs; unticking an action
 /// unticks the ticked triggers that need a listed action no longer provided. Nothing else
