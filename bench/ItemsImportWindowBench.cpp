@@ -21,6 +21,7 @@
 //   clear_ms    the search emptied again;
 //   fold_ms     the abbreviations' section folded, then unfolded (the slower of the two);
 //   none_list_ms, all_list_ms  "None", then "All", over the whole list, no search.
+//   none_section_ms, all_section_ms  the same through the one section's own "None" and "All".
 // None of them should pass a quarter of a second. Besides, how long until the list shows what
 // was asked (work off the main thread, while the window answers):
 //   key_shown_ms  the slowest keystroke's, clear_shown_ms, fold_shown_ms.
@@ -282,6 +283,12 @@ void searchWindow(benchmark::State& run)
         summaryIs(0);
         const Step allList = measure(checklist, [&] { all->click(); });
         summaryIs(rows);
+        // The one section's own buttons, in a file of one kind.
+        const std::vector<ItemChecklist::Row>& section = *checklist.lines()->line(0).rows;
+        const Step noneSection = measure(checklist, [&] { checklist.tickAll(section, false); });
+        summaryIs(0);
+        const Step allSection = measure(checklist, [&] { checklist.tickAll(section, true); });
+        summaryIs(rows);
 
         run.counters["key_ms"] = key.holdMs;
         run.counters["none_ms"] = noneFound.holdMs;
@@ -290,6 +297,8 @@ void searchWindow(benchmark::State& run)
         run.counters["fold_ms"] = std::max(folded.holdMs, unfolded.holdMs);
         run.counters["none_list_ms"] = noneList.holdMs;
         run.counters["all_list_ms"] = allList.holdMs;
+        run.counters["none_section_ms"] = noneSection.holdMs;
+        run.counters["all_section_ms"] = allSection.holdMs;
         run.counters["key_shown_ms"] = key.shownMs;
         run.counters["clear_shown_ms"] = clear.shownMs;
         run.counters["fold_shown_ms"] = std::max(folded.shownMs, unfolded.shownMs);

@@ -585,6 +585,12 @@ void ItemChecklistLines::tickShown(bool on)
     Q_EMIT ticked();
 }
 
+bool ItemChecklistLines::isEveryRow(const std::vector<ItemChecklist::Row>& rows) const
+{
+    return !m_listing.m_searching && m_listing.m_headers.size() == 1
+        && m_listing.m_lines[std::size_t(m_listing.m_headers.front())].rows == &rows;
+}
+
 ItemChecklist::Count ItemChecklistLines::shownCount() const
 {
     ItemChecklist::Count all;
@@ -770,6 +776,11 @@ void ItemChecklistView::showListing()
 
 void ItemChecklistView::tickAll(const std::vector<ItemChecklist::Row>& rows, bool on)
 {
+    // A file of one kind: its section's All and None are the list's, taken whole.
+    if (m_lines->isEveryRow(rows)) {
+        m_lines->tickShown(on);
+        return;
+    }
     m_lines->tickAll(ItemChecklist::selectableRefs(rows), on);
 }
 

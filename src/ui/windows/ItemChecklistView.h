@@ -127,6 +127,9 @@ public:
     /// Ticks or unticks every row shown: what a search found, or else every row of the
     /// sections, which the host is asked for whole and whose counts are then all or none.
     void tickShown(bool on);
+    /// Whether `rows` are a group's that holds every row shown: the one section of a file of
+    /// one kind, with no search.
+    [[nodiscard]] bool isEveryRow(const std::vector<ItemChecklist::Row>& rows) const;
     /// The ticks of every row shown: the sum of the section headers' counts.
     [[nodiscard]] ItemChecklist::Count shownCount() const;
     /// The refs of the selectable rows shown, in order.

@@ -217,3 +217,57 @@ TEST_F(ItemChecklistViewTest, AllAndNoneUnderASearchTickWhatItFoundAndNothingEls
 }
 
 } // namespace
+
+namespace {
+
+// A file of one kind: its one section's All and None are the whole list's, taken whole.
+TEST(ItemChecklistViewOneKind, TheOneSectionsAllAndNoneTickTheWholeListAtOnce)
+{
+    ItemChecklist::Section typed{ItemCategory::abbreviations, {}};
+    for (int i = 0; i < 50; ++i)
+        typed.rows.push_back(Row{ItemRef::abbreviation(QStringLiteral(";t%1").arg(i)), QStringLiteral(";t%1").arg(i), {},
+                                 std::nullopt, i != 7, {}});
+    const auto sections = std::make_shared<const std::vector<ItemChecklist::Section>>(std::vector{typed});
+    ItemRefs ticks;
+    int wholeCalls = 0;
+    const auto setOn = [&](const std::vector<ItemRef>& refs, bool on) {
+        ItemRefs changed;
+        for (const ItemRef& ref : refs)
+            if (on ? !ticks.contains(ref) : ticks.contains(ref)) {
+                on ? void(ticks.insert(ref)) : void(ticks.remove(ref));
+                changed.insert(ref);
+            }
+        return changed;
+    };
+    std::vector<ItemRef> selectable;
+    for (const Row& row : typed.rows)
+        if (row.isSelectable)
+            selectable.push_back(row.ref);
+    ItemChecklistView view([&] { return sections; }, [&]() -> const ItemRefs& { return ticks; }, setOn,
+                           [&](bool on) {
+                               ++wholeCalls;
+                               return setOn(selectable, on);
+                           });
+    const ItemChecklistLines& lines = *view.lines();
+    ASSERT_GT(lines.rowCount(), 0);
+    ASSERT_EQ(lines.line(0).kind, Kind::header);
+    const std::vector<Row>& rows = *lines.line(0).rows;
+
+    view.tickAll(rows, true);
+    EXPECT_EQ(wholeCalls, 1);
+    EXPECT_EQ(ticks.size(), 49) << "the row that cannot be ticked stays out";
+    EXPECT_EQ(lines.line(0).count, (ItemChecklist::Count{49, 49}));
+    view.tickAll(rows, false);
+    EXPECT_EQ(wholeCalls, 2);
+    EXPECT_TRUE(ticks.isEmpty());
+    EXPECT_EQ(lines.line(0).count, (ItemChecklist::Count{0, 49}));
+
+    // Under a search the section holds only what was found: those alone are ticked.
+    view.searchField()->setText(";t4");
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !view.isListing(); }));
+    view.tickAll(*lines.line(0).rows, true);
+    EXPECT_EQ(wholeCalls, 2);
+    EXPECT_EQ(ticks.size(), 11) << ";t4 and ;t40 to ;t49";
+}
+
+} // namespace
