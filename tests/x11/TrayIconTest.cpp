@@ -53,6 +53,17 @@ public:
         return words;
     }
 
+    // The words of the last line starting with `prefix` printed so far, none when none was.
+    QStringList latest(const QString& prefix)
+    {
+        while (process.canReadLine())
+            lines.append(QString::fromUtf8(process.readLine()).trimmed());
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+            if (line->startsWith(prefix))
+                return line->mid(prefix.size()).split(u' ');
+        return {};
+    }
+
     QProcess process;
     QStringList lines;
 };
@@ -136,11 +147,17 @@ TEST(TrayIconTest, DocksOpensItsMenuOnAClickAndPutsTheChosenCopyOnTheClipboard)
     ASSERT_NE(controller.trayIcon(), nullptr);
     EXPECT_EQ(controller.trayIcon()->toolTip(), "Quillbarrow");
 
-    const QStringList docked = host.waitFor("docked ");
-    ASSERT_EQ(docked.size(), 3) << host.lines.join('\n').toStdString();
-    const QPoint icon(docked[1].toInt() + 12, docked[2].toInt() + 12);
+    ASSERT_EQ(host.waitFor("docked ").size(), 3) << host.lines.join('\n').toStdString();
     // Clicked and kept once it is in the tray: the tray maps it, and Qt then has it exposed.
-    ASSERT_TRUE(onScreen(widgetOf(docked[0].toULongLong()))) << "the docked icon never showed";
+    // Qt may give the icon a new window while it settles (the tray says "gone", then "docked"
+    // again), so the icon is the last window docked.
+    QStringList docked;
+    ASSERT_TRUE(qbtest::spinUntil([&] {
+        docked = host.latest("docked ");
+        QWidget* widget = docked.size() == 3 ? widgetOf(docked[0].toULongLong()) : nullptr;
+        return widget && widget->windowHandle() && widget->windowHandle()->isExposed();
+    })) << "the docked icon never showed: " << host.lines.join('\n').toStdString();
+    const QPoint icon(docked[1].toInt() + 12, docked[2].toInt() + 12);
     keepScreen("docked");
 
     // On a loaded sanitizer build the first click can be lost (no menu 20 s later): while no
