@@ -15,6 +15,18 @@ namespace {
 using Kind = ItemChecklistLines::Kind;
 using Row = ItemChecklist::Row;
 
+/// Ticks or unticks the refs in a host's set; answers those whose tick changed.
+ItemRefs tickIn(ItemRefs& ticks, const std::vector<ItemRef>& refs, bool on)
+{
+    ItemRefs changed;
+    for (const ItemRef& ref : refs)
+        if (on ? !ticks.contains(ref) : ticks.contains(ref)) {
+            on ? void(ticks.insert(ref)) : void(ticks.remove(ref));
+            changed.insert(ref);
+        }
+    return changed;
+}
+
 /// A checklist view over a few filed actions and a few hundred abbreviations, whose host keeps
 /// its ticks in a set; every row starts ticked.
 class ItemChecklistViewTest : public ::testing::Test {
@@ -24,15 +36,7 @@ protected:
     ItemRefs ticks = allRefs(*sections);
     std::unique_ptr<ItemChecklistView> view = std::make_unique<ItemChecklistView>(
         [this] { return sections; }, [this]() -> const ItemRefs& { return ticks; },
-        [this](const std::vector<ItemRef>& refs, bool on) {
-            ItemRefs changed;
-            for (const ItemRef& ref : refs)
-                if (on ? !ticks.contains(ref) : ticks.contains(ref)) {
-                    on ? void(ticks.insert(ref)) : void(ticks.remove(ref));
-                    changed.insert(ref);
-                }
-            return changed;
-        });
+        [this](const std::vector<ItemRef>& refs, bool on) { return tickIn(ticks, refs, on); });
 
     static ItemChecklist::SharedSections makeSections()
     {
@@ -230,15 +234,7 @@ TEST(ItemChecklistViewOneKind, TheOneSectionsAllAndNoneTickTheWholeListAtOnce)
     const auto sections = std::make_shared<const std::vector<ItemChecklist::Section>>(std::vector{typed});
     ItemRefs ticks;
     int wholeCalls = 0;
-    const auto setOn = [&](const std::vector<ItemRef>& refs, bool on) {
-        ItemRefs changed;
-        for (const ItemRef& ref : refs)
-            if (on ? !ticks.contains(ref) : ticks.contains(ref)) {
-                on ? void(ticks.insert(ref)) : void(ticks.remove(ref));
-                changed.insert(ref);
-            }
-        return changed;
-    };
+    const auto setOn = [&](const std::vector<ItemRef>& refs, bool on) { return tickIn(ticks, refs, on); };
     std::vector<ItemRef> selectable;
     for (const Row& row : typed.rows)
         if (row.isSelectable)
