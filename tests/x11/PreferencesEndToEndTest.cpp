@@ -327,12 +327,14 @@ TEST_F(PreferencesEndToEndWithWindowManager, ClosingTheWindowStopsAnActionsTestR
 {
     const QString runs = home.filePath(QStringLiteral("runs"));
     seed([&](AppState& state, Settings&) {
-        // Each step says in the file when it starts, and when it is ended by a stop.
+        // Each step says in the file when it starts, and when it is ended by a stop. It sets its
+        // trap before it says so, and lasts long enough (within a script's 10 s limit) that the
+        // close lands inside it: a stop between two steps would leave nothing to say "stopped".
         Action step;
         step.name = QStringLiteral("step");
         step.kind = ActionKind::script;
-        step.script = QStringLiteral("echo started >> '%1'; trap 'echo stopped >> \"%1\"; exit 143' TERM; "
-                                     "sleep 0.3 & wait $!; printf '%s' \"$1\"")
+        step.script = QStringLiteral("trap 'echo stopped >> \"%1\"; exit 143' TERM; echo started >> '%1'; "
+                                     "sleep 5 & wait $!; printf '%s' \"$1\"")
                           .arg(runs);
         Action many;
         many.name = QStringLiteral("many");
@@ -366,7 +368,7 @@ TEST_F(PreferencesEndToEndWithWindowManager, ClosingTheWindowStopsAnActionsTestR
     ASSERT_TRUE(run) << "no Run Test button came into view";
     // The line read holds "Use Current Clipboard" too: Run Test is the first button on it.
     xdotool({"mousemove", QString::number(run->x() - 80), QString::number(run->y()), "click", "1"});
-    ASSERT_TRUE(spinUntil([&] { return said().count(QStringLiteral("started")) >= 2; })) << said().join(u' ').toStdString();
+    ASSERT_TRUE(spinUntil([&] { return said().contains(QStringLiteral("started")); })) << said().join(u' ').toStdString();
 
     xdotool({"windowactivate", "--sync", preferences});
     xdotool({"key", "--clearmodifiers", "alt+F4"});
