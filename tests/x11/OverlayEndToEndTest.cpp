@@ -26,11 +26,12 @@ protected:
         {
             AppState seed(AppState::Environment{.dataFolder = dataFolder()});
             std::vector<Action> actions = Action::standardLibrary();
-            // Runs that take a while and say so in a file: each start, and each end by a stop.
+            // Runs that take a while and say so in a file: each start, and each end by a stop. The
+            // trap is set before the start is said, so a stop right after it is still said.
             Action held;
             held.name = QStringLiteral("held");
             held.kind = ActionKind::script;
-            held.script = QStringLiteral("echo started >> '%1'; trap 'echo stopped >> \"%1\"; exit 143' TERM; "
+            held.script = QStringLiteral("trap 'echo stopped >> \"%1\"; exit 143' TERM; echo started >> '%1'; "
                                          "sleep 6 & wait $!; printf held-result")
                               .arg(runsFile());
             Action once = held;
