@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
     if (const std::optional<UpdateChecker::Feed> feed = UpdateChecker::Feed::read(bytes)) {
-        for (const QString current : {QStringLiteral("0"), QStringLiteral("1.0"), feed->version}) {
+        for (const QString& current : {QStringLiteral("0"), QStringLiteral("1.0"), feed->version}) {
             const std::optional<QString> notes = UpdateChecker::notes(*feed, current);
             require(!notes || notes == feed->notes || (feed->releases && !feed->releases->empty()));
         }
