@@ -16,12 +16,11 @@ using Read = std::optional<std::vector<Entry>>;
 
 Read readAsOneTree(const QByteArray& bytes)
 {
-    boost::system::error_code error;
-    const qb::json::Value parsed = boost::json::parse(
-        boost::json::string_view(bytes.constData(), std::size_t(bytes.size())), error, {}, qb::json::parseOptions());
-    if (error || !parsed.is_array())
+    // As the program parses a whole document: a byte-order mark before it is read as nothing.
+    const std::optional<qb::json::Value> parsed = qb::json::tryParse(bytes);
+    if (!parsed || !parsed->is_array())
         return std::nullopt;
-    return HistoryFile::collapsingDuplicates(qb::ConfigFile::decodeEach<Entry>(parsed.get_array()).first);
+    return HistoryFile::collapsingDuplicates(qb::ConfigFile::decodeEach<Entry>(parsed->get_array()).first);
 }
 
 std::optional<HistoryFile::Reading> readInPieces(const QByteArray& bytes, qsizetype size)

@@ -162,6 +162,7 @@ bool AppDelegate::mayQuit()
                                       "write again.")
                            .arg(text::joinedWithAnd(unsaved)),
         .confirm = QStringLiteral("Quit Anyway"),
+        .cancelIsDefault = true,
     });
 }
 

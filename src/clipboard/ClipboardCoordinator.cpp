@@ -302,7 +302,17 @@ void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcom
 void ClipboardCoordinator::recordImage(const Arrival& arrival)
 {
     const QByteArray& image = *arrival.image;
-    const std::optional<StoredImage> stored = m_state.imageStore().store(image, arrival.imageType);
+    // Bytes offered as a picture that are none would be an entry showing nothing, with its
+    // file kept for good: the copy is let go, and said once where it can be looked into.
+    const QSize size = ImageStore::pixelSize(image);
+    if (size.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Quillbarrow: an image copy (%1, %2 bytes) was not kept: its bytes are "
+                                               "no picture that can be read")
+                                    .arg(arrival.imageType)
+                                    .arg(image.size());
+        return;
+    }
+    const std::optional<StoredImage> stored = m_state.imageStore().store(image, arrival.imageType, size);
     if (!stored) {
         // Nothing half-written stands in for it, and nothing in the history points at a file
         // that is not there; the copy itself is what is lost, and the user must know.

@@ -224,15 +224,16 @@ void ImportModel::run(std::function<void(QString)> completion)
     setImporting(true);
     if (m_matchRetention)
         if (const auto offer = adoptableRetention()) {
-            // Taking the source's period is the user's review of the retention: the merge below
-            // already works under it, so a row older than the adopted period is not kept. The
-            // image period stays as it was.
+            // Taking the source's period is the user's review of the text and file-list
+            // periods: the merge below already works under them, so a row older than the
+            // adopted period is not kept. The image period stays as it was.
             Settings settings = m_state.settings();
             settings.retention.text = offer->period;
             m_state.setSettings(settings);
             settings.retention.files = offer->period;
             m_state.setSettings(settings);
-            settings.hasReviewedRetention = true;
+            settings.markRetentionReviewed(EntryKind::text);
+            settings.markRetentionReviewed(EntryKind::files);
             m_state.setSettings(settings);
         }
 

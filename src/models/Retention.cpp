@@ -72,6 +72,15 @@ RetentionPeriod Retention::period(EntryKind kind) const
     return text;
 }
 
+void Retention::setPeriod(EntryKind kind, RetentionPeriod period)
+{
+    switch (kind) {
+    case EntryKind::text: text = period; break;
+    case EntryKind::image: image = period; break;
+    case EntryKind::files: files = period; break;
+    }
+}
+
 Retention Retention::fromJson(const json::Value& value)
 {
     const json::Object& object = json::asObject(value);

@@ -31,6 +31,7 @@ struct Retention {
 
     /// The period for an entry whose current version is of `kind`.
     [[nodiscard]] RetentionPeriod period(EntryKind kind) const;
+    void setPeriod(EntryKind kind, RetentionPeriod period);
 
     /// Lenient key by key; throws JsonError only when `value` is not an object.
     [[nodiscard]] static Retention fromJson(const json::Value& value);

@@ -3,6 +3,8 @@
 #include "models/KeyCodes.h"
 #include "util/Text.h"
 
+#include <algorithm>
+
 namespace qb {
 
 Settings::OverlayPosition Settings::OverlayPosition::fromJson(const json::Value& value)
@@ -53,6 +55,9 @@ Settings Settings::fromJson(const json::Value& value)
     s.appendOnDoubleCopy = json::value(o, "appendOnDoubleCopy", s.appendOnDoubleCopy);
     s.retention = json::value(o, "retention", s.retention);
     s.hasReviewedRetention = json::value(o, "hasReviewedRetention", s.hasReviewedRetention);
+    if (!s.hasReviewedRetention)
+        for (const EntryKind kind : json::value(o, "reviewedRetentionKinds", std::vector<EntryKind>{}))
+            s.markRetentionReviewed(kind);
     s.lastUpdateCheck = json::optional<QDateTime>(o, "lastUpdateCheck");
     s.hasExplainedAccessibility = json::value(o, "hasExplainedAccessibility", s.hasExplainedAccessibility);
     s.hasOfferedImport = json::value(o, "hasOfferedImport", s.hasOfferedImport);
@@ -82,6 +87,8 @@ json::Value Settings::toJson() const
     json::put(o, "appendOnDoubleCopy", appendOnDoubleCopy);
     json::put(o, "retention", retention);
     json::put(o, "hasReviewedRetention", hasReviewedRetention);
+    if (!reviewedRetentionKinds.empty())
+        json::put(o, "reviewedRetentionKinds", reviewedRetentionKinds);
     json::putOptional(o, "lastUpdateCheck", lastUpdateCheck);
     json::put(o, "hasExplainedAccessibility", hasExplainedAccessibility);
     json::put(o, "hasOfferedImport", hasOfferedImport);
@@ -95,6 +102,43 @@ json::Value Settings::toJson() const
     json::put(o, "sounds", sounds);
     json::put(o, "theme", theme);
     return o;
+}
+
+bool Settings::isRetentionReviewed(EntryKind kind) const
+{
+    return hasReviewedRetention
+           || std::find(reviewedRetentionKinds.begin(), reviewedRetentionKinds.end(), kind)
+                  != reviewedRetentionKinds.end();
+}
+
+void Settings::markRetentionReviewed(EntryKind kind)
+{
+    if (isRetentionReviewed(kind))
+        return;
+    reviewedRetentionKinds.push_back(kind);
+    if (reviewedRetentionKinds.size() == json::allCases<EntryKind>().size())
+        endRetentionReview();
+}
+
+void Settings::endRetentionReview()
+{
+    hasReviewedRetention = true;
+    reviewedRetentionKinds.clear();
+}
+
+void Settings::reopenRetentionReview()
+{
+    hasReviewedRetention = false;
+    reviewedRetentionKinds.clear();
+}
+
+Retention Settings::retentionInForce() const
+{
+    Retention inForce = retention;
+    for (const EntryKind kind : json::allCases<EntryKind>())
+        if (!isRetentionReviewed(kind))
+            inForce.setPeriod(kind, RetentionPeriod::forever);
+    return inForce;
 }
 
 bool Settings::excludes(const std::optional<QString>& bundleIdentifier) const

@@ -80,7 +80,11 @@ struct Settings {
     Shortcut collectShortcut = Shortcut::collectDefault();
     bool appendOnDoubleCopy = false;
     Retention retention;
+    /// False while the user has still to review the periods; see `reviewedRetentionKinds`.
     bool hasReviewedRetention = true;
+    /// While the review is open: the kinds whose period the user has chosen since. Only those
+    /// expire; a period the user never chose removes nothing. Empty once the review has ended.
+    std::vector<EntryKind> reviewedRetentionKinds;
     std::optional<QDateTime> lastUpdateCheck;
     bool hasExplainedAccessibility = false;
     bool hasOfferedImport = false;
@@ -103,6 +107,19 @@ struct Settings {
     [[nodiscard]] static Settings fromJson(const json::Value& value);
     /// Every key, leaving out an absent overlay position and last update check.
     [[nodiscard]] json::Value toJson() const;
+
+    // --- retention review ---------------------------------------------------------------
+
+    /// Whether entries of `kind` may expire: the review has ended, or that kind's period was chosen.
+    [[nodiscard]] bool isRetentionReviewed(EntryKind kind) const;
+    /// The user chose the period of `kind`; choosing the last one ends the review.
+    void markRetentionReviewed(EntryKind kind);
+    /// Ends the review for every kind at once.
+    void endRetentionReview();
+    /// The periods are not the user's choice: nothing expires until each is chosen again.
+    void reopenRetentionReview();
+    /// The periods that expire entries now: forever for a kind not reviewed yet.
+    [[nodiscard]] Retention retentionInForce() const;
 
     /// Whether copies made in, and typing into, the application are to be ignored.
     [[nodiscard]] bool excludes(const std::optional<QString>& bundleIdentifier) const;

@@ -131,7 +131,7 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
         r.damaged = {wholeFileDamage};
         r.variablesDamaged = true;
         // Whatever the user chose is lost with the rest: nothing expires until they choose again.
-        r.settings.hasReviewedRetention = false;
+        r.settings.reopenRetentionReview();
         r.retentionUnread = true;
         return r;
     }
@@ -153,10 +153,10 @@ ConfigFile::Recovered ConfigFile::recover(const QByteArray& bytes)
     case StoredRetention::chosen:
         break;
     case StoredRetention::missing:
-        r.settings.hasReviewedRetention = false;
+        r.settings.reopenRetentionReview();
         break;
     case StoredRetention::damaged:
-        r.settings.hasReviewedRetention = false;
+        r.settings.reopenRetentionReview();
         if (!r.retentionUnread) {
             r.retentionUnread = true;
             r.damaged.append(retentionDamage);

@@ -215,8 +215,24 @@ std::size_t HistoryFile::Reader::scan(std::string_view window)
         while (i < size && isSpace(data[i]))
             ++i;
     };
-    while (i < size && m_stage != Stage::failed) {
+    // Set while the bytes at hand end part way into a byte-order mark: the rest is to come.
+    bool awaitingMark = false;
+    while (i < size && m_stage != Stage::failed && !awaitingMark) {
         switch (m_stage) {
+        case Stage::start: {
+            // A byte-order mark may begin the file, as some editors write one.
+            const std::string_view mark = json::byteOrderMark;
+            const std::size_t seen = std::min(size - i, mark.size());
+            if (std::string_view(data + i, seen) != mark.substr(0, seen)) {
+                m_stage = Stage::beforeArray;
+            } else if (seen < mark.size()) {
+                awaitingMark = true;
+            } else {
+                i += seen;
+                m_stage = Stage::beforeArray;
+            }
+            break;
+        }
         case Stage::beforeArray:
             skipSpaces();
             if (i < size) {

@@ -51,13 +51,13 @@ public:
         [[nodiscard]] std::optional<Reading> finish();
 
     private:
-        enum class Stage { beforeArray, firstElement, nextElement, inElement, afterElement, afterArray, failed };
+        enum class Stage { start, beforeArray, firstElement, nextElement, inElement, afterElement, afterArray, failed };
         /// Scans `window` from `m_scanned` on, noting the elements it completes; answers where
         /// the element still open starts, or the window's end.
         std::size_t scan(std::string_view window);
         void decodeSpans(std::string_view window);
 
-        Stage m_stage = Stage::beforeArray;
+        Stage m_stage = Stage::start;
         // Within an element: where it starts in the pending bytes, how deep it is, and whether
         // the scan stopped inside a string or right after a backslash in one.
         std::size_t m_elementStart = 0;

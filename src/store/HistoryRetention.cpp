@@ -68,9 +68,8 @@ std::vector<qsizetype> HistoryRetention::overflowingImages(const History& entrie
     return positions;
 }
 
-bool HistoryRetention::mayHaveExpired(const QDateTime& now) const
+bool HistoryRetention::mayHaveExpired(const Retention& retention, const QDateTime& now) const
 {
-    const Retention& retention = m_state.settings().retention;
     for (const EntryKind kind : kinds) {
         const auto oldest = m_state.m_history.index().oldestUnpinned(kind);
         if (!oldest)
@@ -84,12 +83,12 @@ bool HistoryRetention::mayHaveExpired(const QDateTime& now) const
 
 std::vector<Entry> HistoryRetention::removeExpired(const QDateTime& now)
 {
-    // Nothing ages out before the user has seen what the retention settings would remove.
-    const Settings& settings = m_state.settings();
-    if (!settings.hasReviewedRetention || !mayHaveExpired(now))
+    // Nothing ages out under a period before the user has seen what it would remove.
+    const Retention retention = m_state.settings().retentionInForce();
+    if (!mayHaveExpired(retention, now))
         return {};
     IndexedHistory& history = m_state.m_history;
-    return history.removeAll(expired(history.entries(), settings.retention, now, m_state.m_environment.timeZone));
+    return history.removeAll(expired(history.entries(), retention, now, m_state.m_environment.timeZone));
 }
 
 std::vector<Entry> HistoryRetention::pruneImages()

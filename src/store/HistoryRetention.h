@@ -58,7 +58,7 @@ private:
     /// Deletes what neither the state nor the history file as `written` refers to.
     void sweepImageFiles(const QList<Entry>& written);
     /// False only when no unpinned entry can have outlived its kind's period.
-    [[nodiscard]] bool mayHaveExpired(const QDateTime& now) const;
+    [[nodiscard]] bool mayHaveExpired(const Retention& retention, const QDateTime& now) const;
 
     AppState& m_state;
     QTimer* m_expiryTimer = nullptr;

@@ -6,12 +6,13 @@
 #include "store/DataFile.h"
 #include "store/HistoryFile.h"
 #include "store/ShellHistory.h"
+#include "util/AtomicFile.h"
 #include "util/Subscribe.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -70,6 +71,18 @@ QString fileName(StateFiles::Saved file)
     return {};
 }
 
+/// Writes the bytes unless the file holds them already. A file with nothing to change then never
+/// fails for want of room, so that a full disk names only the files whose changes it holds back.
+bool writeChanges(const QByteArray& bytes, const QString& path, QString* failure)
+{
+    DataFile::ChangeWriter writer(path);
+    writer.append(bytes);
+    if (writer.commit())
+        return true;
+    *failure = writer.failure();
+    return false;
+}
+
 } // namespace
 
 StateFiles::StateFiles(AppState& state, std::function<qint64()> steadyClock)
@@ -83,6 +96,12 @@ SerialQueue& StateFiles::historyWriteQueue()
     // Kept for the whole process, like the state: never stopped, never destroyed.
     static SerialQueue* const queue =
         new SerialQueue(identity::qualified(u".history-write"), QThread::LowPriority);
+    return *queue;
+}
+
+SerialQueue& StateFiles::configWriteQueue()
+{
+    static SerialQueue* const queue = new SerialQueue(identity::qualified(u".config-write"), QThread::LowPriority);
     return *queue;
 }
 
@@ -117,17 +136,14 @@ void StateFiles::load()
 
 void StateFiles::removeUnfinishedWrites()
 {
-    // A write killed before its rename leaves its new file beside the target: the target's name,
-    // a dot and six random letters and digits. Nothing will ever finish it, and one of a long
-    // history is as long. Only the program's own names are touched, before anything of this
-    // run writes; six lower-case letters alone ("history.json.backup") are taken for a name
-    // the user gave, which random letters are only once in two hundred times.
-    static const QRegularExpression unfinished(
-        QStringLiteral("^(?:(?:config|history|shell-history)(?:-damaged-[0-9TZ-]+)?\\.json|vault\\.pub)\\."
-                       "(?=[a-z]*[A-Z0-9])[A-Za-z0-9]{6}$"));
+    // A write killed before its rename leaves its new file beside the target. Nothing will ever
+    // finish it, and one of a long history is as long. The folder holds the user's own files
+    // too (a dated copy, "history.json.bak001"): only names that carry the writer's mark are
+    // the program's, and nothing else is touched. Files from before the mark was given cannot be
+    // told from the user's and stay.
     const QDir folder(m_state.dataFolder());
     for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-        if (unfinished.match(entry.fileName()).hasMatch())
+        if (AtomicFile::isUnfinished(entry.fileName()))
             QFile::remove(entry.absoluteFilePath());
 }
 
@@ -319,6 +335,38 @@ void StateFiles::startSaving()
     subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] { m_shellHistorySaveTimer->start(); });
 }
 
+namespace {
+
+/// What tells one state of a file from another without reading it: a rename into place, an
+/// edit or a removal changes it.
+struct FileStamp {
+    qint64 size = -1;
+    QDateTime modified;
+    QDateTime metadataChanged;
+
+    bool operator==(const FileStamp&) const = default;
+
+    static std::optional<FileStamp> of(const QString& path)
+    {
+        const QFileInfo file(path);
+        if (!file.exists())
+            return std::nullopt;
+        return FileStamp{file.size(), file.lastModified(), file.metadataChangeTime()};
+    }
+};
+
+} // namespace
+
+struct StateFiles::ConfigWrite {
+    ConfigFile::Config config;
+    quint64 serial = 0;
+    /// Nothing when written, why not when the write failed; unset until it is done, or when the
+    /// configuration could not be encoded, which leaves the file and what is known of it alone.
+    std::shared_ptr<std::optional<std::optional<QString>>> outcome;
+    /// The file as the write left it; set with `outcome` when it was written.
+    std::shared_ptr<std::optional<FileStamp>> stamp;
+};
+
 void StateFiles::saveConfig(bool synchronously)
 {
     if (!m_loaded || m_configHeldBack)
@@ -337,20 +385,45 @@ void StateFiles::saveConfig(bool synchronously)
         .themes = m_state.themes(),
         .listPositionsAreZeroBased = true,
     };
-    // Nothing when written, why not when the write failed; unset when the configuration could
-    // not be encoded, which leaves the file and what is known of it alone.
+    if (synchronously)
+        // Written here and now: a debounced save still to come would write the same again.
+        m_configSaveTimer->stop();
+    // Nothing asked since the last write landed, the file as it left it and the configuration
+    // the same: there is nothing to write, and encoding it all to find that out is what a quit
+    // with a long list would wait for.
+    if (const std::shared_ptr<const ConfigWrite> written = m_configWritten;
+        written && !m_configOnItsWay && !isFailing(Saved::config) && written->config == config
+        && *written->stamp == FileStamp::of(configPath()))
+        return;
+    m_configWritten.reset();
+    if (synchronously) {
+        // The write on its way holds this very configuration (a quit right after the debounced
+        // save set off): waiting for it to land is enough, however long the configuration.
+        if (const std::shared_ptr<const ConfigWrite> onItsWay = m_configOnItsWay; onItsWay && onItsWay->config == config) {
+            configWriteQueue().drain();
+            if (const std::optional<std::optional<QString>> landed = *onItsWay->outcome; landed && !landed->has_value()) {
+                configSaveFinished(onItsWay->serial, std::nullopt);
+                return;
+            }
+        }
+    }
     auto outcome = std::make_shared<std::optional<std::optional<QString>>>();
+    auto stamp = std::make_shared<std::optional<FileStamp>>();
     std::weak_ptr<StateFiles*> alive = synchronously ? std::weak_ptr<StateFiles*>() : m_alive;
     const quint64 serial = ++m_configSaves;
-    historyWriteQueue().post([config = std::move(config), path = configPath(), outcome, alive, serial] {
+    auto write = std::make_shared<const ConfigWrite>(ConfigWrite{std::move(config), serial, outcome, stamp});
+    m_configOnItsWay = write;
+    configWriteQueue().post([write = std::move(write), path = configPath(), outcome, stamp, alive, serial] {
         QByteArray bytes;
         try {
-            bytes = config.encoded();
+            bytes = write->config.encoded();
         } catch (const JsonError&) {
             return;
         }
         QString failure;
-        const bool written = DataFile::write(bytes, path, &failure);
+        const bool written = writeChanges(bytes, path, &failure);
+        if (written)
+            *stamp = FileStamp::of(path);
         *outcome = written ? std::nullopt : std::optional<QString>(failure);
         if (alive.expired() || !QCoreApplication::instance())
             return;
@@ -363,7 +436,7 @@ void StateFiles::saveConfig(bool synchronously)
             Qt::QueuedConnection);
     });
     if (synchronously) {
-        historyWriteQueue().drain();
+        configWriteQueue().drain();
         if (outcome->has_value())
             configSaveFinished(serial, **outcome);
     }
@@ -371,6 +444,13 @@ void StateFiles::saveConfig(bool synchronously)
 
 void StateFiles::configSaveFinished(quint64 serial, const std::optional<QString>& failure)
 {
+    // Its configuration is no longer needed to tell whether a save would write it again; the
+    // last one asked for that landed is kept to tell whether a save would write anything.
+    if (m_configOnItsWay && serial == m_configOnItsWay->serial) {
+        if (!failure && m_configOnItsWay->stamp->has_value())
+            m_configWritten = m_configOnItsWay;
+        m_configOnItsWay.reset();
+    }
     // The answer of a write that a later one's answer has overtaken says nothing any more.
     if (serial < m_configSaveAnswered)
         return;
@@ -460,7 +540,7 @@ void StateFiles::saveShellHistory()
     if (!m_loaded || m_shellHistoryHeldBack)
         return;
     QString failure;
-    const bool written = DataFile::write(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), &failure);
+    const bool written = writeChanges(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), &failure);
     saveFinished(Saved::shellHistory, written ? std::nullopt : std::optional<QString>(failure));
 }
 

@@ -52,8 +52,11 @@ public:
     /// How much of "history.json" is read at a time at start-up.
     static constexpr qsizetype historyReadPieceBytes = qsizetype(4) << 20;
 
-    /// The one thread besides the main thread that writes into the data folder.
+    /// Where "history.json" is written, one write after the other.
     [[nodiscard]] static SerialQueue& historyWriteQueue();
+    /// Where "config.json" is written: a queue of its own, so that a change of the settings
+    /// never waits behind the write of a long history.
+    [[nodiscard]] static SerialQueue& configWriteQueue();
 
     [[nodiscard]] QString configPath() const;
     [[nodiscard]] QString historyPath() const;
@@ -72,8 +75,9 @@ public:
     [[nodiscard]] bool keepsImageFiles() const { return m_keepsImageFiles; }
 
     /// Writes "config.json" from the state, once loaded, unless this run must leave it alone: on
-    /// the history-write queue, behind every write asked for before; `synchronously` waits until
-    /// it is written. Encoding a configuration of many thousand abbreviations or variables takes
+    /// the config-write queue, behind every write asked for before; `synchronously` waits until
+    /// it is written. With nothing changed since the last write landed, and the file as that
+    /// write left it, nothing is encoded or written. Encoding a configuration of many thousand abbreviations or variables takes
     /// long enough to be felt, so the debounced save never waits for it.
     void saveConfig(bool synchronously = true);
     /// Writes "history.json" on the history-write queue, behind every write asked for before;
@@ -155,6 +159,15 @@ private:
     /// failure, or nothing): a save waited for finds it there rather than encoding it all again.
     std::optional<quint64> m_historyRevisionAsked;
     std::shared_ptr<std::optional<QString>> m_lastHistoryOutcome;
+    /// The configuration a write on its way holds, until that write is answered: a save waited
+    /// for that would write the same (a quit right after the debounced save) waits for it
+    /// instead of encoding it all again.
+    struct ConfigWrite;
+    std::shared_ptr<const ConfigWrite> m_configOnItsWay;
+    /// The last write that landed, while nothing has been asked since: a save of the same
+    /// configuration to a file nobody else has touched since (a quit, or Preferences closing,
+    /// with nothing changed) writes nothing and encodes nothing.
+    std::shared_ptr<const ConfigWrite> m_configWritten;
     int m_retryDelayMs = saveRetryFirstDelayMs;
     /// Set once the user has been told that saving fails, until every file is saved again.
     bool m_toldSaveFailure = false;

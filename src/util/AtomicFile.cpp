@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -39,7 +41,63 @@ void syncFolderOf(const QString& path)
     ::close(fd);
 }
 
+/// Follows links as the kernel would, to the file the last of them names (which need not exist
+/// yet: it is then made). Answers the error number when the links lead round or cannot be read.
+int followLinks(QByteArray& path)
+{
+    // As many as the kernel itself follows before it gives up on a path.
+    constexpr int mostLinks = 40;
+    for (int followed = 0;; ++followed) {
+        struct stat status {};
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return 0;
+        if (followed == mostLinks)
+            return ELOOP;
+        QByteArray link(PATH_MAX, Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), link.data(), std::size_t(link.size()));
+        if (length < 0)
+            return errno;
+        if (length >= link.size())
+            return ENAMETOOLONG;
+        link.truncate(length);
+        if (link.startsWith('/')) {
+            path = link;
+        } else {
+            // A relative link is read from the folder that holds it.
+            const qsizetype slash = path.lastIndexOf('/');
+            path = (slash < 0 ? QByteArray() : path.left(slash + 1)) + link;
+        }
+    }
+}
+
+constexpr char unfinishedMark[] = ".quillbarrow-";
+
+/// The template for the new file beside `target`: hidden, and marked as the program's own.
+QByteArray newFileTemplate(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    QByteArray name = target.mid(slash + 1);
+    // The whole name must stay within what a folder holds; a long one is cut, never in the
+    // middle of a character.
+    const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof unfinishedMark - 1) - 6;
+    if (name.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.truncate(cut);
+    }
+    return folder + '.' + name + unfinishedMark + "XXXXXX";
+}
+
 } // namespace
+
+bool AtomicFile::isUnfinished(QStringView fileName)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\..+\\.quillbarrow-[A-Za-z0-9]{6}$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    return shape.match(fileName).hasMatch();
+}
 
 AtomicFile::AtomicFile(QString path, Access access)
     : m_path(std::move(path))
@@ -85,19 +143,23 @@ bool AtomicFile::open()
 {
     if (m_fd >= 0 || m_committed || failed())
         return false;
-    const QFileInfo info(m_path);
-    // Written through a link, as an editor would: the link stays and the file it names changes.
-    m_target = info.isSymLink() ? info.symLinkTarget() : m_path;
+    // Written through links, as an editor would: they stay and the file they lead to changes.
+    QByteArray target = QFile::encodeName(m_path);
+    if (const int error = followLinks(target)) {
+        fail(error);
+        return false;
+    }
+    m_target = QFile::decodeName(target);
     if (refused(Step::open))
         return false;
-    QByteArray name = QFile::encodeName(m_target) + ".XXXXXX";
+    QByteArray name = newFileTemplate(target);
     // Made 0600 from its first byte, so a secret never sits readable by others.
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0) {
         fail(errno);
         return false;
     }
-    m_newPath = QFile::decodeName(name);
+    m_newPath = name;
     if (m_access == Access::shared && ::fchmod(m_fd, 0644) != 0) {
         fail(errno);
         dropNewFile();
@@ -162,7 +224,7 @@ bool AtomicFile::commit()
         dropNewFile();
         return false;
     }
-    if (::rename(QFile::encodeName(m_newPath).constData(), QFile::encodeName(m_target).constData()) != 0) {
+    if (::rename(m_newPath.constData(), QFile::encodeName(m_target).constData()) != 0) {
         fail(errno);
         dropNewFile();
         return false;
@@ -183,7 +245,7 @@ void AtomicFile::dropNewFile()
     if (m_fd >= 0)
         ::close(std::exchange(m_fd, -1));
     if (!m_newPath.isEmpty())
-        ::unlink(QFile::encodeName(std::exchange(m_newPath, QString())).constData());
+        ::unlink(std::exchange(m_newPath, QByteArray()).constData());
 }
 
 std::optional<QString> AtomicFile::replace(const QString& path, QByteArrayView bytes, Access access)

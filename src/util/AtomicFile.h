@@ -26,8 +26,8 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    /// Makes the new file beside the target (whose folder must exist). A link is followed: the
-    /// file it points to is the one replaced.
+    /// Makes the new file beside the target (whose folder must exist). Links are followed, however
+    /// many lead on from one another: the file the last one points to is the one replaced.
     bool open();
     /// Writes all of the bytes; answers false once anything has failed.
     bool write(QByteArrayView bytes);
@@ -42,6 +42,11 @@ public:
     [[nodiscard]] QString errorString() const;
     /// The system's error number of the failure; 0 when nothing failed.
     [[nodiscard]] int error() const { return m_error; }
+
+    /// Whether a file name has the shape of a new file that never took its target's place: a dot,
+    /// the target's name (cut short when very long), ".quillbarrow-" and six letters or digits. A
+    /// name no user gives, so such a file can be proved the program's own.
+    [[nodiscard]] static bool isUnfinished(QStringView fileName);
 
     /// Writes the bytes whole in one step; answers the failure, or nothing when they are in place.
     static std::optional<QString> replace(const QString& path, QByteArrayView bytes, Access access = Access::ownerOnly);
@@ -62,7 +67,8 @@ private:
 
     QString m_path;
     QString m_target;
-    QString m_newPath;
+    /// Kept as the system's bytes: a name that is no UTF-8 must reach unlink and rename unchanged.
+    QByteArray m_newPath;
     Access m_access;
     int m_fd = -1;
     int m_error = 0;

@@ -291,6 +291,9 @@ boost::json::parse_options parseOptions()
 
 Value parse(std::string_view text)
 {
+    // Some editors begin a UTF-8 file with a byte-order mark; it says nothing a reader needs.
+    if (text.starts_with(byteOrderMark))
+        text.remove_prefix(byteOrderMark.size());
     boost::system::error_code ec;
     Value v = boost::json::parse(boost::json::string_view(text.data(), text.size()), ec, {}, parseOptions());
     if (ec == boost::json::error::too_deep)

@@ -60,8 +60,11 @@ inline constexpr std::size_t maxDepth = 1000;
 /// The options every reader parses with: `maxDepth`, nothing beyond strict JSON.
 [[nodiscard]] boost::json::parse_options parseOptions();
 
-/// Parses a whole JSON document. Throws JsonError with the parser's description; a
-/// document nested deeper than `maxDepth` is refused with the kind `tooDeep`.
+/// The UTF-8 byte-order mark, which a document may begin with and is read as nothing.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+/// Parses a whole JSON document, past a byte-order mark at its start. Throws JsonError with the
+/// parser's description; a document nested deeper than `maxDepth` is refused with the kind `tooDeep`.
 [[nodiscard]] Value parse(const QByteArray& bytes);
 [[nodiscard]] Value parse(std::string_view text);
 /// Parses, answering nothing (and the description in `error`) on failure.

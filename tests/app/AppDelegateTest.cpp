@@ -264,6 +264,7 @@ TEST_F(Delegate, TellsOfADamagedHistoryAtLaunchAndOfASaveThatFails)
     EXPECT_FALSE(delegate->mayQuit());
     ASSERT_EQ(alerts.asked.size(), 1u);
     EXPECT_EQ(alerts.asked[0].confirm, "Quit Anyway");
+    EXPECT_TRUE(alerts.asked[0].cancelIsDefault) << "Return must keep the program and its changes";
     EXPECT_TRUE(alerts.asked[0].informative.startsWith("Could not save config.json ("))
         << alerts.asked[0].informative.toStdString();
     alerts.answer = true;
@@ -284,4 +285,22 @@ TEST_F(Delegate, TellsOfADamagedHistoryAtLaunchAndOfASaveThatFails)
     EXPECT_TRUE(delegate->mayQuit());
     EXPECT_TRUE(alerts.asked.empty());
     EXPECT_TRUE(state->files().unsaved().isEmpty());
+}
+
+TEST_F(Delegate, AQuitOnAFullDiskNamesOnlyTheFilesWhoseChangesWouldBeLost)
+{
+    launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");
+    state->files().saveAll();
+    ASSERT_TRUE(state->files().unsaved().isEmpty());
+
+    qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write});
+    state->recording().record("copied on a full disk");
+    qbtest::ScriptedAlerts alerts;
+    delegate.emplace(*state, AppDelegate::Services{.notices = notices, .alerts = &alerts});
+    EXPECT_FALSE(delegate->mayQuit());
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    EXPECT_EQ(alerts.asked[0].informative,
+              "Could not save history.json (" + QString::fromLocal8Bit(std::strerror(ENOSPC))
+                  + "). Quit now and the changes since the last save are lost; cancel and Quillbarrow keeps running, "
+                    "and saves them as soon as it can write again.");
 }

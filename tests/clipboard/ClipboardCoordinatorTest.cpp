@@ -530,7 +530,9 @@ TEST_F(ClipboardCoordinatorTest, ImageCopiesAreStoredReadOnceAndRefusedOverTheLi
     QCoreApplication::processEvents(); // the answer, queued on the main thread
     EXPECT_EQ(state->history().front().current().image->text, std::nullopt);
 
-    QByteArray exact(ImageStore::maxBytes, '\0');
+    // A picture followed by padding up to the limit, which the reader stops short of.
+    QByteArray exact = pngBytes();
+    exact.resize(ImageStore::maxBytes, '\0');
     copyImage(exact);
     EXPECT_EQ(state->history().front().current().image->byteCount, ImageStore::maxBytes);
     const auto size = state->history().size();
@@ -555,6 +557,31 @@ TEST_F(ClipboardCoordinatorTest, AnImageThatCannotBeWrittenIsToldOfAndLeavesTheH
     copyImage(png);
     ASSERT_EQ(state->history().size(), 2u);
     EXPECT_EQ(qbtest::readFile(state->imageStore().path(*state->history().front().current().image)), png);
+    settle();
+}
+
+TEST_F(ClipboardCoordinatorTest, BytesOfferedAsAPictureThatAreNoneAreNotRecordedAndSaidOnceInTheLog)
+{
+    copy(QStringLiteral("before"));
+    const auto shownBefore = notices->shown.size();
+    sounds.clear();
+    for (const QByteArray& bytes : {QByteArray("not a picture"), pngBytes().left(20)}) {
+        SCOPED_TRACE(bytes.size());
+        qbtest::CapturedLog log;
+        copyImage(bytes);
+        EXPECT_EQ(texts(), QStringList{"before"});
+        EXPECT_EQ(imageFiles(), QStringList{});
+        EXPECT_EQ(log.lines, QStringList{QStringLiteral("Quillbarrow: an image copy (public.png, %1 bytes) was not kept: "
+                                                        "its bytes are no picture that can be read")
+                                             .arg(bytes.size())});
+    }
+    EXPECT_EQ(notices->shown.size(), shownBefore);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(recognizer.reads.isEmpty());
+    // A picture copied next is kept as ever.
+    copyImage(pngBytes());
+    ASSERT_EQ(state->history().size(), 2u);
+    EXPECT_EQ(state->history().front().current().image->pixelWidth, 4);
     settle();
 }
 

@@ -299,7 +299,11 @@ TEST_F(ImportModelTest, AdoptingTheOfferPutsItsPeriodsIntoForceBeforeTheMerge)
         });
         ASSERT_TRUE(spinUntil([&] { return done; }));
 
-        EXPECT_TRUE(state.settings().hasReviewedRetention);
+        // The adopted periods count as chosen; the image period was not, and waits if it did.
+        EXPECT_EQ(state.settings().hasReviewedRetention, reviewed);
+        EXPECT_TRUE(state.settings().isRetentionReviewed(EntryKind::text));
+        EXPECT_TRUE(state.settings().isRetentionReviewed(EntryKind::files));
+        EXPECT_EQ(state.settings().isRetentionReviewed(EntryKind::image), reviewed);
         EXPECT_EQ(state.settings().retention.text, RetentionPeriod::month);
         EXPECT_EQ(state.settings().retention.files, RetentionPeriod::month);
         EXPECT_EQ(state.settings().retention.image, RetentionPeriod::week);

@@ -60,12 +60,10 @@ Reading described(const std::optional<std::vector<Entry>>& entries, const QByteA
 /// What reading the file as one parsed tree gives: the reader must answer exactly this.
 Reading readAsOneTree(const QByteArray& bytes)
 {
-    boost::system::error_code error;
-    const json::Value parsed = boost::json::parse(boost::json::string_view(bytes.constData(), std::size_t(bytes.size())),
-                                                  error, {}, json::parseOptions());
-    if (error || !parsed.is_array())
+    const std::optional<json::Value> parsed = json::tryParse(bytes);
+    if (!parsed || !parsed->is_array())
         return std::nullopt;
-    return described(HistoryFile::collapsingDuplicates(ConfigFile::decodeEach<Entry>(parsed.get_array()).first), bytes);
+    return described(HistoryFile::collapsingDuplicates(ConfigFile::decodeEach<Entry>(parsed->get_array()).first), bytes);
 }
 
 Reading readWhole(const QByteArray& bytes)
@@ -136,7 +134,10 @@ TEST(HistoryFileRead, WhatIsNoJsonArrayIsRefusedAsOneTreeWould)
 {
     std::vector<QByteArray> cases{
         "", "  ", "[", "]", "[1,]", "[,1]", "[1 2]", "[1]x", "[1]]", "[1] [2]", "[{]", "[}", "[1}", "[{}}]", "[[]",
-        "[\"a]", "[\"\\\"]", "[{\"a\":\"\\\"]\"}", "[\"\xff\"]", "\xEF\xBB\xBF[]", "[\"a\nb\"]", "[01]",
+        "[\"a]", "[\"\\\"]", "[{\"a\":\"\\\"]\"}", "[\"\xff\"]", "[\"a\nb\"]", "[01]",
+        // A byte-order mark before the array is read as nothing, and only there.
+        "\xEF\xBB\xBF[]", "\xEF\xBB\xBF [1]", "\xEF\xBB", "\xEF\xBB\xBF", "\xEF[]", " \xEF\xBB\xBF[]",
+        "\xEF\xBB\xBF\xEF\xBB\xBF[]", "[\xEF\xBB\xBF" "1]",
         "[{\"a\" 1}]", "[\"\\x\"]", "{\"versions\": []}", "[ ]", " [ 1 , \"x\" , {} ] \n\t", "[[],{}]", "[\"\\\\\"]"};
     // Nesting at the parser's limit and one past it, inside the array.
     for (std::size_t depth : {json::maxDepth - 2, json::maxDepth - 1, json::maxDepth})

@@ -5,8 +5,10 @@
 #include "store/ShellHistory.h"
 #include "support/FullDisk.h"
 #include "support/TestSupport.h"
+#include "util/AtomicFile.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
@@ -308,6 +310,31 @@ TEST_F(PersistenceTest, TheConfigurationComesBackAsSaved)
     EXPECT_EQ(state->variables(), std::get<5>(before));
 }
 
+// Some editors begin a file they save with a byte-order mark: each file reads as it would without.
+TEST_F(PersistenceTest, AByteOrderMarkBeforeAnyFileIsReadAsNothing)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    const QByteArray config = R"({"settings": {"api": {"enabled": true}, "retention": {"text": "forever"}}})";
+    const QByteArray history = R"([{"versions": [{"value": "one", "date": "2026-03-09T08:00:00Z"}]}])";
+    const QByteArray shellHistory = R"(["ls"])";
+    for (const char* marked : {"config.json", "history.json", "shell-history.json"}) {
+        SCOPED_TRACE(marked);
+        SetUp();
+        put("config.json", (QLatin1String(marked) == "config.json" ? mark : QByteArray()) + config);
+        put("history.json", (QLatin1String(marked) == "history.json" ? mark : QByteArray()) + history);
+        put("shell-history.json", (QLatin1String(marked) == "shell-history.json" ? mark : QByteArray()) + shellHistory);
+        startUp();
+        EXPECT_TRUE(state->settings().api.enabled);
+        EXPECT_TRUE(state->settings().hasReviewedRetention);
+        EXPECT_EQ(state->settings().retention.text, RetentionPeriod::forever);
+        EXPECT_EQ(texts(), QStringList{"one"});
+        EXPECT_EQ(state->shellHistory(), QStringList{"ls"});
+        EXPECT_FALSE(state->loadWarning());
+        EXPECT_TRUE(state->files().launchWarnings().isEmpty());
+        EXPECT_TRUE(copies().isEmpty());
+    }
+}
+
 // --- the history and shell-history files ------------------------------------------------------
 
 TEST_F(PersistenceTest, HistoryAndShellHistoryReadWhatTheyCan)
@@ -496,20 +523,35 @@ TEST_F(PersistenceTest, DamageFoundTwiceInOneSecondKeepsBothCopies)
     EXPECT_EQ(read(copyName("history").chopped(5) + "-2.json"), "second damage");
 }
 
-TEST_F(PersistenceTest, WritesThatNeverFinishedAreRemovedAtStartUpAndNothingElse)
+TEST_F(PersistenceTest, WritesThatNeverFinishedAreRemovedAtStartUpAndTheUsersOwnCopiesAreKept)
 {
-    const QStringList unfinished{"history.json.a8GqZ2", "config.json.Qx81lm", "shell-history.json.000000",
-                                 "history-damaged-2026-03-09T08-00-00Z-2.json.kP3xYz", "vault.pub.AbCdEf"};
-    const QStringList others{"history.json.backup", "notes.json.a8GqZ2", "history.json", "history.json.a8GqZ2x",
-                             "config.json.Q1"};
-    for (const QString& name : unfinished + others)
-        put(name, name == "history.json" ? "[]" : "half a write");
-    putFolder("config.json.Zz9Zz9");
+    // The name the writer really gives its new file, as a write killed before its rename leaves it.
+    QString leftover;
+    {
+        AtomicFile write(path("history.json"));
+        ASSERT_TRUE(write.open());
+        const QStringList beside = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(beside.size(), 1) << beside.join(' ').toStdString();
+        leftover = beside.front();
+    }
+    EXPECT_TRUE(leftover.startsWith(".history.json.")) << leftover.toStdString();
+    const QStringList unfinished{leftover, ".config.json.quillbarrow-Qx81lm", ".shell-history.json.quillbarrow-000000",
+                                 ".history-damaged-2026-03-09T08-00-00Z-2.json.quillbarrow-kP3xYz",
+                                 ".vault.pub.quillbarrow-AbCdEf"};
+    // What a user, a sync tool or an editor leaves: dated copies, numbered ones, capitals, and
+    // the shape the program's own writes had before they were marked.
+    const QStringList theUsers{"history.json.241216", "history.json.bak001", "config.json.Backup", "config.json.OLD123",
+                               "history.json.a8GqZ2", "history.json.backup", ".history.json.swp", "history.json",
+                               ".config.json.quillbarrow-Q1", "config.json.quillbarrow-Qx81lm"};
+    for (const QString& name : unfinished + theUsers)
+        put(name, name == "history.json" ? "[]" : "kept by hand");
+    putFolder(".config.json.quillbarrow-Zz9Zz9");
     startUp();
     for (const QString& name : unfinished)
         EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
-    for (const QString& name : others + QStringList{"config.json.Zz9Zz9"})
+    for (const QString& name : theUsers + QStringList{".config.json.quillbarrow-Zz9Zz9"})
         EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+    EXPECT_EQ(read("history.json.241216"), "kept by hand");
 }
 
 // --- when the files are written -----------------------------------------------------------------
@@ -614,18 +656,27 @@ TEST_F(PersistenceTest, TheDebouncedConfigurationSaveWritesOnTheQueueAndAQuitWai
     // must leave the main thread free while it is written.
     startUp();
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
-    StateFiles::historyWriteQueue().drain();
+    StateFiles::configWriteQueue().drain();
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    StateFiles::historyWriteQueue().post([released] { released.wait(); });
+    StateFiles::configWriteQueue().post([released] { released.wait(); });
     state->setActionFolders({"Held"});
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
     // The timer fired and the main thread went on, while the queue is still held.
     EXPECT_FALSE(read("config.json").contains("Held"));
     release.set_value();
-    StateFiles::historyWriteQueue().drain();
+    StateFiles::configWriteQueue().drain();
     EXPECT_TRUE(read("config.json").contains("Held"));
+
+    // A long history being written holds up no change of the settings.
+    std::promise<void> historyRelease;
+    std::shared_future<void> historyReleased = historyRelease.get_future().share();
+    StateFiles::historyWriteQueue().post([historyReleased] { historyReleased.wait(); });
+    state->setActionFolders({"Beside a history write"});
+    EXPECT_TRUE(qbtest::spinUntil([&] { return read("config.json").contains("Beside a history write"); }));
+    historyRelease.set_value();
+    StateFiles::historyWriteQueue().drain();
 
     // Saving everything, as a quit does, leaves the file holding the state when it returns.
     state->setActionFolders({"At quit"});
@@ -730,6 +781,65 @@ TEST_F(PersistenceTest, SaveAllWaitsForAHistoryWriteOfTheSameHistoryRatherThanEn
     EXPECT_EQ(read("history.json"), HistoryFile::encode(state->history()));
 }
 
+TEST_F(PersistenceTest, SaveAllWaitsForAConfigurationWriteOfTheSameConfigurationRatherThanEncodingItAgain)
+{
+    startUp();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
+    state->setActionFolders({"Before quit"});
+    // The debounced write is still queued when the program quits, and the file changes behind the
+    // program's back after it lands: the quit waits for that write and writes nothing again.
+    StateFiles::configWriteQueue().post([] { QThread::msleep(100); });
+    state->files().saveConfig(false);
+    StateFiles::configWriteQueue().post([this] { put("config.json", "changed behind its back"); });
+    state->files().saveAll();
+    EXPECT_EQ(read("config.json"), "changed behind its back");
+    EXPECT_FALSE(state->files().configSaveTimer()->isActive()) << "the quit's save stands for the debounced one";
+    // A change since is written.
+    state->setActionFolders({"After"});
+    state->files().saveAll();
+    EXPECT_TRUE(read("config.json").contains("After"));
+}
+
+TEST_F(PersistenceTest, ASaveWithNothingChangedSinceTheLastWriteWaitsForNoEncoding)
+{
+    startUp();
+    state->setActionFolders({"Written"});
+    state->files().saveAll();
+    ASSERT_TRUE(read("config.json").contains("Written"));
+
+    // The queue is held: a save that encoded and wrote the configuration again would wait for it,
+    // as a quit or Preferences closing would wait for a long list to be encoded.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto heldUntilReleased = std::make_shared<std::atomic<bool>>(false);
+    StateFiles::configWriteQueue().post([released, heldUntilReleased] {
+        *heldUntilReleased = released.wait_for(std::chrono::milliseconds(qbtest::scaledTimeout(3000)))
+            == std::future_status::ready;
+    });
+    state->files().saveAll();
+    release.set_value();
+    StateFiles::configWriteQueue().drain();
+    EXPECT_TRUE(*heldUntilReleased) << "the save waited on the queue with nothing to write";
+    EXPECT_FALSE(state->files().configSaveTimer()->isActive());
+}
+
+TEST_F(PersistenceTest, ASaveWithNothingChangedStillRewritesAFileChangedOrRemovedBehindItsBack)
+{
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"edited", [this] { put("config.json", "{}"); }},
+        {"removed", [this] { ASSERT_TRUE(QFile::remove(path("config.json"))); }},
+    };
+    startUp();
+    state->setActionFolders({"Kept"});
+    state->files().saveAll();
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        change();
+        state->files().saveAll();
+        EXPECT_TRUE(read("config.json").contains("Kept"));
+    }
+}
+
 // --- a full disk ---------------------------------------------------------------------------------
 
 // The kernel refuses every write past a few bytes of any file, as a full disk does: each file the
@@ -750,6 +860,7 @@ TEST_F(PersistenceTest, OnAFullDiskEveryFileStaysWholeTheStateIsKeptAndAllIsSave
         return !state->files().configSaveTimer()->isActive() && !state->files().historySaveTimer()->isActive()
             && !state->files().shellHistorySaveTimer()->isActive();
     }));
+    StateFiles::configWriteQueue().drain();
     StateFiles::historyWriteQueue().drain();
     const QByteArray oldConfig = read("config.json");
     const QByteArray oldHistory = read("history.json");
@@ -847,7 +958,7 @@ TEST_F(PersistenceTest, AHistoryWriteThatFailsAtAnyStepKeepsTheOldFileAndIsTried
             EXPECT_TRUE(state->files().isFailing(StateFiles::Saved::history));
             EXPECT_GE(disk.failures(), 1);
             EXPECT_EQ(read("history.json"), old);
-            EXPECT_TRUE(QDir(folder.path()).entryList({"history.json.*"}, QDir::Files | QDir::Hidden).isEmpty());
+            EXPECT_TRUE(QDir(folder.path()).entryList({"*history.json?*"}, QDir::Files | QDir::Hidden).isEmpty());
         }
         ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().isFailing(StateFiles::Saved::history); }));
         StateFiles::historyWriteQueue().drain();

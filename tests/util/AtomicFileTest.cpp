@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qb;
 using Step = AtomicFile::Step;
@@ -106,6 +107,27 @@ TEST(AtomicFile, WritesThroughALinkAndGivesTheModeAskedFor)
     EXPECT_EQ(qbtest::readFile(real), "new");
     EXPECT_EQ(modeOf(real), 0600u);
 
+    // A link to a link, the middle one relative and in another folder: every link stays one, and
+    // the file at the end of them is what changes.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const QString middle = dir.filePath("elsewhere/middle.json");
+    ASSERT_EQ(::symlink("../link.json", QFile::encodeName(middle).constData()), 0);
+    const QString outer = dir.filePath("history.json");
+    ASSERT_TRUE(QFile::link(middle, outer));
+    EXPECT_EQ(AtomicFile::replace(outer, "newer"), std::nullopt);
+    for (const QString& each : {outer, middle, link})
+        EXPECT_TRUE(QFileInfo(each).isSymLink()) << each.toStdString();
+    EXPECT_EQ(qbtest::readFile(real), "newer");
+
+    // Links that lead round are refused as the system refuses them, and stay as they were.
+    const QString loopA = dir.filePath("a.json");
+    const QString loopB = dir.filePath("b.json");
+    ASSERT_TRUE(QFile::link(loopB, loopA));
+    ASSERT_TRUE(QFile::link(loopA, loopB));
+    EXPECT_EQ(AtomicFile::replace(loopA, "x"), QString::fromLocal8Bit(std::strerror(ELOOP)));
+    EXPECT_EQ(QFileInfo(loopA).symLinkTarget(), loopB);
+    EXPECT_EQ(QFileInfo(loopB).symLinkTarget(), loopA);
+
     const QString shared = dir.filePath("quillbarrow.desktop");
     EXPECT_EQ(AtomicFile::replace(shared, "[Desktop Entry]\n", AtomicFile::Access::shared), std::nullopt);
     EXPECT_EQ(modeOf(shared), 0644u);
@@ -114,4 +136,30 @@ TEST(AtomicFile, WritesThroughALinkAndGivesTheModeAskedFor)
     const std::optional<QString> failure = AtomicFile::replace(dir.filePath("none/x.json"), "x");
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(ENOENT)));
+}
+
+TEST(AtomicFile, TheNewFileIsMarkedAsTheProgramsOwnAndFitsBesideAnyName)
+{
+    QTemporaryDir dir;
+    // The longest name a folder holds, in two-byte characters: the new file's name is cut
+    // between characters.
+    QString longest;
+    while (QFile::encodeName(longest).size() + 2 <= 255)
+        longest += QChar(0xE9);
+    for (const QString& name : {QStringLiteral("history.json"), longest}) {
+        SCOPED_TRACE(name.size());
+        AtomicFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open());
+        const QStringList beside = filesIn(dir);
+        const QStringList made = beside.filter(QStringLiteral(".quillbarrow-"));
+        ASSERT_EQ(made.size(), 1) << beside.join(' ').toStdString();
+        EXPECT_TRUE(AtomicFile::isUnfinished(made.front())) << made.front().toStdString();
+        EXPECT_TRUE(made.front().startsWith(u'.' + name.left(100)));
+        ASSERT_TRUE(file.write("x") && file.commit());
+        EXPECT_EQ(filesIn(dir).filter(QStringLiteral(".quillbarrow-")), QStringList{});
+        EXPECT_EQ(qbtest::readFile(dir.filePath(name)), "x");
+    }
+    for (const char* user : {"history.json.241216", "history.json.a8GqZ2", "config.json.OLD123",
+                             ".history.json.quillbarrow-abc", "history.json.quillbarrow-abcdef", ".quillbarrow-abcdef"})
+        EXPECT_FALSE(AtomicFile::isUnfinished(QString::fromLatin1(user))) << user;
 }

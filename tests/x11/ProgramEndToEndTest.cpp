@@ -390,6 +390,28 @@ TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCop
     EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
 }
 
+// Many Wayland desktops set QT_QPA_PLATFORM=wayland for every Qt program; beside an X display
+// the program still runs on X11, where its chord, clipboard and windows are, and says so once.
+TEST_F(ProgramEndToEndWithWindowManager, ASessionWideWaylandPlatformBesideAnXDisplayStillRunsItOnX11)
+{
+    seed();
+    startClient();
+    QProcessEnvironment extra;
+    extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    // No compositor answers there: as a Wayland client the program would not start at all.
+    extra.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-qb-none"));
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    qbtest::startProgram(program, home, processes, extra);
+    ASSERT_FALSE(openOverlay().isEmpty()) << visibleWindows();
+    xdotool({"key", "Escape"});
+    expectCleanQuitBySignal();
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(said.count(QStringLiteral("Quillbarrow: QT_QPA_PLATFORM says wayland, but Quillbarrow works through X11 "
+                                        "only, so it runs on the X display ")),
+              1)
+        << said.toStdString();
+}
+
 // The tutorial's card tells the user what to do in the overlay, and its "Skip step" and "End
 // tutorial" links sit at its foot: the overlay that comes up under it must not cover it.
 TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardStaysAboveTheOverlay)

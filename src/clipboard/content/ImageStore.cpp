@@ -35,18 +35,6 @@ QByteArray sha256(const QByteArray& bytes)
     return digest;
 }
 
-QSize pixelSize(const QByteArray& bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    // Most formats give their size from the header alone, which spares decoding a large image.
-    if (const QSize size = reader.size(); size.isValid() && !size.isEmpty())
-        return size;
-    const QImage image = QImage::fromData(bytes);
-    return image.isNull() ? QSize(0, 0) : image.size();
-}
-
 /// The natural size scaled down to fit, never enlarged and never below one pixel a side.
 QSize fittedSize(QSize natural, QSizeF fitting)
 {
@@ -87,12 +75,31 @@ QString ImageStore::path(const StoredImage& image) const
     return QDir(m_directory).filePath(image.file);
 }
 
+QSize ImageStore::pixelSize(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    // Most formats give their size from the header alone, which spares decoding a large image.
+    if (const QSize size = reader.size(); size.isValid() && !size.isEmpty())
+        return size;
+    const QImage image = QImage::fromData(bytes);
+    return image.isNull() ? QSize(0, 0) : image.size();
+}
+
 QString ImageStore::fileName(const QByteArray& bytes, const QString& type)
 {
     return QString::fromLatin1(sha256(bytes).toHex()) + QLatin1Char('.') + StoredImage::fileExtension(type);
 }
 
 std::optional<StoredImage> ImageStore::store(const QByteArray& bytes, const QString& type)
+{
+    if (bytes.isEmpty() || bytes.size() > maxBytes)
+        return std::nullopt;
+    return store(bytes, type, pixelSize(bytes));
+}
+
+std::optional<StoredImage> ImageStore::store(const QByteArray& bytes, const QString& type, QSize size)
 {
     if (bytes.isEmpty() || bytes.size() > maxBytes)
         return std::nullopt;
@@ -112,7 +119,6 @@ std::optional<StoredImage> ImageStore::store(const QByteArray& bytes, const QStr
             return std::nullopt;
         }
     }
-    const QSize size = pixelSize(bytes);
     return StoredImage{type, name, bytes.size(), size.width(), size.height()};
 }
 

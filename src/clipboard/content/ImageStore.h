@@ -6,6 +6,7 @@
 #include <QCache>
 #include <QImage>
 #include <QSet>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -38,9 +39,15 @@ public:
     /// The lower-case hexadecimal SHA-256 of the bytes, ".", and the type's extension.
     [[nodiscard]] static QString fileName(const QByteArray& bytes, const QString& type);
 
+    /// The picture's size in pixels, from its header where the format gives it there, or else
+    /// by decoding it; empty when the bytes are no picture Qt can read.
+    [[nodiscard]] static QSize pixelSize(const QByteArray& bytes);
+
     /// Writes the bytes unless a file of the same name exists; nothing when the image is empty,
     /// over `maxBytes` or cannot be written.
     [[nodiscard]] std::optional<StoredImage> store(const QByteArray& bytes, const QString& type);
+    /// The same, for bytes whose `pixelSize` is known already.
+    [[nodiscard]] std::optional<StoredImage> store(const QByteArray& bytes, const QString& type, QSize size);
     /// Why the last image that could not be written was not, in the system's words.
     [[nodiscard]] const QString& lastFailure() const { return m_lastFailure; }
 

@@ -20,9 +20,9 @@ namespace qb::displayLoss {
 
 namespace {
 
-/// idle: not armed (before the run, or a build without X); armed: the run's state is live and
-/// a loss saves it; saving: the main thread is writing it; done: everything is written (the
-/// loss's own save, or the quit's before the main loop returned).
+/// idle: not armed (before the run); armed: the run's state is live and a loss saves it;
+/// saving: the main thread is writing it, by whichever road came first, and a loss heard
+/// meanwhile waits for it; done: everything is written.
 enum class Phase { idle, armed, saving, done };
 
 std::atomic<Phase> phase{Phase::idle};
@@ -67,12 +67,11 @@ bool displayIsLost()
 /// thread's exit) can run.
 [[noreturn]] void saveAndEnd()
 {
-    Phase expected = Phase::armed;
-    if (phase.compare_exchange_strong(expected, Phase::saving)) {
+    if (beginSave()) {
         qInfo().noquote() << QStringLiteral("Quillbarrow: the display went away; saving and quitting");
         if (saver())
             saver()();
-        phase.store(Phase::done);
+        saved();
     }
     std::fflush(nullptr);
     // Past this point the process would only run the destructors of a program whose display is
@@ -149,10 +148,15 @@ void saveBeforeExit(std::function<void()> save)
     phase.store(Phase::armed);
 }
 
-void saved()
+bool beginSave()
 {
     Phase expected = Phase::armed;
-    phase.compare_exchange_strong(expected, Phase::done);
+    return phase.compare_exchange_strong(expected, Phase::saving);
+}
+
+void saved()
+{
+    phase.store(Phase::done);
 }
 
 } // namespace qb::displayLoss

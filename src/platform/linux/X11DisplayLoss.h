@@ -9,12 +9,17 @@ namespace qb::displayLoss {
 /// first: nothing would be saved, or a save would race the exit. Once this is called, such an
 /// end runs `save` first, on the main thread, and the process then exits with status 0, as a
 /// quit does; a thread other than the main one waits for it rather than exiting. Call once, on
-/// the main thread, with the program's way-out hook.
+/// the main thread, with the program's way-out save (which passes `beginSave` itself).
 void saveBeforeExit(std::function<void()> save);
 
-/// The program has saved on its way out by another road: a later loss of the display only
-/// ends the process, and a thread that hears of it first no longer waits for a save. Main
-/// thread only.
+/// The one gate of the way-out save: true once, to the caller that is to save now (the quit's
+/// road, or this module's own when the display goes); false to every later caller, and while a
+/// save is under way. Once it has answered true, a loss of the display heard meanwhile (even on
+/// the main thread, inside the save) leaves the save to end. Main thread only.
+[[nodiscard]] bool beginSave();
+
+/// The save `beginSave` let through has ended: a later loss of the display only ends the
+/// process, and a thread that hears of it first no longer waits for a save. Main thread only.
 void saved();
 
 } // namespace qb::displayLoss

@@ -16,8 +16,8 @@ bool DialogAlerts::confirm(const Question& question)
     box.setInformativeText(question.informative);
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* yes = box.addButton(question.confirm, QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(yes);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(question.cancelIsDefault ? cancel : yes);
     alerts::fitTitle(box);
     box.exec();
     return box.clickedButton() == yes;

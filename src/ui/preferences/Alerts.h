@@ -14,6 +14,8 @@ public:
         QString informative;
         /// The first button's title.
         QString confirm;
+        /// Return answers Cancel: for a question whose first button loses the user's work.
+        bool cancelIsDefault = false;
     };
 
     virtual ~Alerts() = default;

@@ -245,27 +245,37 @@ RetentionPeriod GeneralPaneModel::retention(EntryKind kind) const
 
 void GeneralPaneModel::setRetention(EntryKind kind, RetentionPeriod period)
 {
-    edit([&](Settings& s) {
-        switch (kind) {
-        case EntryKind::text: s.retention.text = period; break;
-        case EntryKind::image: s.retention.image = period; break;
-        case EntryKind::files: s.retention.files = period; break;
-        }
-    });
+    edit([&](Settings& s) { s.retention.setPeriod(kind, period); });
     // Apart, so the state's expiry on the new periods still runs under the old review flag.
-    edit([](Settings& s) { s.hasReviewedRetention = true; });
+    // Only this kind counts as reviewed: a period the user has not chosen removes nothing.
+    edit([&](Settings& s) { s.markRetentionReviewed(kind); });
+}
+
+QString GeneralPaneModel::retentionReviewCaption() const
+{
+    const Settings& s = settings();
+    if (s.reviewedRetentionKinds.empty())
+        return QStringLiteral("Your history has not been touched. Nothing older will be dropped until you choose.");
+    QStringList waiting;
+    for (const auto& [kind, name] : {std::pair{EntryKind::text, QStringLiteral("text")},
+                                     std::pair{EntryKind::image, QStringLiteral("images")},
+                                     std::pair{EntryKind::files, QStringLiteral("file lists")}})
+        if (!s.isRetentionReviewed(kind))
+            waiting.append(name);
+    return QStringLiteral("Nothing older will be dropped from %1 until you choose their period.")
+        .arg(text::joinedWithAnd(waiting));
 }
 
 void GeneralPaneModel::useTheseLimits()
 {
-    edit([](Settings& s) { s.hasReviewedRetention = true; });
+    edit([](Settings& s) { s.endRetentionReview(); });
     (void)m_state.retention().expire(m_state.now());
 }
 
 void GeneralPaneModel::keepEverything()
 {
     edit([](Settings& s) { s.retention = {RetentionPeriod::forever, RetentionPeriod::forever, RetentionPeriod::forever}; });
-    edit([](Settings& s) { s.hasReviewedRetention = true; });
+    edit([](Settings& s) { s.endRetentionReview(); });
 }
 
 QString GeneralPaneModel::storedCountText() const

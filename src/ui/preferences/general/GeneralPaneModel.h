@@ -117,6 +117,8 @@ public:
     /// Stores the period, then marks the limits as reviewed: two writes, in that order.
     void setRetention(EntryKind kind, RetentionPeriod period);
     [[nodiscard]] bool needsRetentionReview() const { return !settings().hasReviewedRetention; }
+    /// What the review notice says is kept safe: every kind, or those whose period is not chosen yet.
+    [[nodiscard]] QString retentionReviewCaption() const;
     /// Ends the review and drops at once what the limits make expired.
     void useTheseLimits();
     /// Every kind kept forever, then the review ended.

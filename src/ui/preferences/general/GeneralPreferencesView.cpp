@@ -222,6 +222,9 @@ void GeneralPreferencesView::build()
         m_itemSummary = secondaryText({}, content);
         m_export = new QPushButton(QStringLiteral("Export…"), content);
         auto* importButton = new QPushButton(QStringLiteral("Import…"), content);
+        // Read out beside the history's own "Import…", each says what it brings in.
+        m_export->setAccessibleName(QStringLiteral("Export items…"));
+        importButton->setAccessibleName(QStringLiteral("Import items…"));
         auto* line = row(content, {m_itemSummary}, false);
         static_cast<QHBoxLayout*>(line->layout())->addWidget(m_export);
         static_cast<QHBoxLayout*>(line->layout())->addWidget(importButton);
@@ -296,7 +299,8 @@ void GeneralPreferencesView::buildHistory()
         auto* text = new QLabel(QStringLiteral("Quillbarrow now keeps text and file lists for 3 months, and images for 7 days."), m_review);
         text->setWordWrap(true);
         column->addWidget(text);
-        column->addWidget(caption(QStringLiteral("Your history has not been touched. Nothing older will be dropped until you choose."), m_review));
+        m_reviewCaption = caption(m_model->retentionReviewCaption(), m_review);
+        column->addWidget(m_reviewCaption);
         auto* use = new QPushButton(QStringLiteral("Use These Limits"), m_review);
         auto* keep = new QPushButton(QStringLiteral("Keep Everything"), m_review);
         column->addWidget(row(m_review, {use, keep}));
@@ -343,6 +347,7 @@ void GeneralPreferencesView::buildHistory()
 
     m_importSummary = secondaryText({}, content);
     auto* importButton = new QPushButton(QStringLiteral("Import…"), content);
+    importButton->setAccessibleName(QStringLiteral("Import clipboard history…"));
     section->addRow(row(content, {m_importSummary, importButton}, true));
     connect(importButton, &QPushButton::clicked, m_model, &GeneralPaneModel::openImport);
 }
@@ -468,6 +473,7 @@ void GeneralPreferencesView::refresh()
     m_unlockedRow->setVisible(m_model->secretsUnlocked());
 
     m_review->setVisible(m_model->needsRetentionReview());
+    m_reviewCaption->setText(m_model->retentionReviewCaption());
     for (const auto& [kind, picker] : m_retention) {
         const QSignalBlocker blocker(picker);
         picker->setCurrentIndex(picker->findData(int(m_model->retention(kind))));

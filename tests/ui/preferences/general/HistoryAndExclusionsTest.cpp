@@ -101,23 +101,59 @@ TEST_F(HistorySectionTest, ClearHistoryKeepsThePinsAndClearPinsTooDoesNot)
     EXPECT_EQ(model->storedCountText(), "0 items stored");
 }
 
-TEST_F(HistorySectionTest, TheReviewEndsWithAnyChoiceAndDropsOnlyWhenAsked)
+TEST_F(HistorySectionTest, AfterAnUnreadableRetentionOnlyThePeriodsChosenExpire)
 {
-    // A fresh configuration: the limits are unreviewed and nothing goes by age.
-    setReviewed(false);
-    state->setHistory({textEntry("new", ago(60)), textEntry("old", ago(200 * day))});
+    {
+        QFile config(QDir(folder.path()).filePath("config.json"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"settings": {"retention": "forever", "hasReviewedRetention": true}})");
+    }
+    model.reset();
+    state = makeState();
+    model = std::make_unique<GeneralPaneModel>(*state, services());
     ASSERT_TRUE(model->needsRetentionReview());
+    Entry oldFiles = textEntry("/old/files", ago(200 * day));
+    oldFiles.current().files = FileList{};
+    state->setHistory({textEntry("new", ago(60)), textEntry("old", ago(200 * day)), oldFiles});
 
-    model->setRetention(EntryKind::image, RetentionPeriod::day);
-    EXPECT_FALSE(model->needsRetentionReview());
+    // One period chosen: text follows it at once; the file lists keep a default the user never chose.
+    model->setRetention(EntryKind::text, RetentionPeriod::week);
+    EXPECT_TRUE(model->needsRetentionReview());
+    EXPECT_EQ(model->retentionReviewCaption(),
+              "Nothing older will be dropped from images and file lists until you choose their period.");
+    EXPECT_EQ(state->retention().expire(clock), 1);
+    EXPECT_EQ(texts(state->history()), (std::vector<QString>{"new", "/old/files"}));
+    state->retention().prune(clock);
+    EXPECT_EQ(texts(state->history()), (std::vector<QString>{"new", "/old/files"}));
+
+    // What was chosen outlives a restart, and so does what was not.
     Settings settings = saved();
-    EXPECT_EQ(settings.retention, (Retention{RetentionPeriod::quarter, RetentionPeriod::day, RetentionPeriod::quarter}));
-    EXPECT_TRUE(settings.hasReviewedRetention);
-    EXPECT_EQ(texts(state->history()), (std::vector<QString>{"new", "old"})) << "dropped at the next expiry, not now";
+    EXPECT_FALSE(settings.hasReviewedRetention);
+    EXPECT_EQ(settings.reviewedRetentionKinds, std::vector<EntryKind>{EntryKind::text});
+    model.reset();
+    state = makeState();
+    model = std::make_unique<GeneralPaneModel>(*state, services());
+    EXPECT_EQ(state->retention().expire(clock), 0);
+    EXPECT_EQ(texts(state->history()), (std::vector<QString>{"new", "/old/files"}));
 
+    // The last period chosen ends the review: the notice goes and file lists follow their period.
+    model->setRetention(EntryKind::image, RetentionPeriod::day);
+    model->setRetention(EntryKind::files, RetentionPeriod::month);
+    EXPECT_FALSE(model->needsRetentionReview());
+    settings = saved();
+    EXPECT_EQ(settings.retention, (Retention{RetentionPeriod::week, RetentionPeriod::day, RetentionPeriod::month}));
+    EXPECT_TRUE(settings.hasReviewedRetention);
+    EXPECT_TRUE(settings.reviewedRetentionKinds.empty());
+    EXPECT_EQ(state->retention().expire(clock), 1);
+    EXPECT_EQ(texts(state->history()), std::vector<QString>{"new"});
+}
+
+TEST_F(HistorySectionTest, TheButtonsEndTheWholeReviewAndDropOnlyWhenAsked)
+{
+    state->setHistory({textEntry("new", ago(60)), textEntry("old", ago(200 * day))});
     setReviewed(false);
     model->keepEverything();
-    settings = saved();
+    Settings settings = saved();
     EXPECT_EQ(settings.retention, (Retention{RetentionPeriod::forever, RetentionPeriod::forever, RetentionPeriod::forever}));
     EXPECT_TRUE(settings.hasReviewedRetention);
     EXPECT_EQ(state->history().size(), 2u);
@@ -125,10 +161,14 @@ TEST_F(HistorySectionTest, TheReviewEndsWithAnyChoiceAndDropsOnlyWhenAsked)
     Settings limits = state->settings();
     limits.retention = Retention{};
     limits.hasReviewedRetention = false;
+    limits.reviewedRetentionKinds = {EntryKind::image};
     state->setSettings(limits);
     EXPECT_EQ(state->history().size(), 2u);
     model->useTheseLimits();
-    EXPECT_EQ(saved().retention, Retention{});
+    settings = saved();
+    EXPECT_EQ(settings.retention, Retention{});
+    EXPECT_TRUE(settings.hasReviewedRetention);
+    EXPECT_TRUE(settings.reviewedRetentionKinds.empty());
     EXPECT_EQ(texts(savedHistory()), std::vector<QString>{"new"});
 }
 
