@@ -30,7 +30,6 @@
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/TesseractTextRecognizer.h"
-#include "platform/linux/X11DisplayLoss.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
@@ -142,10 +141,17 @@ protected:
 // display Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
 {
-    // An X11 program: with no X display it runs off screen, also in a Wayland session, where Qt
-    // would otherwise make it a Wayland client whose windows the compositor tiles and focuses.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
+    // An X11 program: with an X display it runs on it, and with none it runs off screen. Never
+    // as a Wayland client, which a session-wide QT_QPA_PLATFORM=wayland would make it: a window
+    // the compositor tiles and focuses, chords and key watching gone, and the Wayland clipboard
+    // taken over.
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray chosen = display.isEmpty() ? "offscreen" : "xcb";
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    if (!display.isEmpty() && !asked.isEmpty() && asked != chosen)
+        console::say(QStringLiteral("QT_QPA_PLATFORM says %1, but Quillbarrow works through X11 only, so it runs on the X display %2")
+                         .arg(QString::fromLocal8Bit(asked), QString::fromLocal8Bit(display)));
+    qputenv("QT_QPA_PLATFORM", chosen);
     // The Quick surfaces (overlay, notices, tutorial card) are flat panels that the software
     // renderer draws quickly; an OpenGL context would load the desktop's graphics driver into a
     // program that otherwise stays small (under Mesa's software GL, tens of MiB and a handful of
@@ -227,7 +233,7 @@ struct Services {
             state, notices, std::make_shared<WidgetUpdatePrompts>(state), UpdateInstaller::shared()}));
         startPreferences(state);
         overlay = std::make_unique<OverlayController>(
-            state, OverlayController::Services{.workspace = &workspace, .appearance = &appearance});
+            state, OverlayController::Services{.workspace = &workspace, .appearance = &appearance, .hotKeys = &hotKeys});
         chordOverlay = std::make_unique<ChordOverlay>(*overlay);
         shortcutRunner = std::make_unique<ShortcutRunner>(
             state, ShortcutRunner::Services{
@@ -437,15 +443,18 @@ int run(int& argc, char** argv, const QStringList& paths)
     QuitEvents quitEvents;
     application.installEventFilter(&quitEvents);
 
-    if (QGuiApplication::platformName() != u"xcb")
-        console::say(QStringLiteral("no X11 display, so nothing is shown on screen"));
+    const bool onX11 = QGuiApplication::platformName() == u"xcb";
+    if (!onX11)
+        console::say(waylandSession() ? QStringLiteral("no X11 display, so nothing is shown on screen: in a Wayland session "
+                                                       "Quillbarrow works through XWayland only, and DISPLAY is unset")
+                                      : QStringLiteral("no X11 display, so nothing is shown on screen"));
 
     // Decided before the state exists: a launch that hands over never reads or writes the data folder.
     DBusInstanceBus instances;
     if (const std::optional<int> status = handOff(instances, paths))
         return *status;
 
-    if (waylandSession())
+    if (onX11 && waylandSession())
         console::say(QStringLiteral(
             "in a Wayland session, so the overlay's chord, abbreviations, Ctrl+C Ctrl+C and pasting back work "
             "in X11 applications only, and a copy made in a Wayland application is seen only once the desktop "
@@ -499,11 +508,7 @@ int run(int& argc, char** argv, const QStringList& paths)
     // way out of the main loop, and a display that goes away before the main loop hears of it;
     // the second to come finds everything saved.
     exitSave::arm([&delegate] { delegate.willTerminate(); });
-    displayLoss::saveBeforeExit([] { exitSave::run(); });
-    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [] {
-        exitSave::run();
-        displayLoss::saved();
-    });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate, [] { exitSave::run(); });
     // The session's end: the machine going down quits; the session manager's request to save
     // first (which the user may still call off) saves, and its end of the session is a Quit event.
     QObject::connect(services.sessionEvents.get(), &SessionEvents::sessionEnding, &application,

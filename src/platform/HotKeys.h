@@ -22,8 +22,15 @@ public:
     /// Lets the chord registered under `id` go; an unknown id is ignored.
     virtual void unregisterChord(std::uint32_t id) = 0;
 
+    /// Whether a registered chord's key is down now. While it is, the desktop holds the keyboard
+    /// for this program, and the focus changes that brings are not the user's.
+    [[nodiscard]] virtual bool isHeld() const { return false; }
+
     /// Called on the main thread with the id of a registered chord the user pressed.
     std::function<void(std::uint32_t id)> onPressed;
+    /// Called on the main thread when a registered chord's key is let go. A held key's repeats
+    /// call it too, each followed at once by its press: `isHeld` asked a turn later tells.
+    std::function<void()> onReleased;
 };
 
 } // namespace qb

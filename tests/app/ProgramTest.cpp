@@ -162,7 +162,9 @@ TEST(Program, InAWaylandSessionWithoutAnXDisplayItRunsOffScreen)
 {
     Home home;
     QProcessEnvironment environment = home.environment();
-    environment.remove("QT_QPA_PLATFORM");
+    // As a session that sets it for every Qt program would: as a Wayland client with no
+    // compositor there, the program would not start at all.
+    environment.insert("QT_QPA_PLATFORM", "wayland");
     environment.insert("XDG_SESSION_TYPE", "wayland");
     environment.insert("WAYLAND_DISPLAY", "wayland-qb-none");
     Program program(environment);
@@ -172,8 +174,12 @@ TEST(Program, InAWaylandSessionWithoutAnXDisplayItRunsOffScreen)
     ASSERT_TRUE(program.finished());
     EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process.exitCode(), 0);
+    // One account of the session, and a true one: nothing is said to work in X11 applications.
     const QStringList said = program.errorLines();
-    EXPECT_TRUE(said.contains("Quillbarrow: no X11 display, so nothing is shown on screen")) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.contains("Quillbarrow: no X11 display, so nothing is shown on screen: in a Wayland session "
+                              "Quillbarrow works through XWayland only, and DISPLAY is unset"))
+        << said.join('\n').toStdString();
+    EXPECT_EQ(said.filter("Wayland").size(), 1) << said.join('\n').toStdString();
 }
 
 /// The signals a running process ignores ("SigIgn") or catches ("SigCgt"), from its status.
@@ -231,6 +237,35 @@ TEST(Program, AnswersTheAPIHeadlessAndAQuitWritesWhatWasStillToBeSaved)
     EXPECT_NE(saved, history);
     EXPECT_TRUE(saved.startsWith("[{\"")) << saved.toStdString();
     EXPECT_TRUE(saved.contains("\"value\":\"kept\""));
+}
+
+// The data folder holds the user's own copies too: a start removes only what carries the mark
+// of the program's own unfinished writes.
+TEST(Program, ARestartKeepsTheUsersCopiesOfTheirFilesBesideThem)
+{
+    Home home;
+    {
+        Program first(home.environment());
+        ASSERT_TRUE(waitForFile(home.dataFile("config.json")));
+        first.signal(SIGTERM);
+        ASSERT_TRUE(first.finished());
+    }
+    std::map<QString, QByteArray> copies;
+    for (const QString name : {"history.json.241216", "history.json.bak001", "config.json.Backup", "config.json.OLD123"}) {
+        ASSERT_TRUE(QFile::copy(home.dataFile(name.section(u'.', 0, 1)), home.dataFile(name))) << name.toStdString();
+        copies[name] = qbtest::readFile(home.dataFile(name));
+        EXPECT_FALSE(copies[name].isEmpty()) << name.toStdString();
+    }
+    const QString unfinished = home.dataFile(".history.json.quillbarrow-a8GqZ2");
+    ASSERT_TRUE(qbtest::writeFile(unfinished, "half a write"));
+
+    Program second(home.environment());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !QFileInfo::exists(unfinished); }, 15000));
+    second.signal(SIGTERM);
+    ASSERT_TRUE(second.finished());
+    EXPECT_EQ(second.process.exitCode(), 0);
+    for (const auto& [name, bytes] : copies)
+        EXPECT_EQ(qbtest::readFile(home.dataFile(name)), bytes) << name.toStdString();
 }
 
 // A configuration that a crash, a sync tool or a full disk damaged costs no history that the

@@ -10,12 +10,17 @@
 #include "ui/overlay/PanelContext.h"
 #include "Screenshots.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 using namespace qb;
 using namespace qbtest;
@@ -180,6 +185,84 @@ TEST_F(OverlayX11, WithoutAWindowManagerTheChordShowsAndHidesItReturningFocus)
 TEST_F(OverlayX11WithWindowManager, TheChordShowsItOnTopAndHidingReactivatesTheClient)
 {
     chordRoundTrip(true);
+}
+
+TEST_F(OverlayX11WithWindowManager, AChordHeldPastTheKeyRepeatShowsItOnceAndItStaysShown)
+{
+    Client client;
+    const quint64 window = client.window();
+    ASSERT_NE(window, 0u) << client.lines.toStdString();
+    ASSERT_TRUE(spinUntil([&] { return workspace.activeApplication().value_or(Workspace::Application{}).window == window; }));
+
+    // A short repeat delay and a fast rate, so a held key repeats many times within the hold.
+    // The keyboard is the display's, shared with the tests after this one: it is put back as found.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    unsigned delay = 0, interval = 0;
+    ASSERT_TRUE(XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval));
+    const auto restore = qScopeGuard([&] {
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, delay, interval);
+        XCloseDisplay(display);
+    });
+    ASSERT_TRUE(XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 100, 20));
+    XAutoRepeatOn(display);
+    XSync(display, False);
+
+    // The chord's key presses as they come to this program, the repeats among them.
+    class Presses : public QAbstractNativeEventFilter {
+    public:
+        explicit Presses(quint8 key) : m_key(key) {}
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            const auto* event = static_cast<const xcb_key_press_event_t*>(message);
+            if (type == "xcb_generic_event_t" && event->detail == m_key) {
+                if ((event->response_type & 0x7f) == XCB_KEY_PRESS)
+                    ++pressed;
+                else if ((event->response_type & 0x7f) == XCB_KEY_RELEASE)
+                    ++released;
+            }
+            return false;
+        }
+        int pressed = 0;
+        int released = 0;
+
+    private:
+        quint8 m_key;
+    } presses(quint8(XKeysymToKeycode(display, XK_c)));
+    // Installed after the chords' filter, so it sees each press before that one takes it.
+    QCoreApplication::instance()->installNativeEventFilter(&presses);
+    const auto unfilter = qScopeGuard([&] { QCoreApplication::instance()->removeNativeEventFilter(&presses); });
+
+    int fired = 0, shown = 0, hidden = 0;
+    const auto toggle = registry.onHotKey;
+    registry.onHotKey = [&](const Target& target) {
+        ++fired;
+        toggle(target);
+    };
+    QObject::connect(overlay.get(), &OverlayController::shown, [&] { ++shown; });
+    QObject::connect(overlay.get(), &OverlayController::hidden, [&] { ++hidden; });
+
+    // Held well past the time the panel may take to settle before a loss of focus hides it.
+    run({"xdotool", "keydown", "ctrl+alt+c"});
+    const bool repeated = spinUntil([&] { return presses.pressed >= 30; }, 5000);
+    run({"xdotool", "keyup", "c", "keyup", "alt", "keyup", "ctrl"});
+    ASSERT_TRUE(repeated) << presses.pressed << " presses";
+    ASSERT_TRUE(spinUntil([&] { return presses.released >= presses.pressed; }, 3000));
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(hidden, 0);
+
+    // Still shown and with the keyboard after the hold: typing reaches it, and the chord pressed
+    // once more is the one that hides it.
+    run({"xdotool", "type", "--delay", "20", "log"});
+    EXPECT_TRUE(spinUntil([&] { return overlay->model().query() == "log"; }, 3000))
+        << overlay->model().query().toStdString();
+    EXPECT_EQ(hidden, 0);
+    run({"xdotool", "key", "ctrl+alt+c"});
+    EXPECT_TRUE(spinUntil([&] { return fired == 2; }, 3000));
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(hidden, 1);
 }
 
 TEST_F(OverlayX11WithWindowManager, ACtrlDragCarriesThePanelAndIsRememberedOnce)

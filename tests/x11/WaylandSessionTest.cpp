@@ -57,6 +57,7 @@ protected:
             // (wtype's) brings a keymap without Alt_L, so XWayland's clients see its Alt as no
             // modifier at all; the chord reaches us or not by the same road whatever it holds.
             settings.overlayShortcut = Shortcut::make(keyCodes::c, {Shortcut::Modifier::command, Shortcut::Modifier::shift});
+            settings.appendOnDoubleCopy = true;
             seed.setSettings(settings);
             Abbreviation signature;
             signature.typed = QStringLiteral(";sig");
@@ -219,6 +220,26 @@ TEST_F(InAWaylandSession, TheChordOpensTheOverlayOverX11ApplicationsOnly)
     EXPECT_TRUE(spinUntil([&] { return x11Client.hasFocus(); }, 10000)) << x11Client.read().toStdString();
 }
 
+TEST_F(InAWaylandSession, TheChordHeldPastTheKeyRepeatOpensTheOverlayOnceAndItStaysOpen)
+{
+    focus(x11Client);
+    // Held well past the compositor's repeat delay (600 ms), so the key repeats many times.
+    const qsizetype before = x11Client.read().size();
+    ASSERT_TRUE(pressUntil([&] { press({"-M", "ctrl", "-M", "shift", "-P", "c", "-s", "1500", "-p", "c", "-m", "shift",
+                                        "-m", "ctrl"}); },
+                           [&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }))
+        << x11Client.read().toStdString();
+    // The application never had the keyboard back: the overlay neither closed nor opened again.
+    const auto focusedAgain = [&] { return x11Client.read().mid(before).count(QStringLiteral("focused ")); };
+    EXPECT_EQ(focusedAgain(), 0) << x11Client.read().mid(before).toStdString();
+
+    // Still open after the hold: the chord pressed once more closes it and the application
+    // gets the keyboard back, once.
+    ASSERT_TRUE(pressUntil([&] { pressChord(); }, [&] { return x11Client.hasFocus(); }))
+        << x11Client.read().toStdString();
+    EXPECT_EQ(focusedAgain(), 1) << x11Client.read().mid(before).toStdString();
+}
+
 TEST_F(InAWaylandSession, AbbreviationsExpandInX11ApplicationsOnly)
 {
     focus(waylandClient);
@@ -232,6 +253,26 @@ TEST_F(InAWaylandSession, AbbreviationsExpandInX11ApplicationsOnly)
         << x11Client.text().toStdString();
     // The Wayland application's text stayed as typed: the expansion never reached it.
     EXPECT_EQ(waylandClient.text(), QStringLiteral(";sig"));
+}
+
+TEST_F(InAWaylandSession, CtrlCCtrlCInAnX11ApplicationAppendsToTheCopyBefore)
+{
+    focus(x11Client);
+    const auto typeAndSelect = [&](const QString& text) {
+        press({"-M", "ctrl", "a", "-m", "ctrl", text});
+        ASSERT_TRUE(spinUntil([&] { return x11Client.text() == text; }, 5000)) << x11Client.text().toStdString();
+        press({"-M", "ctrl", "a", "-m", "ctrl"});
+    };
+    typeAndSelect(QStringLiteral("alpha 31"));
+    press({"-M", "ctrl", "c", "-m", "ctrl"});
+    ASSERT_TRUE(spinUntil([&] { return programHistory(home).contains("alpha 31"); }, 10000));
+
+    // Ctrl held, C twice: the application takes the clipboard twice with the same text, which is
+    // a copy of its own, not XWayland offering again what it holds.
+    typeAndSelect(QStringLiteral("beta 32"));
+    press({"-M", "ctrl", "c", "-s", "150", "c", "-m", "ctrl"});
+    EXPECT_TRUE(spinUntil([&] { return programHistory(home).contains("alpha 31\\nbeta 32"); }, 10000))
+        << programHistory(home).toStdString();
 }
 
 TEST_F(InAWaylandSession, KeysWeTypeReachX11ApplicationsOnly)

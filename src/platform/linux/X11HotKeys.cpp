@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace qb {
 
@@ -189,6 +190,7 @@ void X11HotKeys::followKeyboardMap()
     }
     m_numLock = numLock;
     m_held.clear();
+    m_lastRelease = {};
     xcb_flush(m_connection);
 }
 
@@ -216,11 +218,18 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (press->event != m_root)
         return false;
     if (type == XCB_KEY_RELEASE) {
-        m_held.erase(press->detail);
+        const bool wasHeld = m_held.erase(press->detail) > 0;
+        m_lastRelease = {press->detail, press->time};
+        if (wasHeld && onReleased)
+            onReleased();
         return false;
     }
-    // A held chord repeats its press without a release between: it fires once.
-    const bool repeat = !m_held.insert(press->detail).second;
+    // A held chord fires once. The server repeats a held key either as presses alone or as a
+    // release and a press with the same time; a press that follows its own release at that
+    // release's moment is no new press.
+    const LastRelease before = std::exchange(m_lastRelease, LastRelease{});
+    const bool repeat = !m_held.insert(press->detail).second
+                     || (before.keycode == press->detail && before.time == press->time);
     // The locks and the mouse buttons say nothing about the chord.
     const quint16 relevant = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     const quint16 held = press->state & relevant;

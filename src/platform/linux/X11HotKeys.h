@@ -23,6 +23,7 @@ public:
 
     int registerChord(const Shortcut& chord, std::uint32_t id) override;
     void unregisterChord(std::uint32_t id) override;
+    [[nodiscard]] bool isHeld() const override { return !m_held.empty(); }
 
 private:
     struct Grab {
@@ -53,6 +54,12 @@ private:
     quint8 m_xkbEvent = 0;
     /// Grabbed keys down now, so a held chord's repeats are known.
     std::set<quint8> m_held;
+    /// The last grabbed key let go and when, until the next press: a press of it at that same
+    /// moment is the server repeating a held key.
+    struct LastRelease {
+        quint8 keycode = 0;
+        quint32 time = 0;
+    } m_lastRelease;
 };
 
 } // namespace qb

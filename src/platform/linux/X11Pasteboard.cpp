@@ -69,6 +69,33 @@ std::uint32_t clipboardAtom()
     return atom;
 }
 
+/// Whether the window belongs to the window manager's client: in a Wayland session that is the
+/// compositor, which owns the X clipboard for every Wayland application's copy.
+bool ownedByWindowManager(std::uint32_t window)
+{
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection || window == 0)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+    const xcb_atom_t check = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(atom);
+    if (check == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    std::uint32_t manager = 0;
+    if (reply && xcb_get_property_value_length(reply) == 4)
+        manager = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    // Every client's windows share the bits above the id mask, the same for all clients.
+    const std::uint32_t client = ~setup->resource_id_mask;
+    return manager != 0 && (manager & client) == (window & client);
+}
+
 /// An own write's contents, which note when an application reads them: X serves a paste long
 /// after the key when the application is busy, and what follows on the clipboard waits for it.
 class OwnWrite : public QMimeData {
@@ -373,7 +400,10 @@ void X11Pasteboard::read(const Wanted& wanted, SnapshotCallback done)
     }
     // In a Wayland session XWayland's window manager takes the clipboard again with what it
     // already offered each time an X11 window gets the focus: the same owner taking it again.
-    const bool sameOwnerAgain = m_waylandSession && m_changeOwner != 0 && m_changeOwner == m_previousOwner;
+    // An X11 application that takes it again with the same text (Ctrl+C pressed twice) made a
+    // copy, as it would outside a Wayland session.
+    const bool sameOwnerAgain = m_waylandSession && m_changeOwner != 0 && m_changeOwner == m_previousOwner
+                             && ownedByWindowManager(m_changeOwner);
     m_readQueue.post([this, reader = m_reader, wanted, token = m_token, time = m_changeTime, owner = m_changeOwner,
                       sameOwnerAgain, lastOffer = m_lastOffer, done = std::move(done)]() mutable {
         using Failure = X11SelectionReader::Failure;

@@ -58,10 +58,22 @@ OverlayController::OverlayController(AppState& state, Services services, QObject
     m_model->rows()->setShown(false);
     // A theme with other corners needs another outline.
     connect(m_frame.get(), &OverlayFrame::themeChanged, this, &OverlayController::fitMask);
+    m_refocusWait = new QTimer(this);
+    m_refocusWait->setSingleShot(true);
+    m_refocusWait->setInterval(refocusWaitMs);
+    connect(m_refocusWait, &QTimer::timeout, this, [this] {
+        if (m_panel && isVisible() && !m_panel->isActive() && !m_state.settings().stickyOverlay)
+            hide(false);
+    });
+    if (m_services.hotKeys)
+        // A turn later, when a repeat's press has followed its release.
+        m_services.hotKeys->onReleased = [this] { QTimer::singleShot(0, this, &OverlayController::chordReleased); };
 }
 
 OverlayController::~OverlayController()
 {
+    if (m_services.hotKeys)
+        m_services.hotKeys->onReleased = nullptr;
     // The view reaches the model and the frame, so it goes first.
     destroyPanel();
 }
@@ -196,6 +208,8 @@ void OverlayController::hide(bool returningFocus)
     const bool wasVisible = isVisible();
     // Asked before the panel goes, which takes the keyboard from this program.
     const bool weAreActive = QGuiApplication::focusWindow() != nullptr;
+    m_refocusOnRelease = false;
+    m_refocusWait->stop();
     removeKeyMonitor();
     stopWatchingFrontmostApp();
     m_carry.reset();
@@ -358,12 +372,33 @@ void OverlayController::activeChanged()
         return;
     const bool sticky = m_state.settings().stickyOverlay;
     if (m_panel->isActive()) {
+        m_refocusOnRelease = false;
+        m_refocusWait->stop();
         if (sticky)
             m_model->requestFocus();
         return;
     }
-    if (!sticky && isVisible() && now() - m_shownAt > resignGraceMs && !m_draggingOut)
-        hide(false);
+    if (sticky || !isVisible() || now() - m_shownAt <= resignGraceMs || m_draggingOut)
+        return;
+    // The chord's grab of the keyboard: under XWayland the window manager hands the focus back
+    // to the application while the key repeats. The panel asks for it again once the key is up.
+    if (m_services.hotKeys && m_services.hotKeys->isHeld()) {
+        m_refocusOnRelease = true;
+        return;
+    }
+    hide(false);
+}
+
+void OverlayController::chordReleased()
+{
+    if (!m_refocusOnRelease || (m_services.hotKeys && m_services.hotKeys->isHeld()))
+        return;
+    m_refocusOnRelease = false;
+    if (!m_panel || !isVisible() || m_panel->isActive())
+        return;
+    m_panel->requestActivate();
+    // Refused, the focus is where the user put it: the panel goes as after any loss.
+    m_refocusWait->start();
 }
 
 bool OverlayController::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Shortcut.h"
+#include "platform/HotKeys.h"
 #include "platform/Workspace.h"
 #include "ui/overlay/Overlay.h"
 #include "ui/overlay/OverlayPlacement.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QQuickView>
 #include <QRect>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <functional>
@@ -48,10 +50,14 @@ public:
         std::function<overlayPlacement::ScreenLayout()> display = overlayPlacement::current;
         /// A steady clock in milliseconds.
         std::function<qint64()> clock = nullptr;
+        /// The global chords: while one is held, the keyboard's grab moves the focus, not the user.
+        HotKeys* hotKeys = nullptr;
     };
 
     /// Losing the keyboard this soon after showing does not hide the panel.
     static constexpr qint64 resignGraceMs = 250;
+    /// How long the panel waits for the keyboard it asks back once a held chord is let go.
+    static constexpr int refocusWaitMs = 1000;
 
     OverlayController(AppState& state, Services services, QObject* parent = nullptr);
     ~OverlayController() override;
@@ -119,6 +125,8 @@ private:
     void stopWatchingFrontmostApp();
     void placeCaret(int caret, const QString& text, int attemptsLeft);
     void activeChanged();
+    /// Takes the keyboard back that a held chord's grab gave away, or hides when it cannot.
+    void chordReleased();
     void panelMoved();
     /// Writes the panel's place as the remembered position.
     void remember(const QRect& frame);
@@ -139,6 +147,9 @@ private:
     std::optional<Workspace::Application> m_previousApp;
     qint64 m_shownAt = std::numeric_limits<qint64>::min() / 2;
     bool m_draggingOut = false;
+    /// The panel lost the keyboard while a chord was held.
+    bool m_refocusOnRelease = false;
+    QTimer* m_refocusWait = nullptr;
     QMetaObject::Connection m_activationObserver;
     std::optional<QRect> m_placedFrame;
 

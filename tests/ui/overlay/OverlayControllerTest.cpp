@@ -1,5 +1,6 @@
 #include "models/OverlayCommand.h"
 #include "platform/memory/MemoryDesktopAppearance.h"
+#include "platform/memory/MemoryHotKeys.h"
 #include "platform/memory/MemoryWorkspace.h"
 #include "store/AppState.h"
 #include "store/CopyGathering.h"
@@ -138,7 +139,8 @@ protected:
             *state, OverlayController::Services{.workspace = &workspace,
                                                 .appearance = &appearance,
                                                 .display = [this] { return display; },
-                                                .clock = [this] { return clock; }});
+                                                .clock = [this] { return clock; },
+                                                .hotKeys = &hotKeys});
         panelContext = std::make_unique<qbtest::PanelContext>(*controller, *state);
     }
 
@@ -187,6 +189,7 @@ protected:
     std::unique_ptr<AppState> state;
     MemoryWorkspace workspace;
     MemoryDesktopAppearance appearance;
+    MemoryHotKeys hotKeys;
     ScreenLayout display = oneScreen();
     qint64 clock = 1000;
     std::unique_ptr<OverlayController> controller;
@@ -303,6 +306,33 @@ TEST_F(OverlayControllerTest, LosingTheKeyboardHidesOnlyAfterTheGraceAndNotWhile
     ASSERT_TRUE(loseKeyboard());
     EXPECT_FALSE(controller->isVisible());
     EXPECT_TRUE(workspace.activated.isEmpty());
+}
+
+TEST_F(OverlayControllerTest, LosingTheKeyboardWhileAChordIsHeldKeepsItAndTakesTheKeyboardBackOnceLetGo)
+{
+    QWindow other;
+    other.resize(100, 100);
+    showAndSettle();
+    clock += 400;
+    hotKeys.held = true;
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    EXPECT_TRUE(controller->isVisible());
+
+    // A repeat's release is followed by its press: the key is still down, the focus stays where it went.
+    hotKeys.onReleased();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(controller->panel()->isActive());
+
+    hotKeys.release();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }));
+    EXPECT_TRUE(controller->isVisible());
+
+    // Once the key is up, a loss of the keyboard is the user's again.
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    EXPECT_FALSE(controller->isVisible());
 }
 
 TEST_F(OverlayControllerTest, AStickyOverlayStaysAndFollowsTheApplicationInFront)

@@ -20,6 +20,15 @@ public:
         return 0;
     }
     void unregisterChord(std::uint32_t id) override { registered.erase(id); }
+    [[nodiscard]] bool isHeld() const override { return held; }
+
+    /// Plays the user letting a held chord's key go.
+    void release()
+    {
+        held = false;
+        if (onReleased)
+            onReleased();
+    }
 
     /// Plays the user pressing the chord: answers whether it was registered.
     bool press(const Shortcut& chord)
@@ -39,6 +48,8 @@ public:
     QSet<Shortcut> refused;
     /// How many registrations were asked for, taken or not.
     int asked = 0;
+    /// A chord's key is down.
+    bool held = false;
 };
 
 } // namespace qb
