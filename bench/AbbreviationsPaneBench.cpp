@@ -14,6 +14,9 @@
 //   remove_ms   the remove button on that row;
 //   save_ms     the configuration save each of those changes sets off 300 ms later, on the
 //               main thread: it is timed on its own and kept out of the figures above;
+//   quit_ms     a quit right after a change: the debounced save has set off its write on the
+//               queue, then everything is saved as a quit does, the main thread waiting;
+//   unchanged_quit_ms the same again, nothing changed since: nothing to encode or write;
 //   peak_MiB    the most resident memory above what the program held before the pane;
 //   settled_MiB what stays resident with the pane open.
 // open_ms, stall_ms and the memory figures should stay a small multiple of what the list
@@ -161,6 +164,19 @@ void openPane(benchmark::State& run)
         state.files().saveConfig();
         const double saveMs = double(saving.nsecsElapsed()) / 1e6;
 
+        // The change: the middle one switched back on, through the pane as before.
+        table->setData(table->index(rows / 2, 0), Qt::Checked, Qt::CheckStateRole);
+        save->stop();
+        state.files().saveConfig(false);
+        QElapsedTimer quitting;
+        quitting.start();
+        state.files().saveAll();
+        const double quitMs = double(quitting.nsecsElapsed()) / 1e6;
+        // And a quit with nothing changed since.
+        quitting.start();
+        state.files().saveAll();
+        const double unchangedQuitMs = double(quitting.nsecsElapsed()) / 1e6;
+
         settle();
         run.counters["open_ms"] = openMs;
         run.counters["open_cpu_ms"] = openCpuMs;
@@ -174,6 +190,8 @@ void openPane(benchmark::State& run)
         run.counters["remove_ms"] = remove.wallMs;
         run.counters["remove_cpu_ms"] = remove.cpuMs;
         run.counters["save_ms"] = saveMs;
+        run.counters["quit_ms"] = quitMs;
+        run.counters["unchanged_quit_ms"] = unchangedQuitMs;
         run.counters["peak_MiB"] = peak;
         run.counters["settled_MiB"] = statusMiB("VmRSS") - before;
         run.SetIterationTime(openMs / 1000);

@@ -35,7 +35,7 @@ std::optional<std::int64_t> JSONValue::intValue() const
     return std::nullopt;
 }
 
-JSONValue JSONValue::fromJson(const json::Value& value)
+JSONValue JSONValue::fromJson(const json::Value& value, Beyond beyond)
 {
     switch (value.kind()) {
     case boost::json::kind::null: return nullptr;
@@ -50,10 +50,13 @@ JSONValue JSONValue::fromJson(const json::Value& value)
     }
     case boost::json::kind::double_: {
         // A number beyond a double's range (1e400) reads as infinite, which no JSON can carry
-        // back: it reads as null, as JavaScript's round trip through JSON makes it.
+        // back: it reads as null, as JavaScript's round trip through JSON makes it, unless the
+        // caller wants its sign and size kept.
         const double number = value.get_double();
-        if (!std::isfinite(number))
+        if (std::isnan(number) || (std::isinf(number) && beyond == Beyond::null))
             return nullptr;
+        if (std::isinf(number))
+            return std::copysign(std::numeric_limits<double>::max(), number);
         return number;
     }
     case boost::json::kind::string: return json::toQString(value.get_string());
@@ -61,13 +64,13 @@ JSONValue JSONValue::fromJson(const json::Value& value)
         Array array;
         array.reserve(value.get_array().size());
         for (const json::Value& element : value.get_array())
-            array.push_back(fromJson(element));
+            array.push_back(fromJson(element, beyond));
         return array;
     }
     case boost::json::kind::object: {
         Object object;
         for (const auto& member : value.get_object())
-            object.emplace(json::toQString(member.key()), fromJson(member.value()));
+            object.emplace(json::toQString(member.key()), fromJson(member.value(), beyond));
         return object;
     }
     }

@@ -52,7 +52,14 @@ public:
     /// Same case and equal payloads; a NaN equals nothing, and integer 1 differs from double 1.0.
     bool operator==(const JSONValue& other) const { return m_storage == other.m_storage; }
 
-    [[nodiscard]] static JSONValue fromJson(const json::Value& value);
+    /// What a number beyond a double's range (1e400) reads as.
+    enum class Beyond {
+        /// Nothing: no JSON can carry an infinity back, so a value echoed in an answer still writes.
+        null,
+        /// The largest double of its sign, so that a bound checked against it still holds.
+        largest,
+    };
+    [[nodiscard]] static JSONValue fromJson(const json::Value& value, Beyond beyond = Beyond::null);
     [[nodiscard]] json::Value toJson() const;
 
 private:

@@ -4,10 +4,16 @@
 #include "engine/PipelineContext.h"
 #include "models/NameLength.h"
 #include "store/AppState.h"
+#include "util/EmbeddedName.h"
 
 #include <QDebug>
 
 namespace qb {
+
+namespace {
+// A refused name is shown no longer than this, so a notice of one line has room for the reason.
+constexpr qsizetype shownNameCharacters = 40;
+} // namespace
 
 void report(const QStringList& errors, const QStringList& warnings, Notices* notices)
 {
@@ -93,8 +99,10 @@ ResultWriter::Stored ResultWriter::store(AppState& state, const std::vector<pipe
                                                                         : QStringView(destination.name);
         if (!named(state.variables(), destination.name))
             if (const std::optional<QString> tooLong = nameLength::problem(bare, QStringLiteral("name"))) {
-                stored.errors.append(QString(destination.isList ? u'@' : u'$') + destination.name + QStringLiteral(": ") +
-                                     *tooLong);
+                // The name shortened, so the notice has room for the reason whole.
+                stored.errors.append(text::isolatedToken(destination.isList ? u'@' : u'$',
+                                                         text::shortenedName(destination.name, shownNameCharacters)) +
+                                     QStringLiteral(": ") + *tooLong);
                 continue;
             }
         const PipelineRuns::Stored one = state.runs().store(assignment, source);

@@ -9,4 +9,9 @@ namespace qb {
 /// megabytes costs a preview no more than a short one.
 inline constexpr qsizetype previewUnits = 1024;
 
+/// The most characters the overlay lays out in one text field: laying a text out holds the main
+/// thread for as long as the text is, so the reading view shows no more of a text at once and
+/// the editor takes no longer one.
+inline constexpr qsizetype longestLaidOut = 65536;
+
 } // namespace qb

@@ -1,5 +1,8 @@
 #include "models/OverlayRow.h"
 
+#include "models/EntryPreview.h"
+#include "util/Text.h"
+
 namespace qb {
 
 QUuid OverlayRow::id() const
@@ -47,6 +50,11 @@ OverlayRow::Editing OverlayRow::editing() const
         return Refused{QStringLiteral("\u201c%1\u201d is an action \u2014 the Actions pane is where one is changed.").arg(title())};
     if (entry()->isImage())
         return Refused{QStringLiteral("An image is not text \u2014 there is nothing to edit.")};
+    // Counted only as far as the limit: the editor would hold the whole text or none of it.
+    const QString& value = entry()->value();
+    if (value.size() > longestLaidOut && text::prefixCharacters(value, longestLaidOut).size() < value.size())
+        return Refused{QStringLiteral("This text is too long to edit here \u2014 the overlay edits up to %1 characters.")
+                           .arg(longestLaidOut)};
     return EntryTarget{entry()->id};
 }
 

@@ -108,6 +108,23 @@ std::optional<Part> dayPart(const QRegularExpressionMatch& m, int year, int mont
     return part;
 }
 
+/// The weekday `target` (1 Monday … 7 Sunday) that the match's first capture ("next", "last",
+/// "this", "on" or nothing) points at from `today`: the coming one, today's included, unless
+/// "next" or "last" says otherwise.
+Part weekdayPart(const QRegularExpressionMatch& m, int target, const QDate& today)
+{
+    const QString which = m.captured(1).toLower();
+    int ahead = (target - today.dayOfWeek() + 7) % 7;
+    if (which == QLatin1String("last"))
+        ahead = ahead == 0 ? -7 : ahead - 7;
+    else if (which == QLatin1String("next") && ahead == 0)
+        ahead = 7;
+    Part part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
+    part.weekdayOnly = true;
+    part.weekday = target;
+    return part;
+}
+
 int yearOr(const QString& text, const QDate& today)
 {
     if (text.isEmpty())
@@ -180,18 +197,15 @@ const std::vector<Form>& dateForms()
         // Friday, on Friday, next Friday, last Friday
         {expression(QStringLiteral("\\b(?:(next|last|this|on)\\s+)?(monday|tuesday|wednesday|thursday|friday|saturday|sunday)\\b")),
          [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
-             const QString which = m.captured(1).toLower();
              const QString name = m.captured(2).toLower();
              const int target = int(std::find(std::begin(weekdays), std::end(weekdays), name) - std::begin(weekdays)) + 1;
-             int ahead = (target - today.dayOfWeek() + 7) % 7;
-             if (which == QLatin1String("last"))
-                 ahead = ahead == 0 ? -7 : ahead - 7;
-             else if (which == QLatin1String("next") && ahead == 0)
-                 ahead = 7;
-             Part part{m.capturedStart(), m.capturedEnd(), today.addDays(ahead), {}, {}};
-             part.weekdayOnly = true;
-             part.weekday = target;
-             return part;
+             return weekdayPart(m, target, today);
+         }},
+        // next Tue, last Fri.: after "next", "last" or "this" a weekday cut short is one, though
+        // "sat", "wed" and "sun" are words too.
+        {expression(QStringLiteral("\\b(next|last|this)\\s+(mon|tues?|wed|thu(?:rs?)?|fri|sat|sun)\\b\\.?")),
+         [](const QRegularExpressionMatch& m, const QDate& today) -> std::optional<Part> {
+             return weekdayPart(m, weekdayNumber(m.capturedView(2)), today);
          }},
         // Fri 10/2, Wed. 9/16/2026: a weekday cut short is one only before a date in figures
         // ("sat", "wed" and "sun" are words too); the date decides the day.
@@ -458,9 +472,12 @@ struct Settled {
 /// ends the day and "2 at night" the small hours after it.
 Settled settled(const QTime& time, const Part& date, const Part& clock)
 {
+    const DayPart part = clock.dayPart != DayPart::unsaid ? clock.dayPart : date.dayPart;
+    // "midnight tonight", "12am tonight": the midnight that ends the night, not the one before it.
+    if (part == DayPart::night && time == QTime(0, 0))
+        return {1, time};
     if (clock.saysHalf)
         return {0, time};
-    const DayPart part = clock.dayPart != DayPart::unsaid ? clock.dayPart : date.dayPart;
     const int hour = time.hour();
     if (part == DayPart::night && (hour == 12 || (hour >= 1 && hour < 5)))
         return {1, time.addSecs(hour == 12 ? -12 * 3600 : 0)};

@@ -168,7 +168,8 @@ TEST_F(ResultWriterTest, ANewVariableNameLongerThanANameCanBeIsRefused)
     const QString tooLong(300, u'n');
     const pipeline::Assignment assignment{.destination = {.name = tooLong}, .value = {.text = "x", .list = std::nullopt}};
     const ResultWriter::Stored refused = writer.store({assignment}, std::nullopt);
-    EXPECT_EQ(refused.errors, QStringList{"$" + tooLong + ": A name can be at most 256 characters long — this one has 300."});
+    // The name is cut short so the reason is shown whole.
+    EXPECT_EQ(refused.errors, QStringList{"$\u2068" + QString(40, u'n') + "…\u2069: A name can be at most 256 characters long — this one has 300."});
     EXPECT_TRUE(refused.labels.isEmpty());
     EXPECT_EQ(variable(tooLong), nullptr);
 

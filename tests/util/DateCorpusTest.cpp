@@ -107,6 +107,11 @@ const Sentence corpus[] = {
     {"Friday night at 12", "2026-08-08T00:00:00"},
     {"Call at 2 tonight.", "2026-08-07T02:00:00"},
     {"Back at 11 at night.", "2026-08-06T23:00:00"},
+    {"Midnight tonight.", "2026-08-07T00:00:00"},
+    {"Friday night at midnight", "2026-08-08T00:00:00"},
+    // A weekday cut short is one after "next", "last" or "this".
+    {"See you next Tue at 9.", "2026-08-11T09:00:00"},
+    {"since last Wed.", "2026-08-05T12:00:00"},
     // A weekday with a date but no year: the nearest year, this one or after, where they agree.
     {"Review on Tue 1/5 at 2pm.", "2027-01-05T14:00:00"},
     {"Sat 1/2 at 8pm", "2027-01-02T20:00:00"},

@@ -458,6 +458,27 @@ TEST(DisplayLossEndToEnd, TheProgramSavesAndQuitsWhenTheXServerGoesAway)
     EXPECT_TRUE(program->history().contains("copied just before the display went")) << program->history().toStdString();
 }
 
+// A quit's save under way when the display goes: the loss, heard through a message on the main
+// thread in the middle of the save, must not end the process before the save has ended.
+TEST(DisplayLossEndToEnd, AQuitsSaveUnderWayIsFinishedWhenTheDisplayGoesDuringIt)
+{
+    OwnDisplay display;
+    QTemporaryDir folder;
+    const QString done = folder.filePath(QStringLiteral("done"));
+    QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(QB_EXIT_SAVE_PROBE), {QString::number(display.server.processId()), done});
+    ASSERT_TRUE(probe.waitForFinished(scaledTimeout(20000)));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    QFile written(done);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the save was cut short";
+    EXPECT_EQ(written.readAll(), "saved whole");
+}
+
 // The display goes at a random moment after a copy, from the moment the program has taken it in
 // to past its debounced save, so that every thread may be the first to hear of it: Qt's main
 // loop, the key watcher's and the key synthesizer's connections, and a history write under way.

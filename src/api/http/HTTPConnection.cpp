@@ -4,7 +4,9 @@
 
 #include <QTcpSocket>
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -16,6 +18,11 @@ constexpr qint64 chunkBytes = 65536;
 // two pieces of one answer before the other connections have their turn. As much as the
 // system's largest send buffer, so a turn can fill it, and a write takes a few milliseconds.
 constexpr qsizetype pieceBytes = qsizetype(4) << 20;
+// How often a connection whose answer is being made looks whether its client is still there.
+constexpr std::chrono::milliseconds watchEvery{50};
+// How every answer starts, whatever its status.
+constexpr char answerStart[] = "HTTP/1.1 ";
+constexpr qsizetype answerStartBytes = sizeof answerStart - 1;
 } // namespace
 
 HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
@@ -31,6 +38,8 @@ HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen scree
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(deadline);
     connect(&m_deadline, &QTimer::timeout, this, &HTTPConnection::close);
+    m_watch.setInterval(watchEvery);
+    connect(&m_watch, &QTimer::timeout, this, &HTTPConnection::watchPeer);
 }
 
 void HTTPConnection::start()
@@ -62,7 +71,13 @@ void HTTPConnection::receive()
         if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
             m_doneReading = true;
             holdReading(chunk.back());
-            m_respond(*request);
+            // Waiting for the answer is not the client's slowness: the deadline stands still.
+            m_deadlineLeft = std::max(std::chrono::milliseconds(0),
+                                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          m_deadline.remainingTimeAsDuration()));
+            m_deadline.stop();
+            m_watch.start();
+            m_respond(*request, m_gone);
         } else if (const auto* failure = std::get_if<HTTPRequestParser::Failure>(&outcome)) {
             m_doneReading = true;
             send(HTTPResponse::json(APIFault::Body{QStringLiteral("bad_request"), failure->message, failure->status},
@@ -93,6 +108,9 @@ void HTTPConnection::answer(const std::optional<HTTPResponse>& response)
 {
     if (m_isFinished || m_answered)
         return;
+    m_watch.stop();
+    if (m_doneReading && !m_deadline.isActive())
+        m_deadline.start(m_deadlineLeft);
     if (response)
         send(*response);
     else
@@ -115,7 +133,8 @@ void HTTPConnection::send(const HTTPResponse& response)
     // The head is what a HEAD request would have been sent; the body follows it uncopied, a
     // piece at a time as the socket takes them, so a large answer is never joined to its head
     // in a copy of its own, nor written whole in one turn while the other connections wait.
-    m_socket->write(made.withoutBody().data());
+    const QByteArray head = made.withoutBody().data();
+    m_socket->write(m_sentProbe && head.startsWith(answerStart) ? head.mid(answerStartBytes) : head);
     m_unsent = made.body;
     // Queued: the next piece is handed over on a turn of its own, never within the socket's
     // own write loop, which would then go on until the body is all out.
@@ -151,6 +170,34 @@ bool HTTPConnection::isIdle() const
     return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
 }
 
+void HTTPConnection::watchPeer()
+{
+    if (m_isFinished || m_answered) {
+        m_watch.stop();
+        return;
+    }
+    const int descriptor = int(m_socket->socketDescriptor());
+    pollfd peer{descriptor, POLLRDHUP, 0};
+    if (::poll(&peer, 1, 0) != 1)
+        return;
+    const auto gone = [&] { return (peer.revents & (POLLHUP | POLLERR)) != 0; };
+    if (!gone() && (peer.revents & POLLRDHUP) && !m_sentProbe) {
+        // The client has finished sending: it either waits for its answer or has closed. Only
+        // the start of the answer, which it would get anyway, tells the two apart: a closed end
+        // refuses it at once.
+        m_sentProbe = true;
+        if (::send(descriptor, answerStart, answerStartBytes, MSG_NOSIGNAL | MSG_DONTWAIT) != answerStartBytes) {
+            close();
+            return;
+        }
+        peer.revents = 0;
+        if (::poll(&peer, 1, 0) < 0)
+            return;
+    }
+    if (gone())
+        close();
+}
+
 void HTTPConnection::close()
 {
     if (m_isFinished)
@@ -164,7 +211,9 @@ void HTTPConnection::finish()
     if (m_isFinished)
         return;
     m_isFinished = true;
+    m_gone->store(true);
     m_deadline.stop();
+    m_watch.stop();
     Q_EMIT finished(this);
 }
 

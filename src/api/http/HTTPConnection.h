@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTcpSocket;
@@ -22,15 +24,18 @@ namespace qb {
 class HTTPConnection : public QObject {
     Q_OBJECT
 public:
+    /// Set once the connection has finished: whoever is still making its answer may stop.
+    using Gone = std::shared_ptr<const std::atomic<bool>>;
     /// Asks for the answer to a whole request; it arrives through `answer`.
-    using Respond = std::function<void(const HTTPRequest&)>;
+    using Respond = std::function<void(const HTTPRequest&, Gone gone)>;
     /// Asks whether a request whose head is complete, while its body is still to come, is
     /// to be refused at once; the reply arrives through `screened`.
     using Screen = std::function<void(const HTTPRequest& head)>;
 
-    /// Takes ownership of `socket`. The deadline counts from `start()` and covers the whole
-    /// exchange, so a client that sends slowly or not at all is closed when it passes.
-    /// `screen` may be empty.
+    /// Takes ownership of `socket`. The deadline counts from `start()` and covers the client's
+    /// own part of the exchange, sending its request and taking the answer, so a client that
+    /// sends slowly or not at all is closed when it passes. The time its answer takes to be made
+    /// is not counted: it is not the client's doing. `screen` may be empty.
     HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
                    QObject* parent = nullptr);
 
@@ -64,12 +69,22 @@ private:
     /// closes after the last.
     void sendMore();
     void finish();
+    /// While the answer is being made: closes the connection once the client has gone, so the
+    /// work for it can be dropped.
+    void watchPeer();
 
     QTcpSocket* m_socket;
     Respond m_respond;
     Screen m_screen;
     HTTPRequestParser m_parser;
     QTimer m_deadline;
+    /// What was left of the deadline when the request was handed on.
+    std::chrono::milliseconds m_deadlineLeft{0};
+    QTimer m_watch;
+    /// The start of every answer, sent early to learn whether a client that finished sending
+    /// is still there to read.
+    bool m_sentProbe = false;
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     /// The whole request has been handed on, or a refusal sent: nothing more is read.
     bool m_doneReading = false;
     bool m_answered = false;

@@ -85,7 +85,9 @@ void HTTPListener::accept()
         const quint64 generation = m_generation;
         const quint64 id = ++m_lastId;
         auto* connection = new HTTPConnection(
-            socket, [this, generation, id](const HTTPRequest& request) { m_respond(request, generation, id); },
+            socket, [this, generation, id](const HTTPRequest& request, HTTPConnection::Gone gone) {
+                m_respond(request, generation, id, std::move(gone));
+            },
             [this, generation, id](const HTTPRequest& head) { m_screen(head, generation, id); }, m_limits.deadline,
             this);
         m_connections.insert(connection, id);

@@ -21,14 +21,16 @@ class HTTPListener : public QObject {
     Q_OBJECT
 public:
     /// Asks for the answer to a request of connection `id`, on behalf of the listener started
-    /// as `generation`; the answer comes back through `deliver`.
-    using Respond = std::function<void(const HTTPRequest&, quint64 generation, quint64 id)>;
+    /// as `generation`; the answer comes back through `deliver`. `gone` is set once the
+    /// connection has finished.
+    using Respond =
+        std::function<void(const HTTPRequest&, quint64 generation, quint64 id, HTTPConnection::Gone gone)>;
     /// Asks about a request's head before its body is read, likewise.
     using Screen = std::function<void(const HTTPRequest& head, quint64 generation, quint64 id)>;
 
     struct Limits {
-        /// From a connection's start to its end, answer included. It is what ends idle and
-        /// trickling clients.
+        /// From a connection's start to its end, less the time its answer took to be made. It is
+        /// what ends idle and trickling clients.
         std::chrono::milliseconds deadline{15000};
         /// The most connections held at once, each a descriptor: the rest of the process's
         /// descriptors stay free for its files, its threads and the display. At this many a new

@@ -49,8 +49,8 @@ qsizetype connectionShare()
 HTTPServer::HTTPServer(QObject* parent)
     : QObject(parent),
       m_listener(new HTTPListener(
-          [this](const HTTPRequest& request, quint64 generation, quint64 connection) {
-              respond(request, generation, connection, Stage::whole);
+          [this](const HTTPRequest& request, quint64 generation, quint64 connection, HTTPConnection::Gone gone) {
+              respond(request, generation, connection, Stage::whole, std::move(gone));
           },
           [this](const HTTPRequest& head, quint64 generation, quint64 connection) {
               respond(head, generation, connection, Stage::head);
@@ -118,20 +118,23 @@ void HTTPServer::listenerFailed(quint64 generation, const QString& message)
         onFailure(message);
 }
 
-void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage)
+void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage,
+                         HTTPConnection::Gone gone)
 {
     // On the server's queue, which does not wait: the answer is sent back to it as it comes.
     QMetaObject::invokeMethod(
         this,
-        [this, request, generation, connection, stage] {
+        [this, request, generation, connection, stage, gone = std::move(gone)] {
             const std::optional<HTTPResponse> response = answer(request, generation, stage);
             if (!response || !response->isDeferred()) {
                 deliver(connection, response, stage);
                 return;
             }
-            m_encoding->post([this, generation, connection, response, stage] {
-                // Nothing is made for a listener that has been stopped or started again.
-                if (generation == m_generation)
+            m_encoding->post([this, generation, connection, response, stage, gone] {
+                // Nothing is made for a listener that has been stopped or started again, nor for a
+                // client that has gone: a large answer for one that left would hold up every
+                // answer queued behind it.
+                if (generation == m_generation && !(gone && gone->load()))
                     deliver(connection, response->made(), stage);
             });
         },

@@ -25,7 +25,9 @@ namespace qb {
 /// meanwhile the queue goes on accepting and reading, so the two threads work side by side
 /// rather than waiting on each other for every request. An answer the handler leaves to be
 /// made (`HTTPResponse::jsonLater`) is encoded on a third thread, so neither the owner thread
-/// nor the other connections wait for a large one. `start` and `stop` return at once;
+/// nor the other connections wait for a large one; it is not made once its client has gone.
+/// The handler runs for every whole request, even one whose client has gone, and whatever it
+/// did is answered to a client still there however long the answers queued ahead take. `start` and `stop` return at once;
 /// the outcome of a start arrives through `onReady` or `onFailure`, both called on the owner
 /// thread.
 class HTTPServer : public QObject {
@@ -75,7 +77,8 @@ private:
     enum class Stage { head, whole };
 
     /// On the server's queue: has the owner thread answer, and the answer sent back.
-    void respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage);
+    void respond(const HTTPRequest& request, quint64 generation, quint64 connection, Stage stage,
+                 HTTPConnection::Gone gone = nullptr);
     [[nodiscard]] std::optional<HTTPResponse> answer(const HTTPRequest& request, quint64 generation, Stage stage);
     [[nodiscard]] std::optional<HTTPResponse> run(const HTTPRequest& request, Stage stage) const;
     void listenerReady(quint64 generation, quint16 port);

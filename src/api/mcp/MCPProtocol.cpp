@@ -61,8 +61,11 @@ MCPMessage MCPMessage::parse(const QByteArray& body)
     message.method = *name;
     if (const auto id = object->find(QStringLiteral("id")); id != object->end())
         message.id = id->second;
+    // The arguments keep a number too large for a double as the largest of its sign: a limit of
+    // -1e400 is as far below one as -1e300 is, not an absent limit.
     if (const auto params = object->find(QStringLiteral("params")); params != object->end())
-        message.params = params->second;
+        if (const auto* whole = parsed.if_object(); whole && whole->contains("params"))
+            message.params = JSONValue::fromJson(whole->at("params"), JSONValue::Beyond::largest);
     return message;
 }
 

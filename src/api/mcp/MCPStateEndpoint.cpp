@@ -49,21 +49,38 @@ HTTPResponse MCPStateEndpoint::post(const HTTPRequest& request)
     if (!message.id)
         return HTTPResponse(202);
 
+    // Whatever a method or its answer throws becomes an answer, wherever that answer is made.
+    const auto answered = [answer, id = message.id, method = message.method](auto&& make) {
+        try {
+            return answer(mcp::response(id, make()));
+        } catch (const MCPError& error) {
+            return answer(mcp::response(id, error));
+        } catch (const std::exception& thrown) {
+            // What it was stays in the log: the caller learns only that the call failed.
+            qCWarning(logAPI).noquote() << QStringLiteral("MCP %1 failed: %2").arg(method, QString::fromUtf8(thrown.what()));
+        } catch (...) {
+            qCWarning(logAPI).noquote() << QStringLiteral("MCP %1 failed on an unknown exception").arg(method);
+        }
+        return answer(mcp::response(id, MCPError{-32603, QStringLiteral("The call could not be completed.")}));
+    };
+    if (message.method != u"tools/call")
+        return answered([&] { return result(message); });
+
+    // The call reads and changes the state here; a bad call, or a tool that failed, is answered
+    // at once.
+    std::function<JSONValue()> written;
     try {
-        return answer(mcp::response(message.id, result(message)));
-    } catch (const MCPError& error) {
-        return answer(mcp::response(message.id, error));
-    } catch (const std::exception& thrown) {
-        // What it was stays in the log: the caller learns only that the call failed.
-        qCWarning(logAPI).noquote()
-            << QStringLiteral("MCP %1 failed: %2").arg(message.method, QString::fromUtf8(thrown.what()));
+        written = call(message.params);
     } catch (...) {
-        qCWarning(logAPI).noquote() << QStringLiteral("MCP %1 failed on an unknown exception").arg(message.method);
+        return answered([]() -> JSONValue { throw; });
     }
-    return answer(mcp::response(message.id, MCPError{-32603, QStringLiteral("The call could not be completed.")}));
+    HTTPResponse response;
+    response.later = std::make_shared<const std::function<HTTPResponse()>>(
+        [answered, written = std::move(written)] { return answered(written); });
+    return response;
 }
 
-JSONValue MCPStateEndpoint::result(const MCPMessage& message)
+JSONValue MCPStateEndpoint::result(const MCPMessage& message) const
 {
     if (message.method == u"initialize")
         return initialize(message.params);
@@ -75,8 +92,6 @@ JSONValue MCPStateEndpoint::result(const MCPMessage& message)
             listings.push_back(tool.listing());
         return JSONValue::object({{QStringLiteral("tools"), std::move(listings)}});
     }
-    if (message.method == u"tools/call")
-        return call(message.params);
     throw MCPError{-32601, QStringLiteral("This server does not do %1. It offers tools and nothing else.")
                                .arg(text::curlyQuoted(message.method))};
 }
@@ -102,7 +117,7 @@ JSONValue MCPStateEndpoint::initialize(const JSONValue& params) const
          {QStringLiteral("instructions"), instructions}});
 }
 
-JSONValue MCPStateEndpoint::call(const JSONValue& params)
+std::function<JSONValue()> MCPStateEndpoint::call(const JSONValue& params)
 {
     const auto* object = params.get<JSONValue::Object>();
     const QString* name = nullptr;
@@ -120,10 +135,11 @@ JSONValue MCPStateEndpoint::call(const JSONValue& params)
         arguments = found->second;
 
     try {
-        return content(tool->run(*m_resources, MCPArguments(std::move(arguments))), false);
+        MCPTool::Answer answer = tool->run(*m_resources, MCPArguments(std::move(arguments)));
+        return [answer = std::move(answer)] { return content(answer(), false); };
     } catch (const APIFault& fault) {
         // The resources refused: the assistant reads why, as the call's result.
-        return content(fault.message, true);
+        return [refusal = fault.message] { return content(refusal, true); };
     }
 }
 

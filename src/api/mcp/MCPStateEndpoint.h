@@ -5,6 +5,7 @@
 #include "api/mcp/MCPEndpoint.h"
 #include "api/mcp/MCPProtocol.h"
 
+#include <functional>
 #include <memory>
 
 namespace qb {
@@ -16,13 +17,16 @@ class MCPStateEndpoint : public MCPEndpoint {
 public:
     explicit MCPStateEndpoint(std::shared_ptr<APIStateResources> resources);
 
+    /// The answer to a tool call is made later (`HTTPResponse::isDeferred`), on the server's
+    /// queue: the call gathers what it read on the main thread, and its records are written there.
     [[nodiscard]] HTTPResponse post(const HTTPRequest& request) override;
 
-    /// The result of the message's method; throws MCPError, or what a tool throws that is
-    /// not an API fault.
-    [[nodiscard]] JSONValue result(const MCPMessage& message);
+    /// The result of a method other than tools/call; throws MCPError.
+    [[nodiscard]] JSONValue result(const MCPMessage& message) const;
     [[nodiscard]] JSONValue initialize(const JSONValue& params) const;
-    [[nodiscard]] JSONValue call(const JSONValue& params);
+    /// Carries out a tools/call and answers how to write its result; throws MCPError, or what
+    /// a tool throws that is not an API fault.
+    [[nodiscard]] std::function<JSONValue()> call(const JSONValue& params);
     /// The result object of a tool call.
     [[nodiscard]] static JSONValue content(const QString& text, bool isError);
 

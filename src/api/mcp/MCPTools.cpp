@@ -30,7 +30,7 @@ JSONValue schema(std::initializer_list<std::pair<QString, JSONValue>> properties
     return object;
 }
 
-QString searchHistory(APIStateResources& resources, const MCPArguments& arguments)
+MCPTool::Answer searchHistory(APIStateResources& resources, const MCPArguments& arguments)
 {
     const std::int64_t limit = arguments.integer(QStringLiteral("limit"), 20, 100);
     HTTPRequest request;
@@ -44,38 +44,48 @@ QString searchHistory(APIStateResources& resources, const MCPArguments& argument
         request.query[QStringLiteral("pinned")] = *pinned ? QStringLiteral("true") : QStringLiteral("false");
 
     const std::vector<const Entry*> matches = resources.filteredHistory(request);
-    MCPPage<MCPEntry> page{std::int64_t(matches.size()), {}};
+    std::vector<Entry> listed;
     for (std::size_t i = 0; i < matches.size() && std::int64_t(i) < limit; ++i)
-        page.items.push_back(MCPEntry::of(*matches[i], 800, 0));
-    return MCPTool::json(page.toJSON());
+        listed.push_back(*matches[i]);
+    return [total = std::int64_t(matches.size()), listed = std::move(listed)] {
+        MCPPage<MCPEntry> page{total, {}};
+        for (const Entry& entry : listed)
+            page.items.push_back(MCPEntry::of(entry, 800, 0));
+        return MCPTool::json(page.toJSON());
+    };
 }
 
-QString readEntry(APIStateResources& resources, const MCPArguments& arguments)
+MCPTool::Answer readEntry(APIStateResources& resources, const MCPArguments& arguments)
 {
     const QString id = arguments.string(QStringLiteral("id"));
-    return MCPTool::json(MCPEntry::of(resources.entry(id), 20000, 5).toJSON());
+    return [entry = resources.entry(id)] { return MCPTool::json(MCPEntry::of(entry, 20000, 5).toJSON()); };
 }
 
-QString listVariables(APIStateResources& resources, const MCPArguments& arguments)
+MCPTool::Answer listVariables(APIStateResources& resources, const MCPArguments& arguments)
 {
     const std::int64_t limit = arguments.integer(QStringLiteral("limit"), 50, 200);
     std::vector<Entry> variables = resources.visibleVariables();
     // Case is ignored here, diacritics are not: "gréet" does not find "greeting".
     if (const auto query = arguments.optionalString(QStringLiteral("query")))
         std::erase_if(variables, [&](const Entry& v) { return !text::containsIgnoringCase(v.name, *query); });
-    MCPPage<MCPVariable> page{std::int64_t(variables.size()), {}};
-    for (std::size_t i = 0; i < variables.size() && std::int64_t(i) < limit; ++i)
-        page.items.push_back(MCPVariable::of(variables[i], 800));
-    return MCPTool::json(page.toJSON());
+    const auto total = std::int64_t(variables.size());
+    if (std::int64_t(variables.size()) > limit)
+        variables.resize(std::size_t(limit));
+    return [total, variables = std::move(variables)] {
+        MCPPage<MCPVariable> page{total, {}};
+        for (const Entry& variable : variables)
+            page.items.push_back(MCPVariable::of(variable, 800));
+        return MCPTool::json(page.toJSON());
+    };
 }
 
-QString readVariable(APIStateResources& resources, const MCPArguments& arguments)
+MCPTool::Answer readVariable(APIStateResources& resources, const MCPArguments& arguments)
 {
     const QString name = arguments.string(QStringLiteral("name"));
-    return MCPTool::json(MCPVariable::of(resources.namedVariable(name), 20000).toJSON());
+    return [variable = resources.namedVariable(name)] { return MCPTool::json(MCPVariable::of(variable, 20000).toJSON()); };
 }
 
-QString setClipboard(APIStateResources& resources, const MCPArguments& arguments)
+MCPTool::Answer setClipboard(APIStateResources& resources, const MCPArguments& arguments)
 {
     // One refusal for every way of not sending a text; the text itself is taken as it is.
     const auto* object = arguments.values().get<JSONValue::Object>();
@@ -85,19 +95,21 @@ QString setClipboard(APIStateResources& resources, const MCPArguments& arguments
         throw MCPError{-32602, QStringLiteral("This tool needs “text”, as a string.")};
     const bool record = arguments.flag(QStringLiteral("record")).value_or(true);
 
-    MCPResult result;
-    if (const auto entry = resources.placeOnClipboard(*text, record)) {
-        result.message = QStringLiteral("On the clipboard, and kept in the history.");
-        result.entry = MCPEntry::of(*entry, 800, 0);
-    } else {
-        result.message = QStringLiteral("On the clipboard. It was not added to the history.");
-    }
-    return MCPTool::json(result.toJSON());
+    return [entry = resources.placeOnClipboard(*text, record)] {
+        MCPResult result;
+        if (entry) {
+            result.message = QStringLiteral("On the clipboard, and kept in the history.");
+            result.entry = MCPEntry::of(*entry, 800, 0);
+        } else {
+            result.message = QStringLiteral("On the clipboard. It was not added to the history.");
+        }
+        return MCPTool::json(result.toJSON());
+    };
 }
 
-QString status(APIStateResources& resources, const MCPArguments&)
+MCPTool::Answer status(APIStateResources& resources, const MCPArguments&)
 {
-    return MCPTool::json(JSONValue::fromJson(resources.statusPayload().toJson()));
+    return [payload = resources.statusPayload()] { return MCPTool::json(JSONValue::fromJson(payload.toJson())); };
 }
 
 std::vector<MCPTool> makeTools()

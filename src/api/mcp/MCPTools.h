@@ -20,9 +20,13 @@ struct MCPTool {
     /// False only for the tool that changes something.
     bool readOnly = true;
     JSONValue inputSchema;
-    /// Carries out a call and answers its text; throws MCPError for a bad call and APIFault
-    /// where the resources it goes through refuse.
-    std::function<QString(APIStateResources&, const MCPArguments&)> run;
+    /// The answer text of a call, written where the answer is sent: it reads only what the
+    /// call gathered, so a huge value is clipped, counted and encoded off the main thread. An
+    /// encoder failure passes.
+    using Answer = std::function<QString()>;
+    /// Carries out a call on the main thread and answers how to write its text; throws
+    /// MCPError for a bad call and APIFault where the resources it goes through refuse.
+    std::function<Answer(APIStateResources&, const MCPArguments&)> run;
 
     /// What tools/list shows of the tool.
     [[nodiscard]] JSONValue listing() const;

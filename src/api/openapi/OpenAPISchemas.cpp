@@ -158,7 +158,9 @@ JSONValue schemas()
                                                           "shape — its paths are its value.")},
                  {"value", string("The text of it. Empty for an image, which is not text; the paths, one to a line, "
                                   "for a file list.")},
-                 {"preview", string("The one-line form the overlay shows, for a caller building a list.")},
+                 {"preview", string("The one-line form the overlay shows, for a caller building a list. It covers only "
+                                    "the start of a long value (about its first 1,024 characters, line breaks "
+                                    "shown as ⏎), never the whole: read `value` for that.")},
                  {"date", dateTime("When the current value was set. Copying the same text again is a use of the "
                                    "entry that holds it, so this moves.")},
                  {"source", string("What produced the current value — an action or trigger by name. Absent when it "

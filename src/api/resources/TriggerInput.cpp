@@ -3,6 +3,7 @@
 #include "api/APIFault.h"
 #include "api/resources/ActionInput.h"
 #include "models/FolderPath.h"
+#include "models/NameLength.h"
 #include "util/Text.h"
 
 namespace qb {
@@ -45,6 +46,8 @@ Trigger TriggerInput::trigger() const
     const QString trimmedName = text::trimmed(name.value_or(QString()));
     if (trimmedName.isEmpty())
         throw unprocessable(QStringLiteral("A trigger needs a “name”."));
+    if (const std::optional<QString> tooLong = nameLength::problem(trimmedName, QStringLiteral("name")))
+        throw unprocessable(*tooLong);
     trigger.name = trimmedName;
     if (matchMode) {
         const auto mode = json::fromRawValue<MatchMode>(*matchMode);

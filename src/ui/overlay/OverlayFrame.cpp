@@ -107,18 +107,24 @@ QString OverlayFrame::gatheringHint(const Settings& settings)
 
 QString OverlayFrame::page() const { return m_page; }
 
-QString OverlayFrame::measure(const QString& text)
+QString OverlayFrame::measure(const QString& text) { return measure(text::characterCount(text), lineCount(text)); }
+
+QString OverlayFrame::measure(qsizetype characters, qsizetype lines)
 {
-    const qsizetype characters = text::characterCount(text);
     QString out = characters == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(characters);
+    if (lines >= 2)
+        out += QStringLiteral(", %1 lines").arg(lines);
+    return out;
+}
+
+qsizetype OverlayFrame::lineCount(QStringView text)
+{
     // A CR LF pair is one character and no line feed, so only bare line feeds split.
     qsizetype lines = 1;
     for (qsizetype i = 0; i < text.size(); ++i)
         if (text.at(i) == u'\n' && !(i > 0 && text.at(i - 1) == u'\r'))
             ++lines;
-    if (lines >= 2)
-        out += QStringLiteral(", %1 lines").arg(lines);
-    return out;
+    return lines;
 }
 
 void OverlayFrame::focusInput()

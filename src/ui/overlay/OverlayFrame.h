@@ -60,6 +60,10 @@ public:
 
     /// A text's size as the preview page states it: "5 characters, 2 lines".
     Q_INVOKABLE [[nodiscard]] static QString measure(const QString& text);
+    /// The same of a text counted already.
+    [[nodiscard]] static QString measure(qsizetype characters, qsizetype lines);
+    /// The pieces a text splits into at its line feeds: 1 for a text without one.
+    [[nodiscard]] static qsizetype lineCount(QStringView text);
 
     /// Asks for focus in the search field, on the next turn of the event loop, on the browse page only.
     void focusInput();

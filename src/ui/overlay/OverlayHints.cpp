@@ -2,6 +2,7 @@
 
 #include "engine/PipelineParser.h"
 #include "models/OverlayCommand.h"
+#include "util/EmbeddedName.h"
 
 namespace qb::overlayHints {
 
@@ -56,8 +57,9 @@ std::vector<Hint> browse(const BrowseFacts& facts, const Settings& settings)
             returnWord = rowWord;
         else if (facts.pipeline && facts.pipeline->destination) {
             const pipeline::Destination& d = *facts.pipeline->destination;
+            // Isolated, a right-to-left name keeps to its own side, as in the band above.
             returnWord = QStringLiteral("run ") + (d.appends ? QStringLiteral("+→") : QStringLiteral("→"))
-                + QLatin1Char(' ') + (d.isList ? QLatin1Char('@') : QLatin1Char('$')) + d.name;
+                + QLatin1Char(' ') + text::isolatedToken(d.isList ? u'@' : u'$', d.name);
         }
         const QString tabWord = facts.hasSuggestion ? QStringLiteral("finish command")
                                 : inPlay            ? rowWord

@@ -8,7 +8,10 @@
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/RowValues.h"
 #include "util/EmbeddedName.h"
+#include "util/SerialQueue.h"
 #include "util/Text.h"
+
+#include <QPointer>
 
 #include <array>
 #include <utility>
@@ -211,7 +214,10 @@ QString OverlayPages::historySubtitle(const Entry& entry)
 QString OverlayPages::versionValue(const EntryVersion& version)
 {
     const QString value = version.displayValue();
-    return value.isEmpty() ? QStringLiteral("(empty)") : value;
+    if (value.isEmpty())
+        return QStringLiteral("(empty)");
+    // The line shows two lines at most, laid out on the main thread: a long value gives its start.
+    return value.size() > previewUnits ? text::prefixCharacters(value, previewUnits) : value;
 }
 
 QString OverlayPages::versionOrigin(const EntryVersion& version)
@@ -266,7 +272,7 @@ QString OverlayPages::previewHeading(const OverlayRow& row)
     return {};
 }
 
-QString OverlayPages::facts(const OverlayRow& row, const QDateTime& now)
+QString OverlayPages::facts(const OverlayRow& row, const QDateTime& now, const std::optional<QString>& measured)
 {
     if (const Action* action = row.action())
         return action->description.isEmpty() ? action->name : action->description;
@@ -285,14 +291,25 @@ QString OverlayPages::facts(const OverlayRow& row, const QDateTime& now)
         parts << (stored == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(stored));
         if (const qsizetype missing = stored - current.files->existing().size(); missing > 0)
             parts << QStringLiteral("%1 missing").arg(missing);
-    } else {
+    } else if (!measured) {
         parts << OverlayFrame::measure(current.value);
+    } else if (!measured->isEmpty()) {
+        parts << *measured;
     }
     if (current.list)
         parts << current.list->countLabel();
     if (entry.versions.size() >= 2)
         parts << QStringLiteral("%1 values").arg(entry.versions.size());
     return parts.join(QStringLiteral(" · "));
+}
+
+QString OverlayPages::cutMessage(qsizetype shown, std::optional<qsizetype> characters)
+{
+    const QString start = QStringLiteral("The first %1 characters are shown here; ").arg(shown);
+    if (!characters)
+        return start + QStringLiteral("the rest is not.");
+    const qsizetype rest = *characters - shown;
+    return start + (rest == 1 ? QStringLiteral("1 more is not.") : QStringLiteral("%1 more are not.").arg(rest));
 }
 
 QString OverlayPages::emptyValueMessage()
@@ -452,16 +469,53 @@ QVariantMap OverlayPages::history() const
             {QStringLiteral("hints"), overlayHints::values(historyHints(*entry))}};
 }
 
+std::optional<OverlayPages::Counted> OverlayPages::counted(const QString& value) const
+{
+    const auto same = [&](const void* data, qsizetype size) { return data == value.constData() && size == value.size(); };
+    if (m_counted && same(m_counted->data, m_counted->size))
+        return m_counted;
+    if (m_counting && same(m_counting->first, m_counting->second))
+        return std::nullopt;
+    m_counting = std::pair{static_cast<const void*>(value.constData()), value.size()};
+    // The pages are the overlay's to the end of the process; a count that comes back for
+    // another value than the one shown is dropped.
+    QPointer<OverlayPages> self(const_cast<OverlayPages*>(this));
+    rowValues::countingQueue().post([self, value] {
+        const Counted count{value.constData(), value.size(), text::characterCount(value), OverlayFrame::lineCount(value)};
+        QMetaObject::invokeMethod(
+            self.data(), [self, count] { if (self) self->counted(count); }, Qt::QueuedConnection);
+    });
+    return std::nullopt;
+}
+
+void OverlayPages::counted(Counted count)
+{
+    if (!m_counting || m_counting->first != count.data || m_counting->second != count.size)
+        return;
+    m_counting.reset();
+    m_counted = count;
+    Q_EMIT changed();
+}
+
 QVariantMap OverlayPages::preview() const
 {
     const std::optional<OverlayRow>& row = m_model.mode().row;
     if (m_model.mode().page != Page::previewing || !row)
         return {};
+    // A value too long to count here is measured on the counting queue; its size joins the
+    // facts once it is known.
+    const Entry* shown = row->entry();
+    std::optional<Counted> count;
+    std::optional<QString> measured;
+    if (shown && !shown->current().image && !shown->current().files && shown->value().size() > rowValues::countedInPlace) {
+        count = counted(shown->value());
+        measured = count ? OverlayFrame::measure(count->characters, count->lines) : QString();
+    }
     QVariantMap values{{QStringLiteral("symbol"), glyph(previewSymbol(*row))},
                        {QStringLiteral("hints"), overlayHints::values(overlayHints::preview(*row))},
                        {QStringLiteral("heading"), previewHeading(*row)},
                        {QStringLiteral("monospaced"), row->rowCase() != OverlayRow::Case::item},
-                       {QStringLiteral("facts"), facts(*row, QDateTime::currentDateTimeUtc())}};
+                       {QStringLiteral("facts"), facts(*row, QDateTime::currentDateTimeUtc(), measured)}};
     const auto message = [&](const QString& text) {
         values[QStringLiteral("body")] = QStringLiteral("message");
         values[QStringLiteral("message")] = text;
@@ -489,12 +543,22 @@ QVariantMap OverlayPages::preview() const
         }
         return values;
     }
-    if (entry.value().isEmpty()) {
+    const QString& value = entry.value();
+    if (value.isEmpty()) {
         message(emptyValueMessage());
-    } else {
-        values[QStringLiteral("body")] = QStringLiteral("text");
-        values[QStringLiteral("text")] = entry.value();
+        return values;
     }
+    values[QStringLiteral("body")] = QStringLiteral("text");
+    // The view lays out what it is given on the main thread: a long text shows its start only.
+    if (value.size() <= longestLaidOut) {
+        values[QStringLiteral("text")] = value;
+        return values;
+    }
+    const QString start = text::prefixCharacters(value, longestLaidOut);
+    values[QStringLiteral("text")] = start;
+    if (start.size() < value.size())
+        values[QStringLiteral("more")] = cutMessage(longestLaidOut,
+                                                    count ? std::optional(count->characters) : std::nullopt);
     return values;
 }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace qb {
@@ -76,7 +77,8 @@ public:
     /// originSymbol, app, current), hints.
     [[nodiscard]] QVariantMap history() const;
     /// The row previewed: symbol, heading, monospaced, facts, body ("picture", "help", "text"
-    /// or "message"), text, message, image (address, width, height), help, hints.
+    /// or "message"), text, more, message, image (address, width, height), help, hints. `text`
+    /// is the start of a long value, and `more` then says what is left out.
     [[nodiscard]] QVariantMap preview() const;
 
     // --- the texts -------------------------------------------------------------------------
@@ -105,7 +107,8 @@ public:
 
     [[nodiscard]] static QString historyTitle(const Entry& entry);
     [[nodiscard]] static QString historySubtitle(const Entry& entry);
-    /// The value line of a version: its value (bullets when sealed), or "(empty)".
+    /// The value line of a version: its value (bullets when sealed; the start of a long one),
+    /// or "(empty)".
     [[nodiscard]] static QString versionValue(const EntryVersion& version);
     /// Where a version came from: its source, else its application, else "as entered".
     [[nodiscard]] static QString versionOrigin(const EntryVersion& version);
@@ -114,7 +117,13 @@ public:
     /// The symbol name of the preview's header.
     [[nodiscard]] static QString previewSymbol(const OverlayRow& row);
     [[nodiscard]] static QString previewHeading(const OverlayRow& row);
-    [[nodiscard]] static QString facts(const OverlayRow& row, const QDateTime& now);
+    /// `measured`: the size of the current value when it has been counted already; counted here
+    /// when not given; left out when empty.
+    [[nodiscard]] static QString facts(const OverlayRow& row, const QDateTime& now,
+                                       const std::optional<QString>& measured = std::nullopt);
+    /// What the reading view says under the first `shown` characters of a text of `characters`,
+    /// or of one that is still being counted.
+    [[nodiscard]] static QString cutMessage(qsizetype shown, std::optional<qsizetype> characters);
     [[nodiscard]] static QString emptyValueMessage();
     [[nodiscard]] static QString missingImageMessage();
     [[nodiscard]] static QString noHelpMessage(const QString& keyword);
@@ -128,11 +137,25 @@ Q_SIGNALS:
     void changed();
 
 private:
+    /// A value too long to count where the page is made, once the counting queue has counted it.
+    struct Counted {
+        const void* data = nullptr;
+        qsizetype size = 0;
+        qsizetype characters = 0;
+        qsizetype lines = 0;
+    };
+
     [[nodiscard]] const Settings& settings() const;
+    /// The count of a long value, or nothing while it is being counted (which this starts).
+    [[nodiscard]] std::optional<Counted> counted(const QString& value) const;
+    void counted(Counted count);
 
     AppState& m_state;
     OverlayModel& m_model;
     ImageStore* m_images;
+    mutable std::optional<Counted> m_counted;
+    /// The value being counted, told apart by its data and size as `Counted` is.
+    mutable std::optional<std::pair<const void*, qsizetype>> m_counting;
 };
 
 } // namespace qb

@@ -2,7 +2,6 @@
 
 #include "models/OverlayDrag.h"
 #include "ui/overlay/RowDragHandle.h"
-#include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
 #include "util/Text.h"
 
@@ -31,17 +30,6 @@ std::vector<OverlayRow> OverlayRowList::all() const
             rows.push_back(std::move(*row));
     return rows;
 }
-
-namespace {
-
-/// Where long texts are counted, one after the other; kept for the process.
-SerialQueue& countingQueue()
-{
-    static SerialQueue* const queue = new SerialQueue(identity::qualified(u".row-cut"), QThread::LowPriority);
-    return *queue;
-}
-
-} // namespace
 
 void OverlayRowList::reset(std::vector<RowPlace> places)
 {
@@ -83,7 +71,7 @@ void OverlayRowList::countLater(const Entry& entry) const
 {
     // The cut is the list's cache, filled in from data(): only its own members change here.
     QPointer<OverlayRowList> self(const_cast<OverlayRowList*>(this));
-    countingQueue().post([self, id = entry.id, value = entry.current().value] {
+    rowValues::countingQueue().post([self, id = entry.id, value = entry.current().value] {
         const qsizetype characters = text::characterCount(value);
         QMetaObject::invokeMethod(
             self.data(),

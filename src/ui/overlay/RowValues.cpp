@@ -1,13 +1,16 @@
 #include "ui/overlay/RowValues.h"
 
 #include "models/OverlayCommand.h"
+#include "util/AppIdentity.h"
 #include "util/EmbeddedName.h"
+#include "util/SerialQueue.h"
 #include "util/Text.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <QThread>
 #include <QUrl>
 
 #include <unicode/measfmt.h>
@@ -243,6 +246,12 @@ void putPin(QVariantMap& values, const Entry& entry, const Context& context)
 } // namespace
 
 QString title(const Entry& entry) { return entry.preview(); }
+
+SerialQueue& countingQueue()
+{
+    static SerialQueue* const queue = new SerialQueue(identity::qualified(u".row-cut"), QThread::LowPriority);
+    return *queue;
+}
 
 RowCut cutOf(const Entry& entry)
 {

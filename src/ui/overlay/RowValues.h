@@ -16,6 +16,8 @@
 
 namespace qb {
 
+class SerialQueue;
+
 /// The symbols the rows draw, by name, as characters of the installed Material Icons font.
 namespace glyphs {
 /// The family the characters are drawn in.
@@ -70,6 +72,10 @@ inline constexpr qsizetype titleUnits = previewUnits;
 /// Texts up to this many code units have their characters counted where the row is made; longer
 /// ones are counted off the main thread (`OverlayRowList` does it).
 inline constexpr qsizetype countedInPlace = 64 * 1024;
+
+/// Where texts too long to count in place are counted, one after the other, at low priority;
+/// kept for the process.
+[[nodiscard]] SerialQueue& countingQueue();
 
 /// What a row shows of an entry's text, made once per entry and value.
 struct RowCut {

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // One row in full: its heading and facts, then the picture of an image, the help of an action,
-// or the text itself, read-only and selectable, holding the keyboard so the arrows scroll it.
+// or the text itself, read-only and selectable, holding the keyboard so the arrows scroll it; of
+// a text too long to lay out whole, its start and a line saying how much is left out.
 Item {
     id: page
 
@@ -73,7 +74,10 @@ Item {
             ScrollView {
                 id: reader
                 visible: page.body === "text"
-                anchors.fill: parent
+                anchors.top: parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: cut.visible ? cut.top : parent.bottom
                 clip: true
 
                 TextArea {
@@ -96,6 +100,21 @@ Item {
                     selectionColor: page.theme.accent
                     background: null
                 }
+            }
+
+            // Under the start of a text too long to lay out whole: how much is left out.
+            MetaText {
+                id: cut
+                objectName: "readingCut"
+                visible: page.body === "text" && text !== ""
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                leftPadding: 12
+                rightPadding: 12
+                bottomPadding: 6
+                theme: page.theme
+                text: page.preview.more || ""
             }
         }
 

@@ -167,6 +167,80 @@ TEST_F(HTTPServerTest, AnswersAClientThatStoppedSendingAfterAWholeRequest)
     EXPECT_EQ(partial.received, QByteArray());
 }
 
+// Answers are made one at a time. One for a client that asked and left is never made, so it holds
+// up no one; and the time a client waits behind the answers ahead of it is not its own slowness,
+// so its deadline does not cut it: a request that was carried out is answered.
+TEST_F(HTTPServerTest, AnAbandonedLargeAnswerNeitherDelaysNorCutsTheNextClients)
+{
+    const std::chrono::milliseconds deadline(qbtest::scaledTimeout(300));
+    server.setLimits({.deadline = deadline, .connectionShare = std::nullopt});
+    std::atomic<int> largeMade = 0;
+    std::atomic<bool> release = false;
+    QStringList applied;
+    const auto later = [](std::function<HTTPResponse()> make) {
+        HTTPResponse response;
+        response.later = std::make_shared<const std::function<HTTPResponse()>>(std::move(make));
+        return response;
+    };
+    server.setHandler([&](const HTTPRequest& request) {
+        applied.append(request.method + ' ' + request.path);
+        if (request.path != "/v1/history/large")
+            return later([request] { return echo(request); });
+        return later([&] {
+            // The first holds the queue until the test lets it go; none should follow it.
+            ++largeMade;
+            for (int waited = 0; !release && waited < 20000; ++waited)
+                QThread::msleep(1);
+            return HTTPResponse(200, {{"Content-Type", "text/plain"}}, QByteArray(8 << 20, 'x'));
+        });
+    });
+    start();
+
+    Client first(*server.port());
+    first.send("GET /v1/history/large HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(spinUntil([&] { return largeMade == 1; }));
+    // The first leaves while its answer is made; more ask for the same and leave at once, some
+    // closing, some resetting.
+    first.socket->abort();
+    std::vector<std::unique_ptr<Client>> abandoned;
+    for (int i = 0; i < 6; ++i) {
+        abandoned.push_back(std::make_unique<Client>(*server.port()));
+        abandoned.back()->send("GET /v1/history/large HTTP/1.1\r\n\r\n");
+    }
+    ASSERT_TRUE(spinUntil([&] { return applied.size() == 7; }));
+    for (std::size_t i = 0; i < abandoned.size(); ++i) {
+        if (i % 2) {
+            const linger reset{1, 0};
+            ::setsockopt(int(abandoned[i]->socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        abandoned[i]->socket->abort();
+    }
+
+    // Behind them: a write whose client stopped sending after it, and a page.
+    Client put(*server.port());
+    put.send("PUT /v1/clipboard HTTP/1.1\r\nContent-Length: 13\r\n\r\n{\"text\":\"hi\"}");
+    put.finishSending();
+    Client page(*server.port());
+    page.send("GET /v1/history?limit=5 HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(spinUntil([&] { return applied.size() == 9; }));
+    EXPECT_EQ(applied.mid(7), QStringList({"PUT /v1/clipboard", "GET /v1/history"}));
+
+    // Well past the deadline both still wait, then are answered as soon as the queue is free.
+    qbtest::spinFor(int(2 * deadline.count()));
+    EXPECT_EQ(put.socket->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(page.socket->state(), QAbstractSocket::ConnectedState);
+    release = true;
+    ASSERT_TRUE(put.waitForClose());
+    ASSERT_TRUE(page.waitForClose());
+    EXPECT_TRUE(put.received.startsWith("HTTP/1.1 200 OK\r\n")) << put.received.left(200).constData();
+    EXPECT_TRUE(put.received.contains("\"body\": \"{\\\"text\\\":\\\"hi\\\"}\""))
+        << put.received.constData();
+    EXPECT_TRUE(page.received.startsWith("HTTP/1.1 200 OK\r\n")) << page.received.left(200).constData();
+    EXPECT_TRUE(page.received.contains("\"path\": \"/v1/history\""));
+    // Only the first was made; nothing was made for the ones that had left.
+    EXPECT_EQ(largeMade, 1);
+}
+
 TEST_F(HTTPServerTest, AnswersOnlyTheFirstRequestOfAConnection)
 {
     int calls = 0;

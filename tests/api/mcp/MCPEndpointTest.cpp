@@ -126,7 +126,11 @@ TEST_F(MCPEndpointTest, CallsThatAreRefused)
               std::make_pair(std::int64_t(-32602), QString("A tool call needs “name”.")));
     EXPECT_EQ(rpcError(tool("Get_Clipboard_Entry")).second,
               "There is no tool called “Get_Clipboard_Entry”. Call tools/list for the ones there are.");
-    EXPECT_EQ(rpcError(tool("search_clipboard_history", R"({"limit":0})")).second, "“limit” has to be at least 1.");
+    // A number past a double's range is still a number, refused as far below one.
+    for (const QByteArray limit : {"0", "-1e300", "-1e309"})
+        EXPECT_EQ(rpcError(tool("search_clipboard_history", R"({"limit":)" + limit + "}")).second,
+                  "“limit” has to be at least 1.")
+            << limit.constData();
     EXPECT_EQ(rpcError(tool("search_clipboard_history", R"({"pinned":"yes"})")).second,
               "“pinned” should be true or false.");
     EXPECT_EQ(refusal(tool("search_clipboard_history", R"({"kind":"TEXT"})")),
@@ -244,4 +248,26 @@ TEST_F(MCPFailingToolTest, WhatAToolThrewIsLoggedAndTheCallerToldOnlyThatItFaile
     }
     EXPECT_TRUE(log.lines.contains("MCP tools/call failed: clipboard on fire")) << log.lines.join('\n').toStdString();
     EXPECT_TRUE(log.lines.contains("MCP tools/call failed on an unknown exception")) << log.lines.join('\n').toStdString();
+}
+
+TEST_F(MCPEndpointTest, AToolCallIsWrittenWhereTheAnswerIsSentFromWhatItReadThen)
+{
+    const Entry log = copied(QString(30000, u'a') + QStringLiteral("\u00e9"));
+    MCPStateEndpoint endpoint(resources);
+    HTTPRequest request;
+    request.method = QStringLiteral("POST");
+    request.target = request.path = QStringLiteral("/mcp");
+    request.body = R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"get_clipboard_entry","arguments":{"id":")" +
+                   json::writeUuid(log.id).toUtf8() + R"("}}})";
+    const HTTPResponse response = endpoint.post(request);
+    ASSERT_TRUE(response.isDeferred());
+    EXPECT_EQ(response.body, QByteArray()) << "nothing is clipped or encoded on the main thread";
+
+    // The entry changes before the answer is made: the answer is of the entry as the call read it.
+    state.setHistory({});
+    const json::Value reply = json::parse(response.made().body);
+    const json::Value entry = json::parse(str(reply.at("result").at("content").at(0).at("text")).toUtf8());
+    EXPECT_EQ(str(entry.at("value")).size(), 20000);
+    EXPECT_EQ(entry.at("truncated"), json::Value(true));
+    EXPECT_EQ(entry.at("length"), json::Value(30001));
 }

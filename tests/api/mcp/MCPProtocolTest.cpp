@@ -96,7 +96,7 @@ TEST(MCPArguments, Readers)
     EXPECT_EQ(limit(R"({"limit":3.0})"), "3");
     EXPECT_EQ(limit(R"({"limit":1e19})"), "100");
     EXPECT_EQ(limit(R"({"limit":123456789012345678901234567890})"), "100");
-    for (const char* below : {R"({"limit":0})", R"({"limit":-4})", R"({"limit":-1e19})"})
+    for (const char* below : {R"({"limit":0})", R"({"limit":-4})", R"({"limit":-1e19})", R"({"limit":-1e300})"})
         EXPECT_EQ(limit(below), "“limit” has to be at least 1.") << below;
     for (const char* other : {R"({"limit":2.5})", R"({"limit":"10"})", R"({"limit":true})", R"({"limit":[]})"})
         EXPECT_EQ(limit(other), "“limit” should be a whole number.") << other;

@@ -79,6 +79,8 @@ TEST_F(RequestBodiesTest, RefusesMalformedBodiesWithTheirMessages)
          "A condition needs a “source” — the pattern, or the script to run."},
         {"POST", "/v1/triggers", R"({"name":"t","conditions":[{"source":" "}]})", 422,
          "A trigger needs at least one entry in “actionNames”, or it does nothing when it fires."},
+        {"POST", "/v1/triggers", R"({"name":")" + QByteArray(300, 't') + R"(","conditions":[{"source":"a"}],"actionNames":["trim"]})",
+         422, "A name can be at most 256 characters long — this one has 300."},
         // Abbreviations.
         {"POST", "/v1/abbreviations", R"({"typed":"a\r\nb","expansion":"x"})", 422,
          "“typed” cannot contain a line break — pressing ↩ ends the run being watched."},

@@ -1,3 +1,4 @@
+#include "models/EntryPreview.h"
 #include "store/AppState.h"
 #include "support/TestSupport.h"
 #include "ui/overlay/OverlayEntries.h"
@@ -369,6 +370,16 @@ TEST_F(OverlayModelTest, RowsSayWhyTheyCannotBePinnedDeletedOrEdited)
     picture.name = QStringLiteral("pic");
     EXPECT_EQ(OverlayRow::variable(picture).editing(),
               OverlayRow::Editing(OverlayRow::Refused{"An image is not text \u2014 there is nothing to edit."}));
+    // The editor takes the whole text or none of it; its limit counts characters, not code units.
+    for (const auto& [value, editable] : std::vector<std::pair<QString, bool>>{
+             {QString(longestLaidOut, u'x'), true},
+             {QStringLiteral("e\u0301").repeated(longestLaidOut), true},
+             {QString(longestLaidOut + 1, u'x'), false}})
+        EXPECT_EQ(std::holds_alternative<OverlayRow::EntryTarget>(OverlayRow::item(entry(value)).editing()), editable)
+            << value.size();
+    EXPECT_EQ(OverlayRow::variable(entry(QString(longestLaidOut + 1, u'x'))).editing(),
+              OverlayRow::Editing(OverlayRow::Refused{
+                  "This text is too long to edit here \u2014 the overlay edits up to 65536 characters."}));
 }
 
 TEST_F(OverlayModelTest, FilterCountsComeFromOnePass)

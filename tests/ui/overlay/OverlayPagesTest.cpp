@@ -1,8 +1,10 @@
+#include "models/EntryPreview.h"
 #include "models/KeyCodes.h"
 #include "store/AppState.h"
 #include "ui/overlay/OverlayModel.h"
 #include "ui/overlay/OverlayPages.h"
 #include "ui/overlay/RowValues.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,6 +155,7 @@ TEST_F(OverlayPagesTest, TheEditorAndTheVersionHistorySayWhatTheyShow)
     sealed.sealed = SealedValue{};
     EXPECT_EQ(OverlayPages::versionValue(version({})), "(empty)");
     EXPECT_EQ(OverlayPages::versionValue(sealed), QString(8, QChar(0x2022)));
+    EXPECT_EQ(OverlayPages::versionValue(version(QString(8 * previewUnits, u'x'))), QString(previewUnits, u'x'));
     EXPECT_EQ(OverlayPages::versionOrigin(version("x")), "as entered");
     EXPECT_EQ(OverlayPages::versionOrigin(fromApp), "Writer");
     EXPECT_EQ(OverlayPages::versionOrigin(both), "upper");
@@ -252,4 +255,23 @@ TEST_F(OverlayPagesTest, ThePreviewBodyByRow)
     EXPECT_EQ(pages->preview()["body"], "text");
     EXPECT_EQ(pages->preview()["text"], "some text");
     EXPECT_FALSE(pages->preview()["monospaced"].toBool());
+}
+
+TEST_F(OverlayPagesTest, TheReadingViewShowsTheStartOfALongTextAndSaysHowMuchIsLeftOut)
+{
+    model->setMode(OverlayModel::Mode::previewing(OverlayRow::item(entry(QString(longestLaidOut, u'x')))));
+    EXPECT_EQ(pages->preview()["text"].toString(), QString(longestLaidOut, u'x'));
+    EXPECT_FALSE(pages->preview().contains("more"));
+
+    // Characters of two code units each, then more than the counting in place takes: the start
+    // is cut between characters, and the size is told once it has been counted elsewhere.
+    const QString faces = QStringLiteral("\U0001F600").repeated(longestLaidOut);
+    model->setMode(OverlayModel::Mode::previewing(
+        OverlayRow::item(entry(faces + QStringLiteral("\nrest\n").repeated(1000), QDateTime::currentDateTimeUtc()))));
+    EXPECT_EQ(pages->preview()["text"].toString(), faces);
+    EXPECT_EQ(pages->preview()["more"], "The first 65536 characters are shown here; the rest is not.");
+    EXPECT_EQ(pages->preview()["facts"].toString(), "just now");
+    ASSERT_TRUE(qbtest::spinUntil([&] { return pages->preview()["facts"].toString() != "just now"; }));
+    EXPECT_EQ(pages->preview()["facts"].toString(), "just now · 71536 characters, 2001 lines");
+    EXPECT_EQ(pages->preview()["more"].toString(), "The first 65536 characters are shown here; 6000 more are not.");
 }

@@ -4,6 +4,7 @@
 #include "engine/Regex.h"
 #include "engine/RegexEngine.h"
 #include "engine/RulesEngine.h"
+#include "models/NameLength.h"
 #include "models/TriggerLibrary.h"
 #include "platform/Pasteboard.h"
 #include "store/AppState.h"
@@ -34,7 +35,13 @@ void TriggerEditorModel::edit(const std::function<void(Trigger&)>& change)
 
 void TriggerEditorModel::setName(const QString& name)
 {
-    edit([&](Trigger& trigger) { trigger.name = name; });
+    const std::optional<QString> tooLong = nameLength::problem(name, QStringLiteral("name"));
+    const bool wasRefused = m_nameProblem.has_value();
+    m_nameProblem = tooLong;
+    if (!tooLong)
+        edit([&](Trigger& trigger) { trigger.name = name; });
+    if (tooLong || wasRefused)
+        Q_EMIT changed();
 }
 
 void TriggerEditorModel::setEnabled(bool enabled)

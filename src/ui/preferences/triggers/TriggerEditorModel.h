@@ -41,7 +41,10 @@ public:
     void edit(const std::function<void(Trigger&)>& change);
 
     // --- the header ---
+    /// Refuses a name longer than a name can be, keeping the one before; `nameProblem` says why.
     void setName(const QString& name);
+    /// Why the name last typed was refused; nothing when it was taken.
+    [[nodiscard]] const std::optional<QString>& nameProblem() const { return m_nameProblem; }
     void setEnabled(bool enabled);
     void setStopsEvaluation(bool stops);
     /// "Top Level", or the folder's names joined by " ▸ ".
@@ -106,6 +109,7 @@ Q_SIGNALS:
 private:
     AppState& m_state;
     QUuid m_id;
+    std::optional<QString> m_nameProblem;
     QString m_sampleInput;
     QString m_testResult;
     std::optional<bool> m_testFires;
