@@ -26,6 +26,16 @@
 // was asked (work off the main thread, while the window answers):
 //   key_shown_ms  the slowest keystroke's, clear_shown_ms, fold_shown_ms.
 //
+// tickWindow opens files of 40,000 and 400,000 items of every kind (a quarter each of actions
+// filed in folders of 1,000, triggers filed likewise and each running the action beside it,
+// variables and abbreviations) and takes each "None" then "All" as the user does, reporting the longest
+// the main thread went without turning its event loop:
+//   list_none_ms, list_all_ms        the list's, no search;
+//   section_none_ms, section_all_ms  the actions' section's;
+//   folder_none_ms, folder_all_ms    one folder of actions;
+//   found_none_ms, found_all_ms      the list's, over a search that finds four triggers in ten.
+// None of them should pass a quarter of a second.
+//
 // With --write-items=PATH --rows=N it writes such a file and exits, to hand to the program.
 #include "ProcessMemory.h"
 
@@ -75,6 +85,30 @@ QByteArray itemsFile(int rows)
     return bundle.data();
 }
 
+/// `rows` items, a quarter of each kind; actions and triggers filed in folders of 1,000.
+QByteArray mixedItemsFile(int rows)
+{
+    ItemBundle bundle;
+    const int each = rows / 4;
+    for (int i = 0; i < each; ++i) {
+        Action action;
+        action.name = QStringLiteral("act-%1").arg(i);
+        action.kind = ActionKind::substitute;
+        action.folder = QStringLiteral("Group %1/Part %2").arg(i / 10000).arg(i / 1000 % 10);
+        bundle.actions.push_back(std::move(action));
+        Trigger trigger;
+        trigger.name = QStringLiteral("When %1 is copied").arg(i);
+        trigger.folder = QStringLiteral("Group %1").arg(i / 1000);
+        trigger.actionNames = {QStringLiteral("act-%1").arg(i)};
+        bundle.triggers.push_back(std::move(trigger));
+        bundle.variables.push_back(ItemBundle::Variable{.name = QStringLiteral("var%1").arg(i),
+                                                        .value = QStringLiteral("value %1").arg(i)});
+        bundle.abbreviations.push_back(
+            Abbreviation{.typed = QStringLiteral(";m%1").arg(i), .expansion = QStringLiteral("expansion %1").arg(i)});
+    }
+    return bundle.data();
+}
+
 using qbbench::resetPeak;
 using qbbench::settle;
 using qbbench::statusMiB;
@@ -96,20 +130,31 @@ public:
     }
 };
 
-void openItemsFile(benchmark::State& run)
-{
-    const int rows = int(run.range(0));
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("items.json"));
+/// An items file of the bytes given, a state to import it into and the windows' services.
+struct ItemsFileBench {
+    explicit ItemsFileBench(const QByteArray& bytes)
     {
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(itemsFile(rows)) < 0)
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0)
             std::abort();
     }
-    const double fileMiB = double(QFileInfo(path).size()) / (1 << 20);
+
+    QTemporaryDir folder;
+    QString path = folder.filePath(QStringLiteral("items.json"));
     AppState state{AppState::Environment{.dataFolder = folder.filePath(QStringLiteral("data"))}};
     NoNotices notices;
     FailingPanels panels;
+};
+
+void openItemsFile(benchmark::State& run)
+{
+    const int rows = int(run.range(0));
+    ItemsFileBench bench(itemsFile(rows));
+    const QString& path = bench.path;
+    const double fileMiB = double(QFileInfo(path).size()) / (1 << 20);
+    AppState& state = bench.state;
+    NoNotices& notices = bench.notices;
+    FailingPanels& panels = bench.panels;
 
     for (auto _ : run) {
         ItemTransferController controller(notices, panels);
@@ -223,42 +268,55 @@ Step measure(ItemChecklistView& checklist, const std::function<void()>& step)
     return Step{double(hold) / 1e6, shown};
 }
 
+/// The import window of the file at `path`, opened and drawn, with its list's All and None.
+struct OpenWindow {
+    ItemImportWindow* window = nullptr;
+    QPushButton* all = nullptr;
+    QPushButton* none = nullptr;
+
+    /// Stops the run unless the summary says `ticked` items are to be imported.
+    void summaryIs(int ticked) const
+    {
+        require(window->summary()->text() == tickedSummary(ticked, QStringLiteral("import")),
+                qPrintable(window->summary()->text()));
+    }
+};
+
+OpenWindow openWindow(ItemTransferController& controller, const QString& path, AppState& state)
+{
+    controller.open(path, state);
+    while (!controller.importWindow() || !controller.importWindow()->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::processEvents();
+    OpenWindow opened{.window = controller.importWindow()};
+    for (QPushButton* button : opened.window->checklist()->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("All"))
+            opened.all = button;
+        else if (button->text() == QStringLiteral("None"))
+            opened.none = button;
+    }
+    require(opened.all && opened.none, "no All and None");
+    return opened;
+}
+
 void searchWindow(benchmark::State& run)
 {
     const int rows = int(run.range(0));
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("items.json"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(itemsFile(rows)) < 0)
-            std::abort();
-    }
-    AppState state{AppState::Environment{.dataFolder = folder.filePath(QStringLiteral("data"))}};
-    NoNotices notices;
-    FailingPanels panels;
+    ItemsFileBench bench(itemsFile(rows));
+    const QString& path = bench.path;
+    AppState& state = bench.state;
+    NoNotices& notices = bench.notices;
+    FailingPanels& panels = bench.panels;
 
     for (auto _ : run) {
         ItemTransferController controller(notices, panels);
-        controller.open(path, state);
-        while (!controller.importWindow() || !controller.importWindow()->isVisible())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::processEvents();
-        ItemImportWindow* window = controller.importWindow();
+        const OpenWindow opened = openWindow(controller, path, state);
+        ItemImportWindow* window = opened.window;
         ItemChecklistView& checklist = *window->checklist();
         QLineEdit* search = checklist.searchField();
-        QPushButton* all = nullptr;
-        QPushButton* none = nullptr;
-        for (QPushButton* button : checklist.findChildren<QPushButton*>()) {
-            if (button->text() == QStringLiteral("All"))
-                all = button;
-            else if (button->text() == QStringLiteral("None"))
-                none = button;
-        }
-        require(all && none, "no All and None");
-        auto summaryIs = [&](int ticked) {
-            require(window->summary()->text() == tickedSummary(ticked, QStringLiteral("import")),
-                    qPrintable(window->summary()->text()));
-        };
+        QPushButton* all = opened.all;
+        QPushButton* none = opened.none;
+        auto summaryIs = [&](int ticked) { opened.summaryIs(ticked); };
 
         Step key;
         const QString typed = QStringLiteral(";a1234");
@@ -309,6 +367,78 @@ void searchWindow(benchmark::State& run)
     }
 }
 BENCHMARK(searchWindow)->Arg(100000)->Arg(400000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void tickWindow(benchmark::State& run)
+{
+    const int rows = int(run.range(0));
+    ItemsFileBench bench(mixedItemsFile(rows));
+    const QString& path = bench.path;
+    AppState& state = bench.state;
+    NoNotices& notices = bench.notices;
+    FailingPanels& panels = bench.panels;
+
+    for (auto _ : run) {
+        ItemTransferController controller(notices, panels);
+        const OpenWindow opened = openWindow(controller, path, state);
+        ItemImportWindow* window = opened.window;
+        ItemChecklistView& checklist = *window->checklist();
+        QPushButton* all = opened.all;
+        QPushButton* none = opened.none;
+        auto summaryIs = [&](int ticked) { opened.summaryIs(ticked); };
+        auto rowsOf = [&](ItemChecklistLines::Kind kind, ItemCategory category) {
+            for (int at = 0; at < checklist.lines()->rowCount(); ++at) {
+                const ItemChecklistLines::Line& line = checklist.lines()->line(at);
+                if (line.kind == kind && line.category == category)
+                    return line.rows;
+            }
+            require(false, "no such line");
+            return static_cast<const std::vector<ItemChecklist::Row>*>(nullptr);
+        };
+        const int each = rows / 4;
+
+        const Step listNone = measure(checklist, [&] { none->click(); });
+        summaryIs(0);
+        const Step listAll = measure(checklist, [&] { all->click(); });
+        summaryIs(rows);
+        const auto* actions = rowsOf(ItemChecklistLines::Kind::header, ItemCategory::actions);
+        // Unticking the actions unticks the triggers that run them.
+        const Step sectionNone = measure(checklist, [&] { checklist.tickAll(*actions, false); });
+        summaryIs(rows - 2 * each);
+        const Step sectionAll = measure(checklist, [&] { checklist.tickAll(*actions, true); });
+        summaryIs(rows - each);
+        const auto* group = rowsOf(ItemChecklistLines::Kind::folder, ItemCategory::actions);
+        const auto groupRows = int(group->size());
+        const Step folderNone = measure(checklist, [&] { checklist.tickAll(*group, false); });
+        summaryIs(rows - each - groupRows);
+        const Step folderAll = measure(checklist, [&] { checklist.tickAll(*group, true); });
+        summaryIs(rows - each);
+        measure(checklist, [&] { all->click(); });
+        summaryIs(rows);
+        // The triggers whose number holds a 7, by the fuzzy match of their titles.
+        measure(checklist, [&] { checklist.searchField()->setText(QStringLiteral("7 is copied")); });
+        const ItemChecklist::Count found = checklist.lines()->shownCount();
+        require(found.total > 0, "nothing found");
+        const Step foundNone = measure(checklist, [&] { none->click(); });
+        summaryIs(rows - int(found.total));
+        const Step foundAll = measure(checklist, [&] { all->click(); });
+        summaryIs(rows);
+
+        run.counters["list_none_ms"] = listNone.holdMs;
+        run.counters["list_all_ms"] = listAll.holdMs;
+        run.counters["section_none_ms"] = sectionNone.holdMs;
+        run.counters["section_all_ms"] = sectionAll.holdMs;
+        run.counters["folder_none_ms"] = folderNone.holdMs;
+        run.counters["folder_all_ms"] = folderAll.holdMs;
+        run.counters["found_none_ms"] = foundNone.holdMs;
+        run.counters["found_all_ms"] = foundAll.holdMs;
+        run.counters["found"] = double(found.total);
+        run.SetIterationTime(std::max({listNone.holdMs, listAll.holdMs, sectionNone.holdMs, sectionAll.holdMs}) / 1000);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(tickWindow)->Arg(40000)->Arg(400000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -29,9 +29,12 @@ ItemImportModel::ItemImportModel(Prepared prepared, QString filename, AppState& 
       m_selectable(std::move(prepared.selectable)),
       m_selection(std::move(prepared.selection))
 {
-    for (const Action& action : m_bundle.actions)
+    m_fileKeywords.reserve(qsizetype(m_bundle.actions.size()));
+    for (const Action& action : m_bundle.actions) {
+        m_fileKeywords.insert(text::canonical(action.name));
         if (!action.name.isEmpty() && problem(ItemRef::action(action.name)))
             m_problemActions.insert(ItemRef::action(action.name));
+    }
     for (auto changed : {&AppState::actionsChanged, &AppState::triggersChanged, &AppState::variablesChanged,
                          &AppState::abbreviationsChanged})
         connect(&m_state, changed, this, &ItemImportModel::forgetSections);
@@ -172,6 +175,8 @@ ItemImportModel::Prepared ItemImportModel::release()
     out.sections = std::exchange(m_sections, {});
     out.selection = std::exchange(m_selection, {});
     out.selectable = std::exchange(m_selectable, {});
+    m_fileKeywords.clear();
+    m_problemActions.clear();
     m_outside.emplace();
     m_clashCount.reset();
     return out;
@@ -215,7 +220,7 @@ KeywordSet ItemImportModel::providedKeywords() const
 
 bool ItemImportModel::fileHasAction(const QString& keyword) const
 {
-    return Action::named(m_bundle.actions, keyword) != nullptr;
+    return m_fileKeywords.contains(text::canonical(keyword));
 }
 
 ItemRefs ItemImportModel::setSelected(bool selected, const ItemRef& ref)

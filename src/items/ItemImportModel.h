@@ -105,6 +105,9 @@ private:
     AppState& m_state;
     /// Every item without a problem: the first ticks, kept for an "All" or "None" of them.
     ItemRefs m_selectable;
+    /// The canonical keywords of the file's actions: whether a trigger's keyword is one of them
+    /// is asked for every trigger at an untick of actions.
+    QSet<QString> m_fileKeywords;
     /// The file's actions that have a problem: the only ticks the trigger rule can add that
     /// `m_selectable` does not hold.
     ItemRefs m_problemActions;

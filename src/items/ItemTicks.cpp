@@ -2,20 +2,44 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <optional>
+
 namespace qb::itemTicks {
 
 namespace {
 
-/// Unticks the ticked triggers that need a listed action nothing provides any more.
+/// Unticks the ticked triggers that need a listed action nothing provides any more. `changed`
+/// holds what this untick took away and nothing else.
 void dropStrandedTriggers(ItemRefs& selection, ItemRefs& changed, const std::vector<Trigger>& triggers,
                           const Provided& provided, const Listed& listed)
 {
-    const KeywordSet there = provided();
+    // Unticking only takes keywords away, and no ticked trigger was stranded before: only one
+    // naming an action just unticked can be now. The rest are passed over without working out
+    // what every trigger needs.
+    // Where about as many actions went as there are triggers, looking each trigger over at once
+    // costs less than asking first.
+    KeywordSet removed;
+    qsizetype removedCount = 0;
+    for (const ItemRef& ref : std::as_const(changed))
+        if (ref.category == ItemCategory::actions) {
+            removed.insert(ref.text);
+            ++removedCount;
+        }
+    if (removedCount == 0)
+        return;
+    const bool sifted = removedCount * 8 < qsizetype(triggers.size());
+    std::optional<KeywordSet> there;
     for (const Trigger& trigger : triggers) {
         const ItemRef ref = ItemRef::trigger(trigger.id);
         if (!selection.contains(ref))
             continue;
-        const QStringList unmet = ItemBundle::unmetKeywords(trigger, there);
+        if (sifted && std::none_of(trigger.actionNames.cbegin(), trigger.actionNames.cend(),
+                                   [&](const QString& name) { return removed.contains(name); }))
+            continue;
+        if (!there)
+            there = provided();
+        const QStringList unmet = ItemBundle::unmetKeywords(trigger, *there);
         if (std::any_of(unmet.cbegin(), unmet.cend(), listed) && selection.remove(ref))
             changed.insert(ref);
     }

@@ -64,13 +64,15 @@ TEST(ItemBundleRead, RefusedFilesGiveTheirFaultAndText)
 
 TEST(ItemBundleRead, OldAndLooseFilesStillRead)
 {
-    for (const char* file : {"version-0.json", "version-negative.json", "list-null.json"}) {
-        SCOPED_TRACE(file);
-        const auto read = ItemBundle::read(fixture(file));
-        ASSERT_TRUE(read.ok()) << read.error().errorDescription().toStdString();
-        ASSERT_EQ(read.value().variables.size(), 1u);
-        EXPECT_EQ(read.value().variables[0], (ItemBundle::Variable{"city", "Oslo", std::nullopt}));
-    }
+    // Also after a byte-order mark, as some editors save a file.
+    for (const char* file : {"version-0.json", "version-negative.json", "list-null.json"})
+        for (const QByteArray& start : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+            SCOPED_TRACE(file + std::to_string(start.size()));
+            const auto read = ItemBundle::read(start + fixture(file));
+            ASSERT_TRUE(read.ok()) << read.error().errorDescription().toStdString();
+            ASSERT_EQ(read.value().variables.size(), 1u);
+            EXPECT_EQ(read.value().variables[0], (ItemBundle::Variable{"city", "Oslo", std::nullopt}));
+        }
     EXPECT_EQ(ItemBundle::read(fixture("version-negative.json")).value().version, -3);
     EXPECT_EQ(ItemBundle::read(fixture("version-negative.json")).value().exported,
               QDateTime(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC));

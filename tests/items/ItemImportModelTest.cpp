@@ -185,6 +185,24 @@ TEST_F(ItemImportModelTest, TickingManyAtOnceEndsWhereTickingThemOneAtATimeWould
     EXPECT_EQ(m->setSelected(false, {R::action("zz-b")}), (ItemRefs{R::action("zz-b"), R::trigger(ab.id)}));
 }
 
+// Among many triggers an untick of one action looks only at those naming it: those it strands
+// go, the rest stay, whatever they name.
+TEST_F(ItemImportModelTest, UntickingAnActionAmongManyTriggersUnticksOnlyThoseItStrands)
+{
+    bundle.actions = {action("zz-a"), action("zz-b")};
+    const Trigger a = trigger("Runs a", {"zz-a"});
+    const Trigger ab = trigger("Runs a and b", {"zz-b", "zz-a"});
+    const Trigger b = trigger("Runs b", {"zz-b"});
+    bundle.triggers = {a, ab, b};
+    for (int i = 0; i < 30; ++i)
+        bundle.triggers.push_back(trigger(QStringLiteral("Shipped %1").arg(i), {shippedKeyword()}));
+    auto m = model();
+    using R = ItemRef;
+    EXPECT_EQ(m->setSelected(false, R::action("zz-a")), (ItemRefs{R::action("zz-a"), R::trigger(a.id), R::trigger(ab.id)}));
+    EXPECT_EQ(m->setSelected(false, R::action("zz-b")), (ItemRefs{R::action("zz-b"), R::trigger(b.id)}));
+    EXPECT_EQ(m->selection().size(), 30);
+}
+
 TEST_F(ItemImportModelTest, AllAndNoneOfEveryItemLeaveTicksOutsideTheFileAlone)
 {
     // An action whose keyword is too long cannot be ticked, yet a trigger that needs it ticks it.

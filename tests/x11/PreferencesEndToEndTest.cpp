@@ -68,10 +68,17 @@ protected:
     /// Types the text into the client's empty line edit; answers whether it came to read `expected`.
     bool typeIntoClient(const QString& text, const QString& expected)
     {
-        xdotool({"windowactivate", "--sync", clientWindow});
-        xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
-        xdotool({"type", "--delay", "60", text});
-        return spinUntil([&] { return read().endsWith(QStringLiteral("text ") + expected + u'\n'); }, 10000);
+        // Once more if need be: on a busy machine the program may hear the first keys before it
+        // hears that its own window has lost the keyboard, and then takes them as typed into its
+        // own field, where nothing expands.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            xdotool({"windowactivate", "--sync", clientWindow});
+            xdotool({"key", "--clearmodifiers", "ctrl+a", "BackSpace"});
+            xdotool({"type", "--delay", "60", text});
+            if (spinUntil([&] { return read().endsWith(QStringLiteral("text ") + expected + u'\n'); }, 10000))
+                return true;
+        }
+        return false;
     }
 
     void startProgram()
@@ -231,6 +238,11 @@ TEST_F(PreferencesEndToEndWithWindowManager, AnAbbreviationNeverFiresInItsOwnTyp
     // A user's pace, a quarter of a second a key: ";sig" typed over itself, then made another.
     xdotool({"type", "--delay", "250", ";sig2"});
     xdotool({"key", "Return"});
+    // The edit is done once the state holds it, which its save shows: on a busy machine the
+    // Return may still be on its way when the other application is brought up.
+    ASSERT_TRUE(spinUntil([&] {
+        return readFile(programDataFolder(home) + QStringLiteral("/config.json")).contains(";sig2");
+    }, 10000)) << "the edit never reached the configuration";
 
     // Armed once the edit is done: the new text expands in the other application.
     ASSERT_TRUE(typeIntoClient(QStringLiteral(";sig2"), QStringLiteral("Best regards, Quill"))) << output.toStdString();

@@ -5,6 +5,9 @@
 #include <QFontDatabase>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
+
 namespace qb {
 
 CodeField::CodeField(const QString& placeholder, bool monospaced, int minHeight, QWidget* parent)
@@ -17,7 +20,6 @@ CodeField::CodeField(const QString& placeholder, bool monospaced, int minHeight,
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setPlaceholderText(placeholder);
-    setMinimumHeight(minHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     document()->setDocumentMargin(4);
     applyLook();
@@ -70,14 +72,30 @@ QColor CodeField::tertiaryColor(const QPalette& palette)
     return QColor(blend(text.red(), base.red()), blend(text.green(), base.green()), blend(text.blue(), base.blue()));
 }
 
+int CodeField::leastHeight() const
+{
+    // A line of the field's font with the document's margins and the frame around them: at a
+    // large desktop font one line outgrows the height asked for, and would scroll.
+    const int oneLine = fontMetrics().lineSpacing() + int(std::ceil(2 * document()->documentMargin()))
+        + 2 * frameWidth() + 4;
+    return std::max(m_minHeight, oneLine);
+}
+
+void CodeField::setLeastHeight(int height)
+{
+    m_minHeight = height;
+    setMinimumHeight(leastHeight());
+    updateGeometry();
+}
+
 QSize CodeField::sizeHint() const
 {
-    return {QPlainTextEdit::sizeHint().width(), m_minHeight};
+    return {QPlainTextEdit::sizeHint().width(), leastHeight()};
 }
 
 QSize CodeField::minimumSizeHint() const
 {
-    return {60, m_minHeight};
+    return {60, leastHeight()};
 }
 
 void CodeField::changeEvent(QEvent* event)
@@ -102,6 +120,7 @@ void CodeField::applyLook()
     QPalette own = this->palette();
     own.setColor(QPalette::PlaceholderText, tertiaryColor(palette));
     setPalette(own);
+    setMinimumHeight(leastHeight());
 }
 
 QString scriptOutputExplanation(ScriptOutput output)

@@ -34,6 +34,9 @@ public:
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
 
+    /// Asks for at least `height`, and never less than one whole line of the font.
+    void setLeastHeight(int height);
+
 Q_SIGNALS:
     /// The user changed the text.
     void edited(const QString& text);
@@ -42,6 +45,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    /// The height asked for, or one whole line of the font when that is more.
+    [[nodiscard]] int leastHeight() const;
     void applyLook();
 
     bool m_monospaced;

@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,7 +57,6 @@ QPushButton* smallButton(const QString& text)
     auto* button = new QPushButton(text);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
     QFont font = button->font();
     font.setPointSizeF(9);
     button->setFont(font);
@@ -145,6 +146,14 @@ public:
     {
         const auto& line = lineAt(index);
         painter->save();
+        if (option.state & QStyle::State_HasFocus) {
+            // The line the keyboard is on.
+            QColor wash = option.palette.color(QPalette::Highlight);
+            painter->setPen(wash);
+            wash.setAlpha(40);
+            painter->setBrush(wash);
+            painter->drawRect(option.rect.adjusted(margin / 2, 0, -margin / 2 - 1, -1));
+        }
         const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
         switch (line.kind) {
         case Kind::header:
@@ -362,6 +371,10 @@ QVariant ItemChecklistLines::data(const QModelIndex& index, int role) const
         if (l.kind != Kind::item)
             return {};
         return int(m_checklist.isOn(l.row->ref) ? Qt::Checked : Qt::Unchecked);
+    case Qt::AccessibleTextRole:
+        return accessibleName(l);
+    case Qt::AccessibleDescriptionRole:
+        return accessibleDescription(l);
     case kindRole:
         return int(l.kind);
     case depthRole:
@@ -390,15 +403,53 @@ QVariant ItemChecklistLines::data(const QModelIndex& index, int role) const
     }
 }
 
+QString ItemChecklistLines::accessibleName(const Line& l) const
+{
+    switch (l.kind) {
+    case Kind::header:
+        return itemCategory::title(l.category) + QStringLiteral(", ") + ItemChecklist::countText(l.count, isSearching())
+            + QStringLiteral(" ticked");
+    case Kind::folder:
+        return folderPath::name(l.text) + QStringLiteral(", ") + ItemChecklist::countText(l.count, isSearching())
+            + QStringLiteral(" ticked");
+    case Kind::item:
+        return l.row->title;
+    case Kind::footnote:
+    case Kind::empty:
+        return l.text;
+    }
+    return {};
+}
+
+QString ItemChecklistLines::accessibleDescription(const Line& l) const
+{
+    if (l.kind == Kind::header || l.kind == Kind::folder)
+        return isSearching() ? QString() : isOpen(l.foldKey) ? QStringLiteral("Open") : QStringLiteral("Folded");
+    if (l.kind != Kind::item)
+        return {};
+    QStringList parts;
+    if (!l.row->detail.isEmpty())
+        parts << l.row->detail;
+    if (l.row->note)
+        parts << *l.row->note;
+    if (!l.row->isSelectable)
+        parts << QStringLiteral("Cannot be ticked");
+    if (isSearching() && !l.row->folder.isEmpty())
+        parts << ItemChecklist::pathText(l.row->folder);
+    return parts.join(QStringLiteral(". "));
+}
+
 Qt::ItemFlags ItemChecklistLines::flags(const QModelIndex& index) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return Qt::NoItemFlags;
     const Line& l = line(index.row());
-    if (l.kind == Kind::item && !l.row->isSelectable)
+    // Every line but the empty list's text is a stop of the arrows, so the keyboard and a screen
+    // reader meet what the eye does, a row that cannot be ticked and its reason included.
+    if (l.kind == Kind::empty)
         return Qt::NoItemFlags;
-    Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (l.kind == Kind::item)
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (l.kind == Kind::item && l.row->isSelectable)
         flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
@@ -650,6 +701,9 @@ ItemChecklistView::ItemChecklistView(Sections sections, Ticks ticks, ItemCheckli
     bar->setSpacing(8);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setAccessibleName(QStringLiteral("Search items"));
+    m_search->setAccessibleDescription(QStringLiteral("Down arrow goes to the list"));
+    m_search->installEventFilter(this);
     m_search->setClearButtonEnabled(true);
     m_search->setFrame(false);
     m_search->addAction(searchIcon(secondaryColour()), QLineEdit::LeadingPosition);
@@ -684,7 +738,11 @@ ItemChecklistView::ItemChecklistView(Sections sections, Ticks ticks, ItemCheckli
     m_list->setIndentation(0);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->setAccessibleName(QStringLiteral("Items"));
+    m_list->setAccessibleDescription(
+        QStringLiteral("Space ticks or unticks; on a section or folder, all of it. Left and Right fold and unfold."));
+    m_list->installEventFilter(this);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Scrolling by line needs the height of the lines in sight only, not of every line.
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -713,6 +771,127 @@ void ItemChecklistView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_search->setFocus();
+}
+
+int ItemChecklistView::currentLine() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    return current.isValid() && current.row() < m_lines->rowCount() ? current.row() : -1;
+}
+
+bool ItemChecklistView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::FocusIn) {
+        // Come to by Tab or ↓, the list starts on its first line, drawn as the keyboard's.
+        if (currentLine() < 0 && m_lines->rowCount() > 0 && (m_lines->flags(m_lines->index(0)) & Qt::ItemIsEnabled))
+            m_list->setCurrentIndex(m_lines->index(0));
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~(Qt::KeypadModifier))
+        return QWidget::eventFilter(watched, event);
+    if (watched == m_search) {
+        if (key->key() != Qt::Key_Down)
+            return false;
+        m_list->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (watched != m_list)
+        return QWidget::eventFilter(watched, event);
+    const int row = currentLine();
+    switch (key->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+        if (row >= 0)
+            toggle(row);
+        return true;
+    case Qt::Key_Left:
+        if (row >= 0)
+            leave(row);
+        return true;
+    case Qt::Key_Right:
+        if (row >= 0) {
+            const auto& line = m_lines->line(row);
+            if ((line.kind == Kind::header || line.kind == Kind::folder) && !m_checklist.isSearching()
+                && m_checklist.isFolded(line.foldKey)) {
+                m_keptGroup = line.foldKey;
+                fold(line.foldKey);
+            }
+        }
+        return true;
+    case Qt::Key_Up:
+        // Above the first line is the search field.
+        if (row <= 0) {
+            m_search->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ItemChecklistView::toggle(int row)
+{
+    const auto& line = m_lines->line(row);
+    if (line.kind == Kind::item) {
+        if (!line.row->isSelectable)
+            return;
+        const QModelIndex index = m_lines->index(row);
+        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        m_lines->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        announce(row, true);
+    } else if (line.kind == Kind::header || line.kind == Kind::folder) {
+        if (!line.count.canTickAll() && !line.count.canTickNone())
+            return;
+        tickAll(*line.rows, line.count.canTickAll());
+        announce(row, false);
+    }
+}
+
+void ItemChecklistView::leave(int row)
+{
+    const auto& line = m_lines->line(row);
+    const bool group = line.kind == Kind::header || line.kind == Kind::folder;
+    // Asked of the checklist, which a fold changes at once, not of the lines it is still listing.
+    if (group && !m_checklist.isSearching() && !m_checklist.isFolded(line.foldKey)) {
+        m_keptGroup = line.foldKey;
+        fold(line.foldKey);
+        return;
+    }
+    if (line.kind == Kind::header)
+        return;
+    // The group a line is in: its folder, one level up, or else its section's header.
+    const int depth = line.depth - 1;
+    for (int up = row - 1; up >= 0; --up) {
+        const auto& above = m_lines->line(up);
+        if (above.kind == Kind::header || (above.kind == Kind::folder && above.depth == depth && depth >= 0)) {
+            m_list->setCurrentIndex(m_lines->index(up));
+            m_list->scrollTo(m_lines->index(up));
+            return;
+        }
+    }
+}
+
+void ItemChecklistView::announce(int row, bool checkedChanged)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list);
+    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface* cell = table ? table->cellAt(row, 0) : nullptr;
+    if (!cell)
+        return;
+    if (checkedChanged) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(cell, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    QAccessibleEvent named(cell, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
 }
 
 void ItemChecklistView::fold(const QString& key)
@@ -762,6 +941,19 @@ void ItemChecklistView::arrived(quint64 request, ItemChecklistLines::Listing lis
     const int scroll = m_list->verticalScrollBar()->value();
     freeLater(m_lines->adopt(std::move(listing), countedWith));
     m_list->verticalScrollBar()->setValue(scroll);
+    // The keyboard stays on the group it folded or unfolded: one pass over the lines, made only
+    // after a fold from the keyboard, and ended at the group.
+    if (!m_keptGroup.isEmpty()) {
+        for (int row = 0; row < m_lines->rowCount(); ++row) {
+            const auto& line = m_lines->line(row);
+            if ((line.kind == Kind::header || line.kind == Kind::folder) && line.foldKey == m_keptGroup) {
+                m_list->setCurrentIndex(m_lines->index(row));
+                m_list->scrollTo(m_lines->index(row));
+                break;
+            }
+        }
+        m_keptGroup.clear();
+    }
     showListing();
     Q_EMIT listed();
 }

@@ -140,6 +140,10 @@ Q_SIGNALS:
     void ticked();
 
 private:
+    /// What a screen reader calls the line: a group's title and count, an item's title.
+    [[nodiscard]] QString accessibleName(const Line& l) const;
+    /// What it adds: an item's detail and note, whether a group is folded.
+    [[nodiscard]] QString accessibleDescription(const Line& l) const;
     /// Moves the counts of the groups that hold the refs whose tick changed, all ticked (`on`)
     /// or all unticked: a tick costs the groups of what it changed, not a count of every row.
     void counted(const ItemRefs& changed, bool on);
@@ -196,8 +200,20 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// The keys of the search field and the list: ↓ from the search into the list, ↑ from its
+    /// first line back; Space ticks a row, or a group's rows; ← and → fold and unfold.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Space on a line: an item's tick turns over; a group ticks all its rows, or none once
+    /// every one is ticked.
+    void toggle(int row);
+    /// ← on a line: an open group folds; anything else goes to the group it is in.
+    void leave(int row);
+    /// Tells a screen reader that the line's tick or count changed.
+    void announce(int row, bool checkedChanged);
+    /// The line the list's keyboard is on, or -1.
+    [[nodiscard]] int currentLine() const;
     /// Asks for every line to be listed again from the sections, the search and the folding.
     void rebuild();
     /// Shows the lines of request `request`, unless a later one overtook it.
@@ -217,6 +233,8 @@ private:
     std::shared_ptr<std::atomic<quint64>> m_requests = std::make_shared<std::atomic<quint64>>(0);
     /// The request whose lines are awaited, or 0.
     quint64 m_awaited = 0;
+    /// The fold key of the group the keyboard folded or unfolded, to stay on once relisted.
+    QString m_keptGroup;
 };
 
 } // namespace qb

@@ -11,9 +11,11 @@
 #include "ui/preferences/actions/ActionsPreferencesView.h"
 #include "ui/preferences/advanced/AdvancedPreferencesView.h"
 #include "ui/preferences/appearance/AppearancePreferencesView.h"
+#include "ui/preferences/appearance/CustomThemeEditor.h"
 #include "ui/preferences/general/GeneralPreferencesView.h"
 #include "ui/preferences/OutlinePaneView.h"
 #include "ui/preferences/PaneKit.h"
+#include "ui/windows/ItemWindows.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 #include "ui/preferences/sounds/SoundsPreferencesView.h"
 #include "ui/preferences/triggers/TriggerEditor.h"
@@ -24,16 +26,20 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QThreadPool>
+#include <QTreeView>
 
 using namespace qb;
 
@@ -239,6 +245,19 @@ void expectFits(QWidget* pane)
             << describe(control) << " ends at " << shown.right() << " in a room " << room->width() << " wide";
         EXPECT_GE(control->width(), control->minimumSizeHint().width()) << describe(control) << " is squeezed";
     }
+    // A field of one line has the room for it, and does not scroll.
+    for (QPlainTextEdit* field : pane->findChildren<QPlainTextEdit*>()) {
+        if (field->isVisible() && field->document()->lineCount() <= 1) {
+            EXPECT_FALSE(field->verticalScrollBar()->isVisible())
+                << "\"" << field->toPlainText().left(40).toStdString() << "\" scrolls on one line";
+        }
+    }
+    // A short folder name is shown whole; only a long path is cut.
+    for (auto* button : pane->findChildren<paneKit::ElidingToolButton*>()) {
+        if (button->isVisible() && button->text().size() <= 12) {
+            EXPECT_EQ(button->shownText(), button->text());
+        }
+    }
     // A wrapping text is given the height of all its lines at the width it has.
     for (QLabel* label : pane->findChildren<QLabel*>()) {
         if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty() || label->maximumHeight() < 1000)
@@ -355,8 +374,36 @@ QStringList namelessControls(QWidget* root)
     return found;
 }
 
+/// The names that more than one control under `root` the keyboard can reach is read by, with
+/// their classes: a screen reader could not tell them apart. A box is left out, named by its
+/// value and told apart by its label, and so is a control in a row of a list or table, told
+/// apart by its row.
+QStringList namesTwice(QWidget* root)
+{
+    QHash<QString, QStringList> byName;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(root) || widget->focusPolicy() == Qt::NoFocus || !widget->isEnabled()
+            || qobject_cast<QComboBox*>(widget))
+            continue;
+        bool inRow = false;
+        for (QWidget* up = widget->parentWidget(); up && !inRow; up = up->parentWidget())
+            if (auto* view = qobject_cast<QAbstractItemView*>(up))
+                inRow = view->viewport()->isAncestorOf(widget);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        const QString name = node ? node->text(QAccessible::Name).trimmed() : QString();
+        if (!inRow && !name.isEmpty())
+            byName[name] << QString::fromLatin1(widget->metaObject()->className());
+    }
+    QStringList twice;
+    for (auto it = byName.cbegin(); it != byName.cend(); ++it)
+        if (it->size() > 1)
+            twice << it.key() + QStringLiteral(" (") + it->join(QStringLiteral(", ")) + u')';
+    return twice;
+}
+
 // A screen reader says what each control is: every control the keyboard can reach in every pane
-// has a name, and the boxes beside their labels are named by them, not by their values.
+// has a name, no two in a pane alike, and the boxes beside their labels are named by them, not by
+// their values.
 TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
 {
     // A list and a secret beside the plain variables, so every kind of Value cell is there.
@@ -378,7 +425,47 @@ TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
         QCoreApplication::processEvents();
         const QStringList nameless = namelessControls(controller->window());
         EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QStringLiteral("\n")).toStdString();
+        const QStringList twice = namesTwice(controller->pane());
+        EXPECT_TRUE(twice.isEmpty()) << twice.join(QStringLiteral(" | ")).toStdString();
     }
+
+    // An action's help as it is read, links and all.
+    controller->show(PreferencesTab::actions);
+    QCoreApplication::processEvents();
+    const auto helped = std::find_if(state->actions().cbegin(), state->actions().cend(),
+                                     [](const Action& action) { return action.isBuiltIn && action.help.contains(u'`'); });
+    ASSERT_NE(helped, state->actions().cend());
+    select(helped->name);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(namelessControls(controller->window()).isEmpty())
+        << namelessControls(controller->window()).join(QStringLiteral("\n")).toStdString();
+
+    // A theme of the user's, both its optional colours on: every control its own name, and Tab
+    // going down the rows as they stand.
+    controller->show(PreferencesTab::appearance);
+    QCoreApplication::processEvents();
+    auto* appearance = qobject_cast<AppearancePreferencesView*>(controller->pane());
+    ASSERT_NE(appearance, nullptr);
+    appearance->model().duplicate(appearance->model().shown());
+    QCoreApplication::processEvents();
+    CustomThemeEditor* themeEditor = appearance->editor();
+    ASSERT_NE(themeEditor, nullptr);
+    for (OptionalColorRow* optional : {themeEditor->tintRow(), themeEditor->accentRow()})
+        if (!optional->toggle()->isChecked())
+            optional->toggle()->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(namelessControls(controller->window()).isEmpty())
+        << namelessControls(controller->window()).join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(namesTwice(controller->pane()).isEmpty()) << namesTwice(controller->pane()).join(u'|').toStdString();
+    QStringList tabbed;
+    QWidget* at = themeEditor->tintRow()->toggle();
+    for (; tabbed.size() < 6; at = at->nextInFocusChain())
+        if (at->focusPolicy() & Qt::TabFocus && at->isVisibleTo(controller->pane()))
+            tabbed << QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name);
+    EXPECT_EQ(tabbed, (QStringList{"Tint", "Pick tint", "Tint as hex", "Accent", "Pick accent", "Accent as hex"}));
+    while (!(at->focusPolicy() & Qt::TabFocus && at->isVisibleTo(controller->pane())))
+        at = at->nextInFocusChain();
+    EXPECT_TRUE(qobject_cast<QComboBox*>(at)) << "after the colours come the rows' boxes, not " << describe(at);
 
     // A box is labelled by the label beside it (on Linux a box's name is its value).
     controller->show(PreferencesTab::general);
@@ -407,6 +494,54 @@ TEST_F(PaneFitTest, EveryControlTheKeyboardReachesHasAName)
     const QStringList commands = recorderLabels();
     EXPECT_TRUE(commands.contains(QStringLiteral("Open preferences"))) << commands.join(u'|').toStdString();
     EXPECT_GE(commands.size(), 12);
+}
+
+// The "Import Items" window: its search field, buttons, list, sections, folder and rows all
+// named, none alike, and each row read as ticked or not.
+TEST_F(PaneFitTest, TheImportItemsWindowNamesEveryControlAndLine)
+{
+    ItemBundle bundle;
+    Action tidy;
+    tidy.name = QStringLiteral("zz-tidy");
+    tidy.kind = ActionKind::substitute;
+    tidy.folder = QStringLiteral("Text");
+    bundle.actions.push_back(tidy);
+    bundle.variables = {ItemBundle::Variable{.name = QStringLiteral("zzkeep"), .value = QStringLiteral("2")},
+                        ItemBundle::Variable{.name = QStringLiteral("!secret"), .value = QStringLiteral("3")}};
+    bundle.abbreviations = {Abbreviation{.typed = QStringLiteral(";zzone"), .expansion = QStringLiteral("one")}};
+    ItemImportModel model(bundle, QStringLiteral("few.json"), *state);
+    ItemImportWindow window(model, [](const std::optional<QString>&) {});
+    window.show();
+    QCoreApplication::processEvents();
+
+    const QStringList nameless = namelessControls(&window);
+    EXPECT_TRUE(nameless.isEmpty()) << nameless.join(QStringLiteral("\n")).toStdString();
+    EXPECT_TRUE(namesTwice(&window).isEmpty()) << namesTwice(&window).join(u'|').toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window.checklist()->searchField())->text(QAccessible::Name),
+              QStringLiteral("Search items"));
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(window.checklist()->list());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Items"));
+    const auto line = [&](const QString& name) -> QAccessibleInterface* {
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface* child = list->child(i); child && child->text(QAccessible::Name).contains(name))
+                return child;
+        return nullptr;
+    };
+    ASSERT_NE(line(QStringLiteral("Actions, 1 of 1 ticked")), nullptr);
+    ASSERT_NE(line(QStringLiteral("Text, 1 of 1 ticked")), nullptr);
+    QAccessibleInterface* tidyLine = line(QStringLiteral("zz-tidy"));
+    ASSERT_NE(tidyLine, nullptr);
+    EXPECT_TRUE(tidyLine->state().checkable);
+    EXPECT_TRUE(tidyLine->state().checked);
+    model.setSelected(false, ItemRef::action(QStringLiteral("zz-tidy")));
+    EXPECT_FALSE(line(QStringLiteral("zz-tidy"))->state().checked);
+    QAccessibleInterface* secret = line(QStringLiteral("!secret"));
+    ASSERT_NE(secret, nullptr);
+    EXPECT_FALSE(secret->state().checkable) << "a row that cannot be ticked is not offered as a tick";
+    EXPECT_TRUE(secret->text(QAccessible::Description).contains(QStringLiteral("Cannot be ticked")));
+    window.close();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,66 @@ TEST_F(ItemChecklistViewTest, AllAndNoneUnderASearchTickWhatItFoundAndNothingEls
     EXPECT_TRUE(ticks.isEmpty());
     EXPECT_EQ(described(*view->lines()), expected({}));
     EXPECT_FALSE(button("None")->isEnabled());
+}
+
+// The list by the keys alone: ↓ from the search into the list, ↑ from its first line back;
+// Space turns a row's tick over, and a folder's or a section's rows all at once; ← goes up to
+// a row's folder and folds it, staying on it once the lines are listed again; → unfolds it.
+TEST_F(ItemChecklistViewTest, TheListIsWorkedByTheKeys)
+{
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return view->isActiveWindow(); }));
+    QTreeView* list = view->list();
+    const auto current = [&] {
+        const QModelIndex at = list->currentIndex();
+        return at.isValid() ? at.data(Qt::AccessibleTextRole).toString() : QString();
+    };
+    const auto key = [&](QWidget* to, Qt::Key k) { QTest::keyClick(to, k); };
+    const ItemRef trim = ItemRef::action("trim");
+    const ItemRef kcase = ItemRef::action("k-case");
+
+    key(view->searchField(), Qt::Key_Down);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return list->hasFocus(); }));
+    // Lines: Actions, k-locked, Text, trim, Case, k-case, Abbreviations, …
+    EXPECT_EQ(current(), QStringLiteral("Actions, 2 of 2 ticked"));
+    key(list, Qt::Key_Up);
+    EXPECT_TRUE(view->searchField()->hasFocus());
+    key(view->searchField(), Qt::Key_Down);
+
+    key(list, Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("k-locked")) << "a row that cannot be ticked is still read";
+    key(list, Qt::Key_Space);
+    EXPECT_EQ(ticks, allRefs(*sections));
+    key(list, Qt::Key_Down);
+    key(list, Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("trim"));
+    key(list, Qt::Key_Space);
+    EXPECT_FALSE(ticks.contains(trim));
+    EXPECT_EQ(list->currentIndex().data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    key(list, Qt::Key_Left);
+    EXPECT_EQ(current(), QStringLiteral("Text, 1 of 2 ticked"));
+    // Some of its rows ticked: Space ticks them all; then, all ticked, none.
+    key(list, Qt::Key_Space);
+    EXPECT_TRUE(ticks.contains(trim) && ticks.contains(kcase));
+    key(list, Qt::Key_Space);
+    EXPECT_FALSE(ticks.contains(trim) || ticks.contains(kcase));
+    EXPECT_EQ(current(), QStringLiteral("Text, 0 of 2 ticked"));
+
+    key(list, Qt::Key_Left);
+    awaitLines();
+    EXPECT_EQ(current(), QStringLiteral("Text, 0 of 2 ticked"));
+    EXPECT_EQ(list->currentIndex().data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Folded"));
+    key(list, Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("Abbreviations, 300 of 300 ticked")) << "the folded folder's rows are passed";
+    key(list, Qt::Key_Space);
+    EXPECT_EQ(ticks.size(), 0);
+    key(list, Qt::Key_Up);
+    key(list, Qt::Key_Right);
+    awaitLines();
+    EXPECT_EQ(current(), QStringLiteral("Text, 0 of 2 ticked"));
+    key(list, Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("trim"));
 }
 
 } // namespace

@@ -65,7 +65,7 @@ protected:
         ASSERT_TRUE(state->files().isLoaded());
         ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
         // The debounced save writes on the queue: the file holds it once the queue is through.
-        StateFiles::historyWriteQueue().drain();
+        StateFiles::configWriteQueue().drain();
     }
 
     QString path(const QString& name) const { return files.filePath(name); }

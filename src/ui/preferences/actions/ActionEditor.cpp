@@ -347,6 +347,9 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
     layout->addWidget(m_hint);
 
     auto* switchRow = new QHBoxLayout;
+    m_switchRow = switchRow;
+    m_header = header;
+    header->installEventFilter(this);
     switchRow->setSpacing(16);
     m_enabled = new QCheckBox(QStringLiteral("Show in the overlay and tray menu"), header);
     switchRow->addWidget(m_enabled);
@@ -376,12 +379,29 @@ QWidget* ActionEditor::buildHeader(QWidget* parent)
     m_folderMenu->setPopupMode(QToolButton::InstantPopup);
     m_folderMenu->setMenu(new QMenu(m_folderMenu));
     connect(m_folderMenu->menu(), &QMenu::aboutToShow, this, &ActionEditor::fillFolderMenu);
-    switchRow->addWidget(m_folderMenu);
+    switchRow->addWidget(m_folderMenu, 0, Qt::AlignLeft);
     layout->addLayout(switchRow);
 
     m_keywordWarnings = column(header, 4);
     layout->addWidget(m_keywordWarnings);
     return header;
+}
+
+bool ActionEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header && event->type() == QEvent::Resize) {
+        // At a large desktop font the switch leaves the folder button too little room: "Top
+        // Level" would be cut to "Top…vel". The button then goes under the switch, whole.
+        int wanted = m_enabled->sizeHint().width() + m_folderMenu->sizeHint().width() + m_switchRow->spacing();
+        if (m_libraryFolder->isVisibleTo(m_header))
+            wanted += m_libraryFolder->sizeHint().width() + m_switchRow->spacing();
+        const QMargins margins = m_header->layout()->contentsMargins();
+        const int room = m_header->width() - margins.left() - margins.right();
+        const auto direction = wanted <= room ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_switchRow->direction() != direction)
+            m_switchRow->setDirection(direction);
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void ActionEditor::fillFolderMenu()
@@ -456,6 +476,8 @@ QGroupBox* ActionEditor::buildHelp(QWidget* parent)
     QWidget* reading = column(m_helpPages, 0);
     static_cast<QVBoxLayout*>(reading->layout())->setContentsMargins(0, 2, 0, 2);
     m_helpView = new HelpView(reading);
+    // Its links are Tab stops: it is named as the field that writes it is.
+    m_helpView->setAccessibleName(QStringLiteral("Help"));
     reading->layout()->addWidget(m_helpView);
     m_helpPlaceholder = new QLabel(reading);
     m_helpPlaceholder->setTextFormat(Qt::PlainText);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -51,6 +52,8 @@ Q_SIGNALS:
 protected:
     /// Closing the window hides the editor without letting it go: its test stops with it.
     void hideEvent(QHideEvent* event) override;
+    /// Stacks the header's switch and folder button when the header is too narrow for both.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct BodyRows;
@@ -78,6 +81,8 @@ private:
     QLabel* m_hint = nullptr;
     QCheckBox* m_enabled = nullptr;
     QToolButton* m_folderMenu = nullptr;
+    QWidget* m_header = nullptr;
+    QBoxLayout* m_switchRow = nullptr;
     QWidget* m_libraryFolder = nullptr;
     QLabel* m_folderLabel = nullptr;
     QWidget* m_keywordWarnings = nullptr;

@@ -133,6 +133,7 @@ void AdvancedPreferencesView::build()
         m_key = new VerbatimLabel(content, Qt::ElideMiddle);
         m_reveal = new QPushButton(QStringLiteral("Show"), content);
         m_copyKey = new QPushButton(QStringLiteral("Copy"), content);
+        m_copyKey->setAccessibleName(QStringLiteral("Copy the key"));
         m_keyRow = line(content, {m_key, m_reveal, m_copyKey}, false);
         section->addRow(QStringLiteral("Key"), m_keyRow);
         connect(m_reveal, &QPushButton::clicked, m_model, &AdvancedPaneModel::toggleReveal);
@@ -153,9 +154,11 @@ void AdvancedPreferencesView::build()
         section->addRow(m_tryItCaption);
         m_curl = new VerbatimLabel(content, Qt::ElideRight);
         auto* copyCurl = new QPushButton(QStringLiteral("Copy"), content);
+        copyCurl->setAccessibleName(QStringLiteral("Copy the terminal command"));
         section->addRow(QStringLiteral("From a terminal"), line(content, {m_curl, copyCurl}, false));
         m_mcp = new VerbatimLabel(content, Qt::ElideRight);
         auto* copyMCP = new QPushButton(QStringLiteral("Copy"), content);
+        copyMCP->setAccessibleName(QStringLiteral("Copy the assistant's settings"));
         section->addRow(QStringLiteral("From an assistant"), line(content, {m_mcp, copyMCP}, false));
         connect(copyCurl, &QPushButton::clicked, m_model, &AdvancedPaneModel::copyCurl);
         connect(copyMCP, &QPushButton::clicked, m_model, &AdvancedPaneModel::copyMCP);

@@ -112,7 +112,8 @@ void AppearancePreferencesView::build()
     m_duplicate->setIcon(symbol(QStringLiteral("plus")));
     m_duplicate->setAutoRaise(true);
     m_duplicate->setToolTip(QStringLiteral("Make a theme of your own from the selected one"));
-    m_duplicate->setAccessibleName(QStringLiteral("Duplicate"));
+    // The note under a shipped theme has a "Duplicate" button of its own.
+    m_duplicate->setAccessibleName(QStringLiteral("Duplicate the selected theme"));
     m_delete = new QToolButton(toolbar);
     m_delete->setIcon(symbol(QStringLiteral("minus")));
     m_delete->setAutoRaise(true);

@@ -23,9 +23,10 @@ ColorRow::ColorRow(const QString& title, const HexColor& hex, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    m_swatch->setAccessibleName(title);
+    // Beside the switch named by the title, each is named by what it does.
+    m_swatch->setAccessibleName(QStringLiteral("Pick ") + title.toLower());
     m_swatch->setFixedSize(40, 22);
-    m_field->setAccessibleName(title);
+    m_field->setAccessibleName(title + QStringLiteral(" as hex"));
     m_field->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_field->setFixedWidth(90);
     m_field->setText(hex.hex());
@@ -128,6 +129,9 @@ void OptionalColorRow::setHex(const std::optional<HexColor>& hex)
     }
     m_row = new ColorRow(m_title, *hex, this);
     layout()->addWidget(m_row);
+    // Made after every control below it, it is put back after its switch in the Tab order.
+    QWidget::setTabOrder(m_toggle, m_row->swatch());
+    QWidget::setTabOrder(m_row->swatch(), m_row->field());
     connect(m_row, &ColorRow::edited, this, [this](const HexColor& h) { Q_EMIT edited(h); });
 }
 

@@ -29,6 +29,7 @@ public:
     void setHex(const HexColor& hex);
     [[nodiscard]] const HexColor& hex() const { return m_hex; }
     [[nodiscard]] QLineEdit* field() const { return m_field; }
+    [[nodiscard]] QToolButton* swatch() const { return m_swatch; }
     /// What choosing `color` in the dialog does: nothing for a colour with no sRGB form.
     void choose(const QColor& color);
 

@@ -108,6 +108,9 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
     auto* title = new QHBoxLayout;
     title->addWidget(m_name, 1);
     column->addLayout(title);
+    m_nameProblem = note({}, warningColor(), content);
+    m_nameProblem->hide();
+    column->addWidget(m_nameProblem);
     auto* switches = new QHBoxLayout;
     m_enabled = new QCheckBox(QStringLiteral("Enabled"), content);
     connect(m_enabled, &QCheckBox::clicked, m_model, &TriggerEditorModel::setEnabled);
@@ -253,6 +256,8 @@ TriggerEditor::TriggerEditor(AppState& state, const QUuid& id, const Pasteboard*
 QStringList TriggerEditor::problems() const
 {
     QStringList out;
+    if (!m_nameProblem->isHidden())
+        out.append(m_nameProblem->text());
     for (const ConditionRow& row : m_conditions)
         if (row.problem->isVisible() || !row.problem->isHidden())
             if (!row.problem->text().isEmpty())
@@ -281,6 +286,9 @@ void TriggerEditor::refreshHeader(const Trigger& trigger)
 {
     if (m_name->text() != trigger.name)
         m_name->setText(trigger.name);
+    const std::optional<QString>& nameProblem = m_model->nameProblem();
+    m_nameProblem->setText(nameProblem.value_or(QString()));
+    m_nameProblem->setVisible(nameProblem.has_value());
     m_enabled->setChecked(trigger.enabled);
     m_enabled->setEnabled(!trigger.conditions.empty());
     m_enabled->setToolTip(trigger.conditions.empty() ? QStringLiteral("Add a condition before this trigger can fire.")
@@ -292,7 +300,7 @@ void TriggerEditor::refreshHeader(const Trigger& trigger)
         button->setEnabled(trigger.conditions.size() >= 2);
 }
 
-QWidget* TriggerEditor::conditionBox(const TriggerCondition& condition, ConditionRow& row)
+QWidget* TriggerEditor::conditionBox(const TriggerCondition& condition, int position, ConditionRow& row)
 {
     QWidget* box = tinted(nullptr);
     auto* column = new QVBoxLayout(box);
@@ -309,7 +317,8 @@ QWidget* TriggerEditor::conditionBox(const TriggerCondition& condition, Conditio
     top->addWidget(row.kind);
     top->addStretch();
     QToolButton* remove = flatButton(QStringLiteral("trash"), box);
-    remove->setAccessibleName(QStringLiteral("Remove condition"));
+    // Each condition's by its number, as the actions' rows are: there may be several.
+    remove->setAccessibleName(QStringLiteral("Remove condition %1").arg(position + 1));
     connect(remove, &QToolButton::clicked, m_model, [this, id] { m_model->removeCondition(id); });
     top->addWidget(remove);
     column->addLayout(top);
@@ -336,7 +345,7 @@ void TriggerEditor::refreshConditions(const Trigger& trigger)
         m_conditions.clear();
         for (const TriggerCondition& condition : trigger.conditions) {
             ConditionRow row{};
-            m_conditionList->addWidget(conditionBox(condition, row));
+            m_conditionList->addWidget(conditionBox(condition, int(m_conditions.size()), row));
             m_conditions.push_back(row);
         }
         orderTabsByLayout(widget());
@@ -350,7 +359,7 @@ void TriggerEditor::refreshConditions(const Trigger& trigger)
         row.field->setText(condition.source);
         row.field->setPlaceholderText(TriggerEditorModel::placeholder(condition.kind));
         row.field->setAccessibleName(TriggerEditorModel::label(condition.kind));
-        row.field->setMinimumHeight(TriggerEditorModel::minimumHeight(condition.kind));
+        row.field->setLeastHeight(TriggerEditorModel::minimumHeight(condition.kind));
         const auto problem = TriggerEditorModel::patternProblem(condition, variables);
         row.problem->setText(problem.value_or(QString()));
         row.problem->setVisible(problem.has_value());

@@ -63,12 +63,13 @@ private:
     void refreshConditions(const Trigger& trigger);
     void refreshActions(const Trigger& trigger);
     void refreshTest();
-    QWidget* conditionBox(const TriggerCondition& condition, ConditionRow& row);
+    QWidget* conditionBox(const TriggerCondition& condition, int position, ConditionRow& row);
     QWidget* actionBox(int position, const QString& keyword, ActionRow& row);
 
     TriggerEditorModel* m_model;
     const Pasteboard* m_pasteboard;
     QLineEdit* m_name;
+    QLabel* m_nameProblem;
     QCheckBox* m_enabled;
     QCheckBox* m_stops;
     QToolButton* m_folder;

@@ -287,7 +287,9 @@ TEST(CodeFieldTest, ShowsTheOwnersTextAndHandsOutEveryEdit)
     CodeField field("regex", true, 28);
     QSignalSpy edited(&field, &CodeField::edited);
     EXPECT_EQ(field.placeholderText(), "regex");
-    EXPECT_EQ(field.minimumHeight(), 28);
+    // The height asked for, or one line of its font when that is taller.
+    EXPECT_GE(field.minimumHeight(), 28);
+    EXPECT_GE(field.minimumHeight(), field.fontMetrics().lineSpacing());
     EXPECT_TRUE(field.font().fixedPitch() || QFontInfo(field.font()).fixedPitch());
     EXPECT_FALSE(QFontInfo(CodeField::fieldFont(false)).fixedPitch() && !QFontInfo(QApplication::font()).fixedPitch());
 

@@ -527,6 +527,26 @@ TEST_F(TriggerEditorTest, ClosingTheEditorOrRunningAgainStopsALongRun)
     qbtest::expectClosingOrRunningAgainStopsALongRun([&] { return std::make_unique<TriggerEditorModel>(*state, slow.id); });
 }
 
+// A name past the limit is refused with the limit said, the trigger keeping its name; one that
+// fits is taken and clears the refusal.
+TEST_F(TriggerEditorTest, ANameLongerThanTheLimitIsRefusedWithTheLimit)
+{
+    TriggerEditor view(*state, state->triggers()[0].id, nullptr);
+    auto* name = view.findChild<QLineEdit*>();
+    ASSERT_NE(name, nullptr);
+    name->selectAll();
+    name->insert(QString(300, u'n'));
+    EXPECT_EQ(state->triggers()[0].name, "T");
+    EXPECT_EQ(name->text(), "T");
+    EXPECT_TRUE(view.problems().contains("A name can be at most 256 characters long — this one has 300."))
+        << view.problems().join(" | ").toStdString();
+
+    name->selectAll();
+    name->insert(QString(256, u'n'));
+    EXPECT_EQ(state->triggers()[0].name, QString(256, u'n'));
+    EXPECT_FALSE(view.problems().join(u' ').contains("at most 256 characters"));
+}
+
 TEST_F(TriggerEditorTest, EditorShowsTheProblemsAndTheVerdict)
 {
     TriggerEditor view(*state, state->triggers()[0].id, nullptr);
