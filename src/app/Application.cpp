@@ -261,7 +261,10 @@ struct Services {
         tutorial = std::make_unique<TutorialController>(
             state, TutorialController::Services{.overlay = overlay.get(),
                                                 .appearance = &appearance,
-                                                .keepClear = [] { return PreferencesController::shared().screenAreas(); }});
+                                                .keepClear = [] { return PreferencesController::shared().screenAreas(); },
+                                                .makeRoom = [](const QRect& card) {
+                                                    return PreferencesController::shared().moveClearOf(card);
+                                                }});
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
                        .overlay = overlay.get(),
@@ -364,6 +367,9 @@ struct Services {
                                                    .alerts = &alerts,
                                                    .notices = notices.get()});
         });
+        // The desktop places a new window after it is shown, often not where it was asked to be.
+        QObject::connect(preferences.get(), &PreferencesController::placed, tutorial.get(),
+                         &TutorialController::reposition);
         PreferencesController::setShared(std::move(preferences));
     }
 

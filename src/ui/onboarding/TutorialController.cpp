@@ -19,6 +19,7 @@
 #include <QQuickView>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -372,6 +373,12 @@ QPoint TutorialController::placeCard(const QRect& area, QSize card, const QList<
     return best;
 }
 
+void TutorialController::reposition()
+{
+    if (m_panel && m_panel->isVisible())
+        position(m_panel);
+}
+
 void TutorialController::position(QQuickView* panel)
 {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -379,13 +386,24 @@ void TutorialController::position(QQuickView* panel)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QList<QRect> keepClear;
-    if (m_services.overlay)
-        keepClear << m_services.overlay->searchArea();
-    if (m_services.keepClear)
-        keepClear << m_services.keepClear();
-    keepClear.removeIf([](const QRect& rect) { return rect.isEmpty(); });
-    const QPoint place = placeCard(screen->availableGeometry(), panel->size(), keepClear);
+    const auto keepClear = [this] {
+        QList<QRect> areas;
+        if (m_services.overlay)
+            areas << m_services.overlay->searchArea();
+        if (m_services.keepClear)
+            areas << m_services.keepClear();
+        areas.removeIf([](const QRect& rect) { return rect.isEmpty(); });
+        return areas;
+    };
+    const QRect area = screen->availableGeometry();
+    QList<QRect> clear = keepClear();
+    QPoint place = placeCard(area, panel->size(), clear);
+    const QRect card(place, panel->size());
+    const bool covers = std::any_of(clear.cbegin(), clear.cend(), [&](const QRect& rect) { return rect.intersects(card); });
+    // On a screen too small for the card beside Preferences, any place of the card's covers part
+    // of the window the last step works in; the window steps down below the card's home instead.
+    if (covers && m_services.makeRoom && m_services.makeRoom(QRect(placeCard(area, panel->size(), {}), panel->size())))
+        place = placeCard(area, panel->size(), keepClear());
     if (place != panel->position())
         panel->setPosition(place);
 }

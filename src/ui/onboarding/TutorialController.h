@@ -45,6 +45,9 @@ public:
         /// window's tabs and the window itself, where the last step sends the user. The
         /// overlay's search bar comes before them all.
         std::function<QList<QRect>()> keepClear = nullptr;
+        /// Moves our own window out from under the card standing at that rectangle, where its
+        /// screen has room for both; says whether it moved.
+        std::function<bool(const QRect& card)> makeRoom = nullptr;
     };
 
     TutorialController(AppState& state, Services services, QObject* parent = nullptr);
@@ -59,6 +62,8 @@ public:
     void stop();
     /// Moves on to the next step at once, without a confirmation.
     void skipStep();
+    /// Places the card again after something it keeps clear of moved.
+    void reposition();
 
     [[nodiscard]] bool isRunning() const { return m_model != nullptr; }
     /// The running tutorial's content; null when none runs.

@@ -28,7 +28,10 @@ std::unique_ptr<PreferencesController>& sharedInstance()
 /// Closing only hides the window, and first writes everything the panes changed.
 class PreferencesWindow : public QMainWindow {
 public:
-    explicit PreferencesWindow(std::function<void()> closing) : m_closing(std::move(closing)) {}
+    PreferencesWindow(std::function<void()> closing, std::function<void()> placed)
+        : m_closing(std::move(closing)), m_placed(std::move(placed))
+    {
+    }
 
 protected:
     void closeEvent(QCloseEvent* event) override
@@ -36,9 +39,20 @@ protected:
         m_closing();
         QMainWindow::closeEvent(event);
     }
+    void moveEvent(QMoveEvent* event) override
+    {
+        QMainWindow::moveEvent(event);
+        m_placed();
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QMainWindow::resizeEvent(event);
+        m_placed();
+    }
 
 private:
     std::function<void()> m_closing;
+    std::function<void()> m_placed;
 };
 
 // Abbreviations and Variables sit in a margin; the other panes reach the window's edges.
@@ -84,6 +98,31 @@ QList<QRect> PreferencesController::screenAreas() const
     return areas;
 }
 
+bool PreferencesController::moveClearOf(const QRect& area)
+{
+    // Once for each showing: a desktop that puts the window back is not fought, and a window the
+    // user moves afterwards stays where they put it.
+    if (m_movedAside || !m_window || !m_window->isVisible() || !m_window->frameGeometry().intersects(area))
+        return false;
+    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect room = screen->availableGeometry();
+    constexpr int gap = 8;
+    QRect below = m_window->frameGeometry();
+    below.moveTop(area.bottom() + 1 + gap);
+    QRect above = m_window->frameGeometry();
+    above.moveBottom(area.top() - 1 - gap);
+    for (const QRect& frame : {below, above}) {
+        if (room.contains(frame)) {
+            m_movedAside = true;
+            m_window->move(frame.topLeft());
+            return true;
+        }
+    }
+    return false;
+}
+
 QWidget* PreferencesController::pane() const
 {
     return m_pane;
@@ -103,6 +142,7 @@ void PreferencesController::show(std::optional<PreferencesTab> tab)
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
+    m_movedAside = false;
     // Centred on every call, also when the user had moved it.
     QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -159,7 +199,7 @@ void PreferencesController::fitToolbar(int width)
 
 void PreferencesController::makeWindow()
 {
-    auto* window = new PreferencesWindow([this] { m_state.files().saveAll(); });
+    auto* window = new PreferencesWindow([this] { m_state.files().saveAll(); }, [this] { Q_EMIT placed(); });
     window->resize(width, height);
     window->setMinimumSize(minimumWidth, minimumHeight);
     m_window = window;

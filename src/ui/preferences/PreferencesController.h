@@ -58,6 +58,10 @@ public:
     [[nodiscard]] QToolBar* toolbar() const { return m_toolbar; }
     /// Where the tabs and then the whole window stand on screen; nothing while it is hidden.
     [[nodiscard]] QList<QRect> screenAreas() const;
+    /// Moves the shown window straight down or up, on its screen, until it stands clear of
+    /// `area`; leaves it where it is when the screen has no such room or it already stepped
+    /// aside since it was last shown. Says whether it moved.
+    bool moveClearOf(const QRect& area);
     /// The selected tab's pane; null before the window exists.
     [[nodiscard]] QWidget* pane() const;
     /// The toolbar item with the identifier; null for one that names no tab.
@@ -65,6 +69,8 @@ public:
 
 Q_SIGNALS:
     void tabChanged(qb::PreferencesTab tab);
+    /// The window moved or changed size, the desktop's placing of a new window included.
+    void placed();
 
 private:
     /// Makes the tab items' titles small enough for all nine to fit `width`.
@@ -78,6 +84,7 @@ private:
     std::map<PreferencesTab, PaneFactory> m_factories;
     PreferencesTab m_tab = PreferencesTab::general;
     QPointer<QMainWindow> m_window;
+    bool m_movedAside = false;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_tabs = nullptr;
     QWidget* m_holder = nullptr;

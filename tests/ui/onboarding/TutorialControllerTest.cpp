@@ -320,3 +320,39 @@ TEST_F(TutorialControllerTest, TheCardLeavesTheSearchBarAndThePreferencesTabsCle
     }
     EXPECT_TRUE(screen.contains(card));
 }
+
+// Where the screen has no place for the card beside the Preferences window, every place covered
+// part of it at the last step; the window steps down below the card's home instead.
+TEST_F(TutorialControllerTest, PreferencesStepsOutFromUnderTheCardWhereTheScreenHasNoRoomBesideIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    PreferencesController preferences(state);
+    preferences.setPane(PreferencesTab::triggers, [](AppState&) -> QWidget* { return new QWidget; });
+    TutorialController tutorial{state, {.ask = [] { return true; },
+                                        .keepClear = [&] { return preferences.screenAreas(); },
+                                        .makeRoom = [&](const QRect& card) { return preferences.moveClearOf(card); }}};
+    tutorial.start();
+    ASSERT_NE(tutorial.panel(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        tutorial.skipStep();
+
+    preferences.show(PreferencesTab::triggers);
+    QMainWindow* window = preferences.window();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->isVisible(); }));
+    // Too wide for the card at either side and too tall for it above or below, but with room
+    // under the card's home: centred, it meets the card wherever the card goes.
+    window->setMinimumSize(0, 0);
+    window->resize(screen.width() - 2 * 100, screen.height() - 2 * 100);
+    window->move(screen.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2));
+    const QSize card = tutorial.panel()->size();
+    ASSERT_GT(window->frameGeometry().width() + card.width() + 2 * TutorialController::topMargin, screen.width());
+    ASSERT_LE(window->frameGeometry().height() + card.height() + 3 * TutorialController::topMargin, screen.height());
+
+    tutorial.skipStep();
+    ASSERT_EQ(tutorial.model()->face(), TutorialFace::lesson(TutorialStep::trigger));
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !tutorial.panel()->geometry().intersects(window->frameGeometry()); }))
+        << "the card at " << tutorial.panel()->x() << "," << tutorial.panel()->y() << " covers the window at "
+        << window->frameGeometry().y();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()));
+    EXPECT_NEAR(window->frameGeometry().center().x(), screen.center().x(), 1);
+}
