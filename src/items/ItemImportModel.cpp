@@ -23,6 +23,7 @@ ItemImportModel::ItemImportModel(Prepared prepared, QString filename, AppState& 
     : QObject(parent),
       m_bundle(std::move(prepared.bundle)),
       m_filename(std::move(filename)),
+      m_triggerRefusals(triggerRefusals(m_bundle)),
       m_sections(std::move(prepared.sections)),
       m_clashCount(prepared.clashCount),
       m_state(state),
@@ -68,7 +69,16 @@ std::vector<ItemRef> ItemImportModel::refs(const ItemBundle& bundle)
     return out;
 }
 
-std::optional<QString> ItemImportModel::problem(const ItemRef& ref)
+QHash<QUuid, QString> ItemImportModel::triggerRefusals(const ItemBundle& bundle)
+{
+    QHash<QUuid, QString> refusals;
+    for (const Trigger& trigger : bundle.triggers)
+        if (std::optional<QString> tooLong = nameLength::problem(trigger.name, QStringLiteral("name")))
+            refusals.insert(trigger.id, *tooLong);
+    return refusals;
+}
+
+std::optional<QString> ItemImportModel::refusal(const ItemRef& ref, const QHash<QUuid, QString>& triggerRefusals)
 {
     switch (ref.category) {
     case ItemCategory::actions:
@@ -78,6 +88,8 @@ std::optional<QString> ItemImportModel::problem(const ItemRef& ref)
             return tooLong;
         break;
     case ItemCategory::triggers:
+        if (const auto found = triggerRefusals.constFind(ref.id); found != triggerRefusals.cend())
+            return *found;
         break;
     case ItemCategory::variables:
         if (ref.text.isEmpty())
@@ -157,8 +169,9 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
     Prepared prepared;
     prepared.sections = std::make_shared<const std::vector<ItemChecklist::Section>>(makeSections(bundle, here));
     prepared.clashCount = clashes(bundle, here);
+    const QHash<QUuid, QString> refusals = triggerRefusals(bundle);
     for (const ItemRef& ref : refs(bundle)) {
-        if (!problem(ref))
+        if (!refusal(ref, refusals))
             prepared.selection.insert(ref);
     }
     // A copy of its own, made here: ticks sharing it would copy it at the first change.
@@ -190,8 +203,9 @@ bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const
 qsizetype ItemImportModel::clashes(const ItemBundle& bundle, const AlreadyHere& here)
 {
     qsizetype count = 0;
+    const QHash<QUuid, QString> refusals = triggerRefusals(bundle);
     for (const ItemRef& ref : refs(bundle)) {
-        if (!problem(ref) && here.contains(ref))
+        if (!refusal(ref, refusals) && here.contains(ref))
             ++count;
     }
     return count;
@@ -230,7 +244,7 @@ ItemRefs ItemImportModel::setSelected(bool selected, const ItemRef& ref)
 
 ItemRefs ItemImportModel::setSelected(bool selected, const std::vector<ItemRef>& refs)
 {
-    const std::vector<ItemRef> allowed = itemTicks::tickable(refs, &ItemImportModel::problem);
+    const std::vector<ItemRef> allowed = itemTicks::tickable(refs, [this](const ItemRef& ref) { return problem(ref); });
     if (allowed.empty())
         return {};
     ItemRefs changed = itemTicks::setSelected(
@@ -433,8 +447,9 @@ const ItemChecklist::SharedSections& ItemImportModel::sharedSections() const
 
 std::vector<ItemChecklist::Section> ItemImportModel::makeSections(const ItemBundle& bundle, const AlreadyHere& here)
 {
+    const QHash<QUuid, QString> refusals = triggerRefusals(bundle);
     auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder) {
-        std::optional<QString> note = problem(ref);
+        std::optional<QString> note = refusal(ref, refusals);
         const bool selectable = !note;
         if (selectable && here.contains(ref))
             note = QStringLiteral("Already here");

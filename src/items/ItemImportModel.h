@@ -3,6 +3,7 @@
 #include "items/ItemBundle.h"
 #include "items/ItemChecklist.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <map>
@@ -61,7 +62,7 @@ public:
     [[nodiscard]] std::vector<ItemRef> refs() const { return refs(m_bundle); }
     [[nodiscard]] static std::vector<ItemRef> refs(const ItemBundle& bundle);
     /// Why the item cannot be brought in, or nothing.
-    [[nodiscard]] static std::optional<QString> problem(const ItemRef& ref);
+    [[nodiscard]] std::optional<QString> problem(const ItemRef& ref) const { return refusal(ref, m_triggerRefusals); }
     /// Whether the state already has the item (a trigger by name, the rest by their ref's text).
     [[nodiscard]] bool isAlreadyHere(const ItemRef& ref) const;
     /// The items without a problem that are already here, ticked or not.
@@ -96,10 +97,16 @@ private:
     [[nodiscard]] static std::vector<ItemChecklist::Section> makeSections(const ItemBundle& bundle,
                                                                          const AlreadyHere& here);
     [[nodiscard]] static qsizetype clashes(const ItemBundle& bundle, const AlreadyHere& here);
+    /// Why the file's triggers that cannot be brought in cannot, by id. A trigger's ref carries
+    /// no name, so these are found from the file.
+    [[nodiscard]] static QHash<QUuid, QString> triggerRefusals(const ItemBundle& bundle);
+    /// Why the item cannot be brought in, or nothing; a trigger's reason is looked up.
+    [[nodiscard]] static std::optional<QString> refusal(const ItemRef& ref, const QHash<QUuid, QString>& triggerRefusals);
     void forgetSections();
 
     ItemBundle m_bundle;
     QString m_filename;
+    QHash<QUuid, QString> m_triggerRefusals;
     mutable ItemChecklist::SharedSections m_sections;
     mutable std::optional<qsizetype> m_clashCount;
     AppState& m_state;

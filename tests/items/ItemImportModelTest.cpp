@@ -29,6 +29,9 @@ TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
     bundle.actions = {action(""), action(shippedKeyword()), action(longest), action(tooLong)};
     bundle.variables = {{"", "x"}, {"123", "x"}, {"!k", "x"}, {"!", "x"}, {"٣", "x"}, {longest, "x"}, {tooLong, "x"}};
     bundle.abbreviations = {abbreviation(""), abbreviation(longest), abbreviation(tooLong)};
+    const Trigger namedLongest = trigger(longest, {});
+    const Trigger namedTooLong = trigger(tooLong, {});
+    bundle.triggers = {namedLongest, namedTooLong};
     auto m = model();
     struct Case {
         ItemRef ref;
@@ -49,6 +52,8 @@ TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
         {ItemRef::abbreviation(""), "Nothing to type"},
         {ItemRef::abbreviation(longest), std::nullopt},
         {ItemRef::abbreviation(tooLong), "A typed text can be at most 256 characters long — this one has 257."},
+        {ItemRef::trigger(namedLongest.id), std::nullopt},
+        {ItemRef::trigger(namedTooLong.id), "A name can be at most 256 characters long — this one has 257."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ref.key().toStdString());
@@ -58,6 +63,15 @@ TEST_F(ItemImportModelTest, ProblemsAndStartingTicks)
         EXPECT_EQ(m->selection().contains(c.ref), !c.problem);
     }
     EXPECT_FALSE(m->isAlreadyHere(ItemRef::action(shippedKeyword()))) << "a shipped action is not the user's";
+    m->setEverySelected(true);
+    EXPECT_FALSE(m->selection().contains(ItemRef::trigger(namedTooLong.id))) << "\"All\" ticks what cannot come in";
+    m->apply();
+    const std::vector<Trigger> triggers = state->triggers();
+    auto has = [&](const QString& name) {
+        return std::any_of(triggers.cbegin(), triggers.cend(), [&](const Trigger& t) { return t.name == name; });
+    };
+    EXPECT_TRUE(has(longest));
+    EXPECT_FALSE(has(tooLong));
 }
 
 TEST_F(ItemImportModelTest, AlreadyHereMatchesTriggersByNameAndCountsUntickedClashes)
