@@ -265,6 +265,9 @@ struct Services {
                                                 .makeRoom = [](const QRect& card) {
                                                     return PreferencesController::shared().moveClearOf(card);
                                                 }});
+        // The desktop places a new window after it is shown, often not where it was asked to be.
+        QObject::connect(&PreferencesController::shared(), &PreferencesController::placed, tutorial.get(),
+                         &TutorialController::reposition);
         statusItem = std::make_unique<StatusItemController>(
             state, StatusItemController::Services{
                        .overlay = overlay.get(),
@@ -367,9 +370,6 @@ struct Services {
                                                    .alerts = &alerts,
                                                    .notices = notices.get()});
         });
-        // The desktop places a new window after it is shown, often not where it was asked to be.
-        QObject::connect(preferences.get(), &PreferencesController::placed, tutorial.get(),
-                         &TutorialController::reposition);
         PreferencesController::setShared(std::move(preferences));
     }
 

@@ -451,3 +451,52 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardStaysAboveTheOverlay)
     if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-over-overlay.png");
 }
+
+// This screen has no place for the tutorial's card beside, above or below the Preferences window
+// where it is centred: every place of the card's covered part of it. The window steps down
+// below the card instead, and the card covers none of it.
+TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferencesWindow)
+{
+    seed();
+    startClient();
+    startTray();
+    startProgram();
+    // "Tutorial" is the fourth item from the foot of the tray's menu, "Preferences…" the fifth.
+    openTrayMenu();
+    xdotool({"key", "Up", "Up", "Up", "Up", "Return"});
+    QString card;
+    ASSERT_TRUE(spinUntil([&] {
+        card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
+        return !card.isEmpty();
+    }, 10000)) << visibleWindows();
+    openTrayMenu();
+    xdotool({"key", "Up", "Up", "Up", "Up", "Up", "Return"});
+    QString preferences;
+    ASSERT_TRUE(spinUntil([&] {
+        preferences = visibleWindow(QStringLiteral("^General$"));
+        return !preferences.isEmpty();
+    }, 10000)) << visibleWindows();
+
+    // The window with its title bar: xwininfo places the window inside the frame it names.
+    const auto frameOf = [&](const QString& window) {
+        const QString info = QString::fromUtf8(processes.run(QStringLiteral("xwininfo"), {"-id", window}));
+        const auto value = [&](const char* key) {
+            return info.section(QString::fromLatin1(key), 1).section(u'\n', 0, 0).trimmed().toInt();
+        };
+        const QRect inside = screenGeometry(processes, window);
+        return inside.adjusted(-value("Relative upper-left X:"), -value("Relative upper-left Y:"), 0, 0);
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QRect shown;
+    QRect window;
+    EXPECT_TRUE(spinUntil([&] {
+        shown = screenGeometry(processes, card);
+        window = frameOf(preferences);
+        return !shown.isEmpty() && !shown.intersects(window);
+    }, 10000)) << "the card at " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height()
+                << " covers the window at " << window.x() << "," << window.y() << " " << window.width() << "x"
+                << window.height();
+    EXPECT_TRUE(screen.contains(window)) << "the window at " << window.y() << " leaves the screen";
+    if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-beside-preferences.png");
+}

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qb {
 
@@ -115,7 +116,11 @@ bool PreferencesController::moveClearOf(const QRect& area)
     above.moveBottom(area.top() - 1 - gap);
     for (const QRect& frame : {below, above}) {
         if (room.contains(frame)) {
-            m_movedAside = true;
+            // Until the desktop has framed the window its title bar is not counted, and the move
+            // lands short by it: only a move made with the frame known is the one move.
+            const QWindow* handle = m_window->windowHandle();
+            if (!handle || !handle->frameMargins().isNull())
+                m_movedAside = true;
             m_window->move(frame.topLeft());
             return true;
         }
