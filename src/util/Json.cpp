@@ -354,8 +354,18 @@ Value fromString(const QString& text)
     return Value(boost::json::string_view(utf8.constData(), std::size_t(utf8.size())));
 }
 
-QString toQString(const boost::json::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-QString toQString(boost::json::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString toQString(boost::json::string_view text)
+{
+    // QString::fromUtf8 drops a byte-order mark at the start as a file's, but in a string it is
+    // a character of the value: a text that began with one would lose it at each save and read.
+    if (std::string_view(text.data(), text.size()).starts_with(byteOrderMark)) {
+        text.remove_prefix(byteOrderMark.size());
+        return QChar(0xFEFF) + QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString toQString(const boost::json::string& text) { return toQString(boost::json::string_view(text)); }
 
 const char* kindName(const Value& value)
 {

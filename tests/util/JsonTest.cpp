@@ -29,6 +29,24 @@ TEST(Json, WritesNumbersAndControlCharactersPlainly)
     EXPECT_EQ(writeCompact(a), QByteArray("[2,-0.1,1e+21,-7,\"\\u0001 \xC3\xA9 \xE2\x80\x94\"]"));
 }
 
+// A byte-order mark before the document is the file's and is read as nothing; one at the start
+// of a string is a character of the value and comes back from a write and a read.
+TEST(Json, AByteOrderMarkIsSkippedBeforeTheDocumentAndKeptInAString)
+{
+    const QString marked = QChar(0xFEFF) + QStringLiteral("notes");
+    Object o;
+    o["a"] = fromString(marked);
+    o["b"] = fromString(QString(QChar(0xFEFF)));
+    o["c"] = fromString(QStringLiteral("x") + QChar(0xFEFF));
+    const QByteArray written = writeCompact(o);
+    for (const QByteArray& bytes : {written, QByteArray(byteOrderMark.data(), qsizetype(byteOrderMark.size())) + written}) {
+        const Value back = parse(bytes);
+        EXPECT_EQ(toQString(back.at("a").get_string()), marked);
+        EXPECT_EQ(toQString(back.at("b").get_string()), QString(QChar(0xFEFF)));
+        EXPECT_EQ(toQString(back.at("c").get_string()), QStringLiteral("x") + QChar(0xFEFF));
+    }
+}
+
 TEST(Json, RefusesNonFiniteNumbers)
 {
     Array a;
