@@ -461,7 +461,7 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferenc
     startClient();
     startTray();
     startProgram();
-    // "Tutorial" is the fourth item from the foot of the tray's menu, "Preferences…" the fifth.
+    // "Tutorial" is the fourth item from the foot of the tray's menu.
     openTrayMenu();
     xdotool({"key", "Up", "Up", "Up", "Up", "Return"});
     QString card;
@@ -469,8 +469,9 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferenc
         card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
         return !card.isEmpty();
     }, 10000)) << visibleWindows();
-    openTrayMenu();
-    xdotool({"key", "Up", "Up", "Up", "Up", "Up", "Return"});
+    // Preferences from the overlay, as the card's lesson has the user open the overlay anyway.
+    ASSERT_FALSE(openOverlay().isEmpty()) << visibleWindows();
+    xdotool({"key", "--clearmodifiers", "ctrl+comma"});
     QString preferences;
     ASSERT_TRUE(spinUntil([&] {
         preferences = visibleWindow(QStringLiteral("^General$"));
