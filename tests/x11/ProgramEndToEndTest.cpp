@@ -197,6 +197,23 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return xdotool({"search", "--onlyvisible", "--class", "[Qq]uillbarrow"}) != before; }, 5000));
     }
 
+    /// A user who has been through the first run, with another application in front, starts the
+    /// tutorial from the tray; `card` is its card's window.
+    void startTutorialFromTheTray(QString& card)
+    {
+        seed();
+        startClient();
+        startTray();
+        startProgram();
+        // "Tutorial" is the fourth item from the foot of the tray's menu.
+        openTrayMenu();
+        xdotool({"key", "Up", "Up", "Up", "Up", "Return"});
+        ASSERT_TRUE(spinUntil([&] {
+            card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
+            return !card.isEmpty();
+        }, 10000)) << visibleWindows();
+    }
+
     /// Turns "Show tray icon" off in the open preferences, which asks first in an alert.
     void openHideIconAlert(const QString& preferences)
     {
@@ -416,18 +433,8 @@ TEST_F(ProgramEndToEndWithWindowManager, ASessionWideWaylandPlatformBesideAnXDis
 // tutorial" links sit at its foot: the overlay that comes up under it must not cover it.
 TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardStaysAboveTheOverlay)
 {
-    seed();
-    startClient();
-    startTray();
-    startProgram();
-    // "Tutorial" is the fourth item from the foot of the tray's menu.
-    openTrayMenu();
-    xdotool({"key", "Up", "Up", "Up", "Up", "Return"});
     QString card;
-    ASSERT_TRUE(spinUntil([&] {
-        card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
-        return !card.isEmpty();
-    }, 10000)) << visibleWindows();
+    ASSERT_NO_FATAL_FAILURE(startTutorialFromTheTray(card));
     const QString panel = openOverlay();
     ASSERT_FALSE(panel.isEmpty());
     // The card now steps aside from the search bar, so on this screen it may not overlap the
@@ -457,18 +464,8 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardStaysAboveTheOverlay)
 // below the card instead, and the card covers none of it.
 TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferencesWindow)
 {
-    seed();
-    startClient();
-    startTray();
-    startProgram();
-    // "Tutorial" is the fourth item from the foot of the tray's menu.
-    openTrayMenu();
-    xdotool({"key", "Up", "Up", "Up", "Up", "Return"});
     QString card;
-    ASSERT_TRUE(spinUntil([&] {
-        card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
-        return !card.isEmpty();
-    }, 10000)) << visibleWindows();
+    ASSERT_NO_FATAL_FAILURE(startTutorialFromTheTray(card));
     // Preferences from the overlay, as the card's lesson has the user open the overlay anyway.
     ASSERT_FALSE(openOverlay().isEmpty()) << visibleWindows();
     xdotool({"key", "--clearmodifiers", "ctrl+comma"});
