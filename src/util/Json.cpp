@@ -1,5 +1,6 @@
 #include "util/Json.h"
 
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -359,8 +360,8 @@ QString toQString(boost::json::string_view text)
     // QString::fromUtf8 drops a byte-order mark at the start as a file's, but in a string it is
     // a character of the value: a text that began with one would lose it at each save and read.
     if (std::string_view(text.data(), text.size()).starts_with(byteOrderMark)) {
-        text.remove_prefix(byteOrderMark.size());
-        return QChar(0xFEFF) + QString::fromUtf8(text.data(), qsizetype(text.size()));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
     }
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }

@@ -38,12 +38,15 @@ TEST(Json, AByteOrderMarkIsSkippedBeforeTheDocumentAndKeptInAString)
     o["a"] = fromString(marked);
     o["b"] = fromString(QString(QChar(0xFEFF)));
     o["c"] = fromString(QStringLiteral("x") + QChar(0xFEFF));
+    const QString three = QString(3, QChar(0xFEFF)) + QStringLiteral("git status");
+    o["d"] = fromString(three);
     const QByteArray written = writeCompact(o);
     for (const QByteArray& bytes : {written, QByteArray(byteOrderMark.data(), qsizetype(byteOrderMark.size())) + written}) {
         const Value back = parse(bytes);
         EXPECT_EQ(toQString(back.at("a").get_string()), marked);
         EXPECT_EQ(toQString(back.at("b").get_string()), QString(QChar(0xFEFF)));
         EXPECT_EQ(toQString(back.at("c").get_string()), QStringLiteral("x") + QChar(0xFEFF));
+        EXPECT_EQ(toQString(back.at("d").get_string()), three);
     }
 }
 
