@@ -14,8 +14,14 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace qb;
 using namespace qbtest;
@@ -42,6 +48,68 @@ struct ClientWindow {
         const QString all = read();
         return all.lastIndexOf(QStringLiteral("focused ")) > all.lastIndexOf(QStringLiteral("\nlost"));
     }
+};
+
+/// What XWayland tells every X client, heard on a connection of the test's own: the clipboard
+/// taken by a new owner, and windows mapped and unmapped. It hears from the moment it is made.
+class XEvents {
+public:
+    XEvents()
+    {
+        m_connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(m_connection, &xcb_xfixes_id);
+        if (!xfixes || !xfixes->present)
+            return;
+        m_xfixesEvent = xfixes->first_event;
+        std::free(xcb_xfixes_query_version_reply(m_connection, xcb_xfixes_query_version(m_connection, 5, 0), nullptr));
+        xcb_intern_atom_reply_t* clipboard =
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, 9, "CLIPBOARD"), nullptr);
+        if (!clipboard)
+            return;
+        xcb_xfixes_select_selection_input(m_connection, root, clipboard->atom,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+        std::free(clipboard);
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, root, XCB_CW_EVENT_MASK, &mask);
+        // A round trip: once answered, the server sends every later event.
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+        m_listening = true;
+    }
+    ~XEvents() { xcb_disconnect(m_connection); }
+    XEvents(const XEvents&) = delete;
+    XEvents& operator=(const XEvents&) = delete;
+
+    [[nodiscard]] bool listening() const { return m_listening; }
+
+    /// Takes in what has come so far.
+    void read()
+    {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+            // A window withdrawn also sends the root an unmap of its own (the high bit set): the
+            // server's events are the ones that count.
+            const bool sentByAClient = event->response_type & 0x80;
+            const std::uint8_t type = event->response_type & 0x7f;
+            if (!sentByAClient && type == std::uint8_t(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY))
+                ++clipboardTaken;
+            else if (!sentByAClient && type == XCB_MAP_NOTIFY)
+                mapped.push_back(reinterpret_cast<xcb_map_notify_event_t*>(event)->window);
+            else if (!sentByAClient && type == XCB_UNMAP_NOTIFY)
+                unmapped.push_back(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
+            std::free(event);
+        }
+    }
+
+    int clipboardTaken = 0;
+    std::vector<xcb_window_t> mapped;
+    std::vector<xcb_window_t> unmapped;
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    std::uint8_t m_xfixesEvent = 0;
+    bool m_listening = false;
 };
 
 class InAWaylandSession : public ::testing::Test {
@@ -188,8 +256,15 @@ TEST_F(InAWaylandSession, AWaylandApplicationsCopyArrivesOnceAnX11WindowHasTheFo
     // Each time an X11 window gets the focus XWayland offers the same copy again: no new copy,
     // so the entry is neither dated again nor credited to the window. A copy made after the
     // round trip is read after what it offered.
+    // The copy waits for that offer: one made before it would be taken over by it at once.
     focus(waylandClient);
+    XEvents events;
+    ASSERT_TRUE(events.listening());
     focus(x11Client);
+    ASSERT_TRUE(spinUntil([&] {
+        events.read();
+        return events.clipboardTaken > 0;
+    }, 10000)) << "the desktop did not offer its copy to X11 again";
     copyWithXclip(processes, QStringLiteral("after the round trip"));
     ASSERT_TRUE(spinUntil([&] { return programHistory(home).contains("after the round trip"); }, 10000));
     const std::optional<Entry> after = savedEntry("copied in wayland");
@@ -223,21 +298,31 @@ TEST_F(InAWaylandSession, TheChordOpensTheOverlayOverX11ApplicationsOnly)
 TEST_F(InAWaylandSession, TheChordHeldPastTheKeyRepeatOpensTheOverlayOnceAndItStaysOpen)
 {
     focus(x11Client);
+    XEvents events;
+    ASSERT_TRUE(events.listening());
     // Held well past the compositor's repeat delay (600 ms), so the key repeats many times.
-    const qsizetype before = x11Client.read().size();
     ASSERT_TRUE(pressUntil([&] { press({"-M", "ctrl", "-M", "shift", "-P", "c", "-s", "1500", "-p", "c", "-m", "shift",
                                         "-m", "ctrl"}); },
                            [&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }))
         << x11Client.read().toStdString();
-    // The application never had the keyboard back: the overlay neither closed nor opened again.
-    const auto focusedAgain = [&] { return x11Client.read().mid(before).count(QStringLiteral("focused ")); };
-    EXPECT_EQ(focusedAgain(), 0) << x11Client.read().mid(before).toStdString();
+    const QString overlay = runXdotool(processes, {"getactivewindow"});
+    // The grab of the held key may hand the application the keyboard for a moment; the overlay
+    // asks for it back once the key is up, and is never hidden meanwhile.
+    EXPECT_TRUE(spinUntil([&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }, 5000))
+        << x11Client.read().toStdString();
+    events.read();
+    const auto timesOverlay = [&](const std::vector<xcb_window_t>& windows) {
+        return std::count(windows.begin(), windows.end(), overlay.toUInt());
+    };
+    EXPECT_EQ(timesOverlay(events.mapped), 1);
+    EXPECT_TRUE(events.unmapped.empty()) << events.unmapped.size() << " windows unmapped during the hold";
 
-    // Still open after the hold: the chord pressed once more closes it and the application
-    // gets the keyboard back, once.
+    // The chord pressed once more closes it and the application gets the keyboard back.
     ASSERT_TRUE(pressUntil([&] { pressChord(); }, [&] { return x11Client.hasFocus(); }))
         << x11Client.read().toStdString();
-    EXPECT_EQ(focusedAgain(), 1) << x11Client.read().mid(before).toStdString();
+    events.read();
+    EXPECT_EQ(timesOverlay(events.unmapped), 1);
+    EXPECT_EQ(timesOverlay(events.mapped), 1);
 }
 
 TEST_F(InAWaylandSession, AbbreviationsExpandInX11ApplicationsOnly)
