@@ -254,9 +254,7 @@ TEST_F(InAWaylandSession, AWaylandApplicationsCopyArrivesOnceAnX11WindowHasTheFo
     ASSERT_TRUE(arrived);
 
     // Each time an X11 window gets the focus XWayland offers the same copy again: no new copy,
-    // so the entry is neither dated again nor credited to the window. A copy made after the
-    // round trip is read after what it offered.
-    // The copy waits for that offer: one made before it would be taken over by it at once.
+    // so the entry is neither dated again nor credited to the window.
     focus(waylandClient);
     XEvents events;
     ASSERT_TRUE(events.listening());
@@ -265,8 +263,16 @@ TEST_F(InAWaylandSession, AWaylandApplicationsCopyArrivesOnceAnX11WindowHasTheFo
         events.read();
         return events.clipboardTaken > 0;
     }, 10000)) << "the desktop did not offer its copy to X11 again";
-    copyWithXclip(processes, QStringLiteral("after the round trip"));
-    ASSERT_TRUE(spinUntil([&] { return programHistory(home).contains("after the round trip"); }, 10000));
+
+    // A copy made after the round trip is read after what the desktop offered. The offer can
+    // still come a moment after the focus and take the clipboard over from the copy: then the
+    // copy is made again.
+    bool copied = false;
+    for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+        copyWithXclip(processes, QStringLiteral("after the round trip"));
+        copied = spinUntil([&] { return programHistory(home).contains("after the round trip"); }, 5000);
+    }
+    ASSERT_TRUE(copied) << programHistory(home).toStdString();
     const std::optional<Entry> after = savedEntry("copied in wayland");
     ASSERT_TRUE(after);
     EXPECT_EQ(after->current().date, arrived->current().date);
