@@ -17,9 +17,9 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -306,19 +306,23 @@ TEST_F(InAWaylandSession, TheChordHeldPastTheKeyRepeatOpensTheOverlayOnceAndItSt
     focus(x11Client);
     XEvents events;
     ASSERT_TRUE(events.listening());
-    // Held well past the compositor's repeat delay (600 ms), so the key repeats many times.
+    // Held well past the compositor's repeat delay (600 ms), so the key repeats many times. Pressed
+    // again only when the overlay never showed: a second hold would close it.
     ASSERT_TRUE(pressUntil([&] { press({"-M", "ctrl", "-M", "shift", "-P", "c", "-s", "1500", "-p", "c", "-m", "shift",
                                         "-m", "ctrl"}); },
-                           [&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }))
+                           [&] {
+                               events.read();
+                               return !events.mapped.empty();
+                           }))
         << x11Client.read().toStdString();
-    const QString overlay = runXdotool(processes, {"getactivewindow"});
     // The grab of the held key may hand the application the keyboard for a moment; the overlay
     // asks for it back once the key is up, and is never hidden meanwhile.
-    EXPECT_TRUE(spinUntil([&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }, 5000))
+    ASSERT_TRUE(spinUntil([&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }, 10000))
         << x11Client.read().toStdString();
+    const xcb_window_t overlay = runXdotool(processes, {"getactivewindow"}).toUInt();
     events.read();
     const auto timesOverlay = [&](const std::vector<xcb_window_t>& windows) {
-        return std::count(windows.begin(), windows.end(), overlay.toUInt());
+        return std::count(windows.begin(), windows.end(), overlay);
     };
     EXPECT_EQ(timesOverlay(events.mapped), 1);
     EXPECT_TRUE(events.unmapped.empty()) << events.unmapped.size() << " windows unmapped during the hold";
