@@ -786,9 +786,10 @@ TEST_F(PersistenceTest, SaveAllWaitsForAConfigurationWriteOfTheSameConfiguration
     startUp();
     ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().configSaveTimer()->isActive(); }));
     state->setActionFolders({"Before quit"});
-    // The debounced write is still queued when the program quits, and the file changes behind the
-    // program's back after it lands: the quit waits for that write and writes nothing again.
-    StateFiles::configWriteQueue().post([] { QThread::msleep(100); });
+    // The debounced write is still on its way when the program quits (nothing runs the event loop
+    // in between, so its landing is not taken in yet, whether or not the queue has run it), and the
+    // file changes behind the program's back after it lands: the quit waits for that write and
+    // writes nothing again.
     state->files().saveConfig(false);
     StateFiles::configWriteQueue().post([this] { put("config.json", "changed behind its back"); });
     state->files().saveAll();

@@ -104,7 +104,7 @@ TEST_F(ItemsFileEndToEndWithWindowManager, TheImportWindowIsWorkedByTheKeysAlone
     ASSERT_TRUE(spinUntil([&] {
         window = runXdotool(processes, {"search", "--onlyvisible", "--name", "^Import Items$"}).section(u'\n', 0, 0);
         return !window.isEmpty();
-    }, scaledTimeout(30000))) << "the Import Items window never showed";
+    }, 30000)) << "the Import Items window never showed";
     runXdotool(processes, {"windowactivate", "--sync", window});
     ASSERT_TRUE(spinUntil([&] { return runXdotool(processes, {"getactivewindow"}) == window; }));
 
@@ -115,7 +115,7 @@ TEST_F(ItemsFileEndToEndWithWindowManager, TheImportWindowIsWorkedByTheKeysAlone
                            "Down", "space", "Down", "Down", "Down", "space", "Return"});
     ASSERT_TRUE(spinUntil([&] {
         return runXdotool(processes, {"search", "--onlyvisible", "--name", "^Import Items$"}).isEmpty();
-    }, scaledTimeout(10000))) << "Return did not import";
+    }, 10000)) << "Return did not import";
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(scaledTimeout(15000)));
 
