@@ -47,6 +47,16 @@ void Spoken::sayShown(QObject* item)
     send(item, QAccessible::ObjectShow);
 }
 
+bool Spoken::isListening()
+{
+    return delivery() || QAccessible::isActive();
+}
+
+void Spoken::tell(QAccessibleEvent& event)
+{
+    deliver(event);
+}
+
 void Spoken::focusMoved(QQuickItem* item) const
 {
     sayFocused(item);

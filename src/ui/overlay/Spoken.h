@@ -28,6 +28,11 @@ public:
     static void sayFocused(QObject* item);
     /// Says that `item`, an alert, has just been shown, so it is read out as a new one.
     static void sayShown(QObject* item);
+    /// Passes on an event made elsewhere: a line of a list whose state or name changed, or that
+    /// the keyboard is on.
+    static void tell(QAccessibleEvent& event);
+    /// Whether anything would hear an event now, so that making one is worth it.
+    [[nodiscard]] static bool isListening();
 
     /// Where the events go: none hands them to Qt's accessibility, which passes them to the
     /// desktop's bridge while assistive technology listens. A test puts its own in place to see

@@ -93,16 +93,29 @@ QString sectionSymbol(ItemCategory category)
     return {};
 }
 
+/// The sizes of the lines are given for the desktop's usual 9-point font; a larger desktop font
+/// scales them, and the lines' heights with them.
+constexpr double designPoints = 9.0;
+
+double scaled(const QFont& base, double points)
+{
+    const double size = base.pointSizeF();
+    return size > 0 ? points * size / designPoints : points;
+}
+
 QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal)
 {
-    font.setPointSizeF(points);
+    font.setPointSizeF(scaled(font, points));
     font.setWeight(weight);
     return font;
 }
 
-QFont fixed(double points, QFont::Weight weight = QFont::Normal)
+QFont fixed(const QFont& base, double points, QFont::Weight weight = QFont::Normal)
 {
-    return sized(QFontDatabase::systemFont(QFontDatabase::FixedFont), points, weight);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(scaled(base, points));
+    font.setWeight(weight);
+    return font;
 }
 
 using Kind = ItemChecklistLines::Kind;
@@ -125,7 +138,7 @@ public:
         case Kind::item: {
             // Measured once: the list asks again for every line that comes into sight.
             if (!m_itemHeight) {
-                m_itemHeight = std::max(QFontMetrics(fixed(9.5)).height(), checkSize(option.widget)) + 6;
+                m_itemHeight = std::max(QFontMetrics(fixed(base, 9.5)).height(), checkSize(option.widget)) + 6;
                 m_noteHeight = QFontMetrics(sized(base, 8)).height() + 1;
             }
             return {0, *m_itemHeight + (line.row && line.row->note ? m_noteHeight : 0)};
@@ -255,7 +268,7 @@ private:
             painter->setPen(option.palette.color(QPalette::Text));
             painter->drawText(QRect(x, text.top(), text.width(), text.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
             x += painter->fontMetrics().horizontalAdvance(title) + 6;
-            painter->setFont(fixed(9));
+            painter->setFont(fixed(option.font, 9));
         } else {
             painter->setFont(sized(option.font, 9));
             painter->setPen(secondaryColour());
@@ -295,7 +308,7 @@ private:
         const QRect inner = area.adjusted(line.depth * indentPerLevel, 3, 0, -3);
         const int box = checkSize(option.widget);
         const QFont titleFont = line.category == ItemCategory::triggers ? sized(option.font, 9.5, QFont::Medium)
-                                                                        : fixed(9.5, QFont::Medium);
+                                                                        : fixed(option.font, 9.5, QFont::Medium);
         const int topHeight = std::max(QFontMetrics(titleFont).height(), box);
 
         QStyleOptionButton check;
@@ -412,8 +425,16 @@ QString ItemChecklistLines::accessibleName(const Line& l) const
     case Kind::folder:
         return folderPath::name(l.text) + QStringLiteral(", ") + ItemChecklist::countText(l.count, isSearching())
             + QStringLiteral(" ticked");
-    case Kind::item:
-        return l.row->title;
+    case Kind::item: {
+        if (!l.row->title.isEmpty())
+            return l.row->title;
+        // The line draws no title; a screen reader still says what it is.
+        if (l.category == ItemCategory::abbreviations)
+            return QStringLiteral("Abbreviation with nothing to type");
+        QString noun = itemCategory::counted(l.category, 1).section(u' ', 1);
+        noun[0] = noun[0].toUpper();
+        return noun + QStringLiteral(" with no name");
+    }
     case Kind::footnote:
     case Kind::empty:
         return l.text;
@@ -785,6 +806,8 @@ bool ItemChecklistView::eventFilter(QObject* watched, QEvent* event)
         // Come to by Tab or ↓, the list starts on its first line, drawn as the keyboard's.
         if (currentLine() < 0 && m_lines->rowCount() > 0 && (m_lines->flags(m_lines->index(0)) & Qt::ItemIsEnabled))
             m_list->setCurrentIndex(m_lines->index(0));
+        else
+            treeKeys::sayLanded(m_list);
         return false;
     }
     if (event->type() != QEvent::KeyPress)
@@ -808,18 +831,10 @@ bool ItemChecklistView::eventFilter(QObject* watched, QEvent* event)
             toggle(row);
         return true;
     case Qt::Key_Left:
-        if (row >= 0)
-            leave(row);
+        step(row, treeKeys::left(row, keyLines()));
         return true;
     case Qt::Key_Right:
-        if (row >= 0) {
-            const auto& line = m_lines->line(row);
-            if ((line.kind == Kind::header || line.kind == Kind::folder) && !m_checklist.isSearching()
-                && m_checklist.isFolded(line.foldKey)) {
-                m_keptGroup = line.foldKey;
-                fold(line.foldKey);
-            }
-        }
+        step(row, treeKeys::right(row, m_lines->rowCount(), keyLines()));
         return true;
     case Qt::Key_Up:
         // Above the first line is the search field.
@@ -851,47 +866,43 @@ void ItemChecklistView::toggle(int row)
     }
 }
 
-void ItemChecklistView::leave(int row)
+treeKeys::Lines ItemChecklistView::keyLines() const
 {
-    const auto& line = m_lines->line(row);
-    const bool group = line.kind == Kind::header || line.kind == Kind::folder;
     // Asked of the checklist, which a fold changes at once, not of the lines it is still listing.
-    if (group && !m_checklist.isSearching() && !m_checklist.isFolded(line.foldKey)) {
-        m_keptGroup = line.foldKey;
-        fold(line.foldKey);
+    return [this](int row) {
+        const auto& line = m_lines->line(row);
+        const bool group = line.kind == Kind::header || line.kind == Kind::folder;
+        // A section's header holds its lines at depth 0.
+        return treeKeys::Line{group, group && !m_checklist.isFolded(line.foldKey),
+                              line.kind == Kind::header ? -1 : line.depth};
+    };
+}
+
+void ItemChecklistView::step(int row, const treeKeys::Step& step)
+{
+    switch (step.kind) {
+    case treeKeys::Step::Kind::none:
         return;
-    }
-    if (line.kind == Kind::header)
-        return;
-    // The group a line is in: its folder, one level up, or else its section's header.
-    const int depth = line.depth - 1;
-    for (int up = row - 1; up >= 0; --up) {
-        const auto& above = m_lines->line(up);
-        if (above.kind == Kind::header || (above.kind == Kind::folder && above.depth == depth && depth >= 0)) {
-            m_list->setCurrentIndex(m_lines->index(up));
-            m_list->scrollTo(m_lines->index(up));
+    case treeKeys::Step::Kind::open:
+    case treeKeys::Step::Kind::close:
+        // What a search found is listed whole: nothing folds meanwhile.
+        if (m_checklist.isSearching())
             return;
-        }
+        m_keptGroup = m_lines->line(row).foldKey;
+        fold(m_keptGroup);
+        return;
+    case treeKeys::Step::Kind::go:
+        m_list->setCurrentIndex(m_lines->index(step.row));
+        m_list->scrollTo(m_lines->index(step.row));
+        return;
     }
 }
 
 void ItemChecklistView::announce(int row, bool checkedChanged)
 {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list);
-    QAccessibleTableInterface* table = list ? list->tableInterface() : nullptr;
-    QAccessibleInterface* cell = table ? table->cellAt(row, 0) : nullptr;
-    if (!cell)
-        return;
-    if (checkedChanged) {
-        QAccessible::State changed;
-        changed.checked = true;
-        QAccessibleStateChangeEvent event(cell, changed);
-        QAccessible::updateAccessibility(&event);
-    }
-    QAccessibleEvent named(cell, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    QAccessible::State changed;
+    changed.checked = checkedChanged;
+    treeKeys::sayChanged(m_list, row, changed);
 }
 
 void ItemChecklistView::fold(const QString& key)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "items/ItemChecklist.h"
+#include "ui/windows/TreeKeys.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -208,8 +209,10 @@ private:
     /// Space on a line: an item's tick turns over; a group ticks all its rows, or none once
     /// every one is ticked.
     void toggle(int row);
-    /// ← on a line: an open group folds; anything else goes to the group it is in.
-    void leave(int row);
+    /// The lines as ← and → see them.
+    [[nodiscard]] treeKeys::Lines keyLines() const;
+    /// Does what ← or → asked on line `row`.
+    void step(int row, const treeKeys::Step& step);
     /// Tells a screen reader that the line's tick or count changed.
     void announce(int row, bool checkedChanged);
     /// The line the list's keyboard is on, or -1.

@@ -3,6 +3,8 @@
 #include "ui/windows/ItemChecklistView.h"
 #include "ui/windows/ItemTransferPanels.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -111,6 +113,18 @@ ItemWindow::ItemWindow(const QString& title, ItemChecklistView* checklist, const
       m_cancel(new QPushButton(QStringLiteral("Cancel"))),
       m_go(new QPushButton(goTitle))
 {
+    // A window that asks and is answered: a dialog to assistive technology, where a plain
+    // widget's window is only a filler.
+    static const bool dialogRole = [] {
+        QAccessible::installFactory([](const QString& type, QObject* object) -> QAccessibleInterface* {
+            auto* window = qobject_cast<ItemWindow*>(object);
+            if (type != QLatin1String(ItemWindow::staticMetaObject.className()) || !window)
+                return nullptr;
+            return new QAccessibleWidget(window, QAccessible::Dialog);
+        });
+        return true;
+    }();
+    Q_UNUSED(dialogRole);
     setWindowTitle(title);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setFixedSize(windowWidth, windowHeight);

@@ -157,3 +157,21 @@ TEST_F(ItemChecklistLinesTest, AFoldedGroupCountsTheRowsItHides)
 }
 
 } // namespace
+
+// A line that draws no title (an abbreviation with nothing to type, a trigger left unnamed) is
+// still named to a screen reader, which otherwise says nothing for it.
+TEST(ItemChecklistLinesNames, ALineWithNoTitleIsStillNamed)
+{
+    ItemChecklist::Section typed{ItemCategory::abbreviations,
+                                 {Row{ItemRef::abbreviation({}), {}, QStringLiteral("kind regards"), std::nullopt, true, {}}}};
+    ItemChecklist::Section triggers{ItemCategory::triggers,
+                                    {Row{ItemRef::trigger(QUuid::createUuid()), {}, {}, std::nullopt, true, {}}}};
+    ItemChecklist checklist{std::vector<ItemChecklist::Section>{triggers, typed}, [](const ItemRef&) { return true; }, {}};
+    ItemChecklistLines lines{checklist};
+    lines.rebuild();
+    QStringList names;
+    for (int at = 0; at < lines.rowCount(); ++at)
+        if (lines.line(at).kind == Kind::item)
+            names << lines.index(at).data(Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(names, QStringList({"Trigger with no name", "Abbreviation with nothing to type"}));
+}

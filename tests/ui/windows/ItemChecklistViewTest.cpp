@@ -1,14 +1,19 @@
 #include "items/ItemChecklist.h"
+#include "support/AccessibleEvents.h"
 #include "support/TestSupport.h"
 #include "ui/windows/ItemChecklistView.h"
 #include "util/SerialQueue.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace qb;
 
@@ -280,6 +285,66 @@ TEST_F(ItemChecklistViewTest, TheListIsWorkedByTheKeys)
     EXPECT_EQ(current(), QStringLiteral("Text, 0 of 2 ticked"));
     key(list, Qt::Key_Down);
     EXPECT_EQ(current(), QStringLiteral("trim"));
+    // → on an open folder goes to its first line; ← comes back to the folder.
+    key(list, Qt::Key_Up);
+    key(list, Qt::Key_Right);
+    EXPECT_EQ(current(), QStringLiteral("trim"));
+    key(list, Qt::Key_Left);
+    EXPECT_EQ(current(), QStringLiteral("Text, 0 of 2 ticked"));
+}
+
+// Coming back into the list, by Tab or after "None", lands on the line the keyboard left: a
+// screen reader is told of that line, not only of the list.
+TEST_F(ItemChecklistViewTest, TheLineLandedOnIsToldWhenTheListTakesTheKeyboardBack)
+{
+    qbtest::AccessibleEvents events;
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return view->isActiveWindow(); }));
+    QTreeView* list = view->list();
+    QTest::keyClick(view->searchField(), Qt::Key_Down);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return list->hasFocus(); }));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(list->currentIndex().data(Qt::AccessibleTextRole).toString(), QStringLiteral("trim"));
+
+    button(QStringLiteral("None"))->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !list->hasFocus(); }));
+    const qsizetype before = events.names(QAccessible::Focus).size();
+    list->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return events.names(QAccessible::Focus).size() > before; }))
+        << "nothing told of the line landed on";
+    EXPECT_EQ(events.names(QAccessible::Focus).value(before), QStringLiteral("trim"));
+}
+
+// A desktop font of 12 points: the lines grow with it, where they kept the heights drawn for 9.
+TEST_F(ItemChecklistViewTest, TheLinesTakeTheirHeightsFromTheDesktopFont)
+{
+    const QFont desktop = QApplication::font();
+    const auto heights = [&](double points) {
+        // The desktop's font, as the program finds it at launch.
+        QFont font = desktop;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        auto larger = std::make_unique<ItemChecklistView>(
+            [this] { return sections; }, [this]() -> const ItemRefs& { return ticks; },
+            [this](const std::vector<ItemRef>& refs, bool on) { return tickIn(ticks, refs, on); });
+        larger->resize(560, 400);
+        larger->show();
+        std::map<Kind, int> out;
+        for (int at = 0; at < larger->lines()->rowCount(); ++at)
+            out.emplace(larger->lines()->line(at).kind, larger->list()->sizeHintForRow(at));
+        return out;
+    };
+    const std::map<Kind, int> nine = heights(9);
+    const std::map<Kind, int> twelve = heights(12);
+    QApplication::setFont(desktop);
+    for (const Kind kind : {Kind::header, Kind::folder, Kind::item}) {
+        SCOPED_TRACE(int(kind));
+        ASSERT_TRUE(nine.contains(kind) && twelve.contains(kind));
+        // A third more text; the line's margins stay as they are.
+        EXPECT_GT(twelve.at(kind), nine.at(kind) * 1.1) << "at 9 pt " << nine.at(kind);
+    }
 }
 
 } // namespace

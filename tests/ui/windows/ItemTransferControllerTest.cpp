@@ -5,6 +5,7 @@
 #include "ui/windows/ItemTransferController.h"
 #include "ui/windows/ItemTransferPanels.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -238,6 +239,9 @@ TEST_F(ItemTransferControllerTest, ImportShowsTheFileAndAppliesOnce)
     ItemImportWindow* first = controller->importWindow();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->windowTitle(), "Import Items");
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(first);
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->role(), QAccessible::Dialog) << "a screen reader hears a dialog, not a filler";
     EXPECT_TRUE(first->replaceBox()->isVisibleTo(first));
     EXPECT_EQ(first->replaceCaption()->text(), "4 items in the file are already here and will be left as they are.");
     first->replaceBox()->click();
