@@ -1,6 +1,7 @@
 #include "ui/preferences/OutlineView.h"
 
 #include "ui/preferences/PaneKit.h"
+#include "ui/windows/TreeKeys.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -8,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -98,8 +100,20 @@ QVariant OutlineItemModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return row.title;
     case Qt::AccessibleDescriptionRole: return row.subtitle;
+    // The switch is the row's check to assistive technology, which names it by the row.
+    case Qt::CheckStateRole:
+        return row.isFolder() ? QVariant() : QVariant(int(row.enabled ? Qt::Checked : Qt::Unchecked));
     default: return {};
     }
+}
+
+bool OutlineItemModel::hasChildren(const QModelIndex& parent) const
+{
+    // A folder's lines follow it in the flat list; to the tree view, and so to assistive
+    // technology, a folder is what opens and shuts, with no child rows of its own.
+    if (parent.isValid())
+        return parent.row() < rowCount() && info(parent.row()).isFolder();
+    return rowCount() > 0;
 }
 
 Qt::ItemFlags OutlineItemModel::flags(const QModelIndex& index) const
@@ -107,8 +121,11 @@ Qt::ItemFlags OutlineItemModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::ItemIsDropEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-    if (info(index.row()).draggable)
+    const OutlineRowInfo& row = info(index.row());
+    if (row.draggable)
         flags |= Qt::ItemIsDragEnabled;
+    if (!row.isFolder() && row.switchEnabled)
+        flags |= Qt::ItemIsUserCheckable;
     return flags;
 }
 
@@ -365,6 +382,10 @@ void OutlineListView::refresh()
 {
     m_syncing = true;
     m_model->refresh();
+    // The open folders, told to the tree view only so that assistive technology hears them.
+    for (int line = 0; line < m_model->rowCount(); ++line)
+        if (m_model->info(line).isFolder())
+            setExpanded(m_model->index(line), m_model->info(line).expanded);
     const int row = m_model->rowOf(m_pane.selection());
     if (row >= 0) {
         const QModelIndex index = m_model->index(row);
@@ -378,6 +399,11 @@ void OutlineListView::refresh()
     m_noMatch->setVisible(!noMatch.isEmpty());
     m_noMatch->setGeometry(viewport()->rect().adjusted(12, 12, -12, -12));
     m_syncing = false;
+    // Told once the rows are the new ones: the lines of the rows before are gone.
+    if (m_toTell) {
+        treeKeys::sayChanged(this, m_model->rowOf(m_toTell->first), m_toTell->second);
+        m_toTell.reset();
+    }
 }
 
 QRect OutlineListView::rowRect(const OutlineSelection& selection) const
@@ -449,6 +475,70 @@ void OutlineListView::startDrag(Qt::DropActions supportedActions)
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(8, 8));
     drag->exec(supportedActions & Qt::CopyAction ? Qt::CopyAction : supportedActions, Qt::CopyAction);
+}
+
+void OutlineListView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    const int row = current.row();
+    const auto lines = [this](int line) {
+        const OutlineRowInfo& info = m_model->info(line);
+        return treeKeys::Line{info.isFolder(), info.expanded, info.depth};
+    };
+    std::optional<treeKeys::Step> step;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        step = treeKeys::right(row, m_model->rowCount(), lines);
+        break;
+    case Qt::Key_Left:
+        step = treeKeys::left(row, lines);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Select: {
+        const OutlineRowInfo info = m_model->info(row);
+        if (!info.isFolder() && info.switchEnabled) {
+            QAccessible::State changed;
+            changed.checked = true;
+            m_toTell = {info.selection, changed};
+            m_pane.setItemEnabled(info.selection.itemId(), !info.enabled);
+        }
+        event->accept();
+        return;
+    }
+    default:
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    switch (step->kind) {
+    case treeKeys::Step::Kind::none:
+        return;
+    case treeKeys::Step::Kind::open:
+    case treeKeys::Step::Kind::close: {
+        QAccessible::State changed;
+        changed.expanded = true;
+        m_toTell = {m_model->info(row).selection, changed};
+        m_pane.toggle(m_model->info(row).path());
+        return;
+    }
+    case treeKeys::Step::Kind::go:
+        // The pane's selection follows the keyboard, as with ↑ and ↓.
+        setCurrentIndex(m_model->index(step->row));
+        scrollTo(m_model->index(step->row));
+        return;
+    }
+}
+
+void OutlineListView::focusInEvent(QFocusEvent* event)
+{
+    const bool had = currentIndex().isValid();
+    QTreeView::focusInEvent(event);
+    if (had)
+        treeKeys::sayLanded(this);
 }
 
 void OutlineListView::contextMenuEvent(QContextMenuEvent* event)

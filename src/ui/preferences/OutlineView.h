@@ -3,8 +3,12 @@
 #include "ui/preferences/OutlinePaneModel.h"
 
 #include <QAbstractListModel>
+#include <QAccessible>
 #include <QStyledItemDelegate>
 #include <QTreeView>
+
+#include <optional>
+#include <utility>
 
 class QLabel;
 class QMenu;
@@ -29,6 +33,7 @@ public:
     [[nodiscard]] QString dropFolder(int row) const;
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] bool hasChildren(const QModelIndex& parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
     [[nodiscard]] QStringList mimeTypes() const override;
@@ -88,6 +93,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    /// → and ← open and shut folders and go in and out of them; Space turns a row's switch.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     /// A folder travels as its name beside a folder; an item as its row.
     void startDrag(Qt::DropActions supportedActions) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +105,8 @@ private:
     OutlineItemModel* m_model;
     QLabel* m_noMatch;
     bool m_syncing = false;
+    /// A row whose states the keys changed, to be told once the rows are rebuilt.
+    std::optional<std::pair<OutlineSelection, QAccessible::State>> m_toTell;
 };
 
 } // namespace qb
