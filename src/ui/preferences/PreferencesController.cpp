@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace qb {
 
 namespace {
@@ -114,18 +116,29 @@ bool PreferencesController::moveClearOf(const QRect& area)
     below.moveTop(area.bottom() + 1 + gap);
     QRect above = m_window->frameGeometry();
     above.moveBottom(area.top() - 1 - gap);
-    for (const QRect& frame : {below, above}) {
-        if (room.contains(frame)) {
-            // Until the desktop has framed the window its title bar is not counted, and the move
-            // lands short by it: only a move made with the frame known is the one move.
-            const QWindow* handle = m_window->windowHandle();
-            if (!handle || !handle->frameMargins().isNull())
-                m_movedAside = true;
-            m_window->move(frame.topLeft());
-            return true;
-        }
-    }
-    return false;
+    // Until the desktop has framed the window its title bar is not counted, and the move lands
+    // short by it: only a move made with the frame known is the one move.
+    const auto moved = [this](const QRect& frame) {
+        const QWindow* handle = m_window->windowHandle();
+        if (!handle || !handle->frameMargins().isNull())
+            m_movedAside = true;
+        m_window->move(frame.topLeft());
+        return true;
+    };
+    for (const QRect& frame : {below, above})
+        if (room.contains(frame))
+            return moved(frame);
+    // Too tall for the room under the area (a screen 768 pixels high): shorter, down to its least
+    // height, it stands there whole.
+    const int frameExtra = m_window->frameGeometry().height() - m_window->height();
+    const int fits = room.bottom() - below.top() + 1 - frameExtra;
+    below.setHeight(fits + frameExtra);
+    if (fits < m_window->minimumHeight() || !room.contains(below))
+        return false;
+    if (!m_sizeBeforeShortened)
+        m_sizeBeforeShortened = m_window->size();
+    m_window->resize(m_window->width(), fits);
+    return moved(below);
 }
 
 QWidget* PreferencesController::pane() const
@@ -144,6 +157,9 @@ void PreferencesController::show(std::optional<PreferencesTab> tab)
         setTab(*tab);
     if (!m_window)
         makeWindow();
+    // Made shorter to stand clear of the tutorial's card, it opens again at its own size.
+    if (m_sizeBeforeShortened)
+        m_window->resize(*std::exchange(m_sizeBeforeShortened, std::nullopt));
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

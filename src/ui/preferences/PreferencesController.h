@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QRect>
+#include <QSize>
 #include <QPointer>
 
 #include <functional>
@@ -59,8 +60,10 @@ public:
     /// Where the tabs and then the whole window stand on screen; nothing while it is hidden.
     [[nodiscard]] QList<QRect> screenAreas() const;
     /// Moves the shown window straight down or up, on its screen, until it stands clear of
-    /// `area`; leaves it where it is when the screen has no such room or it already stepped
-    /// aside since it was last shown. Says whether it moved.
+    /// `area`, and makes it shorter (not below its least height) where it is too tall for the
+    /// room under the area; leaves it where it is when the screen has no such room or it already
+    /// stepped aside since it was last shown. Says whether it moved. The next `show` gives it its
+    /// height back.
     bool moveClearOf(const QRect& area);
     /// The selected tab's pane; null before the window exists.
     [[nodiscard]] QWidget* pane() const;
@@ -85,6 +88,8 @@ private:
     PreferencesTab m_tab = PreferencesTab::general;
     QPointer<QMainWindow> m_window;
     bool m_movedAside = false;
+    /// The window's size before it was made shorter to stand clear of an area.
+    std::optional<QSize> m_sizeBeforeShortened;
     QToolBar* m_toolbar = nullptr;
     QActionGroup* m_tabs = nullptr;
     QWidget* m_holder = nullptr;

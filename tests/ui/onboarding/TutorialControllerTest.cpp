@@ -356,3 +356,45 @@ TEST_F(TutorialControllerTest, PreferencesStepsOutFromUnderTheCardWhereTheScreen
     EXPECT_TRUE(screen.contains(window->frameGeometry()));
     EXPECT_NEAR(window->frameGeometry().center().x(), screen.center().x(), 1);
 }
+
+// A screen 768 pixels high: Preferences is too tall to stand whole under the card, and moving it
+// alone left the card over its title bar or its foot off the screen. It is made shorter instead,
+// and opens again at its own height.
+TEST_F(TutorialControllerTest, PreferencesTooTallForTheRoomUnderTheCardIsMadeShorterToStandThereWhole)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    PreferencesController preferences(state);
+    preferences.setPane(PreferencesTab::triggers, [](AppState&) -> QWidget* { return new QWidget; });
+    TutorialController tutorial{state, {.ask = [] { return true; },
+                                        .keepClear = [&] { return preferences.screenAreas(); },
+                                        .makeRoom = [&](const QRect& card) { return preferences.moveClearOf(card); }}};
+    tutorial.start();
+    ASSERT_NE(tutorial.panel(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        tutorial.skipStep();
+
+    preferences.show(PreferencesTab::triggers);
+    QMainWindow* window = preferences.window();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return window->isVisible(); }));
+    window->setMinimumSize(0, 0);
+    window->resize(screen.width() - 2 * 100, screen.height() - 40);
+    window->move(screen.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2));
+    const QSize own = window->size();
+    const QSize card = tutorial.panel()->size();
+    // No place of the card's is clear of it, and under the card's home it does not fit whole.
+    ASSERT_GT(window->frameGeometry().width() + card.width() + 2 * TutorialController::topMargin, screen.width());
+    ASSERT_GT(window->frameGeometry().height() + card.height() + 2 * TutorialController::topMargin, screen.height());
+
+    tutorial.skipStep();
+    ASSERT_EQ(tutorial.model()->face(), TutorialFace::lesson(TutorialStep::trigger));
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !tutorial.panel()->geometry().intersects(window->frameGeometry()); }))
+        << "the card at " << tutorial.panel()->y() << "+" << card.height() << " covers the window at "
+        << window->frameGeometry().y();
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "the window's foot at " << window->frameGeometry().bottom();
+    EXPECT_LT(window->height(), own.height());
+    EXPECT_EQ(window->width(), own.width());
+
+    window->close();
+    preferences.show(PreferencesTab::triggers);
+    EXPECT_EQ(window->size(), own) << "shown again, the window has its own height back";
+}
