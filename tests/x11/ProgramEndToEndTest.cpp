@@ -498,3 +498,41 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferenc
     if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-beside-preferences.png");
 }
+
+// A user with no mouse: the first run's offer is answered with Return, F6 in the overlay hands
+// the keyboard to the card, Return on "Skip step" goes through every lesson to the last card,
+// whose "Close" has the keyboard, and Escape closes it.
+TEST_F(ProgramEndToEndWithWindowManager, TheTutorialIsStartedWorkedAndEndedByTheKeyboardAlone)
+{
+    seed([](Settings& settings) {
+        settings.hasFinishedOnboarding = false;
+        settings.hasOfferedTutorial = false;
+    });
+    startClient();
+    startProgram();
+    QString offer;
+    ASSERT_TRUE(spinUntil([&] {
+        offer = visibleWindow(QStringLiteral("^Quillbarrow$"));
+        return !offer.isEmpty() && xdotool({"getactivewindow"}) == offer;
+    }, 10000)) << "the offer never had the keyboard:" << visibleWindows();
+    xdotool({"key", "Return"});
+    QString card;
+    ASSERT_TRUE(spinUntil([&] {
+        card = visibleWindow(QStringLiteral("^Quillbarrow tutorial$"));
+        return !card.isEmpty();
+    }, 10000)) << visibleWindows();
+    EXPECT_NE(xdotool({"getactivewindow"}), card) << "the card took the keyboard as it came up";
+
+    ASSERT_FALSE(openOverlay().isEmpty()) << visibleWindows();
+    xdotool({"key", "F6"});
+    ASSERT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == card; }, 10000)) << "F6 did not reach the card";
+    // Six lessons, each skipped from the keyboard; Escape on a lesson would only hand the
+    // keyboard back, so the card goes only if the last card came.
+    xdotool({"key", "--delay", "150", "Return", "Return", "Return", "Return", "Return", "Return"});
+    if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
+        QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-by-keys.png");
+    EXPECT_FALSE(visibleWindow(QStringLiteral("^Quillbarrow tutorial$")).isEmpty()) << "the last card went by itself";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(spinUntil([&] { return visibleWindow(QStringLiteral("^Quillbarrow tutorial$")).isEmpty(); }, 10000))
+        << "Escape left the last card up";
+}

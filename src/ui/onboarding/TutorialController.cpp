@@ -5,12 +5,14 @@
 #include "store/AppState.h"
 #include "ui/overlay/Overlay.h"
 #include "ui/qml/QmlModule.h"
+#include "ui/overlay/Spoken.h"
 #include "ui/overlay/WindowShape.h"
 #include "util/Text.h"
 #include "util/Logging.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace qb {
 
@@ -103,6 +106,7 @@ void TutorialController::start()
         m_panel->show();
         m_panel->raise();
     }
+    announce();
 }
 
 void TutorialController::stop()
@@ -110,6 +114,10 @@ void TutorialController::stop()
     m_advance.stop();
     m_pending.clear();
     endWatching();
+    // The keyboard goes back to where it was before the card took it.
+    if (m_keyboardFrom)
+        giveKeyboardBack();
+    m_announced.reset();
     // The card goes before the model it draws. Its own button reaches here through a queued
     // call, so no click is in the middle of being handled.
     delete m_panel;
@@ -133,6 +141,7 @@ void TutorialController::skipStep()
 void TutorialController::beginWatching()
 {
     endWatching();
+    QCoreApplication::instance()->installEventFilter(this);
     m_known.clear();
     for (const Entry& entry : m_state.history())
         m_known.insert(entry.id);
@@ -209,6 +218,8 @@ void TutorialController::beginWatching()
 
 void TutorialController::endWatching()
 {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
     for (const QMetaObject::Connection& connection : m_bag)
         disconnect(connection);
     m_bag.clear();
@@ -238,12 +249,14 @@ void TutorialController::apply(TutorialRun::Change change, bool confirming)
     if (!confirming) {
         m_model->setFace(TutorialFace::current(m_model->run()));
         resize();
+        announce();
         return;
     }
     const TutorialRun& run = m_model->run();
     const int completed = std::max(run.index - 1, 0);
     m_model->setFace(TutorialFace::confirming(run.steps[std::size_t(completed)]));
     resize();
+    announce();
     m_advance.start();
 }
 
@@ -273,6 +286,78 @@ void TutorialController::showCurrentLesson()
         return;
     m_model->setFace(TutorialFace::current(m_model->run()));
     resize();
+    announce();
+}
+
+void TutorialController::announce()
+{
+    if (!m_model || !m_panel || !m_panel->rootObject() || m_announced == m_model->face())
+        return;
+    m_announced = m_model->face();
+    // The card's window is already shown: the new face is said as a new alert, as a notice's is.
+    Spoken::sayShown(m_panel->rootObject());
+    if (m_panel->isActive()) {
+        // A link the keyboard was on may have gone with the face ("Skip step" on the last card).
+        QMetaObject::invokeMethod(m_panel->rootObject(), "keepKeyboard");
+    } else if (m_model->face().kind == TutorialFace::Kind::finished) {
+        // The tour is over and nothing is left to type for it: where one of our windows has the
+        // keyboard, the last card takes it, so Escape or Return closes it.
+        QWindow* focus = QGuiApplication::focusWindow();
+        if (focus && focus != m_panel)
+            takeKeyboard();
+    }
+}
+
+void TutorialController::takeKeyboard()
+{
+    if (!m_panel || !m_panel->isVisible())
+        return;
+    if (QWindow* from = QGuiApplication::focusWindow(); from && from != m_panel)
+        m_keyboardFrom = from;
+    m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    m_panel->requestActivate();
+    if (QQuickItem* root = m_panel->rootObject())
+        QMetaObject::invokeMethod(root, "keepKeyboard");
+}
+
+void TutorialController::giveKeyboardBack()
+{
+    // Clicks on the card again leave the keyboard where it is.
+    if (m_panel)
+        m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    const QPointer<QWindow> from = std::exchange(m_keyboardFrom, nullptr);
+    if (from && from->isVisible())
+        from->requestActivate();
+}
+
+bool TutorialController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_panel || !m_panel->isVisible())
+        return QObject::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    const bool onCard = QGuiApplication::focusWindow() == m_panel;
+    switch (key->key()) {
+    case Qt::Key_F6:
+        // F6 goes to the next part of what is on screen; here, between the card and the window
+        // of ours the keyboard came from.
+        if (onCard)
+            giveKeyboardBack();
+        else
+            takeKeyboard();
+        return true;
+    case Qt::Key_Escape:
+        if (!onCard)
+            return false;
+        if (m_model && m_model->face().kind == TutorialFace::Kind::finished)
+            m_model->end();
+        else
+            giveKeyboardBack();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TutorialController::resize()

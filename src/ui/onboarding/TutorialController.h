@@ -12,9 +12,11 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QQuickView;
+class QWindow;
 
 namespace qb {
 
@@ -64,6 +66,13 @@ public:
     void skipStep();
     /// Places the card again after something it keeps clear of moved.
     void reposition();
+    /// Hands the keyboard to the card, on its first link, from the window of ours that has it;
+    /// F6 in any window of ours does this while a card shows, and the finished card takes it
+    /// by itself when one of our windows has it.
+    void takeKeyboard();
+    /// Gives the keyboard back to the window it came from, where that is still shown: F6 or
+    /// Escape on a lesson's card. The card then takes no keyboard again.
+    void giveKeyboardBack();
 
     [[nodiscard]] bool isRunning() const { return m_model != nullptr; }
     /// The running tutorial's content; null when none runs.
@@ -81,7 +90,13 @@ public:
     /// covers one of the rectangles to keep clear (the first matters most).
     [[nodiscard]] static QPoint placeCard(const QRect& area, QSize card, const QList<QRect>& keepClear);
 
+protected:
+    /// F6 in our windows while the card shows; F6 and Escape on the card.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// Has a screen reader read the card out when it shows a new face.
+    void announce();
     void beginWatching();
     void endWatching();
     void record(TutorialEvent event);
@@ -105,6 +120,10 @@ private:
     qsizetype m_storedVariables = 0;
     qsizetype m_commandsRun = 0;
     bool m_trackingArmed = false;
+    /// The window the card took the keyboard from.
+    QPointer<QWindow> m_keyboardFrom;
+    /// The face a screen reader was last told of.
+    std::optional<TutorialFace> m_announced;
 };
 
 } // namespace qb

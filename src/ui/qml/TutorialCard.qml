@@ -12,9 +12,19 @@ Item {
     width: 460
     implicitHeight: column.implicitHeight + 26
 
-    // Read by a screen reader as one pane of texts and two buttons.
-    Accessible.role: Accessible.Pane
+    // Read by a screen reader as an alert of texts and two buttons, read out anew as each step
+    // begins, as a notice is: the controller says it is shown with every new face.
+    Accessible.role: Accessible.AlertMessage
     Accessible.name: card.model.title
+    Accessible.description: card.model.body
+
+    // The keyboard, handed to the card, is on one of its links: the first one shown, unless one
+    // has it already.
+    function keepKeyboard() {
+        if ((skipLink.visible && skipLink.activeFocus) || endLink.activeFocus)
+            return;
+        (skipLink.visible ? skipLink : endLink).forceActiveFocus(Qt.TabFocusReason);
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -126,6 +136,7 @@ Item {
             spacing: 14
 
             LinkButton {
+                id: skipLink
                 objectName: "skip"
                 visible: card.model.showsSkip
                 text: "Skip step"
@@ -133,6 +144,7 @@ Item {
             }
 
             LinkButton {
+                id: endLink
                 objectName: "end"
                 text: card.model.endTitle
                 onClicked: card.model.end()
@@ -151,11 +163,30 @@ Item {
         font.pixelSize: card.model.bodySize
         font.weight: Font.Medium
         color: card.model.accentColor
-        // A button to assistive technology, which can press it; the card's window takes no
-        // keyboard, so the user's typing stays in the overlay the card is teaching.
+        // A button to assistive technology, which can press it. The card's window takes the
+        // keyboard only when handed it (F6), so the user's typing stays in the overlay the card
+        // is teaching; there Tab goes from link to link and Return or Space presses one.
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: link.clicked()
+        activeFocusOnTab: true
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space) {
+                event.accepted = true;
+                link.clicked();
+            }
+        }
+
+        Rectangle {
+            // The keyboard's mark: the link it is on.
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: 3
+            color: "transparent"
+            border.width: 2
+            border.color: card.model.accentColor
+            visible: link.activeFocus
+        }
 
         MouseArea {
             anchors.fill: parent

@@ -1,5 +1,6 @@
 #include "models/Theme.h"
 #include "store/AppState.h"
+#include "support/AccessibleEvents.h"
 #include "support/FakeOverlay.h"
 #include "support/TestSupport.h"
 #include "ui/onboarding/TutorialController.h"
@@ -12,6 +13,8 @@
 #include <QQuickView>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -159,4 +162,62 @@ TEST(TutorialCardTest, TheCardsTextsAreReadAndItsLinksAreButtons)
     ASSERT_NE(action, nullptr);
     action->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(qbtest::spinUntil([&] { return model.counter() != before; }));
+}
+
+// The keyboard alone reaches the card: F6 in a window of ours hands it the keyboard on its first
+// link, Tab goes from link to link and Return presses one, Escape hands the keyboard back; the
+// last card takes the keyboard by itself and Escape closes it. Each new face is said anew.
+TEST(TutorialCardTest, TheKeyboardReachesTheCardsLinksAndClosesTheLastCard)
+{
+    qbtest::AccessibleEvents events;
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    qbtest::FakeOverlay overlay;
+    TutorialController controller(state, {.overlay = &overlay, .ask = [] { return true; }});
+    controller.start();
+    QQuickView* panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return panel->isExposed(); }));
+    QStringList faces{controller.model()->title()};
+
+    QWidget own;
+    own.resize(200, 100);
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }));
+    QQuickItem* skip = panel->rootObject()->findChild<QQuickItem*>("skip");
+    QQuickItem* end = panel->rootObject()->findChild<QQuickItem*>("end");
+    ASSERT_TRUE(skip && end);
+
+    QTest::keyClick(&own, Qt::Key_F6);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == panel; })) << "F6 did not reach the card";
+    EXPECT_TRUE(skip->hasActiveFocus());
+    const QString first = controller.model()->counter();
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_NE(controller.model()->counter(), first) << "Return on \"Skip step\" did not skip";
+    faces << controller.model()->title();
+    EXPECT_TRUE(skip->hasActiveFocus());
+    QTest::keyClick(panel, Qt::Key_Tab);
+    EXPECT_TRUE(end->hasActiveFocus());
+
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }))
+        << "Escape did not give the keyboard back";
+    EXPECT_TRUE(controller.isRunning()) << "Escape on a lesson ended the tutorial";
+    EXPECT_TRUE(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "a click on the card would take the keyboard";
+
+    for (int i = 0; i < 4; ++i) {
+        controller.skipStep();
+        faces << controller.model()->title();
+    }
+    controller.skipStep();
+    ASSERT_EQ(controller.model()->face(), TutorialFace::finished());
+    faces << controller.model()->title();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == panel; }))
+        << "the last card did not take the keyboard";
+    EXPECT_TRUE(end->hasActiveFocus());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller.isRunning(); })) << "Escape left the last card up";
+    EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }));
+    EXPECT_EQ(events.names(QAccessible::ObjectShow), faces);
 }
