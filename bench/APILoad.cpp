@@ -5,7 +5,8 @@
 // Reports requests per second and the median and 99th-percentile latency of one exchange
 // (connect, request, whole answer, close) for GET /v1/status and GET /v1/history?limit=20 at
 // 1, 4 and 16 clients at once, and for one client beside 0, 16 and 64 idle connections (open,
-// half of them with part of a head sent, none finished).
+// half of them with part of a head sent, none finished); and for GET /v1/status sent behind 0 or
+// 100 fuzzy searches over a history of 60,000 entries whose clients left at once.
 #include "api/openapi/APIDocsPage.h"
 #include "api/APIServer.h"
 #include "api/resources/APIStateResources.h"
@@ -231,9 +232,76 @@ void statusBesideIdle(benchmark::State& state)
         ::close(fd);
 }
 
+/// Clients that ask for a fuzzy search over a history of 60,000 entries and leave at once, then
+/// one that asks for the status: how long that one waits for its answer (status_ms, also the
+/// time reported). Each search costs the main thread a long while; one whose client has gone by
+/// its turn should not be run, so the status should wait for a search or two at most, however
+/// many were abandoned.
+void statusBehindAbandonedSearches(benchmark::State& state)
+{
+    Service& api = service();
+    const History kept = api.state.history();
+    History history;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 60000; ++i)
+        history.push_back(Entry{.versions = {EntryVersion{
+                                    .value = QStringLiteral("Entry %1: the quick brown fox jumps over the lazy dog, "
+                                                            "then copies a line of a report about week %2.")
+                                                 .arg(i)
+                                                 .arg(i % 52),
+                                    .date = now.addSecs(-i)}}});
+    api.state.setHistory(std::move(history));
+    const QByteArray keyed = " HTTP/1.1\r\nHost: 127.0.0.1\r\nX-API-Key: " + api.key + "\r\n\r\n";
+    const QByteArray search = "GET /v1/history?q=qbfjold+rprt+wk&fuzzy=true&limit=20" + keyed;
+    const QByteArray status = "GET /v1/status" + keyed;
+    const int abandoned = int(state.range(0));
+    // The first search over a new history prepares it for every later one: done beforehand, so
+    // that what is measured is the searches themselves.
+    {
+        QEventLoop loop;
+        std::thread warm([&] {
+            exchange(api.port, search);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        warm.join();
+    }
+    for (auto _ : state) {
+        double statusMicros = -1;
+        QEventLoop loop;
+        std::thread clients([&] {
+            for (int i = 0; i < abandoned; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(api.port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+                    ::send(fd, search.constData(), size_t(search.size()), MSG_NOSIGNAL);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            statusMicros = exchange(api.port, status);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        // The handlers answer on this thread, which runs its event loop as the program would.
+        loop.exec();
+        clients.join();
+        state.SetIterationTime(std::max(0.0, statusMicros) / 1e6);
+        state.counters["status_ms"] = statusMicros / 1000;
+        // Let whatever is still queued run out before the next round.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    api.state.setHistory(kept);
+}
+
 BENCHMARK(status)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(history)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(statusBesideIdle)->Arg(0)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(statusBehindAbandonedSearches)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -36,6 +36,8 @@
 //   found_none_ms, found_all_ms      the list's, over a search that finds four triggers in ten.
 // None of them should pass a quarter of a second.
 //
+// strandWindow: see there.
+//
 // With --write-items=PATH --rows=N it writes such a file and exits, to hand to the program.
 #include "ProcessMemory.h"
 
@@ -105,6 +107,29 @@ QByteArray mixedItemsFile(int rows)
                                                         .value = QStringLiteral("value %1").arg(i)});
         bundle.abbreviations.push_back(
             Abbreviation{.typed = QStringLiteral(";m%1").arg(i), .expansion = QStringLiteral("expansion %1").arg(i)});
+    }
+    return bundle.data();
+}
+
+/// `actions` actions, and `triggers` triggers each running three of them in turn; all at the
+/// top level and numbered, as a file written by a script tends to be.
+QByteArray strandingItemsFile(int actions, int triggers)
+{
+    ItemBundle bundle;
+    for (int i = 0; i < actions; ++i) {
+        Action action;
+        action.name = QStringLiteral("step-%1").arg(i);
+        action.kind = ActionKind::substitute;
+        bundle.actions.push_back(std::move(action));
+    }
+    for (int i = 0; i < triggers; ++i) {
+        Trigger trigger;
+        // Numbered ids, as a script writes them: the number in the first word and the last.
+        trigger.id = QUuid::fromString(QString::asprintf("%08X-0000-4000-8000-0000%08X", i + 1, i + 1));
+        trigger.name = QStringLiteral("Tidy copy %1").arg(i);
+        for (int k = 0; k < 3; ++k)
+            trigger.actionNames.append(QStringLiteral("step-%1").arg((3 * i + k) % actions));
+        bundle.triggers.push_back(std::move(trigger));
     }
     return bundle.data();
 }
@@ -439,6 +464,40 @@ void tickWindow(benchmark::State& run)
     }
 }
 BENCHMARK(tickWindow)->Arg(40000)->Arg(400000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// strandWindow opens a file of 3N actions and N triggers that each run three of them, and takes
+// "None" on the actions' section at once, which unticks every trigger with them; then "All" on
+// it. Reported: the longest the main thread went without turning its event loop for each
+// (none_ms, all_ms). They should grow with the rows, and stay under a quarter of a second.
+void strandWindow(benchmark::State& run)
+{
+    const int triggers = int(run.range(0));
+    ItemsFileBench bench(strandingItemsFile(3 * triggers, triggers));
+    for (auto _ : run) {
+        ItemTransferController controller(bench.notices, bench.panels);
+        const OpenWindow opened = openWindow(controller, bench.path, bench.state);
+        ItemImportWindow* window = opened.window;
+        ItemChecklistView& checklist = *window->checklist();
+        const std::vector<ItemChecklist::Row>* actions = nullptr;
+        for (int at = 0; at < checklist.lines()->rowCount() && !actions; ++at) {
+            const ItemChecklistLines::Line& line = checklist.lines()->line(at);
+            if (line.kind == ItemChecklistLines::Kind::header && line.category == ItemCategory::actions)
+                actions = line.rows;
+        }
+        require(actions != nullptr, "no actions section");
+        const Step none = measure(checklist, [&] { checklist.tickAll(*actions, false); });
+        opened.summaryIs(0);
+        const Step all = measure(checklist, [&] { checklist.tickAll(*actions, true); });
+        opened.summaryIs(3 * triggers);
+        run.counters["none_ms"] = none.holdMs;
+        run.counters["all_ms"] = all.holdMs;
+        run.SetIterationTime(none.holdMs / 1000);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(strandWindow)->Arg(5000)->Arg(15000)->Arg(50000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

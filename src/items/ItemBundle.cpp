@@ -2,6 +2,7 @@
 
 #include "store/AppState.h"
 #include "util/Text.h"
+#include "util/UuidKey.h"
 
 #include <cmath>
 #include <limits>
@@ -43,7 +44,8 @@ bool operator==(const ItemRef& a, const ItemRef& b)
 
 size_t qHash(const ItemRef& ref, size_t seed)
 {
-    return qHashMulti(seed, int(ref.category), text::canonical(ref.text), ref.id);
+    // The id by every byte: a file's trigger ids are whatever wrote the file chose.
+    return uuidHash(ref.id, qHashMulti(seed, int(ref.category), text::canonical(ref.text)));
 }
 
 void KeywordSet::insert(const QString& keyword) { m_keys.insert(text::canonical(keyword)); }

@@ -69,16 +69,16 @@ std::vector<ItemRef> ItemImportModel::refs(const ItemBundle& bundle)
     return out;
 }
 
-QHash<QUuid, QString> ItemImportModel::triggerRefusals(const ItemBundle& bundle)
+QHash<UuidKey, QString> ItemImportModel::triggerRefusals(const ItemBundle& bundle)
 {
-    QHash<QUuid, QString> refusals;
+    QHash<UuidKey, QString> refusals;
     for (const Trigger& trigger : bundle.triggers)
         if (std::optional<QString> tooLong = nameLength::problem(trigger.name, QStringLiteral("name")))
-            refusals.insert(trigger.id, *tooLong);
+            refusals.insert(UuidKey{trigger.id}, *tooLong);
     return refusals;
 }
 
-std::optional<QString> ItemImportModel::refusal(const ItemRef& ref, const QHash<QUuid, QString>& triggerRefusals)
+std::optional<QString> ItemImportModel::refusal(const ItemRef& ref, const QHash<UuidKey, QString>& triggerRefusals)
 {
     switch (ref.category) {
     case ItemCategory::actions:
@@ -88,7 +88,7 @@ std::optional<QString> ItemImportModel::refusal(const ItemRef& ref, const QHash<
             return tooLong;
         break;
     case ItemCategory::triggers:
-        if (const auto found = triggerRefusals.constFind(ref.id); found != triggerRefusals.cend())
+        if (const auto found = triggerRefusals.constFind(UuidKey{ref.id}); found != triggerRefusals.cend())
             return *found;
         break;
     case ItemCategory::variables:
@@ -126,15 +126,15 @@ public:
                 texts.insert(text::canonical(name));
         }
         for (const Trigger& trigger : bundle.triggers)
-            if (!m_fileTriggerNames.contains(trigger.id))
-                m_fileTriggerNames.insert(trigger.id, trigger.name);
+            if (!m_fileTriggerNames.contains(UuidKey{trigger.id}))
+                m_fileTriggerNames.insert(UuidKey{trigger.id}, trigger.name);
     }
 
     [[nodiscard]] bool contains(const ItemRef& ref) const
     {
         const QString* text = &ref.text;
         if (ref.category == ItemCategory::triggers) {
-            const auto name = m_fileTriggerNames.constFind(ref.id);
+            const auto name = m_fileTriggerNames.constFind(UuidKey{ref.id});
             if (name == m_fileTriggerNames.cend())
                 return false;
             text = &*name;
@@ -145,7 +145,7 @@ public:
 
 private:
     std::map<ItemCategory, QSet<QString>> m_texts;
-    QHash<QUuid, QString> m_fileTriggerNames;
+    QHash<UuidKey, QString> m_fileTriggerNames;
 };
 
 ItemImportModel::Names ItemImportModel::namesHere(const AppState& state)
@@ -169,7 +169,7 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
     Prepared prepared;
     prepared.sections = std::make_shared<const std::vector<ItemChecklist::Section>>(makeSections(bundle, here));
     prepared.clashCount = clashes(bundle, here);
-    const QHash<QUuid, QString> refusals = triggerRefusals(bundle);
+    const QHash<UuidKey, QString> refusals = triggerRefusals(bundle);
     for (const ItemRef& ref : refs(bundle)) {
         if (!refusal(ref, refusals))
             prepared.selection.insert(ref);
@@ -203,7 +203,7 @@ bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const
 qsizetype ItemImportModel::clashes(const ItemBundle& bundle, const AlreadyHere& here)
 {
     qsizetype count = 0;
-    const QHash<QUuid, QString> refusals = triggerRefusals(bundle);
+    const QHash<UuidKey, QString> refusals = triggerRefusals(bundle);
     for (const ItemRef& ref : refs(bundle)) {
         if (!refusal(ref, refusals) && here.contains(ref))
             ++count;
@@ -447,7 +447,7 @@ const ItemChecklist::SharedSections& ItemImportModel::sharedSections() const
 
 std::vector<ItemChecklist::Section> ItemImportModel::makeSections(const ItemBundle& bundle, const AlreadyHere& here)
 {
-    const QHash<QUuid, QString> refusals = triggerRefusals(bundle);
+    const QHash<UuidKey, QString> refusals = triggerRefusals(bundle);
     auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder) {
         std::optional<QString> note = refusal(ref, refusals);
         const bool selectable = !note;

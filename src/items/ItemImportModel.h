@@ -2,6 +2,7 @@
 
 #include "items/ItemBundle.h"
 #include "items/ItemChecklist.h"
+#include "util/UuidKey.h"
 
 #include <QHash>
 #include <QObject>
@@ -99,14 +100,14 @@ private:
     [[nodiscard]] static qsizetype clashes(const ItemBundle& bundle, const AlreadyHere& here);
     /// Why the file's triggers that cannot be brought in cannot, by id. A trigger's ref carries
     /// no name, so these are found from the file.
-    [[nodiscard]] static QHash<QUuid, QString> triggerRefusals(const ItemBundle& bundle);
+    [[nodiscard]] static QHash<UuidKey, QString> triggerRefusals(const ItemBundle& bundle);
     /// Why the item cannot be brought in, or nothing; a trigger's reason is looked up.
-    [[nodiscard]] static std::optional<QString> refusal(const ItemRef& ref, const QHash<QUuid, QString>& triggerRefusals);
+    [[nodiscard]] static std::optional<QString> refusal(const ItemRef& ref, const QHash<UuidKey, QString>& triggerRefusals);
     void forgetSections();
 
     ItemBundle m_bundle;
     QString m_filename;
-    QHash<QUuid, QString> m_triggerRefusals;
+    QHash<UuidKey, QString> m_triggerRefusals;
     mutable ItemChecklist::SharedSections m_sections;
     mutable std::optional<qsizetype> m_clashCount;
     AppState& m_state;

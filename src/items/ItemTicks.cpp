@@ -1,5 +1,7 @@
 #include "items/ItemTicks.h"
 
+#include "util/UuidKey.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -52,15 +54,15 @@ void tickNeededActions(ItemRefs& selection, ItemRefs& changed, const std::vector
     if (tickedTriggers.empty())
         return;
     // The first trigger of each id, found once for all the refs.
-    QHash<QUuid, const Trigger*> byId;
+    QHash<UuidKey, const Trigger*> byId;
     for (const Trigger& trigger : triggers)
-        if (!byId.contains(trigger.id))
-            byId.insert(trigger.id, &trigger);
+        if (!byId.contains(UuidKey{trigger.id}))
+            byId.insert(UuidKey{trigger.id}, &trigger);
     // Ticking only adds keywords: an action ticked along with an earlier trigger, or among the
     // refs, is there for every later one, as it would be one ref at a time.
     KeywordSet there = provided();
     for (const QUuid& id : tickedTriggers) {
-        const Trigger* trigger = byId.value(id);
+        const Trigger* trigger = byId.value(UuidKey{id});
         if (!trigger)
             continue;
         for (const QString& keyword : ItemBundle::unmetKeywords(*trigger, there)) {

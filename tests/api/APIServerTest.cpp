@@ -177,6 +177,15 @@ TEST_F(APIServerTest, AnswersOverARealSocket)
     const QByteArray headPins = exchange(port, "HEAD /v1/pins HTTP/1.1\r\nX-API-Key: " + key + "\r\n\r\n");
     EXPECT_EQ(headPins, getPins.left(getPins.indexOf("\r\n\r\n") + 4));
     EXPECT_TRUE(headPins.contains("Content-Length: 38\r\n")) << headPins.constData();
+    // HEAD on an error, whichever part of the API refuses it: the head alone, never the body.
+    for (const QByteArray& target : {QByteArray("/nope"), QByteArray("/v1/status"), QByteArray("/v1/things")}) {
+        const QByteArray refused = get(port, target, target == "/v1/things" ? "X-API-Key: " + key + "\r\n" : QByteArray());
+        ASSERT_FALSE(refused.startsWith("HTTP/1.1 2")) << refused.constData();
+        const QByteArray head = exchange(port, "HEAD " + target + " HTTP/1.1\r\n"
+                                                   + (target == "/v1/things" ? "X-API-Key: " + key + "\r\n" : QByteArray())
+                                                   + "\r\n");
+        EXPECT_EQ(head, refused.left(refused.indexOf("\r\n\r\n") + 4)) << target.constData();
+    }
 
     EXPECT_EQ(exchange(port, "OPTIONS /v1/history HTTP/1.1\r\n\r\n"),
               QByteArray("HTTP/1.1 204 No Content\r\n"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace qb;
 
 namespace {
@@ -166,6 +168,25 @@ TEST(ItemRefs, CaseAndCanonicalEquivalence)
     EXPECT_TRUE(refs.contains(ItemRef::variable(QStringLiteral("same"))));
     EXPECT_TRUE(ItemRefs{ItemRef::action(QStringLiteral("caf\u00e9"))}.contains(ItemRef::action(QStringLiteral("cafe\u0301"))));
     EXPECT_FALSE(refs.contains(ItemRef::action("Same")));
+}
+
+// A file's trigger ids are whatever wrote the file chose. Ids whose first word repeats their last,
+// as a script counting its triggers may write them, once all hashed alike, so that every tick of a
+// long file went through all of its triggers.
+TEST(ItemRefs, TriggerIdsAScriptWroteHashApart)
+{
+    constexpr int count = 2000;
+    std::set<size_t> hashes;
+    ItemRefs refs;
+    for (int i = 1; i <= count; ++i) {
+        const QUuid id = QUuid::fromString(QString::asprintf("%08X-0000-4000-8000-0000%08X", i, i));
+        ASSERT_FALSE(id.isNull());
+        hashes.insert(qHash(ItemRef::trigger(id), 0));
+        refs.insert(ItemRef::trigger(id));
+    }
+    EXPECT_EQ(refs.size(), count);
+    // Sixty-four bits each: any collision at all among these few would be a fault of the hash.
+    EXPECT_EQ(hashes.size(), std::size_t(count));
 }
 
 TEST(ItemCategories, CountedPhrases)

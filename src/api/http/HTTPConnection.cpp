@@ -20,6 +20,14 @@ constexpr qint64 chunkBytes = 65536;
 constexpr qsizetype pieceBytes = qsizetype(4) << 20;
 // How often a connection whose answer is being made looks whether its client is still there.
 constexpr std::chrono::milliseconds watchEvery{50};
+// Once the answer is out, how long the client may stay silent before the connection closes,
+// and how much of what it still sends is read and dropped: a client that sent a body the
+// server refused, or a second request behind the first, has that much time and room to
+// finish and read its answer.
+constexpr std::chrono::milliseconds lingerQuiet{2000};
+constexpr qint64 lingerBytes = qint64(32) << 20;
+// What a close while lingering reads away first, of what the system holds unread.
+constexpr qsizetype lastDrainBytes = qsizetype(1) << 20;
 // How every answer starts, whatever its status.
 constexpr char answerStart[] = "HTTP/1.1 ";
 constexpr qsizetype answerStartBytes = sizeof answerStart - 1;
@@ -40,6 +48,9 @@ HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen scree
     connect(&m_deadline, &QTimer::timeout, this, &HTTPConnection::close);
     m_watch.setInterval(watchEvery);
     connect(&m_watch, &QTimer::timeout, this, &HTTPConnection::watchPeer);
+    m_linger.setSingleShot(true);
+    m_linger.setInterval(lingerQuiet);
+    connect(&m_linger, &QTimer::timeout, this, &HTTPConnection::lingered);
 }
 
 void HTTPConnection::start()
@@ -62,6 +73,10 @@ void HTTPConnection::start()
 
 void HTTPConnection::receive()
 {
+    if (m_lingering) {
+        drain();
+        return;
+    }
     while (!m_isFinished && !m_doneReading && m_socket->bytesAvailable() > 0) {
         const QByteArray chunk = m_socket->read(chunkBytes);
         if (chunk.isEmpty())
@@ -129,7 +144,11 @@ void HTTPConnection::screened(const std::optional<HTTPResponse>& refusal)
 void HTTPConnection::send(const HTTPResponse& response)
 {
     m_answered = true;
-    const HTTPResponse made = response.made();
+    HTTPResponse made = response.made();
+    // No answer to HEAD carries a body, whatever its status, an error's included: the client
+    // reads none, and would take one for the start of whatever came next.
+    if (m_parser.method() == u"HEAD")
+        made = made.withoutBody();
     // The head is what a HEAD request would have been sent; the body follows it uncopied, a
     // piece at a time as the socket takes them, so a large answer is never joined to its head
     // in a copy of its own, nor written whole in one turn while the other connections wait.
@@ -144,7 +163,7 @@ void HTTPConnection::send(const HTTPResponse& response)
 
 void HTTPConnection::sendMore()
 {
-    if (m_isFinished || m_closing)
+    if (m_isFinished || m_lingering)
         return;
     while (m_sentBytes < m_unsent.size() && m_socket->bytesToWrite() < pieceBytes) {
         const qsizetype piece = std::min(pieceBytes, m_unsent.size() - m_sentBytes);
@@ -156,9 +175,57 @@ void HTTPConnection::sendMore()
     if (m_sentBytes < m_unsent.size())
         return;
     m_unsent = {};
-    m_closing = true;
-    // Closes once the answer has been flushed; `disconnected` then finishes the connection.
-    m_socket->disconnectFromHost();
+    // The socket still writing: the next `bytesWritten` comes back here.
+    if (m_socket->bytesToWrite() > 0)
+        return;
+    linger();
+}
+
+void HTTPConnection::linger()
+{
+    // Closing a socket that holds bytes it has not read resets the connection, and a reset
+    // throws away the part of the answer the system has not delivered yet: the client would
+    // lose the end of a large answer to a request it sent behind the first, or its 413 to the
+    // rest of the body it was still sending. So the sending side alone is shut, which tells the
+    // client the answer is complete, and what the client still sends is read away until it
+    // closes its end; `disconnected` then finishes the connection.
+    m_lingering = true;
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    m_socket->setReadBufferSize(chunkBytes);
+    m_linger.start();
+    drain();
+}
+
+void HTTPConnection::drain()
+{
+    qint64 read = 0;
+    while (!m_isFinished && m_socket->bytesAvailable() > 0) {
+        const qint64 chunk = m_socket->read(chunkBytes).size();
+        if (chunk == 0)
+            break;
+        read += chunk;
+    }
+    if (read == 0 || m_isFinished)
+        return;
+    m_drained += read;
+    if (m_drained > lingerBytes)
+        close();
+    else
+        m_linger.start();
+}
+
+void HTTPConnection::lingered()
+{
+    if (m_isFinished)
+        return;
+    // A client still taking in the answer may yet send: the connection stays until the client
+    // has every byte of it, or its deadline passes.
+    int undelivered = 0;
+    if (::ioctl(int(m_socket->socketDescriptor()), TIOCOUTQ, &undelivered) == 0 && undelivered > 0) {
+        m_linger.start();
+        return;
+    }
+    close();
 }
 
 bool HTTPConnection::isIdle() const
@@ -202,6 +269,20 @@ void HTTPConnection::close()
 {
     if (m_isFinished)
         return;
+    if (m_lingering) {
+        // What came since the last read would turn the close into a reset, and with it the end
+        // of an answer still on its way.
+        const int descriptor = int(m_socket->socketDescriptor());
+        QByteArray sink(chunkBytes, Qt::Uninitialized);
+        for (qsizetype drained = 0; drained < lastDrainBytes;) {
+            const ssize_t got = ::recv(descriptor, sink.data(), std::size_t(sink.size()), MSG_DONTWAIT);
+            if (got <= 0)
+                break;
+            drained += got;
+        }
+    }
+    // Marked first: whoever waits to learn the client has gone knows it as soon as the socket is.
+    m_gone->store(true);
     m_socket->abort();
     finish();
 }
@@ -214,6 +295,7 @@ void HTTPConnection::finish()
     m_gone->store(true);
     m_deadline.stop();
     m_watch.stop();
+    m_linger.stop();
     Q_EMIT finished(this);
 }
 

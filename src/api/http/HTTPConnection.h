@@ -19,6 +19,10 @@ namespace qb {
 /// One accepted loopback connection on the server's queue: reads one request, hands it on
 /// to be answered, sends the answer when it comes back and closes. It finishes exactly once.
 ///
+/// After the answer it shuts its sending side and reads away whatever the client still sends
+/// (a body it refused, a request behind the first), within bounds of bytes and time, until the
+/// client closes: closing over unread bytes would reset the connection and cut the answer.
+///
 /// Handing on does not wait: the queue goes on serving the other connections while the
 /// request is answered elsewhere, and the answer arrives through `answer`.
 class HTTPConnection : public QObject {
@@ -66,8 +70,15 @@ private:
     void holdReading(char last);
     void send(const HTTPResponse& response);
     /// Hands the socket the next piece of the body once it has little left to write, and
-    /// closes after the last.
+    /// lingers once the socket has written the last.
     void sendMore();
+    /// Every byte of the answer is with the system: ends the sending side and reads away what
+    /// the client still sends until it closes its end, so that the close resets nothing.
+    void linger();
+    /// Reads away what arrived while lingering.
+    void drain();
+    /// No word from the client for a while: closes once the answer has reached it.
+    void lingered();
     void finish();
     /// While the answer is being made: closes the connection once the client has gone, so the
     /// work for it can be dropped.
@@ -92,8 +103,12 @@ private:
     /// The body being sent, and how much of it the socket has been handed.
     QByteArray m_unsent;
     qsizetype m_sentBytes = 0;
-    /// Every byte of the answer is with the socket, which closes once they are out.
-    bool m_closing = false;
+    /// The answer is out and the sending side shut: whatever arrives now is read and dropped.
+    bool m_lingering = false;
+    /// How much has been read away while lingering.
+    qint64 m_drained = 0;
+    /// Runs while lingering, restarted by every byte from the client.
+    QTimer m_linger;
     bool m_isFinished = false;
 };
 

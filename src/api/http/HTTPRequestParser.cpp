@@ -81,6 +81,18 @@ std::optional<HTTPRequest> HTTPRequestParser::head() const
     return std::nullopt;
 }
 
+std::optional<QString> HTTPRequestParser::method() const
+{
+    // The words of the request line are parted by spaces, any number of them before the first.
+    qsizetype start = 0;
+    while (start < buffer.size() && buffer[start] == ' ')
+        ++start;
+    for (qsizetype at = start; at < buffer.size(); ++at)
+        if (buffer[at] == ' ' || buffer[at] == '\r')
+            return text::uppercased(QString::fromLatin1(buffer.constData() + start, at - start));
+    return std::nullopt;
+}
+
 HTTPRequestParser::Outcome HTTPRequestParser::read(bool wholeRequest) const
 {
     const qsizetype end = buffer.indexOf(QByteArrayView(blankLine, 4));

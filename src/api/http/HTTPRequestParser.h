@@ -40,6 +40,10 @@ struct HTTPRequestParser {
     /// the body has arrived; nothing before that, or when the head is refused.
     [[nodiscard]] std::optional<HTTPRequest> head() const;
 
+    /// The request line's first word, upper-cased, as soon as the buffer holds it whole, even
+    /// when the rest of the request is refused; nothing before.
+    [[nodiscard]] std::optional<QString> method() const;
+
     /// Splits a request target into its decoded path and query parameters.
     [[nodiscard]] static std::pair<QString, std::map<QString, QString>> split(const QString& target);
 

@@ -125,6 +125,11 @@ void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64
     QMetaObject::invokeMethod(
         this,
         [this, request, generation, connection, stage, gone = std::move(gone)] {
+            // A read whose client has gone is not carried out: nobody takes its answer, and a long
+            // search would hold the owner thread, and every request queued behind it, for nothing.
+            // A request that may change something still is, as its client expects.
+            if (gone && gone->load() && changesNothing(request))
+                return;
             const std::optional<HTTPResponse> response = answer(request, generation, stage);
             if (!response || !response->isDeferred()) {
                 deliver(connection, response, stage);
@@ -207,6 +212,11 @@ QString HTTPServer::describe(QAbstractSocket::SocketError error, const QString& 
     default:
         return QStringLiteral("The API server stopped: ") + errorString;
     }
+}
+
+bool HTTPServer::changesNothing(const HTTPRequest& request)
+{
+    return request.method == u"GET" || request.method == u"HEAD";
 }
 
 HTTPResponse HTTPServer::placeholder()

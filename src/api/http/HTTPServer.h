@@ -19,17 +19,18 @@ namespace qb {
 
 /// The loopback HTTP/1.1 server: listens on 127.0.0.1 only, reads one request per
 /// connection on its own serial queue (a named thread), has the handler answer it on the
-/// thread that owns the server, writes the answer and closes.
+/// thread that owns the server, writes the answer and closes once the client has taken it.
 ///
 /// Requests are answered one at a time, in the order they became whole, on the owner thread;
 /// meanwhile the queue goes on accepting and reading, so the two threads work side by side
 /// rather than waiting on each other for every request. An answer the handler leaves to be
 /// made (`HTTPResponse::jsonLater`) is encoded on a third thread, so neither the owner thread
 /// nor the other connections wait for a large one; it is not made once its client has gone.
-/// The handler runs for every whole request, even one whose client has gone, and whatever it
-/// did is answered to a client still there however long the answers queued ahead take. `start` and `stop` return at once;
-/// the outcome of a start arrives through `onReady` or `onFailure`, both called on the owner
-/// thread.
+/// The handler runs for every whole request that may change something, even one whose client
+/// has gone, and whatever it did is answered to a client still there however long the answers
+/// queued ahead take; a GET or HEAD whose client has gone by its turn is dropped unanswered.
+/// `start` and `stop` return at once; the outcome of a start arrives through `onReady` or
+/// `onFailure`, both called on the owner thread.
 class HTTPServer : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +72,9 @@ public:
     [[nodiscard]] static QString describe(QAbstractSocket::SocketError error, const QString& errorString, quint16 port);
     /// The answer while no handler is set.
     [[nodiscard]] static HTTPResponse placeholder();
+    /// Whether the request only reads (GET and HEAD, which the API keeps free of effects), so
+    /// that it may go unanswered once its client has gone.
+    [[nodiscard]] static bool changesNothing(const HTTPRequest& request);
 
 private:
     /// How much of the request has arrived when the owner thread is asked.

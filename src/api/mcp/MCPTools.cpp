@@ -129,8 +129,8 @@ std::vector<MCPTool> makeTools()
                 QStringLiteral("Search what the user has copied on this computer, newest first. With no query it "
                                "returns the most recent items, so the first result is what is on the clipboard now. "
                                "Matching is a plain case-insensitive substring over the text; an image is matched on "
-                               "the words read out of it, so a screenshot is found by what it says. Long values are "
-                               "cut short — use get_clipboard_entry for the whole of one.") +
+                               "the words read out of it, so a screenshot is found by what it says. Values are cut "
+                               "short at 800 characters — use get_clipboard_entry for up to 20,000 of one.") +
                     u' ' + untrusted,
                 true,
                 schema({{QStringLiteral("query"),
@@ -143,10 +143,11 @@ std::vector<MCPTool> makeTools()
                         {QStringLiteral("limit"), limit20}}),
                 searchHistory},
         MCPTool{QStringLiteral("get_clipboard_entry"), QStringLiteral("Read one clipboard entry"),
-                QStringLiteral("One entry from the clipboard history in full, by the id search_clipboard_history "
-                               "gives back, along with the values it used to hold — Quillbarrow keeps an entry's "
-                               "previous versions when a rule rewrites it, so this is how to see what something was "
-                               "before it was changed.") +
+                QStringLiteral("One entry from the clipboard history, by the id search_clipboard_history gives "
+                               "back, along with the values it used to hold — Quillbarrow keeps an entry's previous "
+                               "versions when a rule rewrites it, so this is how to see what something was before it "
+                               "was changed. Each value comes whole up to 20,000 characters; a longer one is cut "
+                               "there, with `truncated` and its full `length`.") +
                     u' ' + untrusted,
                 true,
                 schema({{QStringLiteral("id"),
@@ -155,17 +156,19 @@ std::vector<MCPTool> makeTools()
                 readEntry},
         MCPTool{QStringLiteral("list_variables"), QStringLiteral("List variables"),
                 QStringLiteral("The named values the user keeps in Quillbarrow — `$name` for a single value, `@name` "
-                               "for a list. Values are shown as a short preview only; use get_variable for the whole "
-                               "of one. Secrets are not included and cannot be reached from here.") +
+                               "for a list. Values are shown as a short preview only, cut at 800 characters; use "
+                               "get_variable for up to 20,000 of one. Secrets are not included and cannot be reached "
+                               "from here.") +
                     u' ' + untrusted,
                 true,
                 schema({{QStringLiteral("query"), described("string", "Only variables whose name contains this.")},
                         {QStringLiteral("limit"), limit50}}),
                 listVariables},
         MCPTool{QStringLiteral("get_variable"), QStringLiteral("Read a variable"),
-                QStringLiteral("One variable in full, by name. The sigil is optional: `greeting`, `$greeting` and "
-                               "`@greeting` all name the same thing. A variable holding a list comes back with its "
-                               "elements.") +
+                QStringLiteral("One variable by name, its value whole up to 20,000 characters; a longer one is cut "
+                               "there, with `truncated` and its full `length`. The sigil is optional: `greeting`, "
+                               "`$greeting` and `@greeting` all name the same thing. A variable holding a list comes "
+                               "back with all its elements.") +
                     u' ' + untrusted,
                 true,
                 schema({{QStringLiteral("name"),

@@ -159,8 +159,9 @@ JSONValue schemas()
                  {"value", string("The text of it. Empty for an image, which is not text; the paths, one to a line, "
                                   "for a file list.")},
                  {"preview", string("The one-line form the overlay shows, for a caller building a list. It covers only "
-                                    "the start of a long value (about its first 1,024 characters, line breaks "
-                                    "shown as ⏎), never the whole: read `value` for that.")},
+                                    "the start of a long value (about its first 1,024 characters, each line feed "
+                                    "shown as ⏎ and each tab as two spaces; a carriage return or another line "
+                                    "break stays as it is), never the whole: read `value` for that.")},
                  {"date", dateTime("When the current value was set. Copying the same text again is a use of the "
                                    "entry that holds it, so this moves.")},
                  {"source", string("What produced the current value — an action or trigger by name. Absent when it "
@@ -248,7 +249,8 @@ JSONValue schemas()
                                    "only state a copy can set it off in.")}})},
         {"TriggerInput",
          object("A trigger to add.", {"name", "conditions", "actionNames"},
-                {{"name", string("What to call it.")},
+                {{"name", string("What to call it. Spaces and line breaks at either end are dropped; what is "
+                                 "left may be at most 256 characters.")},
                  {"enabled", boolean("Defaults to true.")},
                  {"folder", string("A `/`-separated path to file it under. Defaults to the top level; it lands at the "
                                    "end of whatever folder it names.")},

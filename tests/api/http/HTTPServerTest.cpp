@@ -4,6 +4,8 @@
 #include "api/ApiPrinters.h"
 #include "api/RawClient.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -40,6 +43,101 @@ HTTPResponse echo(const HTTPRequest& request)
                                           ? std::optional<QString>(request.headers.at("content-type"))
                                           : std::nullopt);
     return HTTPResponse::json(json::Value(object));
+}
+
+/// A client as plain programs are, with blocking calls on a thread of its own: it sends what it
+/// was given in full, then reads until the server closes. The owner thread goes on answering.
+struct PlainClient {
+    QByteArray received;
+    /// The error a send met, and the one that ended the reading (0: the server closed plainly).
+    int sendError = 0;
+    int receiveError = 0;
+    std::atomic<bool> done = false;
+    std::thread thread;
+
+    struct Options {
+        /// Its receive buffer, in bytes: a small one keeps much of a large answer in the server's.
+        int receiveBuffer = 0;
+        /// Sent after the parts, all at once, as a body that follows its head.
+        qsizetype trailingBytes = 0;
+        /// Sent once the answer has begun to arrive.
+        QByteArray whileAnswered;
+    };
+
+    PlainClient(quint16 port, QList<QByteArray> parts, Options options)
+    {
+        thread = std::thread([this, port, parts = std::move(parts), options] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (options.receiveBuffer > 0)
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+            const timeval patience{30, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                sendError = errno;
+            const QByteArray trailing(options.trailingBytes, 'b');
+            QList<QByteArray> all = parts;
+            if (!trailing.isEmpty())
+                all.append(trailing);
+            for (const QByteArray& part : std::as_const(all)) {
+                for (qsizetype sent = 0; !sendError && sent < part.size();) {
+                    const ssize_t n = ::send(fd, part.constData() + sent, std::size_t(part.size() - sent), MSG_NOSIGNAL);
+                    if (n < 0)
+                        sendError = errno;
+                    else
+                        sent += n;
+                }
+            }
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                if (n < 0)
+                    receiveError = errno;
+                if (n <= 0)
+                    break;
+                if (received.isEmpty() && !options.whileAnswered.isEmpty()
+                    && ::send(fd, options.whileAnswered.constData(), std::size_t(options.whileAnswered.size()), MSG_NOSIGNAL) < 0)
+                    sendError = errno;
+                received.append(buffer, n);
+            }
+            ::close(fd);
+            done = true;
+        });
+    }
+    ~PlainClient() { thread.join(); }
+    /// Runs the owner thread's events until the client is done.
+    bool finish() { return spinUntil([this] { return done.load(); }, 60000); }
+};
+
+/// How many sockets this process holds open, the test's own and the server's together.
+int openSockets()
+{
+    int count = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        if (::readlink(descriptors.filePath(name).toLocal8Bit().constData(), target, sizeof target - 1) > 0
+            && std::strncmp(target, "socket:", 7) == 0)
+            ++count;
+    }
+    return count;
+}
+
+/// Waits on this thread without running its events, as a handler that holds the owner thread does.
+bool spinUntilWithoutEvents(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 class HTTPServerTest : public ::testing::Test {
@@ -149,6 +247,151 @@ TEST_F(HTTPServerTest, AnswersParserFailuresWithAFaultBody)
     EXPECT_EQ(exchange("GET\r\n\r\n"), fault(400, "The request line could not be read."));
     EXPECT_EQ(exchange("GET / HTTP/1.1\r\nX: " + QByteArray(70000, 'a')), fault(413, "The request head is too large."));
     EXPECT_EQ(exchange("POST / HTTP/1.1\r\nContent-Length: 8388609\r\n\r\n"), fault(413, "The request body is too large."));
+}
+
+// A client that sends the next request while a large answer is on its way gets the whole of the
+// answer and a plain end, never a reset: the request behind it is read away, not answered, and the
+// client sends it again on a connection of its own, as the answer's "Connection: close" asks.
+TEST_F(HTTPServerTest, ARequestSentBehindALargeAnswerLeavesItWhole)
+{
+    QByteArray body(8 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char((i * 13 + i / 65536) & 0xFF);
+    const HTTPResponse large(200, {{"Content-Type", "application/octet-stream"}}, body);
+    QStringList handled;
+    server.setHandler([&](const HTTPRequest& request) {
+        handled.append(request.path);
+        return request.path == "/large" ? large : echo(request);
+    });
+    const quint16 port = start();
+
+    // A small receive buffer keeps most of the answer in the server's hands when it is done writing.
+    PlainClient client(port, {"GET /large HTTP/1.1\r\n\r\n"},
+                       {.receiveBuffer = 65536, .trailingBytes = 0, .whileAnswered = "GET /second HTTP/1.1\r\n\r\n"});
+    ASSERT_TRUE(client.finish());
+    EXPECT_EQ(client.sendError, 0) << std::strerror(client.sendError);
+    EXPECT_EQ(client.receiveError, 0) << std::strerror(client.receiveError);
+    const QByteArray expected = large.data();
+    ASSERT_EQ(client.received.size(), expected.size());
+    EXPECT_TRUE(client.received == expected);
+    EXPECT_TRUE(client.received.left(200).contains("Connection: close\r\n"));
+    EXPECT_EQ(handled, QStringList{"/large"});
+
+    const QByteArray again = exchange("GET /second HTTP/1.1\r\n\r\n");
+    EXPECT_TRUE(again.startsWith("HTTP/1.1 200 OK\r\n")) << again.left(200).constData();
+    EXPECT_TRUE(again.contains("\"path\": \"/second\""));
+}
+
+// A body over the limit is refused as soon as its head is read, while the client is still sending
+// it: a client that sends all of it before reading, as most do, still reads the 413 and a plain end.
+TEST_F(HTTPServerTest, AClientStillSendingAnOverLargeBodyReadsItsRefusal)
+{
+    int handled = 0;
+    server.setHandler([&](const HTTPRequest& request) {
+        ++handled;
+        return echo(request);
+    });
+    const quint16 port = start();
+    constexpr qsizetype bodyBytes = 9 << 20;
+    PlainClient client(port, {"POST /v1/clipboard HTTP/1.1\r\nContent-Length: " + QByteArray::number(bodyBytes) + "\r\n\r\n"},
+                       {.receiveBuffer = 0, .trailingBytes = bodyBytes, .whileAnswered = {}});
+    ASSERT_TRUE(client.finish());
+    EXPECT_EQ(client.sendError, 0) << std::strerror(client.sendError);
+    EXPECT_EQ(client.receiveError, 0) << std::strerror(client.receiveError);
+    EXPECT_EQ(client.received,
+              HTTPResponse::json(APIFault::Body{"bad_request", "The request body is too large.", 413}, 413).data());
+    EXPECT_EQ(handled, 0);
+}
+
+// No answer to HEAD carries a body, whoever refuses the request: the handler, the screen that reads
+// only the head, or the parser.
+TEST_F(HTTPServerTest, AnswersHeadWithTheHeadAloneWhateverTheStatus)
+{
+    const HTTPResponse missing = HTTPResponse::json(APIFault::Body{"not_found", "No such path.", 404}, 404);
+    const HTTPResponse locked = HTTPResponse::json(APIFault::Body{"unauthorized", "No key.", 401}, 401);
+    server.setHandler([&](const HTTPRequest& request) { return request.path == "/nope" ? missing : echo(request); });
+    server.setScreen([&](const HTTPRequest& head) -> std::optional<HTTPResponse> {
+        return head.path == "/locked" ? std::optional(locked) : std::nullopt;
+    });
+    start();
+    const HTTPResponse tooLarge =
+        HTTPResponse::json(APIFault::Body{"bad_request", "The request body is too large.", 413}, 413);
+    const struct {
+        QByteArray request;
+        HTTPResponse answer;
+    } cases[] = {
+        {"HEAD /nope HTTP/1.1\r\n\r\n", missing.withoutBody()},
+        {"head /nope HTTP/1.1\r\n\r\n", missing.withoutBody()},
+        {"HEAD /locked HTTP/1.1\r\nContent-Length: 5\r\n\r\n", locked.withoutBody()},
+        {"HEAD / HTTP/1.1\r\nContent-Length: 8388609\r\n\r\n", tooLarge.withoutBody()},
+        // The same requests by GET keep their bodies.
+        {"GET /nope HTTP/1.1\r\n\r\n", missing},
+        {"GET / HTTP/1.1\r\nContent-Length: 8388609\r\n\r\n", tooLarge},
+    };
+    for (const auto& c : cases) {
+        const QByteArray expected = c.answer.data();
+        EXPECT_EQ(exchange(c.request), expected) << c.request.constData();
+    }
+    EXPECT_TRUE(missing.withoutBody().data().contains("Content-Length: " + QByteArray::number(missing.body.size())));
+}
+
+// A read whose client has gone before its turn is not carried out: a hundred abandoned searches would
+// hold the owner thread for nothing. A request that may change something still is.
+TEST_F(HTTPServerTest, AReadWhoseClientHasGoneIsNotCarriedOut)
+{
+    constexpr int abandoned = 20;
+    QStringList handled;
+    bool everyoneLeft = false;
+    server.setHandler([&](const HTTPRequest& request) {
+        handled.append(request.method + ' ' + request.path);
+        if (request.path != "/first")
+            return echo(request);
+        // While this one is answered the others arrive, are handed on behind it, and leave.
+        const int before = openSockets();
+        std::thread clients([port = *server.port()] {
+            std::vector<int> sockets;
+            for (int i = 0; i <= abandoned; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_in address{};
+                address.sin_family = AF_INET;
+                address.sin_port = htons(port);
+                address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                const timeval patience{20, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                    ::close(fd);
+                    continue;
+                }
+                const QByteArray request = i < abandoned
+                    ? "GET /search?q=" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n"
+                    : QByteArray("PUT /write HTTP/1.1\r\nContent-Length: 2\r\n\r\nhi");
+                ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL);
+                ::shutdown(fd, SHUT_WR);
+                sockets.push_back(fd);
+            }
+            for (int fd : sockets) {
+                // The server asks whether a client that stopped sending is still there only once
+                // its request has been handed on: then it leaves, at once.
+                char probe[16];
+                ::recv(fd, probe, sizeof probe, 0);
+                const linger reset{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(fd);
+            }
+        });
+        clients.join();
+        // Every one of them has been seen to go once the server holds no socket of theirs.
+        everyoneLeft = spinUntilWithoutEvents([&] { return openSockets() <= before; }, 20000);
+        return echo(request);
+    });
+    const quint16 port = start();
+    PlainClient first(port, {"GET /first HTTP/1.1\r\n\r\n"}, {});
+    ASSERT_TRUE(first.finish());
+    EXPECT_TRUE(first.received.startsWith("HTTP/1.1 200 OK\r\n"));
+    ASSERT_TRUE(everyoneLeft) << "the server still holds sockets of clients that left";
+    // The write came last; once it is carried out, every read before it has had its turn.
+    ASSERT_TRUE(spinUntil([&] { return handled.contains("PUT /write"); }));
+    EXPECT_EQ(handled, QStringList({"GET /first", "PUT /write"}));
 }
 
 TEST_F(HTTPServerTest, AnswersAClientThatStoppedSendingAfterAWholeRequest)
