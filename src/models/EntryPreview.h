@@ -13,5 +13,9 @@ inline constexpr qsizetype previewUnits = 1024;
 /// thread for as long as the text is, so the reading view shows no more of a text at once and
 /// the editor takes no longer one.
 inline constexpr qsizetype longestLaidOut = 65536;
+/// The most code units those characters may take: a character can carry any number of marks,
+/// and layout costs what the units cost. Two a character, so a text of characters beyond the
+/// Basic Multilingual Plane, or with one accent each, still goes whole up to `longestLaidOut`.
+inline constexpr qsizetype longestLaidOutUnits = 2 * longestLaidOut;
 
 } // namespace qb

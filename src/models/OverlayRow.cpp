@@ -50,12 +50,19 @@ OverlayRow::Editing OverlayRow::editing() const
         return Refused{QStringLiteral("\u201c%1\u201d is an action \u2014 the Actions pane is where one is changed.").arg(title())};
     if (entry()->isImage())
         return Refused{QStringLiteral("An image is not text \u2014 there is nothing to edit.")};
-    // Counted only as far as the limit: the editor would hold the whole text or none of it.
+    // Counted only as far as the limits: the editor would hold the whole text or none of it.
     const QString& value = entry()->value();
-    if (value.size() > longestLaidOut && text::prefixCharacters(value, longestLaidOut).size() < value.size())
+    if (value.size() <= longestLaidOut)
+        return EntryTarget{entry()->id};
+    const text::Prefix fits = text::prefixWithin(value, longestLaidOut, longestLaidOutUnits);
+    if (fits.whole)
+        return EntryTarget{entry()->id};
+    if (fits.characters == longestLaidOut)
         return Refused{QStringLiteral("This text is too long to edit here \u2014 the overlay edits up to %1 characters.")
                            .arg(longestLaidOut)};
-    return EntryTarget{entry()->id};
+    return Refused{QStringLiteral("This text is too big to edit here \u2014 its characters take more than %1 code units, "
+                                  "the most the overlay edits.")
+                       .arg(longestLaidOutUnits)};
 }
 
 } // namespace qb

@@ -155,6 +155,22 @@ QString prefixCharacters(QStringView text, qsizetype count)
     return text.left(cut).toString();
 }
 
+Prefix prefixWithin(QStringView text, qsizetype characters, qsizetype units)
+{
+    Prefix prefix;
+    // Where a character ends depends on no more than the code point after it, so the walk is
+    // given that much beyond the bound and never scans a long cluster to its end.
+    forEachCharacter(text.left(std::min(text.size(), units + 2)), [&](int32_t, int32_t end) {
+        if (prefix.characters == characters || end > units)
+            return false;
+        prefix.units = end;
+        ++prefix.characters;
+        return true;
+    });
+    prefix.whole = prefix.units == text.size();
+    return prefix;
+}
+
 QString suffixCharacters(QStringView text, qsizetype count)
 {
     if (count <= 0)

@@ -27,6 +27,20 @@ namespace qb::text {
 /// The first `count` user-perceived characters (the whole text when it has fewer).
 [[nodiscard]] QString prefixCharacters(QStringView text, qsizetype count);
 
+/// How far a start of a text made of whole user-perceived characters reaches.
+struct Prefix {
+    /// Its length in code units.
+    qsizetype units = 0;
+    /// The characters it holds.
+    qsizetype characters = 0;
+    /// It is the whole text.
+    bool whole = false;
+};
+/// The longest start of `text` of at most `characters` user-perceived characters and at most
+/// `units` code units, cut only between characters; it looks at no more than that of the text,
+/// so a text of a few characters with thousands of marks each costs no more than a plain one.
+[[nodiscard]] Prefix prefixWithin(QStringView text, qsizetype characters, qsizetype units);
+
 /// The last `count` user-perceived characters.
 [[nodiscard]] QString suffixCharacters(QStringView text, qsizetype count);
 

@@ -58,6 +58,35 @@ TEST(Text, CountsUserPerceivedCharacters)
     EXPECT_EQ(text::prefixCharacters(u"ab", 5), "ab");
 }
 
+TEST(Text, APrefixWithinBoundsIsCutBetweenCharactersByWhicheverBoundComesFirst)
+{
+    const QString accented = QStringLiteral("e") + QString(63, QChar(0x0301));
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype characters;
+        qsizetype units;
+        text::Prefix expected;
+    };
+    const Case cases[] = {
+        {"empty", "", 5, 5, {0, 0, true}},
+        {"within both", "abc", 5, 5, {3, 3, true}},
+        {"characters first", "abcdef", 4, 100, {4, 4, false}},
+        {"units first, never inside an accented letter", accented.repeated(100), 100, 200, {192, 3, false}},
+        {"exactly at the unit bound", accented.repeated(2), 5, 128, {128, 2, true}},
+        {"a joined emoji stays whole", QStringLiteral("a") + family + QStringLiteral("b"), 10, 8, {1, 1, false}},
+        {"one character longer than the bound", QStringLiteral("e") + QString(10'000, QChar(0x0301)), 5, 100, {0, 0, false}},
+        {"a high surrogate at the bound", QStringLiteral("ab\U0001F600c"), 10, 3, {2, 2, false}},
+    };
+    for (const Case& c : cases) {
+        const text::Prefix prefix = text::prefixWithin(c.text, c.characters, c.units);
+        EXPECT_EQ(prefix.units, c.expected.units) << c.what;
+        EXPECT_EQ(prefix.characters, c.expected.characters) << c.what;
+        EXPECT_EQ(prefix.whole, c.expected.whole) << c.what;
+    }
+}
+
 TEST(Text, KnowsNumberCharacters)
 {
     EXPECT_TRUE(text::isAllNumbers(u"12"));

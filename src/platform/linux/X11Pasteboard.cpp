@@ -98,6 +98,9 @@ bool ownedByWindowManager(std::uint32_t window)
 
 /// An own write's contents, which note when an application reads them: X serves a paste long
 /// after the key when the application is busy, and what follows on the clipboard waits for it.
+/// The text is encoded once, as it is written: Qt asks for the UTF-8 bytes of the plain text at
+/// every request of another application, and would encode the whole text again each time on
+/// the main thread (seconds, for tens of megabytes) before serving it in pieces.
 class OwnWrite : public QMimeData {
 public:
     OwnWrite(std::shared_ptr<bool> readingHere, std::shared_ptr<bool> read)
@@ -105,17 +108,27 @@ public:
     {
     }
 
+    /// The plain text, kept as it is and as its UTF-8 bytes.
+    void setPlainText(const QString& text, QByteArray utf8)
+    {
+        m_utf8 = std::move(utf8);
+        setText(text);
+    }
+
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override
     {
         if (!*m_readingHere && format != X11Pasteboard::ownWriteFormat)
             *m_read = true;
+        if (format == textFormat && type.id() == QMetaType::QByteArray && !m_utf8.isNull())
+            return m_utf8;
         return QMimeData::retrieveData(format, type);
     }
 
 private:
     std::shared_ptr<bool> m_readingHere;
     std::shared_ptr<bool> m_read;
+    QByteArray m_utf8;
 };
 
 /// Marks this program's own reads for the time of one.
@@ -463,8 +476,9 @@ void X11Pasteboard::write(const Contents& contents)
         mime->setData(gnomeFilesFormat, files);
     }
     if (contents.text) {
-        mime->setData(textUtf8Format, contents.text->toUtf8());
-        mime->setText(*contents.text);
+        const QByteArray utf8 = contents.text->toUtf8();
+        mime->setData(textUtf8Format, utf8);
+        mime->setPlainText(*contents.text, utf8);
     }
     mime->setData(ownWriteFormat, m_token);
     const qint64 before = m_changeCount;

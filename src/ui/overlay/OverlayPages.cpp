@@ -216,8 +216,11 @@ QString OverlayPages::versionValue(const EntryVersion& version)
     const QString value = version.displayValue();
     if (value.isEmpty())
         return QStringLiteral("(empty)");
-    // The line shows two lines at most, laid out on the main thread: a long value gives its start.
-    return value.size() > previewUnits ? text::prefixCharacters(value, previewUnits) : value;
+    // The line shows two lines at most, laid out on the main thread: a long value gives its start,
+    // bounded by its size as well as by its characters.
+    if (value.size() <= previewUnits)
+        return value;
+    return value.left(text::prefixWithin(value, previewUnits, 2 * previewUnits).units);
 }
 
 QString OverlayPages::versionOrigin(const EntryVersion& version)
@@ -305,7 +308,8 @@ QString OverlayPages::facts(const OverlayRow& row, const QDateTime& now, const s
 
 QString OverlayPages::cutMessage(qsizetype shown, std::optional<qsizetype> characters)
 {
-    const QString start = QStringLiteral("The first %1 characters are shown here; ").arg(shown);
+    const QString start = shown == 1 ? QStringLiteral("The first character is shown here; ")
+                                     : QStringLiteral("The first %1 characters are shown here; ").arg(shown);
     if (!characters)
         return start + QStringLiteral("the rest is not.");
     const qsizetype rest = *characters - shown;
@@ -549,15 +553,16 @@ QVariantMap OverlayPages::preview() const
         return values;
     }
     values[QStringLiteral("body")] = QStringLiteral("text");
-    // The view lays out what it is given on the main thread: a long text shows its start only.
+    // The view lays out what it is given on the main thread: a long text shows its start only,
+    // bounded by its size as well as by its characters.
     if (value.size() <= longestLaidOut) {
         values[QStringLiteral("text")] = value;
         return values;
     }
-    const QString start = text::prefixCharacters(value, longestLaidOut);
-    values[QStringLiteral("text")] = start;
-    if (start.size() < value.size())
-        values[QStringLiteral("more")] = cutMessage(longestLaidOut,
+    const text::Prefix start = text::prefixWithin(value, longestLaidOut, longestLaidOutUnits);
+    values[QStringLiteral("text")] = start.whole ? value : value.left(start.units);
+    if (!start.whole)
+        values[QStringLiteral("more")] = cutMessage(start.characters,
                                                     count ? std::optional(count->characters) : std::nullopt);
     return values;
 }

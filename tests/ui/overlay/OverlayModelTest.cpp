@@ -370,16 +370,23 @@ TEST_F(OverlayModelTest, RowsSayWhyTheyCannotBePinnedDeletedOrEdited)
     picture.name = QStringLiteral("pic");
     EXPECT_EQ(OverlayRow::variable(picture).editing(),
               OverlayRow::Editing(OverlayRow::Refused{"An image is not text \u2014 there is nothing to edit."}));
-    // The editor takes the whole text or none of it; its limit counts characters, not code units.
+    // The editor takes the whole text or none of it; its limit counts characters, and code units
+    // as well: a few characters may carry any number of marks.
+    const QString accented = QStringLiteral("e") + QString(63, QChar(0x0301));
     for (const auto& [value, editable] : std::vector<std::pair<QString, bool>>{
              {QString(longestLaidOut, u'x'), true},
              {QStringLiteral("e\u0301").repeated(longestLaidOut), true},
-             {QString(longestLaidOut + 1, u'x'), false}})
+             {QString(longestLaidOut + 1, u'x'), false},
+             {accented.repeated(longestLaidOutUnits / accented.size()), true},
+             {accented.repeated(47'000), false}})
         EXPECT_EQ(std::holds_alternative<OverlayRow::EntryTarget>(OverlayRow::item(entry(value)).editing()), editable)
             << value.size();
     EXPECT_EQ(OverlayRow::variable(entry(QString(longestLaidOut + 1, u'x'))).editing(),
               OverlayRow::Editing(OverlayRow::Refused{
                   "This text is too long to edit here \u2014 the overlay edits up to 65536 characters."}));
+    EXPECT_EQ(OverlayRow::item(entry(accented.repeated(47'000))).editing(),
+              OverlayRow::Editing(OverlayRow::Refused{"This text is too big to edit here \u2014 its characters take more "
+                                                      "than 131072 code units, the most the overlay edits."}));
 }
 
 TEST_F(OverlayModelTest, FilterCountsComeFromOnePass)

@@ -156,6 +156,9 @@ TEST_F(OverlayPagesTest, TheEditorAndTheVersionHistorySayWhatTheyShow)
     EXPECT_EQ(OverlayPages::versionValue(version({})), "(empty)");
     EXPECT_EQ(OverlayPages::versionValue(sealed), QString(8, QChar(0x2022)));
     EXPECT_EQ(OverlayPages::versionValue(version(QString(8 * previewUnits, u'x'))), QString(previewUnits, u'x'));
+    // Letters with many accents: bounded by size too, between whole letters.
+    const QString accented = QStringLiteral("e") + QString(63, QChar(0x0301));
+    EXPECT_EQ(OverlayPages::versionValue(version(accented.repeated(previewUnits))), accented.repeated(2 * previewUnits / 64));
     EXPECT_EQ(OverlayPages::versionOrigin(version("x")), "as entered");
     EXPECT_EQ(OverlayPages::versionOrigin(fromApp), "Writer");
     EXPECT_EQ(OverlayPages::versionOrigin(both), "upper");
@@ -274,4 +277,20 @@ TEST_F(OverlayPagesTest, TheReadingViewShowsTheStartOfALongTextAndSaysHowMuchIsL
     ASSERT_TRUE(qbtest::spinUntil([&] { return pages->preview()["facts"].toString() != "just now"; }));
     EXPECT_EQ(pages->preview()["facts"].toString(), "just now · 71536 characters, 2001 lines");
     EXPECT_EQ(pages->preview()["more"].toString(), "The first 65536 characters are shown here; 6000 more are not.");
+}
+
+TEST_F(OverlayPagesTest, TheReadingViewBoundsWhatItLaysOutBySizeAsWellAsByCharacters)
+{
+    // Few characters, many code units: 47,000 letters with 63 accents each.
+    const QString letter = QStringLiteral("e") + QString(63, QChar(0x0301));
+    const QString accents = letter.repeated(47'000);
+    model->setMode(OverlayModel::Mode::previewing(OverlayRow::item(entry(accents, QDateTime::currentDateTimeUtc()))));
+    const QString shown = pages->preview()["text"].toString();
+    EXPECT_LE(shown.size(), longestLaidOutUnits);
+    EXPECT_EQ(shown, letter.repeated(longestLaidOutUnits / letter.size())) << "cut between whole letters";
+    const QString first = QStringLiteral("The first %1 characters are shown here; ").arg(longestLaidOutUnits / letter.size());
+    EXPECT_EQ(pages->preview()["more"], first + "the rest is not.");
+    ASSERT_TRUE(qbtest::spinUntil([&] { return pages->preview()["facts"].toString() != "just now"; }));
+    EXPECT_EQ(pages->preview()["facts"].toString(), "just now · 47000 characters");
+    EXPECT_EQ(pages->preview()["more"].toString(), first + QStringLiteral("%1 more are not.").arg(47'000 - 2048));
 }

@@ -253,6 +253,45 @@ TEST(TextCut, TheMainLineIsCutAfterThreeLines)
     EXPECT_LT(wrapped.size(), words.size());
 }
 
+TEST(TextCut, ALongValueIsLaidOutOnlyAsFarAsTheLinesShownNeed)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setPixelSize(13);
+    const qreal width = QFontMetricsF(font).horizontalAdvance(QStringLiteral("x")) * 40;
+    // What lies beyond the lines shown changes nothing of them, and is not laid out.
+    const QString words = QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa ");
+    const QString accented = QStringLiteral("e") + QString(63, QChar(0x0301));
+    struct Case {
+        const char* what;
+        QString text;
+        /// A short start of the text that shows the same lines.
+        QString start;
+    };
+    const Case cases[] = {
+        {"one line of 6 MB", words.repeated(100'000), words.repeated(4)},
+        {"a million short lines", QStringLiteral("a line\n").repeated(1'000'000), QStringLiteral("a line\n").repeated(4)},
+        {"a long line after two short ones", QStringLiteral("one\ntwo\n") + words.repeated(100'000),
+         QStringLiteral("one\ntwo\n") + words.repeated(2)},
+        {"three lines that fill the band, then 6 MB", QStringLiteral("one\ntwo\nthree\n") + words.repeated(100'000),
+         QStringLiteral("one\ntwo\nthree\nfour")},
+        {"letters with 63 accents each", accented.repeated(40'000), accented.repeated(130)},
+    };
+    for (const Case& c : cases) {
+        const textCut::Cut cut = textCut::cut(c.text, font, width, 3);
+        EXPECT_EQ(cut.shown, textCut::toLines(c.start, font, width, 3)) << c.what;
+        EXPECT_TRUE(cut.shown.endsWith(QStringLiteral("…"))) << c.what;
+        EXPECT_LT(cut.laidOut, c.text.size() / 100) << c.what;
+    }
+
+    // One letter with two million marks never fills a line: the layout stops at a bound and
+    // says it cut there.
+    const QString marked = QStringLiteral("e") + QString(2'000'000, QChar(0x0301));
+    const textCut::Cut marks = textCut::cut(marked, font, width, 3);
+    EXPECT_TRUE(marks.shown.startsWith(QStringLiteral("e\u0301"))) << marks.shown.size();
+    EXPECT_TRUE(marks.shown.endsWith(QStringLiteral("…")));
+    EXPECT_LT(marks.laidOut, marked.size() / 10);
+}
+
 TEST(MarkdownRichText, EscapesEverythingAndStylesInlineRuns)
 {
     const QColor fill(0, 0, 0, 18);
