@@ -101,6 +101,8 @@ void Paster::replace(int count, const QString& text, std::function<void()> compl
     }
     m_typing.post([this, count, text, finish = std::move(finish)] {
         KeySynthesizer& keys = m_services.keys;
+        // The user typing on meanwhile would land inside the expansion.
+        keys.beginTyping();
         for (int i = 0; i < count; ++i) {
             keys.pressBackspace();
             std::this_thread::sleep_for(keyInterval);

@@ -39,7 +39,8 @@ public:
     static constexpr int activationRetries = 5;
     static constexpr std::chrono::milliseconds retryInterval{100};
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
-    /// every 1.5 ms; two replaces never mix their keys. `completion` runs on the main thread
+    /// every 1.5 ms; two replaces never mix their keys, and what the user types meanwhile reaches
+    /// the application after them. `completion` runs on the main thread
     /// afterwards, also when nothing could be typed.
     void replace(int count, const QString& text, std::function<void()> completion = nullptr);
 

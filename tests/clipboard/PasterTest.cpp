@@ -25,7 +25,7 @@ TEST(Paster, ReplaceErasesThenTypesEachCharacterAndCompletesOnTheMainThread)
     paster.replace(3, QStringLiteral("a😀é"), [&] { completedOn = QThread::currentThread(); });
     ASSERT_TRUE(qbtest::spinUntil([&] { return completedOn != nullptr; }));
     EXPECT_EQ(completedOn, QThread::currentThread());
-    EXPECT_EQ(keys.sent(), (QStringList{"backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
+    EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
 }
 
 TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
@@ -40,7 +40,7 @@ TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
         paster.replace(2, QStringLiteral("x"), [&] { ++completions; });
         ASSERT_TRUE(qbtest::spinUntil([&] { return completions == 3; })) << available;
         paster.drain();
-        const QStringList expected = available ? QStringList{"backspace", "backspace", "type x", "finish"} : QStringList{};
+        const QStringList expected = available ? QStringList{"hold", "backspace", "backspace", "type x", "finish"} : QStringList{};
         EXPECT_EQ(keys.sent(), expected);
     }
 }
