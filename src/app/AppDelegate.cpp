@@ -72,11 +72,7 @@ void AppDelegate::startClipboard()
         return;
     m_services.clipboard->start();
     if (m_services.watchDoubleCopies)
-        m_services.watchDoubleCopies([clipboard = QPointer<ClipboardCoordinator>(m_services.clipboard)](
-                                         std::uint32_t secondPress) {
-            if (clipboard)
-                clipboard->appendNextCopy(secondPress);
-        });
+        m_services.watchDoubleCopies(QPointer<ClipboardCoordinator>(m_services.clipboard));
 }
 
 void AppDelegate::startAbbreviations()

@@ -6,6 +6,7 @@
 #include "platform/Notices.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -40,8 +41,8 @@ public:
         GlobalChords::Targets chordTargets = {};
         /// Turns copies into entries; started once the chords are registered.
         ClipboardCoordinator* clipboard = nullptr;
-        /// Starts the double-copy watcher with what a double copy does.
-        std::function<void(std::function<void(std::uint32_t secondPress)> onDoubleCopy)> watchDoubleCopies = nullptr;
+        /// Starts the double-copy watcher, telling the copy road of its gestures.
+        std::function<void(QPointer<ClipboardCoordinator> clipboard)> watchDoubleCopies = nullptr;
         /// The local API.
         APIServer* api = nullptr;
         /// The notices on screen.

@@ -485,12 +485,21 @@ int run(int& argc, char** argv, const QStringList& paths)
                                                      .shortcuts = services.chordShortcuts.get()},
                                     .clipboard = services.coordinator.get(),
                                     .watchDoubleCopies =
-                                        [&services, &state](std::function<void(std::uint32_t)> onDoubleCopy) {
+                                        [&services, &state](QPointer<ClipboardCoordinator> clipboard) {
                                             KeyboardDoubleCopyWatcher* watcher = services.doubleCopy.get();
-                                            watcher->onDoubleCopy = [watcher, onDoubleCopy = std::move(onDoubleCopy)] {
-                                                onDoubleCopy(watcher->secondPressTime());
+                                            watcher->onDoubleCopy = [watcher, clipboard] {
+                                                if (clipboard)
+                                                    clipboard->appendNextCopy(watcher->secondPressTime());
                                             };
-                                            services.doubleCopy->start(state);
+                                            watcher->onFirstPress = [clipboard](std::uint32_t pressTime) {
+                                                if (clipboard)
+                                                    clipboard->copyChordPressed(pressTime);
+                                            };
+                                            watcher->onAbandoned = [clipboard] {
+                                                if (clipboard)
+                                                    clipboard->doubleCopyAbandoned();
+                                            };
+                                            watcher->start(state);
                                         },
                                     .api = &APIServer::shared(),
                                     .notices = services.notices,

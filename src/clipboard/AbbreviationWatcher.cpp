@@ -43,6 +43,12 @@ constexpr std::array<std::uint32_t, 14> breaksTheRun{
     0xff54, // Down
 };
 
+/// Shift, Ctrl, Caps Lock, Alt, Super and the level shifts type nothing of their own.
+bool isModifierKey(std::uint32_t keysym)
+{
+    return (keysym >= 0xffe1 && keysym <= 0xffee) || keysym == 0xfe03 || keysym == 0xfe11 || keysym == 0xff7e;
+}
+
 constexpr std::uint32_t emptiesTheRun = std::uint32_t(Shortcut::Modifier::command) | std::uint32_t(Shortcut::Modifier::control);
 
 } // namespace
@@ -153,14 +159,14 @@ void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
         return;
     }
     if (event.kind == KeyWatcher::Event::Kind::keyRelease) {
-        if (m_completingKey == event.keycode)
+        if (std::erase(m_heldKeys, event.keycode) > 0 && m_heldKeys.empty())
             released();
         return;
     }
     if (event.kind != KeyWatcher::Event::Kind::keyPress)
         return;
     if (m_isExpanding) {
-        interrupt();
+        followWhileWaiting(event);
         return;
     }
     if (m_isFrontAppExcluded)
@@ -187,20 +193,41 @@ void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
     }
     m_typed.append(event.text);
     if (const std::optional<Abbreviation> match = Abbreviation::match(m_abbreviations, m_typed.text)) {
-        m_completingKey = event.keycode;
+        m_heldKeys = {event.keycode};
         expand(*match);
     }
 }
 
 void AbbreviationWatcher::interrupt()
 {
-    if (m_pipelineRunning)
+    if (m_isExpanding && !m_typing)
         m_interrupted = true;
+}
+
+void AbbreviationWatcher::followWhileWaiting(const KeyWatcher::Event& event)
+{
+    // Once typing is out, the paster holds the user's keys back and sends them on after it.
+    if (m_typing || m_interrupted)
+        return;
+    const bool erasesTheAbbreviation = event.keysym == keysymBackSpace && m_typedAfter.isEmpty();
+    if ((event.modifiers & emptiesTheRun) || erasesTheAbbreviation
+        || std::find(breaksTheRun.begin(), breaksTheRun.end(), event.keysym) != breaksTheRun.end()) {
+        interrupt();
+        return;
+    }
+    if (!isModifierKey(event.keysym) && std::find(m_heldKeys.begin(), m_heldKeys.end(), event.keycode) == m_heldKeys.end())
+        m_heldKeys.push_back(event.keycode);
+    if (event.keysym == keysymBackSpace)
+        m_typedAfter = text::prefixCharacters(m_typedAfter, text::characterCount(m_typedAfter) - 1);
+    else
+        m_typedAfter += event.text;
 }
 
 void AbbreviationWatcher::expand(const Abbreviation& abbreviation)
 {
     m_typed.text.clear();
+    m_interrupted = false;
+    m_typedAfter.clear();
     if (m_services.playSound)
         m_services.playSound();
     if (abbreviation.kind == AbbreviationKind::text) {
@@ -208,8 +235,6 @@ void AbbreviationWatcher::expand(const Abbreviation& abbreviation)
         return;
     }
     m_isExpanding = true;
-    m_pipelineRunning = true;
-    m_interrupted = false;
     m_typedIn = m_services.workspace ? m_services.workspace->activeApplication() : std::nullopt;
     RulesEngine::runAsyncToDestination(abbreviation.expansion, m_state.runs().context(), true,
                                        [watcher = QPointer(this), abbreviation](RulesEngine::PipelineRun run) {
@@ -220,7 +245,6 @@ void AbbreviationWatcher::expand(const Abbreviation& abbreviation)
 
 void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, RulesEngine::PipelineRun run)
 {
-    m_pipelineRunning = false;
     pipeline::Outcome& outcome = run.outcome;
     const bool finished = outcome.errors.isEmpty() && !outcome.pendingFilter && !outcome.pendingSecret;
     // The pipeline's own destination is stored like the assignments made inside it, with the
@@ -236,17 +260,20 @@ void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, Rules
         m_services.notices->show(QStringLiteral("%1 waits on %2, which does not run on its own.")
                                      .arg(text::quotedName(abbreviation.typed), text::quotedName(*outcome.pendingFilter)),
                                  Notices::Tone::warning, 4.0);
-    // Anything the user did meanwhile may have moved the caret or the focus: typing now would
-    // erase and type wherever that is.
+    // What the user did meanwhile may have moved the caret or the focus: typing now would erase
+    // and type wherever that is. Characters typed on only stand after the abbreviation.
     const bool stillThere = !m_interrupted
                          && (!m_services.workspace || m_services.workspace->activeApplication() == m_typedIn);
     m_typedIn.reset();
-    m_interrupted = false;
     if (finished && stillThere) {
         type(outcome.text, abbreviation);
     } else {
-        m_completingKey.reset();
+        m_heldKeys.clear();
+        m_releaseWait.stop();
+        m_typeOnRelease = nullptr;
         m_isExpanding = false;
+        m_interrupted = false;
+        m_typedAfter.clear();
     }
 }
 
@@ -254,14 +281,21 @@ void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbrevia
 {
     m_isExpanding = true;
     auto replace = [this, count = int(text::characterCount(abbreviation.typed)), text] {
-        m_services.paster.replace(count, text, [watcher = QPointer(this)] {
+        const QString after = std::exchange(m_typedAfter, QString());
+        if (std::exchange(m_interrupted, false)) {
+            m_isExpanding = false;
+            return;
+        }
+        m_typing = true;
+        m_services.paster.replace(count + int(text::characterCount(after)), text + after, [watcher = QPointer(this)] {
             if (!watcher)
                 return;
+            watcher->m_typing = false;
             watcher->m_isExpanding = false;
             watcher->m_typed.text.clear();
         });
     };
-    if (!m_completingKey) {
+    if (m_heldKeys.empty()) {
         replace();
         return;
     }
@@ -271,7 +305,7 @@ void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbrevia
 
 void AbbreviationWatcher::released()
 {
-    m_completingKey.reset();
+    m_heldKeys.clear();
     m_releaseWait.stop();
     if (std::function<void()> replace = std::exchange(m_typeOnRelease, nullptr))
         replace();

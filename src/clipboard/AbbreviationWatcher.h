@@ -70,7 +70,8 @@ public:
     static constexpr int pollMilliseconds = 10'000;
     /// The least number of characters the run keeps.
     static constexpr qsizetype runLimit = 64;
-    /// How long typing waits at most for the key that completed an abbreviation to be let go.
+    /// How long typing waits at most for the keys held down since an abbreviation was completed
+    /// (the one that completed it first) to be let go.
     static constexpr int releaseWaitMilliseconds = 500;
 
     AbbreviationWatcher(AppState& state, Services services, QObject* parent = nullptr);
@@ -108,10 +109,13 @@ private:
     void expand(const Abbreviation& abbreviation);
     void finishPipeline(const Abbreviation& abbreviation, RulesEngine::PipelineRun run);
     void type(const QString& text, const Abbreviation& abbreviation);
-    /// The completing key was let go, or waited for long enough: typing may begin.
+    /// The keys held were let go, or waited for long enough: typing may begin.
     void released();
-    /// The user did something while a pipeline ran: its result must not be typed.
+    /// The user did something that may have moved the caret while the expansion waited: it
+    /// must not be typed.
     void interrupt();
+    /// A key the user pressed while the expansion waits to be typed.
+    void followWhileWaiting(const KeyWatcher::Event& event);
     void setTrouble(std::optional<Trouble> trouble);
 
     AppState& m_state;
@@ -126,10 +130,17 @@ private:
     /// anything since.
     std::optional<Workspace::Application> m_typedIn;
     bool m_interrupted = false;
-    bool m_pipelineRunning = false;
-    /// The key that completed the abbreviation being expanded, while it is held down: typing
-    /// waits for it, as a key the server holds down for the user would not take our press.
-    std::optional<std::uint32_t> m_completingKey;
+    /// The characters the user typed on after the abbreviation while its expansion waited (for
+    /// its pipeline, or for the completing key to be let go): they stand after the abbreviation,
+    /// so they are erased with it and typed again after the expansion.
+    QString m_typedAfter;
+    /// The erasing and typing is out with the paster, which holds back what the user types
+    /// meanwhile and sends it on after.
+    bool m_typing = false;
+    /// The keys held down since the abbreviation was completed, the completing one first: typing
+    /// waits for them, as a key the server holds down for the user would not take our press,
+    /// and one let go while the user's keys are held back would stay down.
+    std::vector<std::uint32_t> m_heldKeys;
     std::function<void()> m_typeOnRelease;
     QTimer m_releaseWait;
     std::vector<ExcludedApp> m_followedExclusions;

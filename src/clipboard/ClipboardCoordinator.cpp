@@ -27,6 +27,9 @@ ClipboardCoordinator::ClipboardCoordinator(AppState& state, Services services, Q
     : QObject(parent), m_state(state), m_services(std::move(services)),
       m_writer(m_services.monitor, state, m_services.notices)
 {
+    m_gestureWait.setSingleShot(true);
+    m_gestureWait.setInterval(gestureWaitMs);
+    connect(&m_gestureWait, &QTimer::timeout, this, &ClipboardCoordinator::doubleCopyAbandoned);
 }
 
 ClipboardCoordinator::~ClipboardCoordinator()
@@ -71,18 +74,32 @@ void ClipboardCoordinator::handleCopy(const QString& text, const std::optional<F
 {
     if (text.isEmpty())
         return;
+    // The second press of a double copy copies the selection again: the gesture's one copy is
+    // joined already.
+    if (const std::optional<GestureRepeat> repeat = std::exchange(m_gestureRepeat, std::nullopt);
+        repeat && repeat->text == text && m_state.now() <= repeat->until) {
+        if (repeat->joined)
+            if (const std::optional<Entry> joined = m_state.recording().entry(*repeat->joined))
+                m_services.monitor.write(joined->value());
+        return;
+    }
     play(SoundEvent::copy);
     interruptList();
     m_lastCopy.reset();
+    const Pasteboard& pasteboard = m_services.monitor.pasteboard();
     Arrival arrival{.serial = ++m_nextSerial,
                     .text = text,
                     .formatting = formatting,
                     .files = files,
                     .app = app,
-                    .changeCount = m_services.monitor.pasteboard().changeCount(),
+                    .changeCount = pasteboard.changeCount(),
+                    .changeTime = pasteboard.changeTime(),
                     .append = takeAppend()};
-    if (!arrival.append)
-        m_lastCopy = LastCopy{text, m_services.monitor.pasteboard().changeTime(), arrival.serial};
+    if (arrival.append)
+        m_gestureRepeat = GestureRepeat{text, m_state.now().addMSecs(appendWindowMs)};
+    else
+        m_lastCopy = LastCopy{text, arrival.changeTime, arrival.serial};
+    arrival.held = !arrival.append && madeByGesturePress(arrival.changeTime);
     arrive(std::move(arrival));
 }
 
@@ -148,7 +165,7 @@ void ClipboardCoordinator::recordArrivals()
 {
     if (std::exchange(m_recordingArrivals, true))
         return;
-    while (!m_arrivals.empty() && !m_arrivals.front().out) {
+    while (!m_arrivals.empty() && !m_arrivals.front().out && !m_arrivals.front().held) {
         Arrival& front = m_arrivals.front();
         if (front.key) {
             // Texts of the history this one may repeat (as the copies before it left the history)
@@ -179,8 +196,12 @@ void ClipboardCoordinator::recordArrivals()
 
 void ClipboardCoordinator::recordPending()
 {
+    // A double copy under way can no longer come: its first copy is kept as it is.
+    m_gestureWait.stop();
+    m_gesturePress.reset();
     for (Arrival& arrival : m_arrivals) {
         arrival.out = false;
+        arrival.held = false;
         if (!arrival.image && !arrival.key)
             arrival.key = TextKey(arrival.text);
     }
@@ -335,11 +356,74 @@ void ClipboardCoordinator::recordImage(const Arrival& arrival)
 
 // --- the double copy, the gathering and the recording switch ---------------------------------
 
+void ClipboardCoordinator::copyChordPressed(std::uint32_t pressTime)
+{
+    releaseHeldCopies();
+    m_gesturePress = pressTime;
+    m_gestureWait.start();
+    // The press's copy may have come in before the keyboard told of the press.
+    bool held = false;
+    for (Arrival& arrival : m_arrivals)
+        if (!arrival.image && !arrival.append && arrival.changeTime != 0 && madeByGesturePress(arrival.changeTime))
+            held = arrival.held = true;
+    if (held)
+        m_lastCopy.reset();
+}
+
+void ClipboardCoordinator::doubleCopyAbandoned()
+{
+    m_gestureWait.stop();
+    m_gesturePress.reset();
+    releaseHeldCopies();
+}
+
+bool ClipboardCoordinator::madeByGesturePress(std::uint32_t changeTime) const
+{
+    if (!m_gesturePress)
+        return false;
+    // Without the times, every copy while the gesture is under way is its copy. The difference
+    // wraps, so an owner from before the press is far out of the gesture.
+    return *m_gesturePress == 0 || changeTime == 0
+        || std::uint32_t(changeTime - *m_gesturePress) <= std::uint32_t(gestureWaitMs);
+}
+
+void ClipboardCoordinator::releaseHeldCopies()
+{
+    bool released = false;
+    for (Arrival& arrival : m_arrivals)
+        released = std::exchange(arrival.held, false) || released;
+    if (released)
+        recordArrivals();
+}
+
 void ClipboardCoordinator::appendNextCopy(std::uint32_t secondPress)
 {
+    m_gestureWait.stop();
+    m_gesturePress.reset();
     if (!m_state.isRecording()) {
+        releaseHeldCopies();
         notify(QStringLiteral("Recording is paused — a copy would not be kept, so there is nothing to append it to"),
                Notices::Tone::warning, 2.5);
+        return;
+    }
+    // The first press's copy, held back: it is the one joined. The second press copied the same
+    // selection again; that copy, come in already or still to come, is not kept.
+    const auto first = std::find_if(m_arrivals.begin(), m_arrivals.end(), [](const Arrival& arrival) { return arrival.held; });
+    if (first != m_arrivals.end()) {
+        first->held = false;
+        first->append = true;
+        const QString text = first->text;
+        const qsizetype before = qsizetype(m_arrivals.size());
+        const auto repeats = std::remove_if(std::next(first), m_arrivals.end(), [&](const Arrival& arrival) {
+            return arrival.held && !arrival.image && arrival.text == text;
+        });
+        m_arrivals.erase(repeats, m_arrivals.end());
+        if (qsizetype(m_arrivals.size()) == before)
+            m_gestureRepeat = GestureRepeat{text, m_state.now().addMSecs(appendWindowMs)};
+        m_appendBy.reset();
+        m_lastCopy.reset();
+        releaseHeldCopies();
+        recordArrivals();
         return;
     }
     // The application copied on the second press (its copy owns the clipboard from that press's
@@ -380,6 +464,8 @@ bool ClipboardCoordinator::appendToPrevious(const QString& text)
         return false;
     }
     m_services.monitor.write(entry->value());
+    if (m_gestureRepeat && m_gestureRepeat->text == text)
+        m_gestureRepeat->joined = entry->id;
     notify(QStringLiteral("Appended to the copy before it — both are on the clipboard"), Notices::Tone::plain, 2.5);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 
 #include <deque>
@@ -52,6 +53,9 @@ public:
 
     /// How long after `appendNextCopy()` the next copy is joined to the one before it.
     static constexpr qint64 appendWindowMs = 1500;
+    /// How long a copy held back for a possible double copy waits at most for the second press
+    /// to be told of: the gesture's half second, and the way the keyboard takes to this program.
+    static constexpr int gestureWaitMs = 800;
 
     ClipboardCoordinator(AppState& state, Services services, QObject* parent = nullptr);
     ~ClipboardCoordinator() override;
@@ -64,6 +68,14 @@ public:
     /// copy of that press has been read already: the keyboard and the clipboard reach this program
     /// by ways of their own, so the copy may come first; it is then joined at once.
     void appendNextCopy(std::uint32_t secondPress = 0);
+    /// A copy chord was pressed that may begin a double copy, at `pressTime` on the server's
+    /// clock (0: unknown). The copy that press makes waits until the gesture is decided: it is
+    /// the one joined to the copy before it when the second press comes, and is recorded on its
+    /// own when none comes.
+    void copyChordPressed(std::uint32_t pressTime);
+    /// The possible double copy ended without its second press: the copy it held back is
+    /// recorded as usual.
+    void doubleCopyAbandoned();
     /// Starts a gathering, or ends it and deals the gathered copies out.
     void toggleCollecting();
     /// Flips the recording switch and says so.
@@ -123,8 +135,12 @@ private:
         std::optional<SourceApp> app = std::nullopt;
         /// The clipboard's change count the copy came with.
         qint64 changeCount = 0;
+        /// The server's time the clipboard got the owner of this copy; 0 when unknown.
+        std::uint32_t changeTime = 0;
         /// Joined to the copy before it rather than recorded on its own.
         bool append = false;
+        /// Made by the first press of a possible double copy: waits until the gesture is decided.
+        bool held = false;
         /// The text's key, once made.
         std::optional<TextKey> key = std::nullopt;
         /// Work for it is out on the copy queue.
@@ -143,6 +159,11 @@ private:
     void recordImage(const Arrival& arrival);
 
     bool takeAppend();
+    /// Whether a copy whose clipboard owner dates from `changeTime` was made by the press of the
+    /// double copy under way.
+    [[nodiscard]] bool madeByGesturePress(std::uint32_t changeTime) const;
+    /// Records the copies held back for a double copy that did not come.
+    void releaseHeldCopies();
     bool appendToPrevious(const QString& text);
     /// Starts the next waiting walk when none is out.
     void walkNext();
@@ -167,6 +188,20 @@ private:
     quint64 m_nextSerial = 0;
     bool m_recordingArrivals = false;
     std::optional<QDateTime> m_appendBy;
+    /// The first press of a double copy under way (its server time, 0 when unknown), until the
+    /// gesture is decided or `m_gestureWait` runs out.
+    std::optional<std::uint32_t> m_gesturePress;
+    QTimer m_gestureWait;
+    /// Both presses of a double copy copy the same selection; once one is joined, the other's
+    /// copy, until this deadline, is the same gesture and is not kept.
+    struct GestureRepeat {
+        QString text;
+        QDateTime until;
+        /// The entry it was joined to, once it is: a repeat that takes the clipboard from the
+        /// joined text gives it back.
+        std::optional<QUuid> joined = std::nullopt;
+    };
+    std::optional<GestureRepeat> m_gestureRepeat;
     /// The last text copy recorded on its own, with the time the clipboard got its owner.
     struct LastCopy {
         QString text;

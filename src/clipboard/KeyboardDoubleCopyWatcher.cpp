@@ -87,7 +87,7 @@ void KeyboardDoubleCopyWatcher::stopWatching()
         m_connection = {};
         m_keys.unwatch();
     }
-    m_firstTap.reset();
+    abandon();
     setTrouble(std::nullopt);
 }
 
@@ -118,7 +118,7 @@ void KeyboardDoubleCopyWatcher::handle(const KeyWatcher::Event& event)
     if (event.kind == KeyWatcher::Event::Kind::keyRelease) {
         // Letting go of Ctrl ends a possible gesture; letting go of C does not.
         if (event.keysym == keysymControlL || event.keysym == keysymControlR)
-            m_firstTap.reset();
+            abandon();
         return;
     }
     if (event.kind != KeyWatcher::Event::Kind::keyPress || m_ownApplicationActive() || event.repeat
@@ -126,7 +126,7 @@ void KeyboardDoubleCopyWatcher::handle(const KeyWatcher::Event& event)
         return;
     const std::optional<Chord> chord = copyChord(event);
     if (!chord) {
-        m_firstTap.reset();
+        abandon();
         return;
     }
     // The server's time of the press when it is known: the gesture is judged by when the keys
@@ -140,7 +140,16 @@ void KeyboardDoubleCopyWatcher::handle(const KeyWatcher::Event& event)
         return;
     }
     // Too late, or another copy chord: this press may begin a new gesture.
+    abandon();
     m_firstTap = FirstTap{now, *chord};
+    if (onFirstPress)
+        onFirstPress(event.time);
+}
+
+void KeyboardDoubleCopyWatcher::abandon()
+{
+    if (std::exchange(m_firstTap, std::nullopt) && onAbandoned)
+        onAbandoned();
 }
 
 void KeyboardDoubleCopyWatcher::setTrouble(std::optional<Trouble> trouble)

@@ -31,6 +31,12 @@ public:
 
     /// Called for each double copy.
     std::function<void()> onDoubleCopy;
+    /// Called for a press that may begin a double copy, with the server's time of it (0 when
+    /// unknown): the copy it makes may be the one the gesture joins.
+    std::function<void(std::uint32_t pressTime)> onFirstPress;
+    /// Called when a double copy begun by `onFirstPress` will not come: Ctrl let go, another
+    /// key, another copy chord, or the watching stopped.
+    std::function<void()> onAbandoned;
     /// The server's time of the second press of the double copy told of last; 0 when unknown.
     [[nodiscard]] std::uint32_t secondPressTime() const { return m_secondPress; }
 
@@ -51,6 +57,8 @@ private:
     enum class Chord { ctrlC, ctrlShiftC, ctrlInsert };
     [[nodiscard]] static std::optional<Chord> copyChord(const KeyWatcher::Event& event);
     void setTrouble(std::optional<Trouble> trouble);
+    /// Forgets a first press, telling that its gesture will not come.
+    void abandon();
 
     KeyWatcher& m_keys;
     std::function<bool()> m_ownApplicationActive;

@@ -2,6 +2,7 @@
 
 #include "util/AppIdentity.h"
 
+#include <QDebug>
 #include <QSet>
 #include <QTimer>
 
@@ -59,7 +60,12 @@ void Paster::pressWhenReady(const std::optional<Workspace::Application>& into, i
     if (!m_services.keys.available())
         return;
     constexpr int step = 10;
-    if (waitedMs < keyReleaseWaitMs && m_services.keys.isKeyHeld()) {
+    if (m_services.keys.isKeyHeld()) {
+        if (waitedMs >= keyReleaseWaitMs) {
+            qWarning().noquote() << QStringLiteral("Quillbarrow: a key was held down for %1 s, so nothing was pasted")
+                                        .arg(keyReleaseWaitMs / 1000);
+            return;
+        }
         QTimer::singleShot(std::chrono::milliseconds(step), &m_mainThread, [this, into, retriesLeft, waitedMs] {
             pressWhenReady(into, retriesLeft, waitedMs + step);
         });
@@ -95,6 +101,8 @@ void Paster::replace(int count, const QString& text, std::function<void()> compl
     }
     m_typing.post([this, count, text, finish = std::move(finish)] {
         KeySynthesizer& keys = m_services.keys;
+        // The user typing on meanwhile would land inside the expansion.
+        keys.beginTyping();
         for (int i = 0; i < count; ++i) {
             keys.pressBackspace();
             std::this_thread::sleep_for(keyInterval);

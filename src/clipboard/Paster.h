@@ -29,19 +29,22 @@ public:
 
     /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
     /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal. A key still held
-    /// then (the Return that chose the row) is waited for, up to `keyReleaseWaitMs`, so that it
-    /// never reaches the application with the paste. When `into` is not in front by then, it is asked for again up to `activationRetries` times,
+    /// then (the Return that chose the row, the key of a shortcut's chord) is waited for, so that
+    /// it never reaches the application with the paste: while a chord's key is held the program's
+    /// grab takes every key, the paste's too. A key held past `keyReleaseWaitMs` pastes nothing.
+    /// When `into` is not in front by then, it is asked for again up to `activationRetries` times,
     /// `retryInterval` apart, before the keys go to whatever is in front.
     void paste(const std::optional<Workspace::Application>& into, double delay = 0.12);
 
     static constexpr int activationRetries = 5;
     static constexpr std::chrono::milliseconds retryInterval{100};
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
-    /// every 1.5 ms; two replaces never mix their keys. `completion` runs on the main thread
+    /// every 1.5 ms; two replaces never mix their keys, and what the user types meanwhile reaches
+    /// the application after them. `completion` runs on the main thread
     /// afterwards, also when nothing could be typed.
     void replace(int count, const QString& text, std::function<void()> completion = nullptr);
 
-    static constexpr int keyReleaseWaitMs = 1000;
+    static constexpr int keyReleaseWaitMs = 30'000;
 
     /// Whether the application is a terminal emulator, where Ctrl+V does not paste.
     [[nodiscard]] static bool isTerminal(const QString& identifier);
@@ -50,8 +53,7 @@ public:
     void drain() { m_typing.drain(); }
 
 private:
-    /// Presses the paste chord once no key is held (or `waitedMs` reached the limit) and `into`
-    /// is in front (or no tries are left).
+    /// Presses the paste chord once no key is held and `into` is in front (or no tries are left).
     void pressWhenReady(const std::optional<Workspace::Application>& into, int retriesLeft, int waitedMs);
 
     Services m_services;

@@ -19,8 +19,12 @@ public:
     virtual void pressBackspace() = 0;
     /// Types one character (a code point), whatever the keyboard layout has keys for.
     virtual void typeCharacter(char32_t character) = 0;
-    /// After a run of typing. Whatever the typing changed in the keyboard's map is given back
-    /// by the time the synthesizer ends, never while an application may still read the keys.
+    /// Before a run of typing: the keys the user types from now on are held back until
+    /// `finishTyping`, so that none lands inside what is typed.
+    virtual void beginTyping() {}
+    /// After a run of typing: the keys held back since `beginTyping` are sent on, in the order
+    /// they were typed. Whatever the typing changed in the keyboard's map is given back by the
+    /// time the synthesizer ends, never while an application may still read the keys.
     virtual void finishTyping() = 0;
     /// Whether a key other than a modifier is held down now, such as the Return that chose
     /// what is pasted: keys sent meanwhile would reach the application together with it.

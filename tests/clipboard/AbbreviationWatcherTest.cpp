@@ -91,7 +91,7 @@ protected:
     /// The keys of replacing `count` characters by `text`.
     static QStringList replacing(int count, const QString& text)
     {
-        QStringList expected;
+        QStringList expected{QStringLiteral("hold")};
         for (int i = 0; i < count; ++i)
             expected.append(QStringLiteral("backspace"));
         for (const char32_t c : text.toUcs4())
@@ -223,10 +223,19 @@ TEST_F(AbbreviationWatcherTest, TypingWaitsForTheCompletingKeyToBeLetGo)
     keys.play(released(character('w')));
     EXPECT_EQ(sent(), replacing(3, u"by the way"_qs));
 
+    // Keys typed on before the completing key is let go land after the abbreviation: they are
+    // erased with it and come after the expansion.
+    typeText(u"bt"_qs);
+    keys.play(character('w'));
+    typeText(u" x"_qs);
+    keys.play(released(character('w')));
+    EXPECT_EQ(sent().mid(replacing(3, u"by the way"_qs).size()), replacing(5, u"by the way x"_qs));
+    keys.play(click());
+
     // A release that never comes holds typing back only for a while.
     typeText(u"bt"_qs);
     keys.play(character('w'));
-    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs) + replacing(3, u"by the way"_qs));
+    EXPECT_EQ(sent(), replacing(3, u"by the way"_qs) + replacing(5, u"by the way x"_qs) + replacing(3, u"by the way"_qs));
 }
 
 TEST_F(AbbreviationWatcherTest, WatchesOnlyWhileSomethingIsArmedAndOutsideExcludedApplications)
@@ -349,7 +358,10 @@ TEST_F(AbbreviationWatcherTest, APipelineExpansionTypesItsResultOrLeavesTheAbbre
     EXPECT_EQ(sent().size(), afterLast);
 }
 
-TEST_F(AbbreviationWatcherTest, AnythingTheUserDoesWhileAPipelineRunsCancelsItsTyping)
+// The user types straight on while the pipeline runs: what the keys typed stands after the
+// abbreviation, so it is erased with it and typed again after the result. Anything that may
+// have moved the caret or the focus cancels the typing.
+TEST_F(AbbreviationWatcherTest, WhatTheUserDoesWhileAPipelineRunsDecidesItsTyping)
 {
     Action slow;
     slow.name = u"slow"_qs;
@@ -363,15 +375,20 @@ TEST_F(AbbreviationWatcherTest, AnythingTheUserDoesWhileAPipelineRunsCancelsItsT
     struct Case {
         const char* what;
         std::function<void()> meanwhile;
-        bool typed;
+        std::optional<QString> typedAfter;
     };
     const std::vector<Case> cases{
-        {"nothing meanwhile", [] {}, true},
-        {"a key", [&] { keys.play(character('q')); }, false},
-        {"Shift alone", [&] { keys.play(key(shiftL, {}, shift)); }, false},
-        {"a click", [&] { keys.play(click()); }, false},
-        {"another application in front", [&] { workspace.setActive(other); }, false},
-        {"our own keys", [&] { keys.play(character('q', KeyWatcher::Origin::own)); }, true},
+        {"nothing meanwhile", [] {}, u""_qs},
+        {"typing on", [&] { typeText(u" Ok"_qs); }, u" Ok"_qs},
+        {"typing on, and a BackSpace", [&] { typeText(u" O"_qs); keys.play(key(backSpace)); typeText(u"k"_qs); }, u" k"_qs},
+        {"Shift alone", [&] { keys.play(key(shiftL, {}, shift)); }, u""_qs},
+        {"a BackSpace into the abbreviation", [&] { keys.play(key(backSpace)); }, std::nullopt},
+        {"an arrow", [&] { keys.play(key(left)); }, std::nullopt},
+        {"Return", [&] { typeText(u"a"_qs); keys.play(key(returnKey)); }, std::nullopt},
+        {"Ctrl+A", [&] { keys.play(key('a', u"a"_qs, ctrl)); }, std::nullopt},
+        {"a click", [&] { keys.play(click()); }, std::nullopt},
+        {"another application in front", [&] { workspace.setActive(other); }, std::nullopt},
+        {"our own keys", [&] { keys.play(character('q', KeyWatcher::Origin::own)); }, u""_qs},
     };
     for (const Case& c : cases) {
         workspace.setActive(editor);
@@ -381,7 +398,8 @@ TEST_F(AbbreviationWatcherTest, AnythingTheUserDoesWhileAPipelineRunsCancelsItsT
         ASSERT_TRUE(watcher.isExpanding());
         c.meanwhile();
         const QStringList added = sent().mid(before);
-        EXPECT_EQ(added, c.typed ? replacing(2, u"done"_qs) : QStringList{}) << c.what;
+        EXPECT_EQ(added, c.typedAfter ? replacing(2 + int(c.typedAfter->size()), u"done"_qs + *c.typedAfter) : QStringList{})
+            << c.what;
         // The run's destination is stored all the same.
         const Entry* kept = variable(u"kept"_qs);
         ASSERT_NE(kept, nullptr) << c.what;

@@ -9,6 +9,8 @@
 #include "util/SerialQueue.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSemaphore>
@@ -145,6 +147,14 @@ protected:
     {
         handOverImage(bytes);
         recorded();
+    }
+    /// Lets the copy queue read every copy handed over and hand it back.
+    void readAll()
+    {
+        for (int round = 0; round < 3; ++round) {
+            ClipboardCoordinator::copyQueue().drain();
+            QCoreApplication::processEvents();
+        }
     }
     void recorded() { ASSERT_TRUE(spinUntil([this] { return coordinator.pendingCopies() == 0; })); }
     void settle() { ASSERT_TRUE(spinUntil([this] { return !coordinator.isProcessing(); }, 15000)); }
@@ -289,7 +299,7 @@ TEST_F(ClipboardCoordinatorTest, EveryCopyWalksInOrderAndALateResultLeavesANewer
     EXPECT_EQ(clipboardText(), "B!") << "A's result must not replace the newer copy";
     ASSERT_EQ(historyValues(), (QStringList{"B!", "A!"}));
     for (const Entry& entry : state->history()) {
-        EXPECT_EQ(entry.versions.size(), 2u);
+        EXPECT_EQ(entry.versions.size(), 2);
         EXPECT_EQ(entry.current().source, std::optional<QString>("Slow"));
     }
     EXPECT_EQ(applied, (QStringList{"A", "B"})) << "A's walk is applied first";
@@ -398,22 +408,102 @@ TEST_F(ClipboardCoordinatorTest, ADoubleCopyJoinsTheCopyBeforeItWithinItsWindowO
                      Tone::warning, 2.5}));
 }
 
-TEST_F(ClipboardCoordinatorTest, ADoubleCopysSecondCopyReadBeforeItsMarkIsJoinedAllTheSame)
+TEST_F(ClipboardCoordinatorTest, ADoubleCopyLeavesOneEntryTheJoinedOneWhateverOrderItsPartsComeIn)
 {
     // An application copies at each press of Ctrl+C Ctrl+C; the clipboard owner of each copy is
-    // dated by the press. The keyboard tells of the second press before or after its copy is read.
-    copy(QStringLiteral("before"));
-    pasteboard.setChangeTime(1000);
-    copy(QStringLiteral("selected"));
-    pasteboard.setChangeTime(1200);
-    copy(QStringLiteral("selected"));
-    coordinator.appendNextCopy(1200);
-    settle();
-    EXPECT_EQ(historyValues(), (QStringList{"before\nselected", "selected"}));
-    EXPECT_EQ(clipboardText(), "before\nselected");
-    EXPECT_EQ(lastNotice(), (Shown{"Appended to the copy before it — both are on the clipboard", Tone::plain, 2.5}));
+    // dated by its press. The keyboard tells of the presses before or after their copies are read.
+    // A trigger that would fire on the selection shows that the gesture's copy never walks them.
+    state->setActions({substitution("shout", "selected", "SELECTED")});
+    state->setTriggers({trigger("Shout", "selected", {"shout"})});
+    enum Told { beforeItsCopy, afterItsCopy };
+    struct Case {
+        const char* what;
+        Told firstPress;
+        Told secondPress;
+    };
+    std::uint32_t at = 1000;
+    for (const Case& c : {Case{"told before each copy", beforeItsCopy, beforeItsCopy},
+                          Case{"the second copy read first", beforeItsCopy, afterItsCopy},
+                          Case{"the first copy read first", afterItsCopy, beforeItsCopy},
+                          Case{"both copies read first", afterItsCopy, afterItsCopy}}) {
+        SCOPED_TRACE(c.what);
+        state->setHistory({});
+        pasteboard.setChangeTime(at - 600);
+        copy(QStringLiteral("before"));
+        settle();
+        sounds.clear();
+        {
+            // The first copy is still being read when its press is told of.
+            CopyQueueHold hold;
+            if (c.firstPress == beforeItsCopy)
+                coordinator.copyChordPressed(at);
+            pasteboard.setChangeTime(at);
+            handOver(QStringLiteral("selected"));
+            if (c.firstPress == afterItsCopy)
+                coordinator.copyChordPressed(at);
+        }
+        readAll();
+        ASSERT_EQ(coordinator.pendingCopies(), 1);
+        EXPECT_EQ(historyValues(), QStringList{"before"}) << "the first copy waits for the gesture";
+        pasteboard.setChangeTime(at + 200);
+        if (c.secondPress == beforeItsCopy)
+            coordinator.appendNextCopy(at + 200);
+        handOver(QStringLiteral("selected"));
+        if (c.secondPress == afterItsCopy)
+            coordinator.appendNextCopy(at + 200);
+        settle();
+        EXPECT_EQ(historyValues(), QStringList{"before\nselected"});
+        EXPECT_EQ(state->history().front().versions.size(), 2);
+        EXPECT_EQ(clipboardText(), "before\nselected");
+        EXPECT_EQ(lastNotice(), (Shown{"Appended to the copy before it — both are on the clipboard", Tone::plain, 2.5}));
+        EXPECT_EQ(std::count(sounds.begin(), sounds.end(), SoundEvent::trigger), 0);
+        at += 5000;
+    }
+}
 
-    // Told first, the mark waits for the second copy, as ever; the first copy is not joined.
+TEST_F(ClipboardCoordinatorTest, ACopyHeldForADoubleCopyThatDoesNotComeIsRecordedOnItsOwn)
+{
+    state->setActions({substitution("shout", "selected", "SELECTED")});
+    state->setTriggers({trigger("Shout", "selected", {"shout"})});
+    copy(QStringLiteral("before"));
+
+    // Ctrl let go, or another key: the watcher says the gesture will not come.
+    pasteboard.setChangeTime(1000);
+    coordinator.copyChordPressed(1000);
+    handOver(QStringLiteral("selected"));
+    readAll();
+    EXPECT_EQ(historyValues(), QStringList{"before"});
+    coordinator.doubleCopyAbandoned();
+    settle();
+    EXPECT_EQ(historyValues(), (QStringList{"SELECTED", "before"})) << "recorded, and its triggers walked";
+
+    // Ctrl held and nothing else: the wait runs out.
+    pasteboard.setChangeTime(5000);
+    coordinator.copyChordPressed(5000);
+    handOver(QStringLiteral("held on"));
+    QElapsedTimer waited;
+    waited.start();
+    ASSERT_TRUE(spinUntil([&] { return historyValues().contains(QStringLiteral("held on")); }, 5000));
+    EXPECT_GE(waited.elapsed(), ClipboardCoordinator::gestureWaitMs - 100);
+
+    // A copy whose owner is older than the press was not made by it, and the end of the run
+    // records a copy still held.
+    coordinator.copyChordPressed(9000);
+    pasteboard.setChangeTime(8000);
+    copy(QStringLiteral("older than the press"));
+    EXPECT_EQ(state->history().front().value(), "older than the press");
+    pasteboard.setChangeTime(9000);
+    handOver(QStringLiteral("at the quit"));
+    readAll();
+    coordinator.recordPending();
+    EXPECT_EQ(state->history().front().value(), "at the quit");
+}
+
+TEST_F(ClipboardCoordinatorTest, AMarkToldBeforeAnyCopyJoinsTheNextOneOnly)
+{
+    // No press told of: the mark waits for the copy, as ever; a copy older than the second
+    // press is no part of the gesture.
+    copy(QStringLiteral("before"));
     pasteboard.setChangeTime(5000);
     copy(QStringLiteral("one"));
     coordinator.appendNextCopy(5200);
@@ -423,7 +513,6 @@ TEST_F(ClipboardCoordinatorTest, ADoubleCopysSecondCopyReadBeforeItsMarkIsJoined
     settle();
     EXPECT_EQ(state->history().front().value(), "one\ntwo");
 
-    // A copy long after the press it is dated by is no part of the gesture.
     pasteboard.setChangeTime(9000);
     copy(QStringLiteral("late"));
     coordinator.appendNextCopy(7000);

@@ -128,6 +128,46 @@ TEST_F(DoubleCopyWatcherTest, TwoPressesOfOneCopyChordWithinHalfASecondCallOnce)
     EXPECT_EQ(calls, 0);
 }
 
+// The copy road holds the first press's copy back until it hears how the gesture ends: every
+// first press is followed by a double copy or by its abandonment, never by both or neither.
+TEST_F(DoubleCopyWatcherTest, EveryFirstPressEndsInADoubleCopyOrIsAbandoned)
+{
+    QStringList told;
+    watcher.onDoubleCopy = [&] { told.append(QStringLiteral("double")); };
+    watcher.onFirstPress = [&](std::uint32_t at) { told.append(QStringLiteral("first %1").arg(at)); };
+    watcher.onAbandoned = [&] { told.append(QStringLiteral("abandoned")); };
+    turn(true);
+    watcher.start(*state);
+    const auto ctrlC = [](std::uint32_t at) {
+        Event event = press('c', ctrl);
+        event.time = at;
+        return event;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+        QStringList told;
+    };
+    const std::vector<Case> cases{
+        {"a double copy", {ctrlC(100), ctrlC(300), release(controlL, 0)}, {"first 100", "double"}},
+        {"Ctrl let go", {ctrlC(100), release('c', ctrl), release(controlL, 0)}, {"first 100", "abandoned"}},
+        {"another key", {ctrlC(100), press('v', ctrl)}, {"first 100", "abandoned"}},
+        {"too late", {ctrlC(100), ctrlC(700)}, {"first 100", "abandoned", "first 700"}},
+        {"under way", {ctrlC(100), release('c', ctrl), repeated(ctrlC(150))}, {"first 100"}},
+    };
+    for (const Case& c : cases) {
+        keys.play(release(controlL, 0));
+        told.clear();
+        for (const Event& event : c.events)
+            keys.play(event);
+        EXPECT_EQ(told, c.told) << c.what;
+    }
+    // Watching stops with the last case's gesture under way.
+    told.clear();
+    watcher.stopWatching();
+    EXPECT_EQ(told, QStringList{"abandoned"});
+}
+
 TEST_F(DoubleCopyWatcherTest, FollowsTheSettingAndReportsARefusedWatch)
 {
     QStringList logged;

@@ -25,7 +25,7 @@ TEST(Paster, ReplaceErasesThenTypesEachCharacterAndCompletesOnTheMainThread)
     paster.replace(3, QStringLiteral("a😀é"), [&] { completedOn = QThread::currentThread(); });
     ASSERT_TRUE(qbtest::spinUntil([&] { return completedOn != nullptr; }));
     EXPECT_EQ(completedOn, QThread::currentThread());
-    EXPECT_EQ(keys.sent(), (QStringList{"backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
+    EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
 }
 
 TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
@@ -40,7 +40,7 @@ TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
         paster.replace(2, QStringLiteral("x"), [&] { ++completions; });
         ASSERT_TRUE(qbtest::spinUntil([&] { return completions == 3; })) << available;
         paster.drain();
-        const QStringList expected = available ? QStringList{"backspace", "backspace", "type x", "finish"} : QStringList{};
+        const QStringList expected = available ? QStringList{"hold", "backspace", "backspace", "type x", "finish"} : QStringList{};
         EXPECT_EQ(keys.sent(), expected);
     }
 }
@@ -82,10 +82,15 @@ TEST(Paster, APasteWaitsForTheKeyThatChoseItToBeLetGo)
     ASSERT_TRUE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 2000));
     EXPECT_EQ(keys.sent(), QStringList{"paste+shift"});
 
-    // A key held for good holds the paste up for a second at most.
+    // A shortcut's chord held a second and a half: the paste waits for it as long, and then
+    // pastes once. Sent meanwhile, the keys would go to the grab that holds the chord.
     keys.keyHeld = true;
     paster.paste(app("xterm"), 0.01);
-    ASSERT_TRUE(qbtest::spinUntil([&] { return keys.sent().size() == 2; }, Paster::keyReleaseWaitMs + 2000));
+    EXPECT_FALSE(qbtest::spinUntil([&] { return keys.sent().size() > 1; }, 1500));
+    keys.keyHeld = false;
+    ASSERT_TRUE(qbtest::spinUntil([&] { return keys.sent().size() > 1; }, 2000));
+    EXPECT_FALSE(qbtest::spinUntil([&] { return keys.sent().size() > 2; }, 200));
+    EXPECT_EQ(keys.sent(), (QStringList{"paste+shift", "paste+shift"}));
 }
 
 TEST(Paster, AnActivationTheWindowManagerDropsIsAskedAgainBeforeTheKeysGo)

@@ -125,12 +125,16 @@ protected:
         state->setAbbreviations({text("btw", "by the way"), text("sig", "[sig]"), text("esig", "[esig]"),
                                  text("addr", "12 Main Street"), text("reet", "!!"), text("CAPS", "123"), piped(";up", "$1 | upper"),
                                  piped(";bad", "$1 | no-such-action"), piped(";sec", "$!token"),
-                                 piped(";slow", "'done' | slow > $kept"), piped(";last", "$1 | upper > $last")});
+                                 piped(";slow", "'done' | slow > $kept"), piped(";last", "$1 | upper > $last"),
+                                 text("lng", longText), piped("xdate", "\"abc\" | upper")});
         EXPECT_TRUE(state->runs()
                         .store({.destination = {.name = QStringLiteral("!token")},
                                 .value = {.text = QStringLiteral("s3cret"), .list = std::nullopt}})
                         .ok());
     }
+
+    /// Typed at 1.5 ms a key, longer than the user takes for the next key.
+    static constexpr const char* longText = "The quick brown fox jumps over the lazy dog, and keeps running far away from here";
 
     /// Empties the field and waits until it says so.
     void clear(LineEdit& edit)
@@ -205,6 +209,13 @@ TEST_F(AbbreviationsX11WithWindowManager, TypedAbbreviationsExpandInAnotherAppli
         {"Return breaks the run", {{"type", "bt"}, {"key", "Return"}, w}, "btw by the way"},
         {"a click breaks the run", {{"type", "bt"}, {"mousemove", "400", "400", "click", "1"}, w}, "btw by the way"},
         {"Ctrl+A empties the run", {{"type", "bt"}, {"key", "ctrl+a"}, w}, "w by the way"},
+        // The user types on at 100 and 150 ms a key: the keys typed while the expansion waits and
+        // while it is typed come after it, in order.
+        {"typed straight on at 100 ms a key", {{"type", "--delay", "100", "Hi lng end"}},
+         QStringLiteral("Hi %1 end").arg(QString::fromLatin1(longText))},
+        {"typed straight on at 150 ms a key", {{"type", "--delay", "150", "Hi lng end"}},
+         QStringLiteral("Hi %1 end").arg(QString::fromLatin1(longText))},
+        {"a pipeline typed straight on", {{"type", "--delay", "100", "Hi xdate end"}}, "Hi ABC end"},
         // Erased and typed: the four BackSpaces and fourteen characters of ours never reach the
         // run, or "reet" would fire inside "Street".
         {"a text with spaces", {{"type", "addr"}}, "12 Main Street"},
@@ -282,7 +293,7 @@ TEST_F(AbbreviationsX11WithWindowManager, WhatTheUserDoesWhileAPipelineRunsIsNev
     };
     const std::vector<Case> cases{
         {"nothing meanwhile: the result is typed", {}, "done"},
-        {"a key meanwhile", {"type", "x"}, ";slowx"},
+        {"a key typed on meanwhile: after the result", {"type", "x"}, "donex"},
         {"a click meanwhile", {"mousemove", "400", "400", "click", "1"}, ";slow"},
     };
     for (const Case& c : cases) {

@@ -380,6 +380,8 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTraysQuitSavesAndEndsWithStatusZero)
     EXPECT_TRUE(history().contains("copied before the tray's quit"));
 }
 
+// The first press of Ctrl+C Ctrl+C copies the selection too: that copy is the one joined to the
+// copy before, and the history the program leaves holds the joined entry alone.
 TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCopyBefore)
 {
     seed([](Settings& settings) { settings.appendOnDoubleCopy = true; });
@@ -399,12 +401,34 @@ TEST_F(ProgramEndToEndWithWindowManager, ADoubleCopyInAQtLineEditAppendsToTheCop
     xdotool({"key", "--clearmodifiers", "ctrl+c"});
     ASSERT_TRUE(spinUntil([&] { return history().contains("alpha 31"); }, 10000));
 
-    // Ctrl held, C twice: the application copies twice, and the second is joined to the copy before.
-    typeAndSelect(QStringLiteral("beta 32"));
-    xdotool({"keydown", "ctrl", "key", "c", "sleep", "0.2", "key", "c", "keyup", "ctrl"});
-    EXPECT_TRUE(spinUntil([&] { return history().contains("alpha 31\\nbeta 32"); }, 10000)) << history().toStdString();
-    EXPECT_TRUE(spinUntil([&] { return processes.paste() == "alpha 31\nbeta 32"; }, 5000));
-    EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
+    // Ctrl held, C twice, 50, 150 and 300 ms apart: the application copies at each press, and
+    // the selection is joined to the copy before, once.
+    for (const char* apart : {"0.05", "0.15", "0.3"}) {
+        const QString selected = QStringLiteral("beta %1").arg(QString::fromLatin1(apart));
+        typeAndSelect(selected);
+        xdotool({"keydown", "ctrl", "key", "c", "sleep", apart, "key", "c", "keyup", "ctrl"});
+        EXPECT_TRUE(spinUntil([&] { return history().contains("\\n" + selected.toUtf8() + '"'); }, 10000))
+            << apart << ": " << history().toStdString();
+        EXPECT_TRUE(spinUntil([&] { return !visibleWindow(QStringLiteral("^Quillbarrow notice$")).isEmpty(); }, 5000));
+    }
+    EXPECT_TRUE(spinUntil([&] { return processes.paste() == "alpha 31\nbeta 0.05\nbeta 0.15\nbeta 0.3"; }, 5000))
+        << processes.paste().toStdString();
+    expectCleanQuitBySignal();
+
+    // The history read as the program left it: one entry holds the copies, the joined one, each
+    // step a version of it (beside it only the copies that told the program was ready).
+    AppState left(AppState::Environment{.dataFolder = dataFolder()});
+    left.files().load();
+    QStringList values;
+    std::vector<const Entry*> made;
+    for (const Entry& entry : left.history()) {
+        values.append(entry.value());
+        if (!entry.value().startsWith(QStringLiteral("ready ")))
+            made.push_back(&entry);
+    }
+    ASSERT_EQ(made.size(), 1u) << values.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(made.front()->value(), QStringLiteral("alpha 31\nbeta 0.05\nbeta 0.15\nbeta 0.3"));
+    EXPECT_EQ(made.front()->versions.size(), 4);
 }
 
 // Many Wayland desktops set QT_QPA_PLATFORM=wayland for every Qt program; beside an X display

@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -25,6 +26,17 @@ unsigned long keysymOf(char32_t character)
     return 0x01000000 | character;
 }
 
+bool isModifier(Display* display, unsigned keycode)
+{
+    bool modifier = false;
+    if (XModifierKeymap* modifiers = XGetModifierMapping(display)) {
+        for (int i = 0; i < 8 * modifiers->max_keypermod; ++i)
+            modifier = modifier || modifiers->modifiermap[i] == keycode;
+        XFreeModifiermap(modifiers);
+    }
+    return modifier;
+}
+
 } // namespace
 
 X11KeySynthesizer::X11KeySynthesizer()
@@ -42,6 +54,10 @@ X11KeySynthesizer::X11KeySynthesizer()
         return;
     }
     m_display = display;
+    int opcode = 0, xiMajor = 2, xiMinor = 0;
+    if (XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
+        && XIQueryVersion(m_display, &xiMajor, &xiMinor) == Success)
+        m_xiOpcode = opcode;
 
     int first = 0, last = 0;
     XDisplayKeycodes(m_display, &first, &last);
@@ -182,8 +198,88 @@ void X11KeySynthesizer::typeCharacter(char32_t character)
         press(code, shift);
 }
 
+void X11KeySynthesizer::beginTyping()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_display || m_holding)
+        return;
+    m_holding = true;
+    // Other programs' keys wait as requests, and are taken in order once the server is let go.
+    XGrabServer(m_display);
+    XQueryKeymap(m_display, m_downWhenHeld.data());
+    m_replayedDown.fill(false);
+    m_heldKeyboards.clear();
+    if (!m_xiOpcode) {
+        XSync(m_display, False);
+        return;
+    }
+    // A keyboard taken by this connection is let loose from the core keyboard for that moment:
+    // its keys come here, while XTest's keyboard, which this program types with, is not taken.
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+    for (int i = 0; i < count; ++i) {
+        const XIDeviceInfo& device = devices[i];
+        if (device.use != XISlaveKeyboard || QByteArray(device.name).contains("XTEST"))
+            continue;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_KeyPress);
+        XISetMask(bits, XI_KeyRelease);
+        XIEventMask mask{device.deviceid, int(sizeof bits), bits};
+        if (XIGrabDevice(m_display, device.deviceid, DefaultRootWindow(m_display), CurrentTime, None, XIGrabModeAsync,
+                         XIGrabModeAsync, False, &mask)
+            == GrabSuccess)
+            m_heldKeyboards.push_back(device.deviceid);
+    }
+    XIFreeDeviceInfo(devices);
+    XSync(m_display, False);
+}
+
+void X11KeySynthesizer::replayHeldKeys()
+{
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        XGenericEventCookie& cookie = event.xcookie;
+        if (cookie.type != GenericEvent || cookie.extension != m_xiOpcode || !XGetEventData(m_display, &cookie))
+            continue;
+        if (cookie.evtype == XI_KeyPress || cookie.evtype == XI_KeyRelease) {
+            const auto* key = static_cast<const XIDeviceEvent*>(cookie.data);
+            const unsigned code = unsigned(key->detail) & 0xff;
+            if (cookie.evtype == XI_KeyPress) {
+                XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+                m_replayedDown[code] = true;
+            } else if (m_replayedDown[code]) {
+                XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+                m_replayedDown[code] = false;
+            } else if ((m_downWhenHeld[code / 8] & (1 << (code % 8))) && isModifier(m_display, code)) {
+                // Held before the keyboard was taken, let go since: the core keyboard still
+                // holds it. Pressed and let go through XTest, a modifier types nothing and is
+                // let go there too. Any other key was waited for before typing began.
+                XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+                XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+            }
+        }
+        XFreeEventData(m_display, &cookie);
+    }
+}
+
 void X11KeySynthesizer::finishTyping()
 {
+    QMutexLocker lock(&m_mutex);
+    if (!m_display || !m_holding)
+        return;
+    // The keys that came while typing are sent on while the keyboards are still taken, then
+    // those that came in the moment before they are let go.
+    XSync(m_display, False);
+    replayHeldKeys();
+    for (const int keyboard : m_heldKeyboards)
+        XIUngrabDevice(m_display, keyboard, CurrentTime);
+    m_heldKeyboards.clear();
+    XSync(m_display, False);
+    replayHeldKeys();
+    XUngrabServer(m_display);
+    XSync(m_display, False);
+    m_holding = false;
     // The loans stay until this synthesizer ends. An application looks a key's symbol up only
     // when it reads the event, from the map as it is then: a busy one reads the last keys
     // long after they were sent, and a spare given back by then types nothing. The spares had

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 
+#include <array>
 #include <cstdint>
 
 #include <map>
@@ -17,7 +18,10 @@ namespace qb {
 /// client's: the key watcher knows this connection's requests as ours. A character the
 /// keyboard layout has no key for is typed through a spare keycode mapped to it, given back
 /// when the synthesizer ends. Without XTest (or without a display) nothing is sent, said once
-/// in the log.
+/// in the log. While it types, the user's keys are held back and sent on after it: other
+/// programs' keys (xdotool, an input method) are requests, which wait while the server serves
+/// this connection alone; a keyboard's keys are taken from it for that moment (XInput 2) and
+/// pressed again through XTest.
 class X11KeySynthesizer : public KeySynthesizer {
 public:
     X11KeySynthesizer();
@@ -27,6 +31,7 @@ public:
     void pressPaste(bool withShift) override;
     void pressBackspace() override;
     void typeCharacter(char32_t character) override;
+    void beginTyping() override;
     void finishTyping() override;
     [[nodiscard]] bool isKeyHeld() const override;
 
@@ -41,6 +46,19 @@ private:
     /// the layout has none.
     [[nodiscard]] std::pair<unsigned, bool> keyFor(unsigned long keysym);
     void restoreSpares();
+    /// Sends on, through XTest, the keys that the keyboards taken by `beginTyping` gave meanwhile.
+    void replayHeldKeys();
+
+    /// The major opcode of XInput 2, when the server has it; 0 without.
+    int m_xiOpcode = 0;
+    /// While typing: the server is served to this connection alone.
+    bool m_holding = false;
+    /// The keyboards taken for the typing.
+    std::vector<int> m_heldKeyboards;
+    /// The keys down when the keyboards were taken (the server's keymap).
+    std::array<char, 32> m_downWhenHeld{};
+    /// The keys pressed again since, not yet let go.
+    std::array<bool, 256> m_replayedDown{};
 
     _XDisplay* m_display = nullptr;
     mutable QMutex m_mutex;

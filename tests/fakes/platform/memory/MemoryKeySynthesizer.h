@@ -9,7 +9,8 @@
 
 namespace qb {
 
-/// Keys written down instead of sent: "paste", "paste+shift", "backspace", "type X", "finish".
+/// Keys written down instead of sent: "paste", "paste+shift", "hold", "backspace", "type X",
+/// "finish".
 class MemoryKeySynthesizer : public KeySynthesizer {
 public:
     bool available() const override { return isAvailable; }
@@ -19,6 +20,7 @@ public:
     {
         note(QStringLiteral("type ") + QString::fromUcs4(&character, 1));
     }
+    void beginTyping() override { note(QStringLiteral("hold")); }
     void finishTyping() override { note(QStringLiteral("finish")); }
 
     [[nodiscard]] QStringList sent() const
