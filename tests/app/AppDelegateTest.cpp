@@ -90,6 +90,18 @@ TEST_F(Delegate, ShowsTheRetentionNoticeThenWhatWasDamagedInOneNotice)
     EXPECT_TRUE(state->loadWarning()) << "the warning stays for the preferences";
 }
 
+TEST_F(Delegate, AfterAPartialReviewTheLaunchNoticeNamesThePeriodsInForceAndWhatWaits)
+{
+    // Text chosen at 7 days since the retention could not be read; images and file lists wait.
+    launch(R"({"settings": {"hasReviewedRetention": false, "reviewedRetentionKinds": ["text"],
+                            "retention": {"text": "week", "image": "week", "files": "quarter"}}})");
+    ASSERT_EQ(notices->shown.size(), 1u);
+    EXPECT_EQ(notices->shown.front(),
+              (Shown{"Quillbarrow keeps text for 7 days. Images and file lists are kept whatever their age until you "
+                     "choose how long — see Preferences → General.",
+                     Tone::warning, 8.0}));
+}
+
 TEST_F(Delegate, AReviewedRetentionAndASoundFileShowNoNotice)
 {
     launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");
