@@ -4,6 +4,7 @@
 #include "app/Console.h"
 #include "clipboard/AbbreviationWatcher.h"
 #include "clipboard/ClipboardCoordinator.h"
+#include "models/RetentionWords.h"
 #include "store/AppState.h"
 #include "ui/onboarding/Onboarding.h"
 #include "ui/preferences/Alerts.h"
@@ -112,9 +113,7 @@ void AppDelegate::showLaunchNotices()
     // while a damaged file is told of once. The configuration's warning stays readable in the
     // preferences.
     if (!m_state.settings().hasReviewedRetention)
-        notify(QStringLiteral("Quillbarrow now keeps text for 3 months and images for 7 days. Nothing has been "
-                              "dropped — choose in Preferences → General."),
-               Notices::Tone::warning, 8.0);
+        notify(retentionWords::launchNotice(m_state.settings()), Notices::Tone::warning, 8.0);
     QStringList damage;
     if (const std::optional<AppState::LoadWarning>& warning = m_state.loadWarning())
         damage.append(warning->summary

@@ -104,12 +104,12 @@ public:
     static inline const QString retentionDamage = QStringLiteral("the retention settings");
     /// Said after the damage when no copy of the file could be kept and so it is left untouched.
     static inline const QString heldBackNote = QStringLiteral(
-        " No copy of config.json could be kept, so it was left as it is, and changes to the configuration will "
-        "not be saved until the next launch.");
+        " No copy of config.json could be kept, so it was left as it is, and changes to the configuration made "
+        "in this run will not be saved.");
     /// Said when "config.json" is there but its bytes cannot be read.
     static inline const QString unreadableSummary = QStringLiteral(
-        "Could not open config.json. It was left as it is, and changes to the configuration will not be saved "
-        "until the next launch.");
+        "Could not open config.json. It was left as it is, and changes to the configuration made in this run will "
+        "not be saved.");
     /// The damage phrase of a file that is not a JSON object at all.
     static inline const QString wholeFileDamage = QStringLiteral("config.json itself");
 };

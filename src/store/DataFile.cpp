@@ -9,14 +9,34 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qb {
+
+namespace {
+
+/// Whether a file is at `path`, links followed. A link to a file not made yet leads to nothing
+/// to read, as a missing file does: the first save makes that file (QFile::exists answers true
+/// for such a link, and the file then could not be opened).
+DataFile::Read::Status presenceOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return DataFile::Read::Status::read;
+    return errno == ENOENT || errno == ENOTDIR ? DataFile::Read::Status::missing : DataFile::Read::Status::unreadable;
+}
+
+} // namespace
 
 DataFile::Read DataFile::read(const QString& path)
 {
     QFile file(path);
-    if (!file.exists())
-        return {Read::Status::missing, {}};
+    if (const Read::Status presence = presenceOf(path); presence != Read::Status::read)
+        return {presence, {}};
     // QFile opens a folder without complaint and then reads nothing from it.
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         return {Read::Status::unreadable, {}};
@@ -30,8 +50,8 @@ DataFile::Read::Status DataFile::readInPieces(const QString& path, qsizetype pie
                                               const std::function<bool(QByteArrayView)>& take)
 {
     QFile file(path);
-    if (!file.exists())
-        return Read::Status::missing;
+    if (const Read::Status presence = presenceOf(path); presence != Read::Status::read)
+        return presence;
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
         return Read::Status::unreadable;
     QByteArray piece(pieceBytes, Qt::Uninitialized);
@@ -179,6 +199,26 @@ bool DataFile::copy(const QString& from, const QString& to, QString* failure)
     if (!file.commit())
         return failWith(failure, file.errorString());
     return true;
+}
+
+std::optional<QString> DataFile::linkThatCannotBeMade(const QString& path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return std::nullopt;
+    int error = 0;
+    const std::optional<QString> behind = AtomicFile::fileBehind(path, &error);
+    if (!behind)
+        return QStringLiteral("it is a link that leads nowhere (%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+    const QFileInfo target(*behind);
+    if (target.exists())
+        return std::nullopt;
+    const QString folder = target.absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("it is a link to “%1”, whose folder “%2” does not exist").arg(*behind, folder);
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("it is a link to “%1”, and Quillbarrow may not make files in its folder “%2”")
+            .arg(*behind, folder);
+    return std::nullopt;
 }
 
 QString DataFile::damagedCopyName(const QString& stem, const QDateTime& at)

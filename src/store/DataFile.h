@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qb {
 
@@ -19,7 +20,8 @@ public:
     /// What reading a file found.
     struct Read {
         enum class Status {
-            /// No file by that name: the normal state before the first save.
+            /// No file by that name, or a link to a file not made yet: the normal state before
+            /// the first save.
             missing,
             /// Something is there but its bytes could not be had (a folder, no permission, an I/O error).
             unreadable,
@@ -84,6 +86,12 @@ public:
         bool m_failed = false;
         bool m_replaced = false;
     };
+
+    /// When `path` is a link to a file not made yet, and that file cannot be made either (its
+    /// folder is missing, the program may not write there, the links lead round), why not, as a
+    /// clause for the user ("it is a link to “…”, whose folder “…” does not exist"); nothing
+    /// otherwise, and for every path that is no link.
+    [[nodiscard]] static std::optional<QString> linkThatCannotBeMade(const QString& path);
 
     /// The name of a copy of a damaged file: `stem`, "-damaged-", the time in UTC to the second
     /// with every ":" turned into "-", then ".json" (e.g. config-damaged-2025-01-31T09-15-42Z.json).

@@ -5,6 +5,7 @@
 #include "store/ConfigFile.h"
 #include "store/DataFile.h"
 #include "store/HistoryFile.h"
+#include "store/SecretStore.h"
 #include "store/ShellHistory.h"
 #include "util/AtomicFile.h"
 #include "util/Subscribe.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,11 +31,11 @@ namespace {
 const QString emptyHistorySummary = QStringLiteral("Could not read history.json, so the history starts empty.");
 const QString keptCopyNote = QStringLiteral(" A copy of the file was kept as %1 in the data folder.");
 const QString heldBackHistoryNote =
-    QStringLiteral(" The file is left as it is, and copies will not be saved to it until the next launch.");
+    QStringLiteral(" The file is left as it is, and copies made in this run will not be saved to it.");
 const QString emptyShellHistorySummary =
     QStringLiteral("Could not read shell-history.json, so the commands run from the overlay start empty.");
 const QString heldBackShellHistoryNote =
-    QStringLiteral(" The file is left as it is, and commands will not be saved to it until the next launch.");
+    QStringLiteral(" The file is left as it is, and commands from this run will not be saved to it.");
 
 /// "1 entry", "2 entries".
 QString entries(std::size_t count)
@@ -132,19 +134,75 @@ void StateFiles::load()
     removeUnfinishedWrites();
     loadConfig();
     loadHistory();
+    tellLinksThatCannotBeMade();
 }
+
+void StateFiles::tellLinksThatCannotBeMade()
+{
+    // A link to a file not made yet is written through, making that file; where it cannot be
+    // made, every save fails until it can, and is tried again meanwhile. Told once here, with
+    // why: the notice of the first failed save would say less, so it is not given as well.
+    const struct {
+        QString path;
+        const char* what;
+    } files[] = {
+        {configPath(), "Changes to the configuration"},
+        {historyPath(), "Copies"},
+        {shellHistoryPath(), "Commands run from the overlay"},
+    };
+    for (const auto& file : files) {
+        if (const std::optional<QString> why = DataFile::linkThatCannotBeMade(file.path)) {
+            tell(QStringLiteral("%1 cannot be saved: %2. %3 are kept only while Quillbarrow runs, and are saved as soon "
+                                "as that file can be made.")
+                     .arg(QFileInfo(file.path).fileName(), *why, QString::fromLatin1(file.what)));
+            m_toldSaveFailure = true;
+        }
+    }
+}
+
+namespace {
+
+/// Whether the program writes a file of this name into the data folder: its three files, their
+/// copies kept aside when damaged, and the vault's public key.
+bool isOwnFile(const QString& name)
+{
+    static const QRegularExpression damagedCopy(QStringLiteral(
+        "^(config|history|shell-history)-damaged-\\d{4}-\\d{2}-\\d{2}T\\d{2}-\\d{2}-\\d{2}Z(-\\d+)?\\.json$"));
+    return name == QLatin1String("config.json") || name == QLatin1String("history.json")
+        || name == QLatin1String("shell-history.json") || name == QLatin1String(SecretStore::publicKeyFileName)
+        || damagedCopy.match(name).hasMatch();
+}
+
+/// Removes the files in `folder` that are leftovers of writes to a file whose name `owns` accepts.
+void removeLeftovers(const QString& folder, const std::function<bool(const QString& target)>& owns)
+{
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+        if (const std::optional<QString> target = AtomicFile::unfinishedWriteOf(entry.fileName()); target && owns(*target))
+            QFile::remove(entry.absoluteFilePath());
+}
+
+} // namespace
 
 void StateFiles::removeUnfinishedWrites()
 {
     // A write killed before its rename leaves its new file beside the target. Nothing will ever
     // finish it, and one of a long history is as long. The folder holds the user's own files
-    // too (a dated copy, "history.json.bak001"): only names that carry the writer's mark are
-    // the program's, and nothing else is touched. Files from before the mark was given cannot be
-    // told from the user's and stay.
-    const QDir folder(m_state.dataFolder());
-    for (const QFileInfo& entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks))
-        if (AtomicFile::isUnfinished(entry.fileName()))
-            QFile::remove(entry.absoluteFilePath());
+    // too (a dated copy "history.json.bak001", ".notes.txt.quillbarrow-before"): only a name made
+    // of the mark and the name of a file the program writes is the program's, and nothing else
+    // is touched. Files from before the mark was given cannot be told from the user's and stay.
+    removeLeftovers(m_state.dataFolder(), isOwnFile);
+    // A data file that is a link is written beside the file it leads to, so a write cut short
+    // leaves its new file there, named after that file: only those are swept in that folder.
+    for (const QString& name : {QStringLiteral("config.json"), QStringLiteral("history.json"),
+                                QStringLiteral("shell-history.json"), QString::fromLatin1(SecretStore::publicKeyFileName)}) {
+        const QString path = QDir(m_state.dataFolder()).filePath(name);
+        if (!QFileInfo(path).isSymLink())
+            continue;
+        if (const std::optional<QString> behind = AtomicFile::fileBehind(path)) {
+            const QString targetName = AtomicFile::nameInNewFile(QFileInfo(*behind).fileName());
+            removeLeftovers(QFileInfo(*behind).absolutePath(), [&](const QString& target) { return target == targetName; });
+        }
+    }
 }
 
 void StateFiles::loadConfig()

@@ -109,13 +109,17 @@ public:
     [[nodiscard]] QStringList unsaved() const;
 
     /// What the user is told at launch of "history.json" and "shell-history.json" when they
-    /// could not be read whole, in that order; each was said on standard error as well. The
-    /// configuration's is the state's load warning. Empty when both read.
+    /// could not be read whole, in that order, then of each file that is a link to a file that
+    /// cannot be made; each was said on standard error as well. The damage of the configuration
+    /// is the state's load warning. Empty when all is well.
     [[nodiscard]] const QStringList& launchWarnings() const { return m_launchWarnings; }
 
 private:
-    /// Deletes the new files of writes into the data folder that never finished.
+    /// Deletes the new files of writes into the data folder that never finished, and those of
+    /// writes through its links beside the files they lead to; no other file.
     void removeUnfinishedWrites();
+    /// Tells, for each file that is a link to a file that cannot be made, why it cannot be saved.
+    void tellLinksThatCannotBeMade();
     void loadConfig();
     /// Keeps the bytes beside the file and says what was lost; when no copy can be kept, the
     /// file is left alone for the run.

@@ -1,7 +1,7 @@
 #include "util/AtomicFile.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -12,7 +12,6 @@
 #include <utility>
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,9 +30,10 @@ std::shared_ptr<const AtomicFile::Fault> fault()
 
 /// The folder's entry for the new name reaches the disk too; a folder that cannot be synced
 /// still holds the new file, so this is done as well as it can be and not reported.
-void syncFolderOf(const QString& path)
+void syncFolderOf(const QByteArray& path)
 {
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -72,14 +72,10 @@ int followLinks(QByteArray& path)
 
 constexpr char unfinishedMark[] = ".quillbarrow-";
 
-/// The template for the new file beside `target`: hidden, and marked as the program's own.
-QByteArray newFileTemplate(const QByteArray& target)
+/// The target's name as the new file's name holds it: the whole name must stay within what a
+/// folder holds, so a long one is cut, never in the middle of a character.
+QByteArray cutName(QByteArray name)
 {
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = target.left(slash + 1);
-    QByteArray name = target.mid(slash + 1);
-    // The whole name must stay within what a folder holds; a long one is cut, never in the
-    // middle of a character.
     const qsizetype room = NAME_MAX - 1 - qsizetype(sizeof unfinishedMark - 1) - 6;
     if (name.size() > room) {
         qsizetype cut = room;
@@ -87,16 +83,83 @@ QByteArray newFileTemplate(const QByteArray& target)
             --cut;
         name.truncate(cut);
     }
-    return folder + '.' + name + unfinishedMark + "XXXXXX";
+    return name;
+}
+
+/// The new file's name beside `target`, but for its last six characters: hidden, and marked as
+/// the program's own.
+QByteArray newFileStem(const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    return folder + '.' + cutName(target.mid(slash + 1)) + unfinishedMark;
+}
+
+/// Whether six characters end a new file's name: letters and digits with at least one digit, one
+/// capital and one small letter. Words a user might put after the mark ("backup", "before",
+/// "old123") never have that shape.
+bool isNewFileSuffix(QByteArrayView suffix)
+{
+    if (suffix.size() != 6)
+        return false;
+    bool digit = false, upper = false, lower = false;
+    for (const char c : suffix) {
+        digit = digit || (c >= '0' && c <= '9');
+        upper = upper || (c >= 'A' && c <= 'Z');
+        lower = lower || (c >= 'a' && c <= 'z');
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    return digit && upper && lower;
+}
+
+/// Makes a new file, owner-only, under `stem` and six random characters of the shape above;
+/// answers its descriptor and sets `name`, or -1 with errno set.
+int makeNewFile(const QByteArray& stem, QByteArray& name)
+{
+    static constexpr char characters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char suffix[6];
+        do {
+            for (char& c : suffix)
+                c = characters[QRandomGenerator::system()->bounded(int(sizeof characters - 1))];
+        } while (!isNewFileSuffix(QByteArrayView(suffix, 6)));
+        name = stem + QByteArray(suffix, 6);
+        // Made 0600 from its first byte, so a secret never sits readable by others.
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
 
-bool AtomicFile::isUnfinished(QStringView fileName)
+std::optional<QString> AtomicFile::unfinishedWriteOf(QStringView fileName)
 {
-    static const QRegularExpression shape(QStringLiteral("^\\..+\\.quillbarrow-[A-Za-z0-9]{6}$"),
+    static const QRegularExpression shape(QStringLiteral("^\\.(.+)\\.quillbarrow-([A-Za-z0-9]{6})$"),
                                           QRegularExpression::DotMatchesEverythingOption);
-    return shape.match(fileName).hasMatch();
+    const QRegularExpressionMatch match = shape.match(fileName);
+    if (!match.hasMatch() || !isNewFileSuffix(match.captured(2).toLatin1()))
+        return std::nullopt;
+    return match.captured(1);
+}
+
+QString AtomicFile::nameInNewFile(const QString& targetName)
+{
+    return QFile::decodeName(cutName(QFile::encodeName(targetName)));
+}
+
+std::optional<QString> AtomicFile::fileBehind(const QString& path, int* error)
+{
+    QByteArray target = QFile::encodeName(path);
+    if (const int failure = followLinks(target)) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    return QFile::decodeName(target);
 }
 
 AtomicFile::AtomicFile(QString path, Access access)
@@ -149,12 +212,12 @@ bool AtomicFile::open()
         fail(error);
         return false;
     }
+    m_targetPath = target;
     m_target = QFile::decodeName(target);
     if (refused(Step::open))
         return false;
-    QByteArray name = newFileTemplate(target);
-    // Made 0600 from its first byte, so a secret never sits readable by others.
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    QByteArray name;
+    m_fd = makeNewFile(newFileStem(target), name);
     if (m_fd < 0) {
         fail(errno);
         return false;
@@ -224,14 +287,14 @@ bool AtomicFile::commit()
         dropNewFile();
         return false;
     }
-    if (::rename(m_newPath.constData(), QFile::encodeName(m_target).constData()) != 0) {
+    if (::rename(m_newPath.constData(), m_targetPath.constData()) != 0) {
         fail(errno);
         dropNewFile();
         return false;
     }
     m_committed = true;
     m_newPath.clear();
-    syncFolderOf(m_target);
+    syncFolderOf(m_targetPath);
     return true;
 }
 

@@ -43,10 +43,18 @@ public:
     /// The system's error number of the failure; 0 when nothing failed.
     [[nodiscard]] int error() const { return m_error; }
 
-    /// Whether a file name has the shape of a new file that never took its target's place: a dot,
-    /// the target's name (cut short when very long), ".quillbarrow-" and six letters or digits. A
-    /// name no user gives, so such a file can be proved the program's own.
-    [[nodiscard]] static bool isUnfinished(QStringView fileName);
+    /// The name of the file a leftover was written to replace, when `fileName` has the shape of a
+    /// new file that never took its target's place: a dot, the target's name (cut short when very
+    /// long, as `nameInNewFile` cuts it), ".quillbarrow-" and six letters and digits, among them
+    /// at least one digit, one capital and one small letter. Nothing for any other name. The shape alone proves nothing: only a leftover of a file the caller knows
+    /// it writes is its own.
+    [[nodiscard]] static std::optional<QString> unfinishedWriteOf(QStringView fileName);
+    /// A target's name as the name of its new file holds it: whole, or cut short when very long.
+    [[nodiscard]] static QString nameInNewFile(const QString& targetName);
+    /// The file a write to `path` replaces: `path` itself, or the file the last of its links names,
+    /// which need not exist yet. Nothing when the links lead round or cannot be read; `error`,
+    /// when given, then holds the system's error number.
+    [[nodiscard]] static std::optional<QString> fileBehind(const QString& path, int* error = nullptr);
 
     /// Writes the bytes whole in one step; answers the failure, or nothing when they are in place.
     static std::optional<QString> replace(const QString& path, QByteArrayView bytes, Access access = Access::ownerOnly);
@@ -66,8 +74,11 @@ private:
     void dropNewFile();
 
     QString m_path;
+    /// The file replaced, as the user reads its name (for faults and messages).
     QString m_target;
-    /// Kept as the system's bytes: a name that is no UTF-8 must reach unlink and rename unchanged.
+    /// Both kept as the system's bytes: a name that is no UTF-8 must reach rename and unlink
+    /// unchanged, which a round trip through QString does not promise.
+    QByteArray m_targetPath;
     QByteArray m_newPath;
     Access m_access;
     int m_fd = -1;

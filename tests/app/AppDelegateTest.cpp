@@ -3,6 +3,7 @@
 #include "platform/memory/MemoryInstanceBus.h"
 #include "store/AppState.h"
 #include "ui/onboarding/Onboarding.h"
+#include "ui/preferences/Alerts.h"
 #include "ui/tray/StatusItemController.h"
 #include "ui/onboarding/TutorialController.h"
 #include "update/UpdateChecker.h"
@@ -15,7 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace qb;
 using Shown = qbtest::RecordingNotices::Shown;
@@ -88,6 +94,18 @@ TEST_F(Delegate, ShowsTheRetentionNoticeThenWhatWasDamagedInOneNotice)
                        + state->files().launchWarnings().front(),
                    Tone::failure, 8.0}}));
     EXPECT_TRUE(state->loadWarning()) << "the warning stays for the preferences";
+}
+
+TEST_F(Delegate, AfterAPartialReviewTheLaunchNoticeNamesThePeriodsInForceAndWhatWaits)
+{
+    // Text chosen at 7 days since the retention could not be read; images and file lists wait.
+    launch(R"({"settings": {"hasReviewedRetention": false, "reviewedRetentionKinds": ["text"],
+                            "retention": {"text": "week", "image": "week", "files": "quarter"}}})");
+    ASSERT_EQ(notices->shown.size(), 1u);
+    EXPECT_EQ(notices->shown.front(),
+              (Shown{"Quillbarrow keeps text for 7 days. Images and file lists are kept whatever their age until you "
+                     "choose how long — see Preferences → General.",
+                     Tone::warning, 8.0}));
 }
 
 TEST_F(Delegate, AReviewedRetentionAndASoundFileShowNoNotice)
@@ -303,4 +321,36 @@ TEST_F(Delegate, AQuitOnAFullDiskNamesOnlyTheFilesWhoseChangesWouldBeLost)
               "Could not save history.json (" + QString::fromLocal8Bit(std::strerror(ENOSPC))
                   + "). Quit now and the changes since the last save are lost; cancel and Quillbarrow keeps running, "
                     "and saves them as soon as it can write again.");
+}
+
+TEST_F(Delegate, TheQuitAlertOnScreenAnswersReturnWithCancel)
+{
+    launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");
+    state->files().saveAll();
+    qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write});
+    state->recording().record("copied on a full disk");
+    DialogAlerts alerts(QMessageBox::Warning);
+    delegate.emplace(*state, AppDelegate::Services{.notices = notices, .alerts = &alerts});
+
+    // The dialog the user sees: its default button, and what Return does to it.
+    QString defaultButton;
+    bool closedByReturn = false;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        look.stop();
+        defaultButton = box->defaultButton() ? box->defaultButton()->text().remove(u'&') : QString();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        closedByReturn = !box->isVisible();
+        if (!closedByReturn)
+            box->reject();
+    });
+    look.start();
+    EXPECT_FALSE(delegate->mayQuit()) << "Return must keep the program and its changes";
+    EXPECT_EQ(defaultButton, "Cancel");
+    EXPECT_TRUE(closedByReturn);
 }

@@ -256,6 +256,13 @@ TEST(Program, ARestartKeepsTheUsersCopiesOfTheirFilesBesideThem)
         copies[name] = qbtest::readFile(home.dataFile(name));
         EXPECT_FALSE(copies[name].isEmpty()) << name.toStdString();
     }
+    // Hidden files of the user's that carry the mark, after a name the program never writes or
+    // with a word after it.
+    for (const QString name : {".notes.txt.quillbarrow-before", ".todo.md.quillbarrow-x1Y2z3",
+                               ".history.json.quillbarrow-backup"}) {
+        ASSERT_TRUE(qbtest::writeFile(home.dataFile(name), "the user's"));
+        copies[name] = "the user's";
+    }
     const QString unfinished = home.dataFile(".history.json.quillbarrow-a8GqZ2");
     ASSERT_TRUE(qbtest::writeFile(unfinished, "half a write"));
 
@@ -266,6 +273,32 @@ TEST(Program, ARestartKeepsTheUsersCopiesOfTheirFilesBesideThem)
     EXPECT_EQ(second.process.exitCode(), 0);
     for (const auto& [name, bytes] : copies)
         EXPECT_EQ(qbtest::readFile(home.dataFile(name)), bytes) << name.toStdString();
+}
+
+// A dotfile set-up: the data files are links into a folder of the user's where the files are not
+// made yet. The program makes them through the links, which stay, and reads them back.
+TEST(Program, DataFilesLinkedToFilesNotMadeYetAreMadeThroughTheLinksAndReadBack)
+{
+    Home home;
+    QTemporaryDir sync;
+    ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
+    for (const char* name : {"config.json", "history.json"})
+        ASSERT_TRUE(QFile::link(QDir(sync.path()).filePath(name), home.dataFile(name)));
+    {
+        Program first(home.environment());
+        ASSERT_TRUE(waitForFile(QDir(sync.path()).filePath("config.json")));
+        first.signal(SIGTERM);
+        ASSERT_TRUE(first.finished());
+        EXPECT_EQ(first.process.exitCode(), 0);
+        for (const QString& line : first.errorLines())
+            EXPECT_FALSE(line.contains("config.json") || line.contains("history.json")) << line.toStdString();
+    }
+    for (const char* name : {"config.json", "history.json"}) {
+        EXPECT_TRUE(QFileInfo(home.dataFile(name)).isSymLink()) << name;
+        EXPECT_TRUE(QFileInfo(QDir(sync.path()).filePath(name)).isFile()) << name;
+    }
+    EXPECT_TRUE(qbtest::readFile(QDir(sync.path()).filePath("history.json")).startsWith("["));
+    EXPECT_TRUE(qbtest::readFile(QDir(sync.path()).filePath("config.json")).contains("\"settings\""));
 }
 
 // A configuration that a crash, a sync tool or a full disk damaged costs no history that the

@@ -22,7 +22,7 @@ using namespace qb;
 namespace {
 
 constexpr char heldBack[] = " No copy of config.json could be kept, so it was left as it is, and changes to the "
-                            "configuration will not be saved until the next launch.";
+                            "configuration made in this run will not be saved.";
 constexpr char retentionWaits[] = " Nothing will be removed from the history for its age until you choose how long to "
                                   "keep it in Preferences → General.";
 
@@ -235,8 +235,8 @@ TEST_F(PersistenceTest, AConfigurationThatCannotBeOpenedIsNeitherAFirstRunNorOve
     startUp();
     ASSERT_TRUE(state->loadWarning());
     EXPECT_EQ(state->loadWarning()->summary,
-              QString("Could not open config.json. It was left as it is, and changes to the configuration will not be "
-                      "saved until the next launch.")
+              QString("Could not open config.json. It was left as it is, and changes to the configuration made in this "
+                      "run will not be saved.")
                   + retentionWaits);
     EXPECT_FALSE(state->loadWarning()->backupURL);
     EXPECT_TRUE(state->settings().hasFinishedOnboarding);
@@ -470,7 +470,7 @@ TEST_F(PersistenceTest, AShellHistoryThatCannotBeReadIsKeptAsideThenReplaced)
     startUpOnAFullDisk();
     EXPECT_EQ(state->files().launchWarnings(),
               QStringList{"Could not read shell-history.json, so the commands run from the overlay start empty. The "
-                          "file is left as it is, and commands will not be saved to it until the next launch."});
+                          "file is left as it is, and commands from this run will not be saved to it."});
     state->recording().recordShellCommand("date");
     state->files().saveAll();
     EXPECT_EQ(read("shell-history.json"), "garbage");
@@ -495,7 +495,7 @@ TEST_F(PersistenceTest, AHistoryThatCannotBeReadIsToldOfWithWhereItsCopyIs)
     startUpOnAFullDisk();
     EXPECT_EQ(state->files().launchWarnings(),
               QStringList{"Could not read history.json, so the history starts empty. The file is left as it is, and "
-                          "copies will not be saved to it until the next launch."});
+                          "copies made in this run will not be saved to it."});
 
     // A history that reads, or none at all, says nothing.
     for (const bool present : {true, false}) {
@@ -535,14 +535,20 @@ TEST_F(PersistenceTest, WritesThatNeverFinishedAreRemovedAtStartUpAndTheUsersOwn
         leftover = beside.front();
     }
     EXPECT_TRUE(leftover.startsWith(".history.json.")) << leftover.toStdString();
-    const QStringList unfinished{leftover, ".config.json.quillbarrow-Qx81lm", ".shell-history.json.quillbarrow-000000",
+    const QStringList unfinished{leftover, ".config.json.quillbarrow-Qx81lm", ".shell-history.json.quillbarrow-0a0Z00",
                                  ".history-damaged-2026-03-09T08-00-00Z-2.json.quillbarrow-kP3xYz",
-                                 ".vault.pub.quillbarrow-AbCdEf"};
+                                 ".config-damaged-2026-03-09T08-00-00Z.json.quillbarrow-kP3xYz",
+                                 ".vault.pub.quillbarrow-AbC1Ef"};
     // What a user, a sync tool or an editor leaves: dated copies, numbered ones, capitals, and
     // the shape the program's own writes had before they were marked.
     const QStringList theUsers{"history.json.241216", "history.json.bak001", "config.json.Backup", "config.json.OLD123",
                                "history.json.a8GqZ2", "history.json.backup", ".history.json.swp", "history.json",
-                               ".config.json.quillbarrow-Q1", "config.json.quillbarrow-Qx81lm"};
+                               ".config.json.quillbarrow-Q1", "config.json.quillbarrow-Qx81lm",
+                               // The mark and its shape after a name the program never writes, or a
+                               // word after the mark: the user's.
+                               ".notes.txt.quillbarrow-before", ".todo.md.quillbarrow-x1Y2z3",
+                               ".history.json.quillbarrow-backup", ".config.json.bak.quillbarrow-Qx81lm",
+                               ".history-damaged-old.json.quillbarrow-kP3xYz", ".images.quillbarrow-Qx81lm"};
     for (const QString& name : unfinished + theUsers)
         put(name, name == "history.json" ? "[]" : "kept by hand");
     putFolder(".config.json.quillbarrow-Zz9Zz9");
@@ -552,6 +558,97 @@ TEST_F(PersistenceTest, WritesThatNeverFinishedAreRemovedAtStartUpAndTheUsersOwn
     for (const QString& name : theUsers + QStringList{".config.json.quillbarrow-Zz9Zz9"})
         EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
     EXPECT_EQ(read("history.json.241216"), "kept by hand");
+}
+
+TEST_F(PersistenceTest, LeftoversOfWritesThroughALinkAreRemovedBesideTheFileItLeadsToAndNothingElseThere)
+{
+    QTemporaryDir sync;
+    const QDir there(sync.path());
+    ASSERT_TRUE(qbtest::writeFile(there.filePath("my-history.json"), "[]"));
+    ASSERT_TRUE(QFile::link(there.filePath("my-history.json"), path("history.json")));
+    QString leftover;
+    {
+        AtomicFile write(path("history.json"));
+        ASSERT_TRUE(write.open());
+        const QStringList beside = there.entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(beside.size(), 2) << beside.join(' ').toStdString();
+        leftover = beside.filter(QStringLiteral(".quillbarrow-")).value(0);
+    }
+    ASSERT_TRUE(leftover.startsWith(".my-history.json.")) << leftover.toStdString();
+    // The folder is the user's: only what a write to the file the link leads to leaves is ours.
+    const QStringList theUsers{".history.json.quillbarrow-Qx81lm", ".config.json.quillbarrow-Qx81lm",
+                               ".notes.txt.quillbarrow-x1Y2z3", ".my-history.json.quillbarrow-backup",
+                               "my-history.json.241216"};
+    for (const QString& name : theUsers + QStringList{leftover})
+        ASSERT_TRUE(qbtest::writeFile(there.filePath(name), "kept by hand"));
+    startUp();
+    EXPECT_FALSE(QFileInfo::exists(there.filePath(leftover)));
+    for (const QString& name : theUsers)
+        EXPECT_TRUE(QFileInfo::exists(there.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(path("history.json")).isSymLink());
+}
+
+TEST_F(PersistenceTest, DataFilesThatAreLinksToFilesNotMadeYetAreMadeThroughTheLinks)
+{
+    // A dotfile set-up: the links are there, the folder they lead to too, the files not yet.
+    QTemporaryDir sync;
+    const QDir there(sync.path());
+    for (const char* name : {"config.json", "history.json", "shell-history.json"})
+        ASSERT_TRUE(QFile::link(there.filePath(name), path(name)));
+    startUp();
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_EQ(state->files().launchWarnings(), QStringList{});
+    Settings settings = state->settings();
+    settings.showMenuBarIcon = false;
+    state->setSettings(settings);
+    state->recording().record("copied after the links were set");
+    state->recording().recordShellCommand("date");
+    state->files().saveAll();
+    for (const char* name : {"config.json", "history.json", "shell-history.json"}) {
+        EXPECT_TRUE(QFileInfo(path(name)).isSymLink()) << name;
+        EXPECT_TRUE(QFileInfo(there.filePath(name)).isFile()) << name;
+    }
+    EXPECT_FALSE(state->files().isFailing(StateFiles::Saved::config));
+
+    startUp();
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_FALSE(state->settings().showMenuBarIcon);
+    ASSERT_EQ(state->history().size(), 1u);
+    EXPECT_EQ(state->history().front().value(), "copied after the links were set");
+    EXPECT_EQ(state->shellHistory(), QStringList{"date"});
+}
+
+TEST_F(PersistenceTest, ALinkToAFileThatCannotBeMadeSaysWhyOnceAndIsSavedOnceItCanBe)
+{
+    QTemporaryDir sync;
+    const QString missingFolder = QDir(sync.path()).filePath("not-yet");
+    const QString target = QDir(missingFolder).filePath("config.json");
+    ASSERT_TRUE(QFile::link(target, path("config.json")));
+    startUp();
+    EXPECT_FALSE(state->loadWarning());
+    EXPECT_EQ(state->files().launchWarnings(),
+              QStringList{QStringLiteral("config.json cannot be saved: it is a link to “%1”, whose folder “%2” does not "
+                                         "exist. Changes to the configuration are kept only while Quillbarrow runs, "
+                                         "and are saved as soon as that file can be made.")
+                              .arg(target, missingFolder)});
+
+    int toldOfFailure = 0;
+    QObject::connect(state.get(), &AppState::saveFailed, [&] { ++toldOfFailure; });
+    Settings settings = state->settings();
+    settings.showMenuBarIcon = false;
+    state->setSettings(settings);
+    state->files().saveAll();
+    EXPECT_TRUE(state->files().isFailing(StateFiles::Saved::config));
+    EXPECT_EQ(toldOfFailure, 0) << "said at launch, with why";
+    EXPECT_FALSE(state->files().isFailing(StateFiles::Saved::history));
+
+    ASSERT_TRUE(QDir().mkpath(missingFolder));
+    state->files().saveAll();
+    EXPECT_FALSE(state->files().isFailing(StateFiles::Saved::config));
+    EXPECT_TRUE(QFileInfo(path("config.json")).isSymLink());
+    startUp();
+    EXPECT_FALSE(state->settings().showMenuBarIcon);
+    EXPECT_EQ(state->files().launchWarnings(), QStringList{});
 }
 
 // --- when the files are written -----------------------------------------------------------------

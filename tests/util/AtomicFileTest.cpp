@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +139,25 @@ TEST(AtomicFile, WritesThroughALinkAndGivesTheModeAskedFor)
     EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
+TEST(AtomicFile, ALinkToANameThatIsNoUtf8IsWrittenToThatVeryName)
+{
+    QTemporaryDir dir;
+    // "café.json" in Latin-1: bytes no UTF-8 decoder gives back unchanged.
+    const QByteArray target = QFile::encodeName(dir.path()) + "/caf\xe9.json";
+    const QString link = dir.filePath("config.json");
+    ASSERT_EQ(::symlink(target.constData(), QFile::encodeName(link).constData()), 0);
+    EXPECT_EQ(AtomicFile::replace(link, "written"), std::nullopt);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    const int fd = ::open(target.constData(), O_RDONLY);
+    ASSERT_GE(fd, 0) << "the file the link names was not made";
+    char bytes[16] = {};
+    EXPECT_EQ(::read(fd, bytes, sizeof bytes), 7);
+    ::close(fd);
+    EXPECT_STREQ(bytes, "written");
+    // Qt lists no name it cannot decode, nor removes it with the folder.
+    EXPECT_EQ(::unlink(target.constData()), 0);
+}
+
 TEST(AtomicFile, TheNewFileIsMarkedAsTheProgramsOwnAndFitsBesideAnyName)
 {
     QTemporaryDir dir;
@@ -153,13 +173,27 @@ TEST(AtomicFile, TheNewFileIsMarkedAsTheProgramsOwnAndFitsBesideAnyName)
         const QStringList beside = filesIn(dir);
         const QStringList made = beside.filter(QStringLiteral(".quillbarrow-"));
         ASSERT_EQ(made.size(), 1) << beside.join(' ').toStdString();
-        EXPECT_TRUE(AtomicFile::isUnfinished(made.front())) << made.front().toStdString();
+        EXPECT_EQ(AtomicFile::unfinishedWriteOf(made.front()), AtomicFile::nameInNewFile(name))
+            << made.front().toStdString();
         EXPECT_TRUE(made.front().startsWith(u'.' + name.left(100)));
         ASSERT_TRUE(file.write("x") && file.commit());
         EXPECT_EQ(filesIn(dir).filter(QStringLiteral(".quillbarrow-")), QStringList{});
         EXPECT_EQ(qbtest::readFile(dir.filePath(name)), "x");
     }
+    // Whatever its random part, every new file has the shape the sweep looks for.
+    for (int i = 0; i < 300; ++i) {
+        AtomicFile file(dir.filePath("config.json"));
+        ASSERT_TRUE(file.open());
+        const QStringList made = filesIn(dir).filter(QStringLiteral(".quillbarrow-"));
+        ASSERT_EQ(made.size(), 1);
+        ASSERT_EQ(AtomicFile::unfinishedWriteOf(made.front()), QStringLiteral("config.json")) << made.front().toStdString();
+    }
+    // Words a user may put after the mark are never taken for it: the six characters always
+    // hold a digit, a capital and a small letter.
     for (const char* user : {"history.json.241216", "history.json.a8GqZ2", "config.json.OLD123",
-                             ".history.json.quillbarrow-abc", "history.json.quillbarrow-abcdef", ".quillbarrow-abcdef"})
-        EXPECT_FALSE(AtomicFile::isUnfinished(QString::fromLatin1(user))) << user;
+                             ".history.json.quillbarrow-abc", "history.json.quillbarrow-abcdef", ".quillbarrow-abcdef",
+                             ".history.json.quillbarrow-backup", ".history.json.quillbarrow-BACKUP",
+                             ".history.json.quillbarrow-old123", ".history.json.quillbarrow-Copy_1"})
+        EXPECT_FALSE(AtomicFile::unfinishedWriteOf(QString::fromLatin1(user))) << user;
+    EXPECT_EQ(AtomicFile::unfinishedWriteOf(u".notes.txt.quillbarrow-x1Y2z3"), QStringLiteral("notes.txt"));
 }

@@ -22,7 +22,8 @@ namespace {
 
 /// idle: not armed (before the run); armed: the run's state is live and a loss saves it;
 /// saving: the main thread is writing it, by whichever road came first, and a loss heard
-/// meanwhile waits for it; done: everything is written.
+/// meanwhile on another thread waits for it (on the main thread it ends the process at once,
+/// from inside the save); done: everything is written.
 enum class Phase { idle, armed, saving, done };
 
 std::atomic<Phase> phase{Phase::idle};

@@ -14,8 +14,11 @@ void saveBeforeExit(std::function<void()> save);
 
 /// The one gate of the way-out save: true once, to the caller that is to save now (the quit's
 /// road, or this module's own when the display goes); false to every later caller, and while a
-/// save is under way. Once it has answered true, a loss of the display heard meanwhile (even on
-/// the main thread, inside the save) leaves the save to end. Main thread only.
+/// save is under way. Once it has answered true, a loss of the display heard on another thread
+/// waits for the save to end. One heard on the main thread while the save runs (Xlib's handler,
+/// or an exit, called from inside the save) cannot wait for what lies below it on the stack: it
+/// ends the process at once, and each file, replaced in one step, holds either what it held or
+/// the whole new state. Main thread only.
 [[nodiscard]] bool beginSave();
 
 /// The save `beginSave` let through has ended: a later loss of the display only ends the

@@ -2,6 +2,7 @@
 
 #include "hotkey/DoubleCopyWatcher.h"
 #include "hotkey/RefusedChords.h"
+#include "models/RetentionWords.h"
 #include "platform/FileManager.h"
 #include "platform/LoginItem.h"
 #include "platform/Notices.h"
@@ -251,19 +252,14 @@ void GeneralPaneModel::setRetention(EntryKind kind, RetentionPeriod period)
     edit([&](Settings& s) { s.markRetentionReviewed(kind); });
 }
 
+QString GeneralPaneModel::retentionReviewText() const
+{
+    return retentionWords::reviewText(settings());
+}
+
 QString GeneralPaneModel::retentionReviewCaption() const
 {
-    const Settings& s = settings();
-    if (s.reviewedRetentionKinds.empty())
-        return QStringLiteral("Your history has not been touched. Nothing older will be dropped until you choose.");
-    QStringList waiting;
-    for (const auto& [kind, name] : {std::pair{EntryKind::text, QStringLiteral("text")},
-                                     std::pair{EntryKind::image, QStringLiteral("images")},
-                                     std::pair{EntryKind::files, QStringLiteral("file lists")}})
-        if (!s.isRetentionReviewed(kind))
-            waiting.append(name);
-    return QStringLiteral("Nothing older will be dropped from %1 until you choose their period.")
-        .arg(text::joinedWithAnd(waiting));
+    return retentionWords::reviewCaption(settings());
 }
 
 void GeneralPaneModel::useTheseLimits()

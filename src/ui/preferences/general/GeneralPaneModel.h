@@ -117,9 +117,12 @@ public:
     /// Stores the period, then marks the limits as reviewed: two writes, in that order.
     void setRetention(EntryKind kind, RetentionPeriod period);
     [[nodiscard]] bool needsRetentionReview() const { return !settings().hasReviewedRetention; }
+    /// The review notice's sentence: the periods "Use These Limits" puts in force, as they stand.
+    [[nodiscard]] QString retentionReviewText() const;
     /// What the review notice says is kept safe: every kind, or those whose period is not chosen yet.
     [[nodiscard]] QString retentionReviewCaption() const;
-    /// Ends the review and drops at once what the limits make expired.
+    /// Ends the review with the periods as they stand, those the notice names, and drops at once
+    /// what they make expired.
     void useTheseLimits();
     /// Every kind kept forever, then the review ended.
     void keepEverything();

@@ -296,9 +296,9 @@ void GeneralPreferencesView::buildHistory()
         sign->setPixmap(symbol(QStringLiteral("clock.badge.exclamationmark")).pixmap(20, 20));
         line->addWidget(sign, 0, Qt::AlignTop);
         auto* column = new QVBoxLayout;
-        auto* text = new QLabel(QStringLiteral("Quillbarrow now keeps text and file lists for 3 months, and images for 7 days."), m_review);
-        text->setWordWrap(true);
-        column->addWidget(text);
+        m_reviewText = new QLabel(m_model->retentionReviewText(), m_review);
+        m_reviewText->setWordWrap(true);
+        column->addWidget(m_reviewText);
         m_reviewCaption = caption(m_model->retentionReviewCaption(), m_review);
         column->addWidget(m_reviewCaption);
         auto* use = new QPushButton(QStringLiteral("Use These Limits"), m_review);
@@ -473,6 +473,7 @@ void GeneralPreferencesView::refresh()
     m_unlockedRow->setVisible(m_model->secretsUnlocked());
 
     m_review->setVisible(m_model->needsRetentionReview());
+    m_reviewText->setText(m_model->retentionReviewText());
     m_reviewCaption->setText(m_model->retentionReviewCaption());
     for (const auto& [kind, picker] : m_retention) {
         const QSignalBlocker blocker(picker);

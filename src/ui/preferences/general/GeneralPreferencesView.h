@@ -73,6 +73,7 @@ private:
     QComboBox* m_unlockWindow = nullptr;
     QWidget* m_unlockedRow = nullptr;
     QWidget* m_review = nullptr;
+    QLabel* m_reviewText = nullptr;
     QLabel* m_reviewCaption = nullptr;
     std::vector<std::pair<EntryKind, QComboBox*>> m_retention;
     QLabel* m_storedCount = nullptr;

@@ -1,4 +1,5 @@
 #include "platform/memory/MemoryWorkspace.h"
+#include "store/HistoryRetention.h"
 #include "store/StateFixture.h"
 #include "support/RecordingNotices.h"
 #include "ui/preferences/general/GeneralPaneModel.h"
@@ -119,6 +120,8 @@ TEST_F(HistorySectionTest, AfterAnUnreadableRetentionOnlyThePeriodsChosenExpire)
     // One period chosen: text follows it at once; the file lists keep a default the user never chose.
     model->setRetention(EntryKind::text, RetentionPeriod::week);
     EXPECT_TRUE(model->needsRetentionReview());
+    EXPECT_EQ(model->retentionReviewText(), "Quillbarrow keeps text for 7 days, and will keep images for 7 days and file "
+                                            "lists for 3 months once you choose.");
     EXPECT_EQ(model->retentionReviewCaption(),
               "Nothing older will be dropped from images and file lists until you choose their period.");
     EXPECT_EQ(state->retention().expire(clock), 1);
@@ -170,6 +173,43 @@ TEST_F(HistorySectionTest, TheButtonsEndTheWholeReviewAndDropOnlyWhenAsked)
     EXPECT_TRUE(settings.hasReviewedRetention);
     EXPECT_TRUE(settings.reviewedRetentionKinds.empty());
     EXPECT_EQ(texts(savedHistory()), std::vector<QString>{"new"});
+}
+
+TEST_F(HistorySectionTest, UseTheseLimitsDropsExactlyWhatTheStatedLimitsDrop)
+{
+    // Text readable, the rest not: the review waits, over the periods read leniently.
+    {
+        QFile config(QDir(folder.path()).filePath("config.json"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(R"({"settings": {"retention": {"text": "day", "image": 5, "files": "forever"}}})");
+    }
+    model.reset();
+    state = makeState();
+    model = std::make_unique<GeneralPaneModel>(*state, services());
+    ASSERT_TRUE(model->needsRetentionReview());
+    EXPECT_EQ(model->retentionReviewText(),
+              "Quillbarrow now keeps text for 24 hours, images for 7 days and file lists with no time limit.");
+    EXPECT_EQ(model->retention(EntryKind::text), RetentionPeriod::day);
+    EXPECT_EQ(model->retention(EntryKind::files), RetentionPeriod::forever);
+
+    Entry oldFiles = textEntry("/old/files", ago(400 * day));
+    oldFiles.current().files = FileList{};
+    const History history{textEntry("an hour", ago(3600)), textEntry("two days", ago(2 * day)),
+                          textEntry("two months", ago(60 * day)), oldFiles};
+    state->setHistory(history);
+    // What the stated periods make expired, worked out apart from the pane.
+    const Retention stated{RetentionPeriod::day, RetentionPeriod::week, RetentionPeriod::forever};
+    std::vector<QString> kept;
+    const std::vector<qsizetype> expired = HistoryRetention::expired(history, stated, clock, QTimeZone::utc());
+    for (qsizetype i = 0; i < qsizetype(history.size()); ++i)
+        if (std::find(expired.begin(), expired.end(), i) == expired.end())
+            kept.push_back(history[std::size_t(i)].value());
+    ASSERT_EQ(kept, (std::vector<QString>{"an hour", "/old/files"}));
+
+    model->useTheseLimits();
+    EXPECT_FALSE(model->needsRetentionReview());
+    EXPECT_EQ(saved().retention, stated);
+    EXPECT_EQ(texts(savedHistory()), kept);
 }
 
 TEST_F(HistorySectionTest, TheImportRow)
