@@ -214,10 +214,9 @@ std::optional<QString> DataFile::linkThatCannotBeMade(const QString& path)
         return std::nullopt;
     const QString folder = target.absolutePath();
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("it is a link to “%1”, whose folder “%2” does not exist").arg(*behind, folder);
+        return QStringLiteral("it links to “%1”, whose folder does not exist").arg(*behind);
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        return QStringLiteral("it is a link to “%1”, and Quillbarrow may not make files in its folder “%2”")
-            .arg(*behind, folder);
+        return QStringLiteral("it links to “%1”, in a folder Quillbarrow may not write to").arg(*behind);
     return std::nullopt;
 }
 

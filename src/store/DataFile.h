@@ -89,7 +89,7 @@ public:
 
     /// When `path` is a link to a file not made yet, and that file cannot be made either (its
     /// folder is missing, the program may not write there, the links lead round), why not, as a
-    /// clause for the user ("it is a link to “…”, whose folder “…” does not exist"); nothing
+    /// clause for the user ("it links to “…”, whose folder does not exist"); nothing
     /// otherwise, and for every path that is no link.
     [[nodiscard]] static std::optional<QString> linkThatCannotBeMade(const QString& path);
 

@@ -152,9 +152,9 @@ void StateFiles::tellLinksThatCannotBeMade()
     };
     for (const auto& file : files) {
         if (const std::optional<QString> why = DataFile::linkThatCannotBeMade(file.path)) {
-            tell(QStringLiteral("%1 cannot be saved: %2. %3 are kept only while Quillbarrow runs, and are saved as soon "
-                                "as that file can be made.")
-                     .arg(QFileInfo(file.path).fileName(), *why, QString::fromLatin1(file.what)));
+            // What it costs first: a notice too short for a long path still says that.
+            tell(QStringLiteral("%1 are kept only while Quillbarrow runs, and saved once %2 can be made: %3.")
+                     .arg(QString::fromLatin1(file.what), QFileInfo(file.path).fileName(), *why));
             m_toldSaveFailure = true;
         }
     }

@@ -627,10 +627,9 @@ TEST_F(PersistenceTest, ALinkToAFileThatCannotBeMadeSaysWhyOnceAndIsSavedOnceItC
     startUp();
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(state->files().launchWarnings(),
-              QStringList{QStringLiteral("config.json cannot be saved: it is a link to “%1”, whose folder “%2” does not "
-                                         "exist. Changes to the configuration are kept only while Quillbarrow runs, "
-                                         "and are saved as soon as that file can be made.")
-                              .arg(target, missingFolder)});
+              QStringList{QStringLiteral("Changes to the configuration are kept only while Quillbarrow runs, and saved "
+                                         "once config.json can be made: it links to “%1”, whose folder does not exist.")
+                              .arg(target)});
 
     int toldOfFailure = 0;
     QObject::connect(state.get(), &AppState::saveFailed, [&] { ++toldOfFailure; });
