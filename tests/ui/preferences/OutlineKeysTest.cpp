@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <tuple>
 
 using namespace qb;
@@ -26,6 +27,11 @@ using namespace qb;
 namespace {
 
 enum class Pane { actions, triggers };
+
+void PrintTo(Pane pane, std::ostream* out)
+{
+    *out << (pane == Pane::actions ? "Actions" : "Triggers");
+}
 
 /// A folder "Case" holding "upper", switched on, and "lower", switched off; "plain" at the top.
 void fill(AppState& state, Pane pane)
