@@ -378,6 +378,37 @@ TEST_F(InAWaylandSession, TheChordHeldPastTheKeyRepeatOpensTheOverlayOnceAndItSt
     EXPECT_EQ(timesOverlay(events.mapped), 1);
 }
 
+// The chord held in an X11 application, and a Wayland window takes the keyboard before it is
+// let go: XWayland never sends the release, and the key is up on the server.
+TEST_F(InAWaylandSession, TheChordLetGoInAWaylandWindowLetsTheOverlayGo)
+{
+    focus(x11Client);
+    XEvents events;
+    ASSERT_TRUE(events.listening());
+    QProcess& hold = processes.start(QStringLiteral("wtype"), {"-s", QString::number(scaledTimeout(300)), "-M", "ctrl",
+                                                               "-M", "shift", "-P", "c", "-s",
+                                                               QString::number(scaledTimeout(4000)), "-p", "c", "-m",
+                                                               "shift", "-m", "ctrl"});
+    ASSERT_TRUE(spinUntil([&] {
+        events.read();
+        return !events.mapped.empty();
+    }, scaledTimeout(4000))) << x11Client.read().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }, scaledTimeout(4000)));
+    const xcb_window_t overlay = runXdotool(processes, {"getactivewindow"}).toUInt();
+    focus(waylandClient);
+    ASSERT_EQ(hold.state(), QProcess::Running) << "the key was let go before the Wayland window had the keyboard";
+    ASSERT_TRUE(spinUntil([&] { return hold.state() == QProcess::NotRunning; }, scaledTimeout(10000)));
+
+    EXPECT_TRUE(spinUntil([&] {
+        events.read();
+        return std::count(events.unmapped.begin(), events.unmapped.end(), overlay) == 1;
+    }, 10000)) << "the overlay stayed on screen";
+    // Let go, the chord opens it again at the next press in the X11 application.
+    focus(x11Client);
+    EXPECT_TRUE(pressUntil([&] { pressChord(); }, [&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }))
+        << x11Client.read().toStdString();
+}
+
 TEST_F(InAWaylandSession, AbbreviationsExpandInX11ApplicationsOnly)
 {
     focus(waylandClient);
