@@ -10,6 +10,7 @@
 #include "app/ClipboardCommands.h"
 #include "app/Console.h"
 #include "app/ExitSave.h"
+#include "app/PlatformChoice.h"
 #include "app/QuitSignals.h"
 #include "hotkey/HotKeyRegistry.h"
 #include "hotkey/ShortcutRunner.h"
@@ -30,6 +31,7 @@
 #include "platform/linux/PamAuthenticator.h"
 #include "platform/linux/SecretServiceKeychain.h"
 #include "platform/linux/TesseractTextRecognizer.h"
+#include "platform/linux/X11DisplayProbe.h"
 #include "platform/linux/X11HotKeys.h"
 #include "platform/linux/X11KeySynthesizer.h"
 #include "platform/linux/X11KeyWatcher.h"
@@ -137,21 +139,19 @@ protected:
     }
 };
 
-// The clipboard, the chords and the key watching are X11's, also under XWayland. Without any
-// display Qt would stop at once; the program serves its API all the same.
+// The clipboard, the chords and the key watching are X11's, also under XWayland. Without a
+// display that answers Qt would stop at once; the program serves its API all the same.
 void choosePlatform()
 {
-    // An X11 program: with an X display it runs on it, and with none it runs off screen. Never
-    // as a Wayland client, which a session-wide QT_QPA_PLATFORM=wayland would make it: a window
-    // the compositor tiles and focuses, chords and key watching gone, and the Wayland clipboard
-    // taken over.
-    const QByteArray display = qgetenv("DISPLAY");
-    const QByteArray chosen = display.isEmpty() ? "offscreen" : "xcb";
-    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-    if (!display.isEmpty() && !asked.isEmpty() && asked != chosen)
-        console::say(QStringLiteral("QT_QPA_PLATFORM says %1, but Quillbarrow works through X11 only, so it runs on the X display %2")
-                         .arg(QString::fromLocal8Bit(asked), QString::fromLocal8Bit(display)));
-    qputenv("QT_QPA_PLATFORM", chosen);
+    const platformChoice::Choice choice = platformChoice::choose({
+        .asked = qgetenv("QT_QPA_PLATFORM"),
+        .display = qgetenv("DISPLAY"),
+        .waylandSession = waylandSession(),
+        .displayAnswers = x11::displayAnswers,
+    });
+    if (!choice.line.isEmpty())
+        console::say(choice.line);
+    qputenv("QT_QPA_PLATFORM", choice.platform);
     // The Quick surfaces (overlay, notices, tutorial card) are flat panels that the software
     // renderer draws quickly; an OpenGL context would load the desktop's graphics driver into a
     // program that otherwise stays small (under Mesa's software GL, tens of MiB and a handful of
@@ -450,10 +450,6 @@ int run(int& argc, char** argv, const QStringList& paths)
     application.installEventFilter(&quitEvents);
 
     const bool onX11 = QGuiApplication::platformName() == u"xcb";
-    if (!onX11)
-        console::say(waylandSession() ? QStringLiteral("no X11 display, so nothing is shown on screen: in a Wayland session "
-                                                       "Quillbarrow works through XWayland only, and DISPLAY is unset")
-                                      : QStringLiteral("no X11 display, so nothing is shown on screen"));
 
     // Decided before the state exists: a launch that hands over never reads or writes the data folder.
     DBusInstanceBus instances;

@@ -62,6 +62,14 @@ void ClipboardMonitor::start(double interval)
     m_timer->start();
 }
 
+std::optional<SourceApp> ClipboardMonitor::copiedIn() const
+{
+    // The window in front when the desktop hands a copy over is not where it was made.
+    if (m_pasteboard.handedOverByDesktop() || !sourceApp)
+        return std::nullopt;
+    return sourceApp();
+}
+
 bool ClipboardMonitor::wouldKeep(const std::optional<SourceApp>& source) const
 {
     if (isPaused && isPaused())
@@ -73,7 +81,7 @@ bool ClipboardMonitor::wouldKeep(const std::optional<SourceApp>& source) const
 
 std::optional<QString> ClipboardMonitor::keptText() const
 {
-    if (!wouldKeep(sourceApp ? sourceApp() : std::nullopt))
+    if (!wouldKeep(copiedIn()))
         return std::nullopt;
     return m_pasteboard.text();
 }
@@ -85,7 +93,7 @@ void ClipboardMonitor::poll()
         return;
     // Consumed from here on, whatever follows: a change left alone below is never read again.
     m_lastChangeCount = count;
-    const std::optional<SourceApp> source = sourceApp ? sourceApp() : std::nullopt;
+    const std::optional<SourceApp> source = copiedIn();
     if ((isPaused && isPaused()) || (isSourceExcluded && isSourceExcluded(source))) {
         // What the clipboard held before is gone from it, so nothing heard before is read.
         m_heardWhileReading.reset();

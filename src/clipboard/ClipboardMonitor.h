@@ -46,7 +46,8 @@ public:
     CopyCallback onCopy;
     /// An image copy: its bytes and their type.
     ImageCallback onCopyImage;
-    /// The application a copy is credited to, asked once per change.
+    /// The application a copy is credited to, asked once per change; a copy the desktop hands
+    /// over from elsewhere is credited to none.
     std::function<std::optional<SourceApp>()> sourceApp = [] { return std::nullopt; };
     /// Whether copies from that application are left alone.
     std::function<bool(const std::optional<SourceApp>&)> isSourceExcluded = [](const std::optional<SourceApp>&) {
@@ -85,6 +86,8 @@ public:
     [[nodiscard]] qint64 lastChangeCount() const { return m_lastChangeCount; }
 
 private:
+    /// The application what the clipboard holds now is credited to.
+    [[nodiscard]] std::optional<SourceApp> copiedIn() const;
     /// Whether a copy from `source` of what the clipboard holds now would be kept.
     [[nodiscard]] bool wouldKeep(const std::optional<SourceApp>& source) const;
     /// Reads the clipboard for the change numbered `count`, heard from `source`.

@@ -25,6 +25,10 @@ public:
     /// Whether a registered chord's key is down now. While it is, the desktop holds the keyboard
     /// for this program, and the focus changes that brings are not the user's.
     [[nodiscard]] virtual bool isHeld() const { return false; }
+    /// Asks the desktop whether the keys `isHeld` counts are down. One found up was let go where
+    /// this program could not hear it (under XWayland, while a Wayland window had the keyboard):
+    /// from now on it counts as let go, with no `onReleased`. Answers whether one was found.
+    virtual bool findLostRelease() { return false; }
 
     /// Called on the main thread with the id of a registered chord the user pressed.
     std::function<void(std::uint32_t id)> onPressed;

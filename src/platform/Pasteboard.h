@@ -100,6 +100,11 @@ public:
     /// from one made before it, whichever of the two this program hears of first.
     [[nodiscard]] virtual std::uint32_t changeTime() const { return 0; }
 
+    /// Whether what the clipboard holds now was handed over by the desktop itself rather than
+    /// copied in an application of this display: under XWayland the compositor offers a Wayland
+    /// application's copy as its own, once an X11 window has the focus, and that window made none.
+    [[nodiscard]] virtual bool handedOverByDesktop() const { return false; }
+
     /// Whether another application has read what this program's last `write` put on the
     /// clipboard, when the clipboard still holds it; true where the system cannot tell, and
     /// when the clipboard holds something else.

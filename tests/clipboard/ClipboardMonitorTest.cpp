@@ -191,6 +191,34 @@ TEST_F(ClipboardMonitorTest, CopiesAreCreditedToTheActiveApplication)
     EXPECT_EQ(credited, (SourceApp{"org.example.Notes", "org.example.Notes"}));
 }
 
+// Under XWayland a Wayland application's copy reaches X11 once an X11 window has the focus,
+// offered by the compositor: that window made no copy.
+TEST_F(ClipboardMonitorTest, ACopyTheDesktopHandsOverIsCreditedToNoApplicationAndNotDroppedForTheOneInFront)
+{
+    MemoryWorkspace workspace;
+    monitor.creditCopiesTo(workspace);
+    workspace.setActive(Workspace::Application{"org.example.Vault", "Vault", 9});
+    monitor.isSourceExcluded = [](const std::optional<SourceApp>& app) {
+        return app && app->bundleIdentifier == "org.example.Vault";
+    };
+    std::vector<std::pair<QString, std::optional<SourceApp>>> copies;
+    monitor.onCopy = [&](const QString& text, auto&&, auto&&, const std::optional<SourceApp>& app) {
+        copies.emplace_back(text, app);
+    };
+
+    pasteboard.setHandedOverByDesktop(true);
+    pasteboard.copy({{Pasteboard::plainTextType, "made in a Wayland application"}});
+    monitor.poll();
+    EXPECT_EQ(monitor.keptText(), QStringLiteral("made in a Wayland application"));
+    pasteboard.setHandedOverByDesktop(false);
+    pasteboard.copy({{Pasteboard::plainTextType, "made in the vault"}});
+    monitor.poll();
+    EXPECT_EQ(monitor.keptText(), std::nullopt);
+
+    using Copy = std::pair<QString, std::optional<SourceApp>>;
+    EXPECT_EQ(copies, (std::vector<Copy>{{QStringLiteral("made in a Wayland application"), std::nullopt}}));
+}
+
 TEST_F(ClipboardMonitorTest, ClipboardTextIsHandedOnOnlyWhenItWouldBeKept)
 {
     MemoryWorkspace workspace;

@@ -1,6 +1,7 @@
 // A chord another X client grabbed first, as the real desktop refuses it: the Shortcuts pane's
 // binding row and the General pane's overlay chord say that another program holds it, until
-// that client lets it go and the chord is asked for again.
+// that client lets it go and the chord is asked for again. And a chord's key the program counts
+// held that the server has up: a release that never reached the program.
 #include "LineEdit.h"
 #include "X11Processes.h"
 
@@ -12,11 +13,13 @@
 #include "ui/preferences/general/GeneralPreferencesView.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +147,48 @@ TEST(HeldChordX11, AChordLetGoIsTakenByTheRetryWithNothingShown)
 
     registry.unregisterAll();
     XCloseDisplay(other);
+}
+
+// Under XWayland a chord's key let go while a Wayland window has the keyboard sends the grab no
+// release: the program heard the press, and the server has the key up.
+TEST(HeldChordX11, AReleaseNeverHeardIsFoundInTheServersKeymapAndTheNextPressFires)
+{
+    X11HotKeys hotKeys;
+    ASSERT_EQ(hotKeys.registerChord(Shortcut::make(37, {M::command, M::shift}), 7), 0);
+    std::vector<std::uint32_t> pressed;
+    hotKeys.onPressed = [&](std::uint32_t id) { pressed.push_back(id); };
+
+    // A key held on the server is held: nothing lost.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+shift+l")});
+    ASSERT_TRUE(spinUntil([&] { return pressed.size() == 1; }, 3000));
+    EXPECT_TRUE(hotKeys.isHeld());
+    EXPECT_FALSE(hotKeys.findLostRelease());
+    EXPECT_TRUE(hotKeys.isHeld());
+    xdotool({QStringLiteral("keyup"), QStringLiteral("l")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+shift")});
+    ASSERT_TRUE(spinUntil([&] { return !hotKeys.isHeld(); }, 3000));
+
+    // The grab's press comes, and its release never does: the key is up on the server.
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    xcb_key_press_event_t press{};
+    press.response_type = XCB_KEY_PRESS;
+    press.detail = XKeysymToKeycode(display, XK_l);
+    press.root = press.event = DefaultRootWindow(display);
+    press.state = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_SHIFT;
+    press.time = 1;
+    XCloseDisplay(display);
+    qintptr result = 0;
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &press, &result));
+    ASSERT_EQ(pressed.size(), 2u);
+    ASSERT_TRUE(hotKeys.isHeld());
+    EXPECT_TRUE(hotKeys.findLostRelease());
+    EXPECT_FALSE(hotKeys.isHeld());
+    EXPECT_FALSE(hotKeys.findLostRelease());
+
+    // Let go, the next press is a press of its own, not a repeat of the key held before.
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+l")});
+    EXPECT_TRUE(spinUntil([&] { return pressed.size() == 3; }, 3000));
+    EXPECT_EQ(pressed, (std::vector<std::uint32_t>{7, 7, 7}));
+    hotKeys.unregisterChord(7);
 }

@@ -453,6 +453,36 @@ TEST_F(ProgramEndToEndWithWindowManager, ASessionWideWaylandPlatformBesideAnXDis
         << said.toStdString();
 }
 
+// A platform the user names stands: off screen beside a live display, nothing of the program
+// comes on that display, neither the notice every launch shows before the retention is
+// reviewed, nor the first run's questions, nor the overlay its chord would open.
+TEST_F(ProgramEndToEndWithWindowManager, AnOffscreenPlatformBesideAnXDisplayShowsNothingOnIt)
+{
+    seed([](Settings& settings) {
+        settings.hasReviewedRetention = false;
+        settings.hasFinishedOnboarding = false;
+        settings.hasOfferedTutorial = false;
+    });
+    startClient();
+    QProcessEnvironment environment = programEnvironment(home);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    program.start(QStringLiteral(QB_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // The API answers once the launch has shown what it shows.
+    ASSERT_TRUE(spinUntil([&] { return statusAnswerMs(port, 1000) >= 0; }, 30000));
+    runXdotool(processes, {"key", "--clearmodifiers", "ctrl+alt+c"});
+    EXPECT_FALSE(spinUntil([&] { return !visibleWindow(QStringLiteral(".*")).isEmpty(); }, 3000)) << visibleWindows();
+    EXPECT_EQ(xdotool({"getactivewindow"}), clientWindow);
+    expectCleanQuitBySignal();
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    EXPECT_EQ(said.count(QStringLiteral("Quillbarrow: QT_QPA_PLATFORM says offscreen, so Quillbarrow runs without an X "
+                                        "display and nothing is shown on screen")),
+              1)
+        << said.toStdString();
+}
+
 // The tutorial's card tells the user what to do in the overlay, and its "Skip step" and "End
 // tutorial" links sit at its foot: the overlay that comes up under it must not cover it.
 TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardStaysAboveTheOverlay)

@@ -145,6 +145,11 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return !x11Client.hasFocus() && waylandClient.hasFocus(); }, 10000))
             << x11Client.read().toStdString() << waylandClient.read().toStdString();
 
+        startProgram();
+    }
+
+    void startProgram()
+    {
         // The program chooses its platform itself, as it does when the session starts it.
         QProcessEnvironment environment = programEnvironment(home);
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -153,9 +158,10 @@ protected:
         ASSERT_TRUE(program.waitForStarted(scaledTimeout(5000)));
         // Ready once it records an X11 client's copy: those reach it whatever has the focus.
         int tries = 0;
+        const QString mark = QStringLiteral("ready %1 ").arg(program.processId());
         ASSERT_TRUE(spinUntil([&] {
-            copyWithXclip(processes, QStringLiteral("ready %1").arg(++tries));
-            return spinUntil([&] { return programHistory(home).contains("ready "); }, 3000);
+            copyWithXclip(processes, mark + QString::number(++tries));
+            return spinUntil([&] { return programHistory(home).contains(mark.toUtf8()); }, 3000);
         }, 30000));
     }
 
@@ -284,6 +290,43 @@ TEST_F(InAWaylandSession, AWaylandApplicationsCopyArrivesOnceAnX11WindowHasTheFo
     EXPECT_TRUE(spinUntil([&] { return programHistory(home).contains("copied again in wayland"); }, 10000));
 }
 
+// The compositor offers a Wayland application's copy to X11 as the copy of its own window,
+// once an X11 window has the focus: the copy is that window's application's no more than it is
+// any other's.
+TEST_F(InAWaylandSession, AWaylandApplicationsCopyIsCreditedToNoApplicationAndNotDroppedForTheX11OneInFront)
+{
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(scaledTimeout(10000)));
+    {
+        AppState seed(AppState::Environment{.dataFolder = programDataFolder(home)});
+        Settings settings = seed.settings();
+        settings.excludedApps = {{QStringLiteral("qb-xcb-client"), QStringLiteral("qb-xcb-client")}};
+        seed.setSettings(settings);
+        seed.files().saveConfig();
+    }
+    startProgram();
+
+    focus(waylandClient);
+    processes.run(QStringLiteral("wl-copy"), {QStringLiteral("made in wayland 71")});
+    focus(x11Client);
+    ASSERT_TRUE(spinUntil([&] { return programHistory(home).contains("made in wayland 71"); }, 10000))
+        << programHistory(home).toStdString();
+    const std::optional<Entry> handedOver = savedEntry("made in wayland 71");
+    ASSERT_TRUE(handedOver);
+    EXPECT_EQ(handedOver->current().app, std::nullopt);
+
+    // A copy made in the excluded X11 application is still dropped; the Wayland copy after it,
+    // handed over at once while that application keeps the focus, is read after it.
+    press({"-M", "ctrl", "a", "-m", "ctrl", "made in x11 72"});
+    ASSERT_TRUE(spinUntil([&] { return x11Client.text() == QStringLiteral("made in x11 72"); }, 5000))
+        << x11Client.text().toStdString();
+    press({"-M", "ctrl", "a", "c", "-m", "ctrl"});
+    processes.run(QStringLiteral("wl-copy"), {QStringLiteral("made in wayland 73")});
+    ASSERT_TRUE(spinUntil([&] { return programHistory(home).contains("made in wayland 73"); }, 10000))
+        << programHistory(home).toStdString();
+    EXPECT_FALSE(programHistory(home).contains("made in x11 72"));
+}
+
 TEST_F(InAWaylandSession, TheChordOpensTheOverlayOverX11ApplicationsOnly)
 {
     // Over a Wayland application the chord is that application's key.
@@ -333,6 +376,37 @@ TEST_F(InAWaylandSession, TheChordHeldPastTheKeyRepeatOpensTheOverlayOnceAndItSt
     events.read();
     EXPECT_EQ(timesOverlay(events.unmapped), 1);
     EXPECT_EQ(timesOverlay(events.mapped), 1);
+}
+
+// The chord held in an X11 application, and a Wayland window takes the keyboard before it is
+// let go: XWayland never sends the release, and the key is up on the server.
+TEST_F(InAWaylandSession, TheChordLetGoInAWaylandWindowLetsTheOverlayGo)
+{
+    focus(x11Client);
+    XEvents events;
+    ASSERT_TRUE(events.listening());
+    QProcess& hold = processes.start(QStringLiteral("wtype"), {"-s", QString::number(scaledTimeout(300)), "-M", "ctrl",
+                                                               "-M", "shift", "-P", "c", "-s",
+                                                               QString::number(scaledTimeout(4000)), "-p", "c", "-m",
+                                                               "shift", "-m", "ctrl"});
+    ASSERT_TRUE(spinUntil([&] {
+        events.read();
+        return !events.mapped.empty();
+    }, scaledTimeout(4000))) << x11Client.read().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }, scaledTimeout(4000)));
+    const xcb_window_t overlay = runXdotool(processes, {"getactivewindow"}).toUInt();
+    focus(waylandClient);
+    ASSERT_EQ(hold.state(), QProcess::Running) << "the key was let go before the Wayland window had the keyboard";
+    ASSERT_TRUE(spinUntil([&] { return hold.state() == QProcess::NotRunning; }, scaledTimeout(10000)));
+
+    EXPECT_TRUE(spinUntil([&] {
+        events.read();
+        return std::count(events.unmapped.begin(), events.unmapped.end(), overlay) == 1;
+    }, 10000)) << "the overlay stayed on screen";
+    // Let go, the chord opens it again at the next press in the X11 application.
+    focus(x11Client);
+    EXPECT_TRUE(pressUntil([&] { pressChord(); }, [&] { return activeX11WindowName() == QStringLiteral("Quillbarrow"); }))
+        << x11Client.read().toStdString();
 }
 
 TEST_F(InAWaylandSession, AbbreviationsExpandInX11ApplicationsOnly)

@@ -167,6 +167,30 @@ void X11HotKeys::unregisterChord(std::uint32_t id)
     m_grabs.erase(found);
 }
 
+bool X11HotKeys::findLostRelease()
+{
+    if (!m_connection || m_held.empty())
+        return false;
+    // XWayland marks the keys up as the keyboard goes to a Wayland window, and never sends the
+    // release that would end the grab's account of the key.
+    const auto keymap = owned(xcb_query_keymap_reply(m_connection, xcb_query_keymap(m_connection), nullptr));
+    if (!keymap)
+        return false;
+    bool lost = false;
+    for (auto key = m_held.begin(); key != m_held.end();) {
+        if (keymap->keys[*key / 8] & (1u << (*key % 8))) {
+            ++key;
+            continue;
+        }
+        m_lost.insert(*key);
+        key = m_held.erase(key);
+        lost = true;
+    }
+    if (lost)
+        m_lastRelease = {};
+    return lost;
+}
+
 void X11HotKeys::followKeyboardMap()
 {
     const quint16 numLock = numLockMask();
@@ -190,6 +214,7 @@ void X11HotKeys::followKeyboardMap()
     }
     m_numLock = numLock;
     m_held.clear();
+    m_lost.clear();
     m_lastRelease = {};
     xcb_flush(m_connection);
 }
@@ -218,7 +243,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     if (press->event != m_root)
         return false;
     if (type == XCB_KEY_RELEASE) {
-        const bool wasHeld = m_held.erase(press->detail) > 0;
+        const bool wasHeld = (m_held.erase(press->detail) + m_lost.erase(press->detail)) > 0;
         m_lastRelease = {press->detail, press->time};
         if (wasHeld && onReleased)
             onReleased();
@@ -227,6 +252,7 @@ bool X11HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, q
     // A held chord fires once. The server repeats a held key either as presses alone or as a
     // release and a press with the same time; a press that follows its own release at that
     // release's moment is no new press.
+    m_lost.erase(press->detail);
     const LastRelease before = std::exchange(m_lastRelease, LastRelease{});
     const bool repeat = !m_held.insert(press->detail).second
                      || (before.keycode == press->detail && before.time == press->time);

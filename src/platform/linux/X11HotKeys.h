@@ -24,6 +24,8 @@ public:
     int registerChord(const Shortcut& chord, std::uint32_t id) override;
     void unregisterChord(std::uint32_t id) override;
     [[nodiscard]] bool isHeld() const override { return !m_held.empty(); }
+    /// Reads the server's keymap (one round trip) only while a key is held.
+    bool findLostRelease() override;
 
 private:
     struct Grab {
@@ -54,6 +56,9 @@ private:
     quint8 m_xkbEvent = 0;
     /// Grabbed keys down now, so a held chord's repeats are known.
     std::set<quint8> m_held;
+    /// Keys the server had up while they were counted held: a release still on its way is
+    /// told as one all the same.
+    std::set<quint8> m_lost;
     /// The last grabbed key let go and when, until the next press: a press of it at that same
     /// moment is the server repeating a held key.
     struct LastRelease {

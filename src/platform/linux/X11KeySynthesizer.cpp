@@ -1,6 +1,7 @@
 #include "platform/linux/X11KeySynthesizer.h"
 
 #include <QDebug>
+#include <QGuiApplication>
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib-xcb.h>
@@ -41,7 +42,9 @@ bool isModifier(Display* display, unsigned keycode)
 
 X11KeySynthesizer::X11KeySynthesizer()
 {
-    Display* display = XOpenDisplay(nullptr);
+    // Keys go to the display the program runs on: on another platform (the user's offscreen
+    // beside a live DISPLAY) there is none to type into.
+    Display* display = QGuiApplication::platformName() == QLatin1String("xcb") ? XOpenDisplay(nullptr) : nullptr;
     if (!display) {
         qWarning().noquote() << QStringLiteral("Quillbarrow: no X display, so nothing can be pasted or typed");
         return;

@@ -448,6 +448,11 @@ void X11Pasteboard::read(const Wanted& wanted, SnapshotCallback done)
     });
 }
 
+bool X11Pasteboard::handedOverByDesktop() const
+{
+    return m_waylandSession && ownedByWindowManager(m_changeOwner);
+}
+
 bool X11Pasteboard::wasRead() const
 {
     return *m_lastWriteRead || !holdsOwnWrite();

@@ -51,6 +51,9 @@ public:
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
     [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
     [[nodiscard]] bool wasRead() const override;
+    /// In a Wayland session: the clipboard's owner is a window of the window manager's client,
+    /// which is the compositor.
+    [[nodiscard]] bool handedOverByDesktop() const override;
 
     /// The type a clipboard format stands for: the system's identifier when it maps to one, the
     /// format itself when not, empty for what is no type (X's own targets, Qt's image alias).

@@ -65,6 +65,9 @@ OverlayController::OverlayController(AppState& state, Services services, QObject
         if (m_panel && isVisible() && !m_panel->isActive() && !m_state.settings().stickyOverlay)
             hide(false);
     });
+    m_releaseCheck = new QTimer(this);
+    m_releaseCheck->setInterval(releaseCheckMs);
+    connect(m_releaseCheck, &QTimer::timeout, this, &OverlayController::releaseLost);
     if (m_services.hotKeys)
         // A turn later, when a repeat's press has followed its release.
         m_services.hotKeys->onReleased = [this] { QTimer::singleShot(0, this, &OverlayController::chordReleased); };
@@ -210,6 +213,7 @@ void OverlayController::hide(bool returningFocus)
     const bool weAreActive = QGuiApplication::focusWindow() != nullptr;
     m_refocusOnRelease = false;
     m_refocusWait->stop();
+    m_releaseCheck->stop();
     removeKeyMonitor();
     stopWatchingFrontmostApp();
     m_carry.reset();
@@ -374,6 +378,7 @@ void OverlayController::activeChanged()
     if (m_panel->isActive()) {
         m_refocusOnRelease = false;
         m_refocusWait->stop();
+        m_releaseCheck->stop();
         if (sticky)
             m_model->requestFocus();
         return;
@@ -382,11 +387,30 @@ void OverlayController::activeChanged()
         return;
     // The chord's grab of the keyboard: under XWayland the window manager hands the focus back
     // to the application while the key repeats. The panel asks for it again once the key is up.
-    if (m_services.hotKeys && m_services.hotKeys->isHeld()) {
+    // A key the server has up was let go where no release reached us: the loss is the user's.
+    if (m_services.hotKeys && !m_services.hotKeys->findLostRelease() && m_services.hotKeys->isHeld()) {
         m_refocusOnRelease = true;
+        m_releaseCheck->start();
         return;
     }
     hide(false);
+}
+
+void OverlayController::releaseLost()
+{
+    if (!m_refocusOnRelease) {
+        m_releaseCheck->stop();
+        return;
+    }
+    // A Wayland window took the keyboard while the chord was held and the key went up there:
+    // the release the panel waits for to take the keyboard back never comes, and the keyboard
+    // is where the user put it. A release on its way to us (the server had it first) takes the
+    // keyboard back meanwhile.
+    if (m_services.hotKeys && m_services.hotKeys->findLostRelease())
+        QTimer::singleShot(lateReleaseMs, this, [this] {
+            if (m_refocusOnRelease && isVisible() && !m_panel->isActive())
+                hide(false);
+        });
 }
 
 void OverlayController::chordReleased()
@@ -394,6 +418,7 @@ void OverlayController::chordReleased()
     if (!m_refocusOnRelease || (m_services.hotKeys && m_services.hotKeys->isHeld()))
         return;
     m_refocusOnRelease = false;
+    m_releaseCheck->stop();
     if (!m_panel || !isVisible() || m_panel->isActive())
         return;
     m_panel->requestActivate();

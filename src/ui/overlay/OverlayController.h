@@ -58,6 +58,10 @@ public:
     static constexpr qint64 resignGraceMs = 250;
     /// How long the panel waits for the keyboard it asks back once a held chord is let go.
     static constexpr int refocusWaitMs = 1000;
+    /// How often the panel, waiting for a held chord's release, asks whether it was lost.
+    static constexpr int releaseCheckMs = 250;
+    /// How long a release the server has had may take to reach the panel.
+    static constexpr int lateReleaseMs = 100;
 
     OverlayController(AppState& state, Services services, QObject* parent = nullptr);
     ~OverlayController() override;
@@ -127,6 +131,8 @@ private:
     void activeChanged();
     /// Takes the keyboard back that a held chord's grab gave away, or hides when it cannot.
     void chordReleased();
+    /// While the panel waits for a held chord's release: a release found lost hides it.
+    void releaseLost();
     void panelMoved();
     /// Writes the panel's place as the remembered position.
     void remember(const QRect& frame);
@@ -150,6 +156,8 @@ private:
     /// The panel lost the keyboard while a chord was held.
     bool m_refocusOnRelease = false;
     QTimer* m_refocusWait = nullptr;
+    /// Asks after the held chord's key while the panel waits for its release.
+    QTimer* m_releaseCheck = nullptr;
     QMetaObject::Connection m_activationObserver;
     std::optional<QRect> m_placedFrame;
 

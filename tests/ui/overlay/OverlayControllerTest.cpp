@@ -335,6 +335,54 @@ TEST_F(OverlayControllerTest, LosingTheKeyboardWhileAChordIsHeldKeepsItAndTakesT
     EXPECT_FALSE(controller->isVisible());
 }
 
+// Under XWayland a chord's key let go while a Wayland window has the keyboard sends no release:
+// the server has the key up while the program still counts it held.
+TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboard)
+{
+    QWindow other;
+    other.resize(100, 100);
+
+    // The keyboard goes while the key is up on the server: hidden at once, and nothing is
+    // activated for it.
+    showAndSettle();
+    clock += 400;
+    hotKeys.held = true;
+    hotKeys.loseRelease();
+    other.show();
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_FALSE(hotKeys.isHeld());
+    EXPECT_TRUE(workspace.activated.isEmpty());
+
+    // The grab handed the keyboard away while the key was down, and then the key went up where
+    // no release came: found while the panel waits for the release, and it goes.
+    hotKeys.keyDown = true;
+    showAndSettle();
+    clock += 400;
+    hotKeys.held = true;
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    qbtest::spinFor(3 * OverlayController::releaseCheckMs);
+    EXPECT_TRUE(controller->isVisible()) << "hidden while the key is still down";
+    hotKeys.loseRelease();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000));
+    EXPECT_TRUE(workspace.activated.isEmpty());
+
+    // A release the server had before the panel asked, still on its way: it takes the keyboard back.
+    hotKeys.keyDown = true;
+    showAndSettle();
+    clock += 400;
+    hotKeys.held = true;
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    hotKeys.releaseOnItsWay = true;
+    hotKeys.loseRelease();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }, 5000));
+    qbtest::spinFor(2 * OverlayController::lateReleaseMs);
+    EXPECT_TRUE(controller->isVisible());
+}
+
 TEST_F(OverlayControllerTest, AStickyOverlayStaysAndFollowsTheApplicationInFront)
 {
     Settings settings = state->settings();

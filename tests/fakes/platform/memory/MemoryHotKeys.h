@@ -21,6 +21,16 @@ public:
     }
     void unregisterChord(std::uint32_t id) override { registered.erase(id); }
     [[nodiscard]] bool isHeld() const override { return held; }
+    bool findLostRelease() override
+    {
+        if (!held || keyDown)
+            return false;
+        held = false;
+        // The release the desktop sent before its answer comes after it.
+        if (releaseOnItsWay && onReleased)
+            onReleased();
+        return true;
+    }
 
     /// Plays the user letting a held chord's key go.
     void release()
@@ -29,6 +39,9 @@ public:
         if (onReleased)
             onReleased();
     }
+    /// Plays the key let go where no release reaches this program: up on the desktop, still
+    /// held as far as the program heard.
+    void loseRelease() { keyDown = false; }
 
     /// Plays the user pressing the chord: answers whether it was registered.
     bool press(const Shortcut& chord)
@@ -48,8 +61,12 @@ public:
     QSet<Shortcut> refused;
     /// How many registrations were asked for, taken or not.
     int asked = 0;
-    /// A chord's key is down.
+    /// A chord's key is down, as the program heard it.
     bool held = false;
+    /// The key is down on the desktop.
+    bool keyDown = true;
+    /// The key's release was on its way to the program when the keymap was read.
+    bool releaseOnItsWay = false;
 };
 
 } // namespace qb

@@ -18,6 +18,9 @@ public:
     [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
     /// The server time the next changes are said to happen at.
     void setChangeTime(std::uint32_t time) { m_changeTime = time; }
+    [[nodiscard]] bool handedOverByDesktop() const override { return m_handedOver; }
+    /// Whether the next copies are the desktop's hand-over of a copy made elsewhere.
+    void setHandedOverByDesktop(bool handedOver) { m_handedOver = handedOver; }
     /// Whether each change calls `onChange`, as a desktop that tells of new owners does.
     void setAnnounces(bool announces) { m_announces = announces; }
 
@@ -38,6 +41,7 @@ private:
     qint64 m_changeCount = 0;
     bool m_own = false;
     bool m_announces = false;
+    bool m_handedOver = false;
     std::uint32_t m_changeTime = 0;
 };
 

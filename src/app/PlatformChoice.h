@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+namespace qb::platformChoice {
+
+/// The Qt platform the program runs on, and what it says of the display once on standard error.
+struct Choice {
+    /// What QT_QPA_PLATFORM is set to before the application object is made.
+    QByteArray platform = {};
+    /// The line to say (without "Quillbarrow: "); empty when there is nothing to tell.
+    QString line = {};
+
+    bool operator==(const Choice&) const = default;
+};
+
+/// What the launch found: QT_QPA_PLATFORM and DISPLAY as the user set them, whether the session
+/// is a Wayland one, and a way to ask whether an X server answers on a display.
+struct Found {
+    QByteArray asked = {};
+    QByteArray display = {};
+    bool waylandSession = false;
+    std::function<bool(const QByteArray& display)> displayAnswers = nullptr;
+};
+
+/// The program is an X11 client: on X11 when a server answers on DISPLAY, and off screen when
+/// none does. A platform the user names stands, except a Wayland one: as a Wayland client its
+/// chords, key watching and other applications' copies would be gone. DISPLAY is tried only
+/// when X11 is the choice, so a platform the user named never waits on a display.
+[[nodiscard]] Choice choose(const Found& found);
+
+} // namespace qb::platformChoice
