@@ -1,4 +1,5 @@
 #include "api/APIRouter.h"
+#include "api/http/HTTPServer.h"
 #include "util/Logging.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,14 @@ std::optional<HTTPResponse> APIRouter::screen(const HTTPRequest& head) const
         return answer(fault);
     }
     return std::nullopt;
+}
+
+bool APIRouter::changesNothing(const HTTPRequest& request) const
+{
+    if (HTTPServer::changesNothing(request) || request.method == options)
+        return true;
+    return request.method == u"POST" && request.segments() == QStringList{QStringLiteral("mcp")}
+        && m_services.mcp->readsOnly(request);
 }
 
 HTTPResponse APIRouter::dispatch(const HTTPRequest& request) const

@@ -51,6 +51,9 @@ public:
     /// For a request whose body is still to come: the refusal of one that needs the key and
     /// does not carry it, so that no body is read for it; nothing when it may go on.
     [[nodiscard]] std::optional<HTTPResponse> screen(const HTTPRequest& head) const;
+    /// Whether the request would change nothing: GET, HEAD and OPTIONS, and an MCP message that
+    /// calls no tool that changes something. Main thread only.
+    [[nodiscard]] bool changesNothing(const HTTPRequest& request) const;
 
     /// The answer of the table's handler for the request's method; HEAD runs the GET handler
     /// and leaves out its body; any other method gets the 405 answer. Handler faults pass.

@@ -78,6 +78,10 @@ void APIServer::apply(const Settings::APISettings& api)
         const std::shared_ptr<const APIRouter> current = router.lock();
         return current ? current->screen(head) : shuttingDown();
     });
+    m_server.setChangesNothing([router](const HTTPRequest& request) {
+        const std::shared_ptr<const APIRouter> current = router.lock();
+        return current ? current->changesNothing(request) : HTTPServer::changesNothing(request);
+    });
     m_server.start(api.port);
     setFailure(std::nullopt);
 }

@@ -78,6 +78,11 @@ void HTTPServer::setHandler(Handler handler) { m_handler = std::move(handler); }
 
 void HTTPServer::setScreen(Screen screen) { m_screen = std::move(screen); }
 
+void HTTPServer::setChangesNothing(std::function<bool(const HTTPRequest&)> changesNothing)
+{
+    m_changesNothing = std::move(changesNothing);
+}
+
 void HTTPServer::start(quint16 port)
 {
     raiseOpenFileLimit();
@@ -128,8 +133,12 @@ void HTTPServer::respond(const HTTPRequest& request, quint64 generation, quint64
             // A read whose client has gone is not carried out: nobody takes its answer, and a long
             // search would hold the owner thread, and every request queued behind it, for nothing.
             // A request that may change something still is, as its client expects.
-            if (gone && gone->load() && changesNothing(request))
-                return;
+            if (gone && gone->load()) {
+                // A copy, since the owner may replace it while it runs.
+                const std::function<bool(const HTTPRequest&)> readsOnly = m_changesNothing;
+                if (readsOnly ? readsOnly(request) : changesNothing(request))
+                    return;
+            }
             const std::optional<HTTPResponse> response = answer(request, generation, stage);
             if (!response || !response->isDeferred()) {
                 deliver(connection, response, stage);

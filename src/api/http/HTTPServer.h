@@ -28,7 +28,8 @@ namespace qb {
 /// nor the other connections wait for a large one; it is not made once its client has gone.
 /// The handler runs for every whole request that may change something, even one whose client
 /// has gone, and whatever it did is answered to a client still there however long the answers
-/// queued ahead take; a GET or HEAD whose client has gone by its turn is dropped unanswered.
+/// queued ahead take; a request that only reads (GET or HEAD, or as the owner decides) whose
+/// client has gone by its turn is dropped unanswered.
 /// `start` and `stop` return at once; the outcome of a start arrives through `onReady` or
 /// `onFailure`, both called on the owner thread.
 class HTTPServer : public QObject {
@@ -49,6 +50,9 @@ public:
     /// still to come: an answer is sent at once and the body is never read; nothing lets the
     /// reading go on. Lets a refusal that needs only the head cost no body.
     void setScreen(Screen screen);
+    /// Decides, on the owner thread, whether a request whose client has gone may go unanswered
+    /// because it would change nothing. Until one is set, GET and HEAD (`changesNothing`).
+    void setChangesNothing(std::function<bool(const HTTPRequest&)> changesNothing);
     /// Called with the port once the listener is ready.
     std::function<void(quint16)> onReady;
     /// Called with a message for the user once the listener has failed and the server has
@@ -93,6 +97,7 @@ private:
 
     Handler m_handler;
     Screen m_screen;
+    std::function<bool(const HTTPRequest&)> m_changesNothing;
     Limits m_limits;
     std::optional<quint16> m_port;
     /// Read by the encoding queue to drop answers no connection will take.

@@ -14,6 +14,13 @@ public:
     /// answer, or 202 without a body for a message that carries no "id". Throws APIFault 403
     /// for a request with an "origin" header, 400 for a protocol version it does not speak.
     [[nodiscard]] virtual HTTPResponse post(const HTTPRequest& request) = 0;
+    /// Whether the POST would only read: a message that names no tool that changes something.
+    /// Such a request whose client has gone need not be carried out.
+    [[nodiscard]] virtual bool readsOnly(const HTTPRequest& request) const
+    {
+        (void)request;
+        return false;
+    }
 };
 
 } // namespace qb

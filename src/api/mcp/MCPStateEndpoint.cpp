@@ -80,6 +80,28 @@ HTTPResponse MCPStateEndpoint::post(const HTTPRequest& request)
     return response;
 }
 
+bool MCPStateEndpoint::readsOnly(const HTTPRequest& request) const
+{
+    MCPMessage message;
+    try {
+        message = MCPMessage::parse(request.body);
+    } catch (const MCPError&) {
+        // Answered with an error, and nothing done.
+        return true;
+    }
+    // A notification is never carried out; the other methods but tools/call only read.
+    if (!message.id || message.method != u"tools/call")
+        return true;
+    const auto* params = message.params.get<JSONValue::Object>();
+    if (!params)
+        return true;
+    const auto name = params->find(QStringLiteral("name"));
+    if (name == params->end() || !name->second.get<QString>())
+        return true;
+    const MCPTool* tool = MCPTools::named(*name->second.get<QString>());
+    return !tool || tool->readOnly;
+}
+
 JSONValue MCPStateEndpoint::result(const MCPMessage& message) const
 {
     if (message.method == u"initialize")

@@ -20,6 +20,7 @@ public:
     /// The answer to a tool call is made later (`HTTPResponse::isDeferred`), on the server's
     /// queue: the call gathers what it read on the main thread, and its records are written there.
     [[nodiscard]] HTTPResponse post(const HTTPRequest& request) override;
+    [[nodiscard]] bool readsOnly(const HTTPRequest& request) const override;
 
     /// The result of a method other than tools/call; throws MCPError.
     [[nodiscard]] JSONValue result(const MCPMessage& message) const;

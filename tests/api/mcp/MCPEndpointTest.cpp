@@ -1,5 +1,6 @@
 #include "api/mcp/MCPStateEndpoint.h"
 #include "api/ResourceFixture.h"
+#include "api/http/HTTPRequestParser.h"
 
 using namespace qb;
 using namespace qbtest;
@@ -270,4 +271,40 @@ TEST_F(MCPEndpointTest, AToolCallIsWrittenWhereTheAnswerIsSentFromWhatItReadThen
     EXPECT_EQ(str(entry.at("value")).size(), 20000);
     EXPECT_EQ(entry.at("truncated"), json::Value(true));
     EXPECT_EQ(entry.at("length"), json::Value(30001));
+}
+
+// A request whose client has gone is dropped only when carrying it out would change nothing: so
+// the server asks the router, which reads an MCP message for the tool it calls.
+TEST_F(MCPEndpointTest, TellsTheCallsThatOnlyRead)
+{
+    const std::shared_ptr<const APIRouter> router = server.router();
+    ASSERT_TRUE(router);
+    const auto request = [](const char* method, const char* target, const QByteArray& body = {}) {
+        HTTPRequestParser parser;
+        parser.buffer = QByteArray(method) + ' ' + target + " HTTP/1.1\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        return std::get<HTTPRequest>(parser.parse());
+    };
+    const auto call = [](const char* tool) {
+        return QByteArray(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")") + tool
+            + R"(","arguments":{}}})";
+    };
+    const struct {
+        HTTPRequest request;
+        bool readsOnly;
+    } cases[] = {
+        {request("GET", "/v1/history?q=a&fuzzy=true"), true},
+        {request("HEAD", "/v1/status"), true},
+        {request("OPTIONS", "/v1/history"), true},
+        {request("POST", "/mcp", call("search_clipboard_history")), true},
+        {request("POST", "/mcp", call("get_clipboard_entry")), true},
+        {request("POST", "/mcp", R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})"), true},
+        {request("POST", "/mcp", call("set_clipboard")), false},
+        {request("PUT", "/v1/clipboard", R"({"text":"hi"})"), false},
+        {request("POST", "/v1/pins", "{}"), false},
+        {request("DELETE", "/v1/history"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(router->changesNothing(c.request), c.readsOnly) << c.request.method.toStdString() << ' '
+                                                                  << c.request.target.toStdString();
 }
