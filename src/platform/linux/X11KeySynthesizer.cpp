@@ -59,8 +59,19 @@ X11KeySynthesizer::X11KeySynthesizer()
     m_display = display;
     int opcode = 0, xiMajor = 2, xiMinor = 0;
     if (XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
-        && XIQueryVersion(m_display, &xiMajor, &xiMinor) == Success)
-        m_xiOpcode = opcode;
+        && XIQueryVersion(m_display, &xiMajor, &xiMinor) == Success) {
+        // XWayland crashes when one of its keyboards is taken from its core keyboard (seen with
+        // XWayland 22.1 under sway): there only other programs' keys are held back. Its devices
+        // are known by their names.
+        bool xwayland = false;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        for (int i = 0; i < count; ++i)
+            xwayland = xwayland || QByteArray(devices[i].name).startsWith("xwayland");
+        XIFreeDeviceInfo(devices);
+        if (!xwayland)
+            m_xiOpcode = opcode;
+    }
 
     int first = 0, last = 0;
     XDisplayKeycodes(m_display, &first, &last);
