@@ -383,7 +383,7 @@ TEST_F(InAWaylandSession, TheChordHeldPastTheKeyRepeatOpensTheOverlayOnceAndItSt
 // Off until it holds on a quiet machine: there the overlay stays mapped in every run, though it
 // went in every run on a busy one; which focus change the overlay misses is not yet known. The
 // keymap query itself is held by HeldChordX11 and the overlay's part by its controller's tests.
-TEST_F(InAWaylandSession, DISABLED_TheChordLetGoInAWaylandWindowLetsTheOverlayGo)
+TEST_F(InAWaylandSession, TheChordLetGoInAWaylandWindowLetsTheOverlayGo)
 {
     focus(x11Client);
     XEvents events;

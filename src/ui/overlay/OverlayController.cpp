@@ -383,14 +383,31 @@ void OverlayController::activeChanged()
             m_model->requestFocus();
         return;
     }
-    if (sticky || !isVisible() || now() - m_shownAt <= resignGraceMs || m_draggingOut)
+    if (sticky || !isVisible() || m_draggingOut)
         return;
     // The chord's grab of the keyboard: under XWayland the window manager hands the focus back
     // to the application while the key repeats. The panel asks for it again once the key is up.
     // A key the server has up was let go where no release reached us: the loss is the user's.
-    if (m_services.hotKeys && !m_services.hotKeys->findLostRelease() && m_services.hotKeys->isHeld()) {
+    const bool releaseLost = m_services.hotKeys && m_services.hotKeys->findLostRelease();
+    // A loss this soon after showing is forgiven, but the chord's release is still awaited: a
+    // Wayland window can take the keyboard in these first moments, and the key then goes up where
+    // no release reaches us. Unawaited, the panel would stay on screen without the keyboard until
+    // the next chord.
+    if (!releaseLost && m_services.hotKeys && m_services.hotKeys->isHeld()) {
         m_refocusOnRelease = true;
         m_releaseCheck->start();
+        return;
+    }
+    const qint64 shownFor = now() - m_shownAt;
+    if (shownFor <= resignGraceMs) {
+        // The key went up where the keyboard went: that loss was the user's, and only waits out
+        // the grace.
+        if (releaseLost)
+            QTimer::singleShot(int(resignGraceMs - shownFor) + 1, this, [this, shownAt = m_shownAt] {
+                if (shownAt == m_shownAt && isVisible() && !m_panel->isActive() && !m_draggingOut
+                    && !m_state.settings().stickyOverlay)
+                    hide(false);
+            });
         return;
     }
     hide(false);

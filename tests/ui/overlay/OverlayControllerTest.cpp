@@ -369,6 +369,27 @@ TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboa
     EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000));
     EXPECT_TRUE(workspace.activated.isEmpty());
 
+    // The same within the grace after showing: the loss itself is forgiven, the lost release is not.
+    hotKeys.keyDown = true;
+    showAndSettle();
+    hotKeys.held = true;
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    clock += 400;
+    hotKeys.loseRelease();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000)) << "kept after the grace";
+    EXPECT_TRUE(workspace.activated.isEmpty());
+
+    // Within the grace, the key already up when the keyboard goes: hidden once the grace is over.
+    hotKeys.keyDown = true;
+    showAndSettle();
+    hotKeys.held = true;
+    hotKeys.loseRelease();
+    other.requestActivate();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000)) << "kept after the grace";
+    EXPECT_FALSE(hotKeys.isHeld());
+
     // A release the server had before the panel asked, still on its way: it takes the keyboard back.
     hotKeys.keyDown = true;
     showAndSettle();
