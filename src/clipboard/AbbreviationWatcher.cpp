@@ -150,6 +150,11 @@ void AbbreviationWatcher::stopWatching()
 
 void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
 {
+    if (event.kind == KeyWatcher::Event::Kind::typingHeld) {
+        if (const std::shared_ptr<std::promise<QString>> typedOn = std::exchange(m_typedOn, nullptr))
+            typedOn->set_value(std::exchange(m_typedAfter, QString()));
+        return;
+    }
     if (event.origin == KeyWatcher::Origin::own)
         return;
     if (event.kind == KeyWatcher::Event::Kind::buttonPress) {
@@ -206,8 +211,8 @@ void AbbreviationWatcher::interrupt()
 
 void AbbreviationWatcher::followWhileWaiting(const KeyWatcher::Event& event)
 {
-    // Once typing is out, the paster holds the user's keys back and sends them on after it.
-    if (m_typing || m_interrupted)
+    // Once typing holds the keys, the paster sends the user's keys on after it.
+    if ((m_typing && !m_typedOn) || m_interrupted)
         return;
     const bool erasesTheAbbreviation = event.keysym == keysymBackSpace && m_typedAfter.isEmpty();
     if ((event.modifiers & emptiesTheRun) || erasesTheAbbreviation
@@ -287,13 +292,16 @@ void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbrevia
             return;
         }
         m_typing = true;
+        m_typedOn = std::make_shared<std::promise<QString>>();
         m_services.paster.replace(count + int(text::characterCount(after)), text + after, [watcher = QPointer(this)] {
             if (!watcher)
                 return;
             watcher->m_typing = false;
+            watcher->m_typedOn.reset();
+            watcher->m_typedAfter.clear();
             watcher->m_isExpanding = false;
             watcher->m_typed.text.clear();
-        });
+        }, m_typedOn->get_future().share());
     };
     if (m_heldKeys.empty()) {
         replace();

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -137,6 +138,9 @@ private:
     /// The erasing and typing is out with the paster, which holds back what the user types
     /// meanwhile and sends it on after.
     bool m_typing = false;
+    /// Until the paster holds the keys back, what the user types on still reaches the
+    /// application: it is told here once the hold is seen in the stream of keys.
+    std::shared_ptr<std::promise<QString>> m_typedOn;
     /// The keys held down since the abbreviation was completed, the completing one first: typing
     /// waits for them, as a key the server holds down for the user would not take our press,
     /// and one let go while the user's keys are held back would stay down.

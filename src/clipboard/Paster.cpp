@@ -1,6 +1,7 @@
 #include "clipboard/Paster.h"
 
 #include "util/AppIdentity.h"
+#include "util/Text.h"
 
 #include <QDebug>
 #include <QSet>
@@ -89,7 +90,7 @@ void Paster::pressWhenReady(const std::optional<Workspace::Application>& into, i
     m_services.keys.pressPaste(front && isTerminal(front->identifier));
 }
 
-void Paster::replace(int count, const QString& text, std::function<void()> completion)
+void Paster::replace(int count, const QString& text, std::function<void()> completion, TypedOn typedOn)
 {
     auto finish = [this, completion = std::move(completion)] {
         if (completion)
@@ -99,10 +100,21 @@ void Paster::replace(int count, const QString& text, std::function<void()> compl
         finish();
         return;
     }
-    m_typing.post([this, count, text, finish = std::move(finish)] {
+    m_typing.post([this, count, text = QString(text), finish = std::move(finish), typedOn = std::move(typedOn)]() mutable {
         KeySynthesizer& keys = m_services.keys;
         // The user typing on meanwhile would land inside the expansion.
         keys.beginTyping();
+        // What reached the application before the hold stands before the caret: told once the
+        // key watcher has seen every key up to the hold.
+        if (typedOn.valid() && keys.markHeld() && typedOn.wait_for(typedOnWait) == std::future_status::ready) {
+            try {
+                const QString after = typedOn.get();
+                count += int(text::characterCount(after));
+                text += after;
+            } catch (const std::future_error&) {
+                // Its teller is gone: nothing more was seen.
+            }
+        }
         for (int i = 0; i < count; ++i) {
             keys.pressBackspace();
             std::this_thread::sleep_for(keyInterval);

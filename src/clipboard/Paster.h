@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace qb {
@@ -38,11 +39,17 @@ public:
 
     static constexpr int activationRetries = 5;
     static constexpr std::chrono::milliseconds retryInterval{100};
+    /// What the user typed on after the characters to erase, between the call to `replace` and
+    /// the moment its typing holds the keys back: it stands before the caret too, so it is
+    /// erased with them and typed again after `text`.
+    using TypedOn = std::shared_future<QString>;
+    /// How long the typing, with the keys held back, waits to be told `TypedOn`.
+    static constexpr std::chrono::milliseconds typedOnWait{250};
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
     /// every 1.5 ms; two replaces never mix their keys, and what the user types meanwhile reaches
     /// the application after them. `completion` runs on the main thread
     /// afterwards, also when nothing could be typed.
-    void replace(int count, const QString& text, std::function<void()> completion = nullptr);
+    void replace(int count, const QString& text, std::function<void()> completion = nullptr, TypedOn typedOn = {});
 
     static constexpr int keyReleaseWaitMs = 30'000;
 

@@ -22,6 +22,10 @@ public:
     /// Before a run of typing: the keys the user types from now on are held back until
     /// `finishTyping`, so that none lands inside what is typed.
     virtual void beginTyping() {}
+    /// Once `beginTyping` holds the keys: marks the place in the key watcher's stream (a
+    /// `typingHeld` event), so that what the user typed up to the hold can be told apart from
+    /// what is held back. False where no mark is sent.
+    virtual bool markHeld() { return false; }
     /// After a run of typing: the keys held back since `beginTyping` are sent on, in the order
     /// they were typed. Whatever the typing changed in the keyboard's map is given back by the
     /// time the synthesizer ends, never while an application may still read the keys.

@@ -24,7 +24,9 @@ public:
     };
 
     struct Event {
-        enum class Kind { keyPress, keyRelease, buttonPress };
+        /// `typingHeld` is this program's typing holding the keyboard from here (`own`): every
+        /// key before it reached the application before the typing began, none after it did.
+        enum class Kind { keyPress, keyRelease, buttonPress, typingHeld };
 
         Kind kind = Kind::keyPress;
         Origin origin = Origin::device;

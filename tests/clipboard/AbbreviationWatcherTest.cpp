@@ -238,6 +238,36 @@ TEST_F(AbbreviationWatcherTest, TypingWaitsForTheCompletingKeyToBeLetGo)
     EXPECT_EQ(sent(), replacing(3, u"by the way"_qs) + replacing(5, u"by the way x"_qs) + replacing(3, u"by the way"_qs));
 }
 
+// Keys still reach the application after the typing is handed over, until it holds them back:
+// those stand before the caret as well, so they are erased with the abbreviation and come after
+// the expansion. Keys after the hold are the synthesizer's to send on.
+TEST_F(AbbreviationWatcherTest, KeysTypedUntilTheTypingHoldsTheKeyboardAreErasedAndComeAfter)
+{
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    const auto withMark = [](QStringList keys) {
+        keys.insert(1, QStringLiteral("mark"));
+        return keys;
+    };
+    synthesizer.onMarkHeld = [&] {
+        QMetaObject::invokeMethod(&keys, [&] {
+            typeText(u" z"_qs);
+            Event held;
+            held.kind = Event::Kind::typingHeld;
+            held.origin = KeyWatcher::Origin::own;
+            keys.play(held);
+            typeText(u"!"_qs);
+        }, Qt::QueuedConnection);
+    };
+    typeText(u"btw"_qs);
+    const QStringList first = withMark(replacing(5, u"by the way z"_qs));
+    EXPECT_EQ(sent(), first);
+
+    // The hold never told (no key watcher sees it): typed as far as it was known.
+    synthesizer.onMarkHeld = [] {};
+    typeText(u"btw"_qs);
+    EXPECT_EQ(sent().mid(first.size()), withMark(replacing(3, u"by the way"_qs)));
+}
+
 TEST_F(AbbreviationWatcherTest, WatchesOnlyWhileSomethingIsArmedAndOutsideExcludedApplications)
 {
     CapturedLog log;

@@ -248,6 +248,17 @@ void X11KeySynthesizer::beginTyping()
     XSync(m_display, False);
 }
 
+bool X11KeySynthesizer::markHeld()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_display || !m_holding)
+        return false;
+    // This connection was never made impervious to grabs: asking that again changes nothing.
+    XTestGrabControl(m_display, False);
+    XFlush(m_display);
+    return true;
+}
+
 void X11KeySynthesizer::replayHeldKeys()
 {
     while (XPending(m_display) > 0) {

@@ -32,6 +32,8 @@ public:
     void pressBackspace() override;
     void typeCharacter(char32_t character) override;
     void beginTyping() override;
+    /// An XTEST GrabControl request that changes nothing, which the key watcher records.
+    bool markHeld() override;
     void finishTyping() override;
     [[nodiscard]] bool isKeyHeld() const override;
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace qb {
 
@@ -22,6 +23,14 @@ public:
     }
     void beginTyping() override { note(QStringLiteral("hold")); }
     void finishTyping() override { note(QStringLiteral("finish")); }
+    bool markHeld() override
+    {
+        if (!onMarkHeld)
+            return false;
+        note(QStringLiteral("mark"));
+        onMarkHeld();
+        return true;
+    }
 
     [[nodiscard]] QStringList sent() const
     {
@@ -32,6 +41,8 @@ public:
     bool isKeyHeld() const override { return keyHeld; }
 
     bool isAvailable = true;
+    /// Called on the typing thread when the hold is marked; unset, no mark is sent.
+    std::function<void()> onMarkHeld;
     /// What `isKeyHeld` answers.
     std::atomic<bool> keyHeld = false;
 
