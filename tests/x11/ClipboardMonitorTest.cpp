@@ -292,6 +292,26 @@ TEST_F(ClipboardMonitorX11, OwnTextWritesAreReadBackByOthersButNeverCopies)
     EXPECT_EQ(seen[0].text, "theirs");
 }
 
+// A long text is encoded beside the main thread: whatever asks, as soon as the write is made,
+// gets every byte of it, under each of the text's targets.
+TEST_F(ClipboardMonitorX11, OwnLongTextWritesAreServedWholeUnderEveryTextTarget)
+{
+    QString text;
+    while (text.size() < (qsizetype(1) << 20) + 7)
+        text += QStringLiteral("line \u00e9\u20ac\U0001F600 %1\n").arg(text.size());
+    const QByteArray utf8 = text.toUtf8();
+    monitor->write(text, std::nullopt);
+    for (const char* target : {"UTF8_STRING", "text/plain;charset=utf-8"}) {
+        const QByteArray pasted = processes.paste(target);
+        EXPECT_EQ(pasted.size(), utf8.size()) << target;
+        EXPECT_TRUE(pasted == utf8) << target;
+    }
+    EXPECT_TRUE(processes.targets().contains("text/plain;charset=utf-8"));
+    poll(*monitor);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_TRUE(pasteboard.holdsOwnWrite());
+}
+
 TEST_F(ClipboardMonitorX11, OwnFileWritesOfferTheFilesThatStillExist)
 {
     const QString a = file("a.txt", "a");

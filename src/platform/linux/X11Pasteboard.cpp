@@ -14,6 +14,7 @@
 #include <xcb/xfixes.h>
 
 #include <cstdlib>
+#include <future>
 
 namespace qb {
 
@@ -108,10 +109,12 @@ public:
     {
     }
 
-    /// The plain text, kept as it is and as its UTF-8 bytes.
-    void setPlainText(const QString& text, QByteArray utf8)
+    /// The plain text, kept as it is and as its UTF-8 bytes, which may still be on their way.
+    void setPlainText(const QString& text, std::shared_future<QByteArray> utf8)
     {
         m_utf8 = std::move(utf8);
+        // Its place among the formats; the bytes are this write's own.
+        setData(textUtf8Format, QByteArray());
         setText(text);
     }
 
@@ -120,15 +123,21 @@ protected:
     {
         if (!*m_readingHere && format != X11Pasteboard::ownWriteFormat)
             *m_read = true;
-        if (format == textFormat && type.id() == QMetaType::QByteArray && !m_utf8.isNull())
-            return m_utf8;
+        if ((format == textFormat || format == textUtf8Format) && type.id() == QMetaType::QByteArray && m_utf8.valid()) {
+            try {
+                return m_utf8.get();
+            } catch (const std::future_error&) {
+                // The encoding was dropped (its queue stopped): the text is still here.
+                return text().toUtf8();
+            }
+        }
         return QMimeData::retrieveData(format, type);
     }
 
 private:
     std::shared_ptr<bool> m_readingHere;
     std::shared_ptr<bool> m_read;
-    QByteArray m_utf8;
+    std::shared_future<QByteArray> m_utf8;
 };
 
 /// Marks this program's own reads for the time of one.
@@ -465,6 +474,21 @@ bool X11Pasteboard::holdsOwnWrite() const
     return mime && mime->hasFormat(ownWriteFormat) && mime->data(ownWriteFormat) == m_token;
 }
 
+std::shared_future<QByteArray> X11Pasteboard::encoded(const QString& text)
+{
+    auto promise = std::make_shared<std::promise<QByteArray>>();
+    std::shared_future<QByteArray> utf8 = promise->get_future().share();
+    if (text.size() < encodeAsideFrom) {
+        promise->set_value(text.toUtf8());
+        return utf8;
+    }
+    // Tens of megabytes take a tenth of a second and more, and the pages they fill: the
+    // clipboard is taken at once, and an application asking before the bytes are ready waits
+    // only for the rest of that.
+    m_encodeQueue.post([text, promise] { promise->set_value(text.toUtf8()); });
+    return utf8;
+}
+
 void X11Pasteboard::write(const Contents& contents)
 {
     m_lastWriteRead = std::make_shared<bool>(false);
@@ -480,11 +504,8 @@ void X11Pasteboard::write(const Contents& contents)
             files += '\n' + url.toEncoded();
         mime->setData(gnomeFilesFormat, files);
     }
-    if (contents.text) {
-        const QByteArray utf8 = contents.text->toUtf8();
-        mime->setData(textUtf8Format, utf8);
-        mime->setPlainText(*contents.text, utf8);
-    }
+    if (contents.text)
+        mime->setPlainText(*contents.text, encoded(*contents.text));
     mime->setData(ownWriteFormat, m_token);
     const qint64 before = m_changeCount;
     m_clipboard->setMimeData(mime, QClipboard::Clipboard);

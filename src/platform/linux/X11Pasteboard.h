@@ -6,6 +6,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+#include <future>
 #include <memory>
 
 class QClipboard;
@@ -65,6 +66,10 @@ public:
     [[nodiscard]] static QStringList writeFormats(const QString& type);
 
 private:
+    /// A text this long (UTF-16 code units) is encoded on the encode queue.
+    static constexpr qsizetype encodeAsideFrom = qsizetype(1) << 20;
+    /// `text` as UTF-8, now or once the encode queue has it.
+    std::shared_future<QByteArray> encoded(const QString& text);
     [[nodiscard]] const QMimeData* current() const;
     /// Takes the time of each new CLIPBOARD owner from the server's notice, before Qt handles it.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -92,6 +97,8 @@ private:
     /// Whether the last own write has been read by another application.
     std::shared_ptr<bool> m_lastWriteRead = std::make_shared<bool>(true);
     std::shared_ptr<X11SelectionReader> m_reader;
+    /// Encodes a long text written to the clipboard as UTF-8 while the program goes on.
+    SerialQueue m_encodeQueue{QStringLiteral("app.quillbarrow.clipboard.encode")};
     /// Last, so that it is stopped first: a read on its way hands back to a pasteboard still here.
     SerialQueue m_readQueue{QStringLiteral("app.quillbarrow.clipboard.read")};
 };
