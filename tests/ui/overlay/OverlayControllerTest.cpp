@@ -151,6 +151,23 @@ protected:
             << focusedName().toStdString();
     }
 
+    /// Shows the panel with a chord's key down on the desktop and held as far as the program heard,
+    /// `shownFor` ms ago.
+    void showWithChordHeld(qint64 shownFor)
+    {
+        hotKeys.keyDown = true;
+        showAndSettle();
+        clock += shownFor;
+        hotKeys.held = true;
+    }
+    /// Hands the keyboard to `other`; answers whether the panel lost it.
+    bool loseKeyboardTo(QWindow& other)
+    {
+        other.show();
+        other.requestActivate();
+        return qbtest::spinUntil([&] { return !controller->panel()->isActive(); });
+    }
+
     QString focusedName() const
     {
         QQuickView* panel = controller->panel();
@@ -282,28 +299,23 @@ TEST_F(OverlayControllerTest, LosingTheKeyboardHidesOnlyAfterTheGraceAndNotWhile
 {
     QWindow other;
     other.resize(100, 100);
-    const auto loseKeyboard = [&] {
-        other.show();
-        other.requestActivate();
-        return qbtest::spinUntil([&] { return !controller->panel()->isActive(); });
-    };
 
     showAndSettle();
     clock += 250; // exactly the grace: kept
-    ASSERT_TRUE(loseKeyboard());
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_TRUE(controller->isVisible());
 
     controller->hide(false);
     showAndSettle();
     clock += 400;
     controller->setDraggingOut(true);
-    ASSERT_TRUE(loseKeyboard());
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_TRUE(controller->isVisible());
 
     controller->setDraggingOut(false);
     controller->panel()->requestActivate();
     ASSERT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }));
-    ASSERT_TRUE(loseKeyboard());
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_FALSE(controller->isVisible());
     EXPECT_TRUE(workspace.activated.isEmpty());
 }
@@ -312,12 +324,8 @@ TEST_F(OverlayControllerTest, LosingTheKeyboardWhileAChordIsHeldKeepsItAndTakesT
 {
     QWindow other;
     other.resize(100, 100);
-    showAndSettle();
-    clock += 400;
-    hotKeys.held = true;
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    showWithChordHeld(400);
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_TRUE(controller->isVisible());
 
     // A repeat's release is followed by its press: the key is still down, the focus stays where it went.
@@ -330,8 +338,7 @@ TEST_F(OverlayControllerTest, LosingTheKeyboardWhileAChordIsHeldKeepsItAndTakesT
     EXPECT_TRUE(controller->isVisible());
 
     // Once the key is up, a loss of the keyboard is the user's again.
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_FALSE(controller->isVisible());
 }
 
@@ -344,25 +351,17 @@ TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboa
 
     // The keyboard goes while the key is up on the server: hidden at once, and nothing is
     // activated for it.
-    showAndSettle();
-    clock += 400;
-    hotKeys.held = true;
+    showWithChordHeld(400);
     hotKeys.loseRelease();
-    other.show();
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_FALSE(controller->isVisible());
     EXPECT_FALSE(hotKeys.isHeld());
     EXPECT_TRUE(workspace.activated.isEmpty());
 
     // The grab handed the keyboard away while the key was down, and then the key went up where
     // no release came: found while the panel waits for the release, and it goes.
-    hotKeys.keyDown = true;
-    showAndSettle();
-    clock += 400;
-    hotKeys.held = true;
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    showWithChordHeld(400);
+    ASSERT_TRUE(loseKeyboardTo(other));
     qbtest::spinFor(3 * OverlayController::releaseCheckMs);
     EXPECT_TRUE(controller->isVisible()) << "hidden while the key is still down";
     hotKeys.loseRelease();
@@ -370,33 +369,23 @@ TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboa
     EXPECT_TRUE(workspace.activated.isEmpty());
 
     // The same within the grace after showing: the loss itself is forgiven, the lost release is not.
-    hotKeys.keyDown = true;
-    showAndSettle();
-    hotKeys.held = true;
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    showWithChordHeld(0);
+    ASSERT_TRUE(loseKeyboardTo(other));
     clock += 400;
     hotKeys.loseRelease();
     EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000)) << "kept after the grace";
     EXPECT_TRUE(workspace.activated.isEmpty());
 
     // Within the grace, the key already up when the keyboard goes: hidden once the grace is over.
-    hotKeys.keyDown = true;
-    showAndSettle();
-    hotKeys.held = true;
+    showWithChordHeld(0);
     hotKeys.loseRelease();
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    ASSERT_TRUE(loseKeyboardTo(other));
     EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000)) << "kept after the grace";
     EXPECT_FALSE(hotKeys.isHeld());
 
     // A release the server had before the panel asked, still on its way: it takes the keyboard back.
-    hotKeys.keyDown = true;
-    showAndSettle();
-    clock += 400;
-    hotKeys.held = true;
-    other.requestActivate();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return !controller->panel()->isActive(); }));
+    showWithChordHeld(400);
+    ASSERT_TRUE(loseKeyboardTo(other));
     hotKeys.releaseOnItsWay = true;
     hotKeys.loseRelease();
     EXPECT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }, 5000));
