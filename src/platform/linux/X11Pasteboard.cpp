@@ -485,7 +485,9 @@ std::shared_future<QByteArray> X11Pasteboard::encoded(const QString& text)
     // Tens of megabytes take a tenth of a second and more, and the pages they fill: the
     // clipboard is taken at once, and an application asking before the bytes are ready waits
     // only for the rest of that.
-    m_encodeQueue.post([text, promise] { promise->set_value(text.toUtf8()); });
+    if (!m_encodeQueue)
+        m_encodeQueue = std::make_unique<SerialQueue>(QStringLiteral("app.quillbarrow.clipboard.encode"));
+    m_encodeQueue->post([text, promise] { promise->set_value(text.toUtf8()); });
     return utf8;
 }
 

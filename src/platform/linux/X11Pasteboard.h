@@ -97,8 +97,9 @@ private:
     /// Whether the last own write has been read by another application.
     std::shared_ptr<bool> m_lastWriteRead = std::make_shared<bool>(true);
     std::shared_ptr<X11SelectionReader> m_reader;
-    /// Encodes a long text written to the clipboard as UTF-8 while the program goes on.
-    SerialQueue m_encodeQueue{QStringLiteral("app.quillbarrow.clipboard.encode")};
+    /// Encodes a long text written to the clipboard as UTF-8 while the program goes on; made
+    /// with the first such text, so that start-up starts no thread for it.
+    std::unique_ptr<SerialQueue> m_encodeQueue;
     /// Last, so that it is stopped first: a read on its way hands back to a pasteboard still here.
     SerialQueue m_readQueue{QStringLiteral("app.quillbarrow.clipboard.read")};
 };
