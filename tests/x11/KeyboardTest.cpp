@@ -29,6 +29,9 @@
 #include <sys/types.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 using namespace qb;
@@ -235,6 +238,101 @@ TEST(TypingX11, AnApplicationThatReadsItsKeysLateStillGetsEveryCharacter)
     ::kill(pid_t(edit.process.processId()), SIGCONT);
     ASSERT_TRUE(finished);
     ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + typed)) << edit.lines.join('\n').toStdString();
+}
+
+namespace {
+
+/// Presses or lets go a key on a keyboard of the display other than XTest's, as a person's
+/// keyboard would: Xvfb's own, reached through XInput's device requests.
+class DeviceKeyboard {
+public:
+    DeviceKeyboard()
+    {
+        if (!m_display)
+            return;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        for (int i = 0; i < count && !m_device; ++i)
+            if (devices[i].use == XISlaveKeyboard && !QByteArray(devices[i].name).contains("XTEST"))
+                m_device = XOpenDevice(m_display, XID(devices[i].deviceid));
+        XIFreeDeviceInfo(devices);
+    }
+    ~DeviceKeyboard()
+    {
+        if (m_device)
+            XCloseDevice(m_display, m_device);
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    [[nodiscard]] bool available() const { return m_device != nullptr; }
+    void key(KeySym keysym, bool down)
+    {
+        XTestFakeDeviceKeyEvent(m_display, m_device, XKeysymToKeycode(m_display, keysym), down, nullptr, 0, CurrentTime);
+        XSync(m_display, False);
+    }
+    void setAutoRepeat(bool on)
+    {
+        XKeyboardControl control{};
+        control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
+        XChangeKeyboardControl(m_display, KBAutoRepeatMode, &control);
+        XSync(m_display, False);
+    }
+    /// Whether the core keyboard holds the key down.
+    [[nodiscard]] bool isDown(KeySym keysym)
+    {
+        char keys[32] = {};
+        XQueryKeymap(m_display, keys);
+        const KeyCode code = XKeysymToKeycode(m_display, keysym);
+        return keys[code / 8] & (1 << (code % 8));
+    }
+
+private:
+    Display* m_display = XOpenDisplay(nullptr);
+    XDevice* m_device = nullptr;
+};
+
+} // namespace
+
+// A key already down when the typing takes the keyboards and let go while they are held: its
+// release came to the typing, not to the core keyboard, which would hold the key down for good
+// and make the next paste wait for it. Through a person's keyboard and through XTest alike.
+TEST(TypingX11, AKeyLetGoWhileTheKeyboardsAreHeldIsUpAfterTheTyping)
+{
+    LineEdit edit;
+    ASSERT_TRUE(edit.waitFor(QStringLiteral("focused "), true)) << edit.lines.join('\n').toStdString();
+    X11KeySynthesizer keys;
+    ASSERT_TRUE(keys.available());
+    DeviceKeyboard keyboard;
+    ASSERT_TRUE(keyboard.available());
+    // Held for as long as the field takes to answer, the key would repeat.
+    keyboard.setAutoRepeat(false);
+    const auto repeatAgain = qScopeGuard([&] { keyboard.setAutoRepeat(true); });
+
+    QString expected;
+    struct Case {
+        const char* what;
+        std::function<void(bool)> key;
+    };
+    const std::vector<Case> cases{
+        {"a person's keyboard", [&](bool down) { keyboard.key(XK_x, down); }},
+        {"another program's keys", [&](bool down) { xdotool({down ? "keydown" : "keyup", "x"}); }},
+    };
+    for (const Case& c : cases) {
+        c.key(true);
+        expected += u'x';
+        ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + expected)) << c.what;
+        keys.beginTyping();
+        keys.markHeld();
+        c.key(false);
+        keys.typeCharacter(U'a');
+        keys.finishTyping();
+        expected += u'a';
+        EXPECT_TRUE(edit.waitFor(QStringLiteral("text ") + expected)) << c.what << ": " << edit.text().toStdString();
+        EXPECT_FALSE(keyboard.isDown(XK_x)) << c.what;
+        EXPECT_FALSE(keys.isKeyHeld()) << c.what;
+    }
+    // Nothing typed twice.
+    EXPECT_EQ(edit.text(), expected);
 }
 
 TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)

@@ -246,6 +246,39 @@ TEST_F(AbbreviationsX11WithWindowManager, TypedAbbreviationsExpandInAnotherAppli
     ASSERT_TRUE(spinUntil([&] { return watcher.isExpanding(); }));
     EXPECT_TRUE(typeAndRead(edit, {"keyup", "w"}, "by the way")) << edit.text().toStdString();
 
+    // A key that edits right behind the abbreviation either reached the field before the
+    // typing held the keys, and the abbreviation stays as typed with it, or came after, and
+    // edits the expansion: never a mix of both. A "#" typed once all is sent marks the caret.
+    struct Edit {
+        const char* key;
+        QString before;
+        QString after;
+    };
+    const std::vector<Edit> edits{
+        {"BackSpace", "bt#", "by the wa#"},
+        {"Return", "btw#", "by the way#"},
+        {"Left", "btx#w", "by the wax#y"},
+    };
+    for (const Edit& e : edits) {
+        clear(edit);
+        QStringList keys{"key", "--delay", "1", "b", "t", "w", e.key};
+        if (e.before.contains(u'x'))
+            keys << "x";
+        const int before = userPresses;
+        xdotool(keys);
+        // The keys after the abbreviation may be held back while the expansion is typed, and
+        // reach the field as ours: only the abbreviation's are surely the user's.
+        ASSERT_TRUE(spinUntil([&] { return userPresses >= before + 3; })) << e.key;
+        ASSERT_TRUE(spinUntil([&] { return !watcher.isExpanding(); }, 15000)) << e.key;
+        paster.drain();
+        xdotool({"type", "#"});
+        const bool settled = spinUntil([&] {
+            const QString text = edit.text();
+            return text == e.before || text == e.after;
+        }, 10000);
+        EXPECT_TRUE(settled) << e.key << ": " << edit.text().toStdString();
+    }
+
     ASSERT_FALSE(notices->shown.empty());
     EXPECT_TRUE(notices->shown.front().text.contains(QStringLiteral("no-such-action"))) << notices->shown.front().text.toStdString();
 

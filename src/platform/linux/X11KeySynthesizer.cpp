@@ -102,24 +102,43 @@ std::uint32_t X11KeySynthesizer::clientBase() const
     return m_display ? xcb_get_setup(XGetXCBConnection(m_display))->resource_id_base : 0;
 }
 
-void X11KeySynthesizer::press(unsigned keycode, bool withShift)
+void X11KeySynthesizer::holdServerForKey()
 {
+    if (!m_holding)
+        return;
     // While typing holds the keys, the server is served to this connection alone only for the
     // moment of each key: other programs' keys sent meanwhile must not land inside the text,
-    // and XTest's keyboard, taken between our keys, must let ours through.
-    if (m_holding) {
-        XGrabServer(m_display);
-        releaseXTestKeyboard();
-    }
+    // and XTest's keyboard, taken between our keys, must let ours through. What the keyboards
+    // gave until now is read first, so that the keys other programs hold down there are known.
+    XGrabServer(m_display);
+    releaseXTestKeyboard();
+    XSync(m_display, False);
+    collectHeldKeys();
+}
+
+void X11KeySynthesizer::press(unsigned keycode, bool withShift)
+{
     const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
-    if (withShift)
+    if (keycode && withShift)
         XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
-    if (withShift)
+    if (keycode) {
+        XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    }
+    if (keycode && withShift)
         XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
     if (m_holding) {
         takeXTestKeyboard();
+        // XTest's keyboard keeps one state for every program's keys: a key another program
+        // holds down there (its press held back) was let go by ours, and its own release, when
+        // it comes, would be dropped as a release of a key already up, leaving the key down for
+        // good once its press is sent on. Pressed again while the keyboard is taken, it reaches
+        // only this connection, which knows it for its own.
+        for (const unsigned code : {keycode, withShift ? unsigned(shift) : 0u})
+            if (m_xtestTaken && code && m_xtestDown[code]) {
+                XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+                ++m_ownPresses[code];
+            }
         XUngrabServer(m_display);
     }
     XSync(m_display, False);
@@ -200,8 +219,11 @@ bool X11KeySynthesizer::isKeyHeld() const
 void X11KeySynthesizer::pressBackspace()
 {
     QMutexLocker lock(&m_mutex);
-    if (m_display)
-        press(XKeysymToKeycode(m_display, XK_BackSpace), false);
+    if (!m_display)
+        return;
+    holdServerForKey();
+    const auto [code, shift] = keyFor(XK_BackSpace);
+    press(code, shift);
 }
 
 std::pair<unsigned, bool> X11KeySynthesizer::keyFor(unsigned long keysym)
@@ -242,9 +264,9 @@ void X11KeySynthesizer::typeCharacter(char32_t character)
     QMutexLocker lock(&m_mutex);
     if (!m_display)
         return;
+    holdServerForKey();
     const auto [code, shift] = keyFor(keysymOf(character));
-    if (code)
-        press(code, shift);
+    press(code, shift);
 }
 
 void X11KeySynthesizer::beginTyping()
@@ -257,6 +279,9 @@ void X11KeySynthesizer::beginTyping()
     // comes between reading which keys are down, taking the keyboards and marking the place.
     XGrabServer(m_display);
     XQueryKeymap(m_display, m_downWhenHeld.data());
+    m_xtestDown.fill(false);
+    m_ownPresses.fill(0);
+    m_heldKeys.clear();
     m_replayedDown.fill(false);
     m_heldKeyboards.clear();
     m_xtestKeyboard = 0;
@@ -297,7 +322,7 @@ bool X11KeySynthesizer::markHeld()
     return true;
 }
 
-void X11KeySynthesizer::replayHeldKeys()
+void X11KeySynthesizer::collectHeldKeys()
 {
     while (XPending(m_display) > 0) {
         XEvent event;
@@ -308,25 +333,43 @@ void X11KeySynthesizer::replayHeldKeys()
         if (cookie.evtype == XI_KeyPress || cookie.evtype == XI_KeyRelease) {
             const auto* key = static_cast<const XIDeviceEvent*>(cookie.data);
             const unsigned code = unsigned(key->detail) & 0xff;
-            if (cookie.evtype == XI_KeyPress) {
-                XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-                m_replayedDown[code] = true;
-            } else if (m_replayedDown[code]) {
-                XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-                m_replayedDown[code] = false;
-            } else if (m_downWhenHeld[code / 8] & (1 << (code % 8))) {
-                // Held before the keyboard was taken, let go since: the core keyboard still
-                // holds it, and a paste would wait for it. XTest's release lets it go there.
-                // A modifier is pressed first as well, so that the keyboard's modifier state
-                // follows; pressed again, any other key would type.
+            const bool down = cookie.evtype == XI_KeyPress;
+            const bool ownPress = down && key->deviceid == m_xtestKeyboard && m_ownPresses[code] > 0;
+            if (ownPress)
+                --m_ownPresses[code];
+            else if (key->deviceid == m_xtestKeyboard)
+                m_xtestDown[code] = down;
+            if (!ownPress && !down && (m_downWhenHeld[code / 8] & (1 << (code % 8)))) {
+                // Down before the keyboards were taken, let go since: the core keyboard still
+                // holds it, so that our own press of it would be dropped, and a paste would
+                // wait for it. XTest's release lets it go there, at once. A modifier is pressed
+                // first as well, so that the keyboard's modifier state follows; pressed again,
+                // any other key would type.
                 if (isModifier(m_display, code))
                     XTestFakeKeyEvent(m_display, code, True, CurrentTime);
                 XTestFakeKeyEvent(m_display, code, False, CurrentTime);
                 m_downWhenHeld[code / 8] = char(m_downWhenHeld[code / 8] & ~(1 << (code % 8)));
+            } else if (!ownPress) {
+                m_heldKeys.push_back({code, down});
             }
         }
         XFreeEventData(m_display, &cookie);
     }
+}
+
+void X11KeySynthesizer::replayHeldKeys()
+{
+    collectHeldKeys();
+    for (const auto& [code, down] : m_heldKeys) {
+        if (down) {
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+            m_replayedDown[code] = true;
+        } else if (m_replayedDown[code]) {
+            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+            m_replayedDown[code] = false;
+        }
+    }
+    m_heldKeys.clear();
 }
 
 void X11KeySynthesizer::finishTyping()

@@ -44,12 +44,18 @@ public:
     [[nodiscard]] std::uint32_t clientBase() const;
 
 private:
+    /// While typing: the server held for one key, with what the keyboards gave until then read.
+    void holdServerForKey();
+    /// Presses and lets go `keycode` (none for 0), and lets the server go after a key's hold.
     void press(unsigned keycode, bool withShift);
     void releaseHeldModifiers();
     /// A keycode that types `keysym` now, and whether Shift is needed; maps a spare one when
     /// the layout has none.
     [[nodiscard]] std::pair<unsigned, bool> keyFor(unsigned long keysym);
     void restoreSpares();
+    /// Reads the keys that the keyboards taken by `beginTyping` gave until now; XTest's keyboard
+    /// is not taken meanwhile, so that a key down before the hold and let go since is let go now.
+    void collectHeldKeys();
     /// Sends on, through XTest, the keys that the keyboards taken by `beginTyping` gave meanwhile.
     void replayHeldKeys();
     /// Takes a keyboard from the core keyboard: its keys come to this connection.
@@ -71,6 +77,12 @@ private:
     std::array<char, 32> m_downWhenHeld{};
     /// The keys pressed again since, not yet let go.
     std::array<bool, 256> m_replayedDown{};
+    /// The keys the taken keyboards gave, in order, not yet sent on: keycode, and press or release.
+    std::vector<std::pair<unsigned, bool>> m_heldKeys;
+    /// The keys other programs hold down on XTest's keyboard, pressed while it was taken.
+    std::array<bool, 256> m_xtestDown{};
+    /// Presses this connection made on XTest's keyboard while it was taken, still to come back.
+    std::array<int, 256> m_ownPresses{};
 
     _XDisplay* m_display = nullptr;
     mutable QMutex m_mutex;
