@@ -151,8 +151,17 @@ private:
 /// on the clipboard: the write then takes the clipboard itself, and says so when it cannot.
 class RefusalHeldBack {
 public:
-    RefusalHeldBack() { previous.store(qInstallMessageHandler(&RefusalHeldBack::handle)); }
-    ~RefusalHeldBack() { qInstallMessageHandler(previous.load()); }
+    // A write made from within a write (a slot of Qt's change signal) finds it held back already.
+    RefusalHeldBack()
+    {
+        if (depth++ == 0)
+            previous.store(qInstallMessageHandler(&RefusalHeldBack::handle));
+    }
+    ~RefusalHeldBack()
+    {
+        if (--depth == 0)
+            qInstallMessageHandler(previous.load());
+    }
     RefusalHeldBack(const RefusalHeldBack&) = delete;
     RefusalHeldBack& operator=(const RefusalHeldBack&) = delete;
 
@@ -172,6 +181,8 @@ private:
         std::fputs(qPrintable(line), stderr);
     }
     static inline std::atomic<QtMessageHandler> previous{nullptr};
+    /// Writes are made on the main thread only.
+    static inline int depth = 0;
 };
 
 /// Marks this program's own reads for the time of one.
