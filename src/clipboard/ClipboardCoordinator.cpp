@@ -463,9 +463,15 @@ bool ClipboardCoordinator::appendToPrevious(const QString& text)
                Notices::Tone::warning, 2.5);
         return false;
     }
-    m_services.monitor.write(entry->value());
+    const bool onClipboard = m_services.monitor.write(entry->value());
     if (m_gestureRepeat && m_gestureRepeat->text == text)
         m_gestureRepeat->joined = entry->id;
+    if (!onClipboard) {
+        notify(QStringLiteral("Appended to the copy before it — another copy took the clipboard meanwhile, so the "
+                              "joined text is in the history only"),
+               Notices::Tone::warning, 2.5);
+        return true;
+    }
     notify(QStringLiteral("Appended to the copy before it — both are on the clipboard"), Notices::Tone::plain, 2.5);
     return true;
 }

@@ -158,20 +158,21 @@ void ClipboardMonitor::record(const Pasteboard::Snapshot& snapshot, const std::o
         }
 }
 
-void ClipboardMonitor::put(const Pasteboard::Contents& contents)
+bool ClipboardMonitor::put(const Pasteboard::Contents& contents)
 {
-    m_pasteboard.write(contents);
+    const bool held = m_pasteboard.write(contents);
     m_lastChangeCount = m_pasteboard.changeCount();
+    return held;
 }
 
-void ClipboardMonitor::write(const QString& text, const std::optional<Formatting>& formatting)
+bool ClipboardMonitor::write(const QString& text, const std::optional<Formatting>& formatting)
 {
     Pasteboard::Contents contents{.text = text};
     if (formatting)
         for (const QString& type : Formatting::types)
             if (const auto shape = formatting->shapes.find(type); shape != formatting->shapes.end())
                 contents.data.emplace_back(type, shape->second);
-    put(contents);
+    return put(contents);
 }
 
 bool ClipboardMonitor::write(const StoredImage& image)

@@ -69,8 +69,9 @@ public:
     /// Whether a read of the clipboard is on its way.
     [[nodiscard]] bool isReading() const { return m_reading; }
 
-    /// Puts the text on the clipboard with the formatting's shapes beside it.
-    void write(const QString& text, const std::optional<Formatting>& formatting = std::nullopt);
+    /// Puts the text on the clipboard with the formatting's shapes beside it; false when the
+    /// clipboard does not hold it afterwards (another application's copy took it meanwhile).
+    bool write(const QString& text, const std::optional<Formatting>& formatting = std::nullopt);
     /// Puts a stored image on the clipboard, with a PNG beside any other type so every
     /// application can paste it; false, and the clipboard untouched, when its file cannot be read.
     bool write(const StoredImage& image);
@@ -94,7 +95,7 @@ private:
     void read(const std::optional<SourceApp>& source, qint64 count);
     /// Hands a change's contents to the callbacks, when it is a copy to keep.
     void record(const Pasteboard::Snapshot& snapshot, const std::optional<SourceApp>& source);
-    void put(const Pasteboard::Contents& contents);
+    bool put(const Pasteboard::Contents& contents);
 
     Pasteboard& m_pasteboard;
     ImageStore& m_images;

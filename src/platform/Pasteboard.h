@@ -92,8 +92,9 @@ public:
     /// What `read` takes, read at once through the calls above.
     [[nodiscard]] Snapshot readNow(const Wanted& wanted) const;
 
-    /// Replaces the clipboard's contents, as one change.
-    virtual void write(const Contents& contents) = 0;
+    /// Replaces the clipboard's contents, as one change. False when the clipboard does not hold
+    /// them once this returns: another application's copy took it as they were written.
+    virtual bool write(const Contents& contents) = 0;
 
     /// The display server's time (milliseconds, wrapping) at which the clipboard got the owner of
     /// what it holds now; 0 where the system does not say. Tells a copy made after a key press
@@ -118,9 +119,9 @@ public:
     std::function<void()> onChange;
 
     /// Puts the text on the clipboard alone, or with rich shapes (type → bytes) beside it.
-    void writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {})
+    bool writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {})
     {
-        write(Contents{.text = text, .data = {shapes.begin(), shapes.end()}});
+        return write(Contents{.text = text, .data = {shapes.begin(), shapes.end()}});
     }
 };
 

@@ -408,6 +408,20 @@ TEST_F(ClipboardCoordinatorTest, ADoubleCopyJoinsTheCopyBeforeItWithinItsWindowO
                      Tone::warning, 2.5}));
 }
 
+TEST_F(ClipboardCoordinatorTest, AJoinWhoseWriteAnotherCopyOvertookIsNotSaidToBeOnTheClipboard)
+{
+    copy(QStringLiteral("first"));
+    coordinator.appendNextCopy();
+    pasteboard.overtakeNextWrite({.text = QStringLiteral("elsewhere")});
+    copy(QStringLiteral("second"));
+    settle();
+    EXPECT_EQ(historyValues(), QStringList{"first\nsecond"});
+    EXPECT_EQ(clipboardText(), "elsewhere");
+    EXPECT_EQ(lastNotice(), (Shown{"Appended to the copy before it — another copy took the clipboard meanwhile, so the "
+                                   "joined text is in the history only",
+                                   Tone::warning, 2.5}));
+}
+
 TEST_F(ClipboardCoordinatorTest, ADoubleCopyLeavesOneEntryTheJoinedOneWhateverOrderItsPartsComeIn)
 {
     // An application copies at each press of Ctrl+C Ctrl+C; the clipboard owner of each copy is

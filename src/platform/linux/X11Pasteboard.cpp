@@ -4,6 +4,7 @@
 #include "platform/linux/X11SelectionReader.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -13,8 +14,14 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <optional>
 
 namespace qb {
 
@@ -138,6 +145,44 @@ private:
     std::shared_ptr<bool> m_readingHere;
     std::shared_ptr<bool> m_read;
     std::shared_future<QByteArray> m_utf8;
+};
+
+/// Holds back, for the time of one own write, Qt's complaint that the server refused its claim
+/// on the clipboard: the write then takes the clipboard itself, and says so when it cannot.
+class RefusalHeldBack {
+public:
+    // A write made from within a write (a slot of Qt's change signal) finds it held back already.
+    RefusalHeldBack()
+    {
+        if (depth++ == 0)
+            previous.store(qInstallMessageHandler(&RefusalHeldBack::handle));
+    }
+    ~RefusalHeldBack()
+    {
+        if (--depth == 0)
+            qInstallMessageHandler(previous.load());
+    }
+    RefusalHeldBack(const RefusalHeldBack&) = delete;
+    RefusalHeldBack& operator=(const RefusalHeldBack&) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, "qt.qpa.clipboard") == 0
+            && message.contains(QLatin1String("Cannot set X11 selection owner")))
+            return;
+        // Another thread's message in the meantime goes where it would have gone.
+        if (const QtMessageHandler handler = previous.load()) {
+            handler(type, context, message);
+            return;
+        }
+        QString line = qFormatLogMessage(type, context, message);
+        line += u'\n';
+        std::fputs(qPrintable(line), stderr);
+    }
+    static inline std::atomic<QtMessageHandler> previous{nullptr};
+    /// Writes are made on the main thread only.
+    static inline int depth = 0;
 };
 
 /// Marks this program's own reads for the time of one.
@@ -290,6 +335,9 @@ X11Pasteboard::X11Pasteboard(QObject* parent)
         m_announces = true;
         m_xfixesEvent = *first;
         m_clipboardAtom = clipboardAtom();
+        const xcb_setup_t* setup = xcb_get_setup(xcbConnection());
+        m_idBase = setup->resource_id_base;
+        m_idMask = setup->resource_id_mask;
         m_reader = std::make_shared<X11SelectionReader>();
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -309,6 +357,8 @@ X11Pasteboard::~X11Pasteboard()
         m_reader->cancelled = true;
     if (m_announces && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (m_clock)
+        xcb_disconnect(m_clock);
 }
 
 bool X11Pasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -316,12 +366,31 @@ bool X11Pasteboard::nativeEventFilter(const QByteArray& eventType, void* message
     if (m_clipboardAtom == 0 || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_SELECTION_CLEAR && m_claimedHere) {
+        // Qt's claim is dated before the one this program made for it, so Qt would take the loss
+        // of an earlier claim, told only now, for the loss of this one and let the contents go:
+        // a loss counts while the server says so.
+        const auto* clear = reinterpret_cast<const xcb_selection_clear_event_t*>(event);
+        if (clear->selection == m_clipboardAtom && clear->owner == m_qtWindow) {
+            if (clipboardOwner() == m_qtWindow)
+                return true;
+            m_claimedHere = false;
+        }
+        return false;
+    }
     if ((event->response_type & 0x7f) != std::uint8_t(m_xfixesEvent + XCB_XFIXES_SELECTION_NOTIFY))
         return false;
     const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
     if (notify->selection == m_clipboardAtom) {
         m_changeTime = notify->selection_timestamp;
         m_previousOwner = std::exchange(m_changeOwner, notify->owner);
+        // Qt owns the clipboard from the window it hears of new owners on; an owner of this
+        // program's is that window.
+        const auto own = [this](std::uint32_t window) { return window != 0 && (window & ~m_idMask) == m_idBase; };
+        if (own(notify->owner))
+            m_qtWindow = notify->owner;
+        else if (m_qtWindow == 0 && own(notify->window))
+            m_qtWindow = notify->window;
     }
     return false;
 }
@@ -491,7 +560,7 @@ std::shared_future<QByteArray> X11Pasteboard::encoded(const QString& text)
     return utf8;
 }
 
-void X11Pasteboard::write(const Contents& contents)
+bool X11Pasteboard::write(const Contents& contents)
 {
     m_lastWriteRead = std::make_shared<bool>(false);
     auto* mime = new OwnWrite(m_readingHere, m_lastWriteRead);
@@ -510,12 +579,96 @@ void X11Pasteboard::write(const Contents& contents)
         mime->setPlainText(*contents.text, encoded(*contents.text));
     mime->setData(ownWriteFormat, m_token);
     const qint64 before = m_changeCount;
-    m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+    {
+        std::optional<RefusalHeldBack> heldBack;
+        if (m_announces)
+            heldBack.emplace();
+        m_clipboard->setMimeData(mime, QClipboard::Clipboard);
+    }
+    // Qt dates its claim by the last event it handled. An application that took the clipboard
+    // after that, before the program has heard of it (the second Ctrl+C of a double copy, while
+    // its join is written), is newer, and the server refuses Qt: the write takes the clipboard
+    // at the server's time now, as Qt's claim would have been dated had it heard.
+    bool held = true;
+    m_claimedHere = false;
+    if (m_announces && current() != mime) {
+        held = m_claimedHere = takeClipboardNow(mime);
+        if (!held)
+            qWarning().noquote() << QStringLiteral(
+                "Quillbarrow: another application took the clipboard as Quillbarrow wrote to it, so what it wrote is not on it");
+    }
     if (m_changeCount == before) {
         ++m_changeCount;
         if (onChange)
             onChange();
     }
+    return held;
+}
+
+std::uint32_t X11Pasteboard::clipboardOwner() const
+{
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection)
+        return 0;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, m_clipboardAtom), nullptr);
+    const std::uint32_t owner = reply ? reply->owner : 0;
+    std::free(reply);
+    return owner;
+}
+
+bool X11Pasteboard::takeClipboardNow(const QMimeData* written)
+{
+    xcb_connection_t* connection = xcbConnection();
+    if (!connection || m_qtWindow == 0)
+        return false;
+    const std::uint32_t now = serverTime();
+    if (now == XCB_CURRENT_TIME)
+        return false;
+    xcb_set_selection_owner(connection, m_qtWindow, m_clipboardAtom, now);
+    // Qt asks the server who owns it, after the claim on the same connection.
+    return current() == written;
+}
+
+std::uint32_t X11Pasteboard::serverTime()
+{
+    if (!m_clock) {
+        xcb_connection_t* clock = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
+        if (xcb_connection_has_error(clock)) {
+            xcb_disconnect(clock);
+            return XCB_CURRENT_TIME;
+        }
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(clock)).data;
+        m_clockWindow = xcb_generate_id(clock);
+        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(clock, XCB_COPY_FROM_PARENT, m_clockWindow, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        m_clock = clock;
+    }
+    // Appending nothing to a property still tells of the change, stamped with the server's time.
+    xcb_change_property(m_clock, XCB_PROP_MODE_APPEND, m_clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+    xcb_flush(m_clock);
+    // A server that does not answer at once leaves the write as Qt made it.
+    QDeadlineTimer deadline(500);
+    while (!deadline.hasExpired()) {
+        xcb_generic_event_t* event = xcb_poll_for_event(m_clock);
+        if (!event) {
+            if (xcb_connection_has_error(m_clock))
+                break;
+            pollfd ready{xcb_get_file_descriptor(m_clock), POLLIN, 0};
+            ::poll(&ready, 1, int(std::max<qint64>(1, deadline.remainingTime())));
+            continue;
+        }
+        const std::uint8_t type = event->response_type & 0x7f;
+        const std::uint32_t time =
+            type == XCB_PROPERTY_NOTIFY ? reinterpret_cast<const xcb_property_notify_event_t*>(event)->time : 0;
+        std::free(event);
+        if (type == 0)
+            break; // an error: the window could not be made or touched
+        if (type == XCB_PROPERTY_NOTIFY)
+            return time;
+    }
+    return XCB_CURRENT_TIME;
 }
 
 } // namespace qb

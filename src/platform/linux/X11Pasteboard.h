@@ -11,6 +11,7 @@
 
 class QClipboard;
 class QMimeData;
+struct xcb_connection_t;
 
 namespace qb {
 
@@ -40,7 +41,10 @@ public:
     [[nodiscard]] QByteArray data(const QString& type) const override;
     [[nodiscard]] QList<QUrl> fileURLs() const override;
     [[nodiscard]] bool holdsOwnWrite() const override;
-    void write(const Contents& contents) override;
+    /// Qt dates its claim on the clipboard by the last event it handled: when another
+    /// application took the clipboard after that, and the program has not heard of it yet, the
+    /// server refuses the claim, and the write takes the clipboard again at the server's time now.
+    bool write(const Contents& contents) override;
     /// Another application's clipboard is read on "app.quillbarrow.clipboard.read"; our own, and
     /// Qt's own without an X display, at once.
     void read(const Wanted& wanted, SnapshotCallback done) override;
@@ -71,7 +75,16 @@ private:
     /// `text` as UTF-8, now or once the encode queue has it.
     std::shared_future<QByteArray> encoded(const QString& text);
     [[nodiscard]] const QMimeData* current() const;
-    /// Takes the time of each new CLIPBOARD owner from the server's notice, before Qt handles it.
+    /// Takes the clipboard for the window Qt serves it from, dated by the server's time now;
+    /// whether the server gave it.
+    bool takeClipboardNow(const QMimeData* written);
+    /// The window that owns the clipboard as the server has it now.
+    [[nodiscard]] std::uint32_t clipboardOwner() const;
+    /// The server's time now, read by touching a property on a connection of our own; 0 when it
+    /// cannot be read.
+    [[nodiscard]] std::uint32_t serverTime();
+    /// Takes the time of each new CLIPBOARD owner from the server's notice, before Qt handles
+    /// it; keeps from Qt the loss of a claim older than the one `takeClipboardNow` made.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     QClipboard* m_clipboard = nullptr;
@@ -82,6 +95,17 @@ private:
     std::uint8_t m_xfixesEvent = 0;
     std::uint32_t m_clipboardAtom = 0;
     std::uint32_t m_changeTime = 0;
+    /// The window Qt owns the clipboard from, which is the one it hears of new owners on: named
+    /// by the server's first notice; 0 before it.
+    std::uint32_t m_qtWindow = 0;
+    /// What Qt's connection's windows have in common: a window with these bits is this program's.
+    std::uint32_t m_idBase = 0;
+    std::uint32_t m_idMask = 0;
+    /// The clipboard was taken by `takeClipboardNow`, later than Qt dates its claim.
+    bool m_claimedHere = false;
+    /// The connection and window `serverTime` uses, made at its first call.
+    xcb_connection_t* m_clock = nullptr;
+    std::uint32_t m_clockWindow = 0;
     /// The window that owns the clipboard since the last change, and the one before it.
     std::uint32_t m_changeOwner = 0;
     std::uint32_t m_previousOwner = 0;

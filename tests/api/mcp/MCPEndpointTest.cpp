@@ -222,11 +222,11 @@ namespace {
 class FailingPasteboard : public MemoryPasteboard {
 public:
     std::function<void()> failure;
-    void write(const Contents& contents) override
+    bool write(const Contents& contents) override
     {
         if (failure)
             std::exchange(failure, nullptr)();
-        MemoryPasteboard::write(contents);
+        return MemoryPasteboard::write(contents);
     }
 };
 

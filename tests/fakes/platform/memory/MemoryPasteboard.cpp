@@ -1,5 +1,7 @@
 #include "platform/memory/MemoryPasteboard.h"
 
+#include <utility>
+
 namespace qb {
 
 QStringList MemoryPasteboard::types() const
@@ -34,11 +36,16 @@ QList<QUrl> MemoryPasteboard::fileURLs() const
     return files;
 }
 
-void MemoryPasteboard::write(const Contents& contents)
+bool MemoryPasteboard::write(const Contents& contents)
 {
     m_contents = contents;
     m_own = true;
     changed();
+    if (std::optional<Contents> overtaking = std::exchange(m_overtaking, std::nullopt)) {
+        copy(std::move(*overtaking));
+        return false;
+    }
+    return true;
 }
 
 void MemoryPasteboard::copy(Contents contents)

@@ -13,7 +13,7 @@ public:
     [[nodiscard]] QByteArray data(const QString& type) const override;
     [[nodiscard]] QList<QUrl> fileURLs() const override;
     [[nodiscard]] bool holdsOwnWrite() const override { return m_own; }
-    void write(const Contents& contents) override;
+    bool write(const Contents& contents) override;
     [[nodiscard]] bool announcesChanges() const override { return m_announces; }
     [[nodiscard]] std::uint32_t changeTime() const override { return m_changeTime; }
     /// The server time the next changes are said to happen at.
@@ -30,6 +30,9 @@ public:
     void copy(const std::map<QString, QByteArray>& representations);
     /// A change the system announces without new contents, as when an own write is heard of late.
     void touch() { changed(); }
+    /// Another application's copy that takes the clipboard as the next write is made: that write
+    /// ends without the clipboard.
+    void overtakeNextWrite(Contents contents) { m_overtaking = std::move(contents); }
 
     /// What the clipboard offers now.
     [[nodiscard]] const Contents& contents() const { return m_contents; }
@@ -38,6 +41,7 @@ private:
     void changed();
 
     Contents m_contents;
+    std::optional<Contents> m_overtaking;
     qint64 m_changeCount = 0;
     bool m_own = false;
     bool m_announces = false;
