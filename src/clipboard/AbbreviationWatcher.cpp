@@ -151,8 +151,10 @@ void AbbreviationWatcher::stopWatching()
 void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
 {
     if (event.kind == KeyWatcher::Event::Kind::typingHeld) {
-        if (const std::shared_ptr<std::promise<QString>> typedOn = std::exchange(m_typedOn, nullptr))
-            typedOn->set_value(std::exchange(m_typedAfter, QString()));
+        if (const std::shared_ptr<std::promise<std::optional<QString>>> typedOn = std::exchange(m_typedOn, nullptr)) {
+            const QString after = std::exchange(m_typedAfter, QString());
+            typedOn->set_value(std::exchange(m_interrupted, false) ? std::nullopt : std::optional(after));
+        }
         return;
     }
     if (event.origin == KeyWatcher::Origin::own)
@@ -205,7 +207,8 @@ void AbbreviationWatcher::handle(const KeyWatcher::Event& event)
 
 void AbbreviationWatcher::interrupt()
 {
-    if (m_isExpanding && !m_typing)
+    // Until the typing holds the keys, what the user does still reaches the application.
+    if (m_isExpanding && (!m_typing || m_typedOn))
         m_interrupted = true;
 }
 
@@ -292,7 +295,7 @@ void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbrevia
             return;
         }
         m_typing = true;
-        m_typedOn = std::make_shared<std::promise<QString>>();
+        m_typedOn = std::make_shared<std::promise<std::optional<QString>>>();
         m_services.paster.replace(count + int(text::characterCount(after)), text + after, [watcher = QPointer(this)] {
             if (!watcher)
                 return;

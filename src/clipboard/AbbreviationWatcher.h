@@ -139,8 +139,9 @@ private:
     /// meanwhile and sends it on after.
     bool m_typing = false;
     /// Until the paster holds the keys back, what the user types on still reaches the
-    /// application: it is told here once the hold is seen in the stream of keys.
-    std::shared_ptr<std::promise<QString>> m_typedOn;
+    /// application: it is told here once the hold is seen in the stream of keys, or that a key
+    /// meanwhile moved the caret or erased into the abbreviation, and nothing may be typed.
+    std::shared_ptr<std::promise<std::optional<QString>>> m_typedOn;
     /// The keys held down since the abbreviation was completed, the completing one first: typing
     /// waits for them, as a key the server holds down for the user would not take our press,
     /// and one let go while the user's keys are held back would stay down.

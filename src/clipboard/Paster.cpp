@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <chrono>
@@ -22,6 +23,13 @@ constexpr std::chrono::microseconds keyInterval{1500};
 Paster::Paster(Services services)
     : m_services(std::move(services)), m_typing(identity::qualified(u".typing"), QThread::HighPriority)
 {
+}
+
+Paster::~Paster()
+{
+    // A quit never waits for a long expansion to be typed to its end: the typing stops at the
+    // next key, and the keys held back go on.
+    m_stopping = true;
 }
 
 bool Paster::isTerminal(const QString& identifier)
@@ -102,29 +110,40 @@ void Paster::replace(int count, const QString& text, std::function<void()> compl
     }
     m_typing.post([this, count, text = QString(text), finish = std::move(finish), typedOn = std::move(typedOn)]() mutable {
         KeySynthesizer& keys = m_services.keys;
-        // The user typing on meanwhile would land inside the expansion.
+        const auto completed = qScopeGuard([&finish] { finish(); });
+        // The user typing on meanwhile would land inside the expansion. Whatever happens below,
+        // the keys held back are sent on and the keyboards given back.
         keys.beginTyping();
+        const auto giveBack = qScopeGuard([&keys] { keys.finishTyping(); });
+        const bool marked = keys.markHeld();
         // What reached the application before the hold stands before the caret: told once the
-        // key watcher has seen every key up to the hold.
-        if (typedOn.valid() && keys.markHeld() && typedOn.wait_for(typedOnWait) == std::future_status::ready) {
+        // key watcher has seen every key up to the hold. Until then nothing is known of what
+        // the erasing would meet, so a hold never told types nothing.
+        bool typing = true;
+        if (typedOn.valid() && marked) {
+            typing = typedOn.wait_for(typedOnWait) == std::future_status::ready;
             try {
-                const QString after = typedOn.get();
-                count += int(text::characterCount(after));
-                text += after;
+                // No value: a key meanwhile moved the caret or erased into the abbreviation.
+                const std::optional<QString> after = typing ? typedOn.get() : std::nullopt;
+                typing = after.has_value();
+                if (typing) {
+                    count += int(text::characterCount(*after));
+                    text += *after;
+                }
             } catch (const std::future_error&) {
                 // Its teller is gone: nothing more was seen.
             }
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; typing && i < count && !m_stopping; ++i) {
             keys.pressBackspace();
             std::this_thread::sleep_for(keyInterval);
         }
-        for (const char32_t character : text.toUcs4()) {
+        for (const char32_t character : typing ? text.toUcs4() : QList<uint>()) {
+            if (m_stopping)
+                break;
             keys.typeCharacter(character);
             std::this_thread::sleep_for(keyInterval);
         }
-        keys.finishTyping();
-        finish();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -27,6 +28,8 @@ public:
     };
 
     explicit Paster(Services services);
+    /// Stops the typing under way at its next key.
+    ~Paster();
 
     /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
     /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal. A key still held
@@ -41,14 +44,18 @@ public:
     static constexpr std::chrono::milliseconds retryInterval{100};
     /// What the user typed on after the characters to erase, between the call to `replace` and
     /// the moment its typing holds the keys back: it stands before the caret too, so it is
-    /// erased with them and typed again after `text`.
-    using TypedOn = std::shared_future<QString>;
-    /// How long the typing, with the keys held back, waits to be told `TypedOn`.
-    static constexpr std::chrono::milliseconds typedOnWait{250};
+    /// erased with them and typed again after `text`. No value when a key meanwhile moved the
+    /// caret or erased into the characters: then nothing is erased or typed.
+    using TypedOn = std::shared_future<std::optional<QString>>;
+    /// How long the typing, with the keys held back, waits to be told `TypedOn`; told later or
+    /// never, it types nothing, as what stands before the caret is not known. Only the keyboards
+    /// are held meanwhile, never the rest of the desktop.
+    static constexpr std::chrono::milliseconds typedOnWait{1000};
     /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
     /// every 1.5 ms; two replaces never mix their keys, and what the user types meanwhile reaches
-    /// the application after them. `completion` runs on the main thread
-    /// afterwards, also when nothing could be typed.
+    /// the application after them. `completion` runs on the main thread afterwards, also when
+    /// nothing could be typed or the synthesizer failed midway; the keyboards are given back on
+    /// every path.
     void replace(int count, const QString& text, std::function<void()> completion = nullptr, TypedOn typedOn = {});
 
     static constexpr int keyReleaseWaitMs = 30'000;
@@ -66,6 +73,7 @@ private:
     Services m_services;
     /// Delayed pastes and completions wait here; gone with the paster, after the queue.
     QObject m_mainThread;
+    std::atomic<bool> m_stopping = false;
     SerialQueue m_typing;
 };
 

@@ -262,10 +262,52 @@ TEST_F(AbbreviationWatcherTest, KeysTypedUntilTheTypingHoldsTheKeyboardAreErased
     const QStringList first = withMark(replacing(5, u"by the way z"_qs));
     EXPECT_EQ(sent(), first);
 
-    // The hold never told (no key watcher sees it): typed as far as it was known.
+    // The hold never told (no key watcher sees it): what stands before the caret is not known,
+    // so nothing is erased or typed.
     synthesizer.onMarkHeld = [] {};
     typeText(u"btw"_qs);
-    EXPECT_EQ(sent().mid(first.size()), withMark(replacing(3, u"by the way"_qs)));
+    EXPECT_EQ(sent().mid(first.size()), (QStringList{"hold", "mark", "finish"}));
+}
+
+// A key that erases into the abbreviation, moves the caret or ends the line in the moment
+// before the typing holds the keys has reached the application: the text stays as the user
+// made it. Keys after the hold are sent on after the expansion by the synthesizer.
+TEST_F(AbbreviationWatcherTest, AnEditBeforeTheTypingHoldsTheKeysLeavesTheAbbreviationAsTyped)
+{
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    struct Case {
+        const char* what;
+        std::vector<Event> before;
+        QStringList sent;
+    };
+    const std::vector<Case> cases{
+        {"BackSpace", {key(backSpace)}, {"hold", "mark", "finish"}},
+        {"Return", {key(returnKey)}, {"hold", "mark", "finish"}},
+        {"Left", {key(left)}, {"hold", "mark", "finish"}},
+        {"a click", {click()}, {"hold", "mark", "finish"}},
+        {"a character taken back", {character('x'), key(backSpace)}, [] {
+             QStringList keys = replacing(3, u"by the way"_qs);
+             keys.insert(1, QStringLiteral("mark"));
+             return keys;
+         }()},
+    };
+    for (const Case& c : cases) {
+        synthesizer.onMarkHeld = [&] {
+            QMetaObject::invokeMethod(&keys, [&] {
+                for (const Event& event : c.before)
+                    keys.play(event);
+                Event held;
+                held.kind = Event::Kind::typingHeld;
+                held.origin = KeyWatcher::Origin::own;
+                keys.play(held);
+            }, Qt::QueuedConnection);
+        };
+        const qsizetype before = synthesizer.sent().size();
+        typeText(u"btw"_qs);
+        EXPECT_EQ(sent().mid(before), c.sent) << c.what;
+        // The run starts afresh after it.
+        keys.play(click());
+    }
 }
 
 TEST_F(AbbreviationWatcherTest, WatchesOnlyWhileSomethingIsArmedAndOutsideExcludedApplications)

@@ -4,6 +4,10 @@
 #include "support/TestSupport.h"
 
 #include <QThread>
+
+#include <atomic>
+#include <optional>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -26,6 +30,37 @@ TEST(Paster, ReplaceErasesThenTypesEachCharacterAndCompletesOnTheMainThread)
     ASSERT_TRUE(qbtest::spinUntil([&] { return completedOn != nullptr; }));
     EXPECT_EQ(completedOn, QThread::currentThread());
     EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
+}
+
+TEST(Paster, TheKeyboardsAreGivenBackAndTheReplaceCompletesWhateverHappensMidText)
+{
+    // A synthesizer that fails midway: what it held is given back, the keys held back go on,
+    // and the next replace is typed whole.
+    MemoryKeySynthesizer keys;
+    keys.onTypeCharacter = [](char32_t character) {
+        if (character == U'b')
+            throw std::runtime_error("the display went away");
+    };
+    Paster paster({keys});
+    int completions = 0;
+    paster.replace(1, QStringLiteral("abc"), [&] { ++completions; });
+    paster.replace(0, QStringLiteral("d"), [&] { ++completions; });
+    ASSERT_TRUE(qbtest::spinUntil([&] { return completions == 2; }));
+    EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "type a", "type b", "finish", "hold", "type d", "finish"}));
+}
+
+TEST(Paster, AReplaceUnderWayStopsAtItsNextKeyWhenThePasterGoes)
+{
+    MemoryKeySynthesizer keys;
+    std::atomic<int> typed = 0;
+    std::optional<Paster> paster(Paster::Services{keys});
+    keys.onTypeCharacter = [&](char32_t) { ++typed; };
+    paster->replace(0, QString(5000, QLatin1Char('x')));
+    ASSERT_TRUE(qbtest::spinUntil([&] { return typed > 0; }));
+    // Typed to its end, the text would take about 7.5 s.
+    paster.reset();
+    EXPECT_LT(typed, 5000);
+    EXPECT_EQ(keys.sent().back(), QStringLiteral("finish"));
 }
 
 TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)

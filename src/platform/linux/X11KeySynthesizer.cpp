@@ -104,6 +104,13 @@ std::uint32_t X11KeySynthesizer::clientBase() const
 
 void X11KeySynthesizer::press(unsigned keycode, bool withShift)
 {
+    // While typing holds the keys, the server is served to this connection alone only for the
+    // moment of each key: other programs' keys sent meanwhile must not land inside the text,
+    // and XTest's keyboard, taken between our keys, must let ours through.
+    if (m_holding) {
+        XGrabServer(m_display);
+        releaseXTestKeyboard();
+    }
     const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
     if (withShift)
         XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
@@ -111,7 +118,35 @@ void X11KeySynthesizer::press(unsigned keycode, bool withShift)
     XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
     if (withShift)
         XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+    if (m_holding) {
+        takeXTestKeyboard();
+        XUngrabServer(m_display);
+    }
     XSync(m_display, False);
+}
+
+bool X11KeySynthesizer::takeKeyboard(int deviceid)
+{
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_KeyPress);
+    XISetMask(bits, XI_KeyRelease);
+    XIEventMask mask{deviceid, int(sizeof bits), bits};
+    return XIGrabDevice(m_display, deviceid, DefaultRootWindow(m_display), CurrentTime, None, XIGrabModeAsync,
+                        XIGrabModeAsync, False, &mask)
+        == GrabSuccess;
+}
+
+void X11KeySynthesizer::takeXTestKeyboard()
+{
+    if (m_xtestKeyboard && !m_xtestTaken)
+        m_xtestTaken = takeKeyboard(m_xtestKeyboard);
+}
+
+void X11KeySynthesizer::releaseXTestKeyboard()
+{
+    if (m_xtestTaken)
+        XIUngrabDevice(m_display, m_xtestKeyboard, CurrentTime);
+    m_xtestTaken = false;
 }
 
 void X11KeySynthesizer::releaseHeldModifiers()
@@ -218,33 +253,34 @@ void X11KeySynthesizer::beginTyping()
     if (!m_display || m_holding)
         return;
     m_holding = true;
-    // Other programs' keys wait as requests, and are taken in order once the server is let go.
+    // Held only until the keyboards are taken and the mark is sent (`markHeld`), so that no key
+    // comes between reading which keys are down, taking the keyboards and marking the place.
     XGrabServer(m_display);
     XQueryKeymap(m_display, m_downWhenHeld.data());
     m_replayedDown.fill(false);
     m_heldKeyboards.clear();
+    m_xtestKeyboard = 0;
+    m_xtestTaken = false;
     if (!m_xiOpcode) {
         XSync(m_display, False);
         return;
     }
     // A keyboard taken by this connection is let loose from the core keyboard for that moment:
-    // its keys come here, while XTest's keyboard, which this program types with, is not taken.
+    // its keys come here. XTest's keyboard, which other programs (xdotool, a remote desktop)
+    // send their keys through, is taken too between our own keys, which go through it as well.
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& device = devices[i];
-        if (device.use != XISlaveKeyboard || QByteArray(device.name).contains("XTEST"))
+        if (device.use != XISlaveKeyboard)
             continue;
-        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-        XISetMask(bits, XI_KeyPress);
-        XISetMask(bits, XI_KeyRelease);
-        XIEventMask mask{device.deviceid, int(sizeof bits), bits};
-        if (XIGrabDevice(m_display, device.deviceid, DefaultRootWindow(m_display), CurrentTime, None, XIGrabModeAsync,
-                         XIGrabModeAsync, False, &mask)
-            == GrabSuccess)
+        if (QByteArray(device.name).contains("XTEST"))
+            m_xtestKeyboard = m_xtestKeyboard ? m_xtestKeyboard : device.deviceid;
+        else if (takeKeyboard(device.deviceid))
             m_heldKeyboards.push_back(device.deviceid);
     }
     XIFreeDeviceInfo(devices);
+    takeXTestKeyboard();
     XSync(m_display, False);
 }
 
@@ -255,7 +291,9 @@ bool X11KeySynthesizer::markHeld()
         return false;
     // This connection was never made impervious to grabs: asking that again changes nothing.
     XTestGrabControl(m_display, False);
-    XFlush(m_display);
+    // The keyboards stay taken; the rest of the desktop goes on.
+    XUngrabServer(m_display);
+    XSync(m_display, False);
     return true;
 }
 
@@ -276,12 +314,15 @@ void X11KeySynthesizer::replayHeldKeys()
             } else if (m_replayedDown[code]) {
                 XTestFakeKeyEvent(m_display, code, False, CurrentTime);
                 m_replayedDown[code] = false;
-            } else if ((m_downWhenHeld[code / 8] & (1 << (code % 8))) && isModifier(m_display, code)) {
+            } else if (m_downWhenHeld[code / 8] & (1 << (code % 8))) {
                 // Held before the keyboard was taken, let go since: the core keyboard still
-                // holds it. Pressed and let go through XTest, a modifier types nothing and is
-                // let go there too. Any other key was waited for before typing began.
-                XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+                // holds it, and a paste would wait for it. XTest's release lets it go there.
+                // A modifier is pressed first as well, so that the keyboard's modifier state
+                // follows; pressed again, any other key would type.
+                if (isModifier(m_display, code))
+                    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
                 XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+                m_downWhenHeld[code / 8] = char(m_downWhenHeld[code / 8] & ~(1 << (code % 8)));
             }
         }
         XFreeEventData(m_display, &cookie);
@@ -293,8 +334,11 @@ void X11KeySynthesizer::finishTyping()
     QMutexLocker lock(&m_mutex);
     if (!m_display || !m_holding)
         return;
-    // The keys that came while typing are sent on while the keyboards are still taken, then
-    // those that came in the moment before they are let go.
+    // The keys that came while typing are sent on with the server held, so that no other
+    // program's key comes between them; then those that came in the moment before the
+    // keyboards are let go.
+    XGrabServer(m_display);
+    releaseXTestKeyboard();
     XSync(m_display, False);
     replayHeldKeys();
     for (const int keyboard : m_heldKeyboards)

@@ -18,10 +18,12 @@ namespace qb {
 /// client's: the key watcher knows this connection's requests as ours. A character the
 /// keyboard layout has no key for is typed through a spare keycode mapped to it, given back
 /// when the synthesizer ends. Without XTest (or without a display) nothing is sent, said once
-/// in the log. While it types, the user's keys are held back and sent on after it: other
-/// programs' keys (xdotool, an input method) are requests, which wait while the server serves
-/// this connection alone; a keyboard's keys are taken from it for that moment (XInput 2) and
-/// pressed again through XTest.
+/// in the log. While it types, the user's keys are held back and sent on after it: every
+/// keyboard, XTest's among them (other programs' keys: xdotool, a remote desktop), is taken
+/// from the core keyboard for that time (XInput 2), its keys come here and are pressed again
+/// through XTest once the text is typed. The server serves this connection alone only for
+/// moments: while the keyboards are taken and the place is marked, for each key typed (XTest's
+/// keyboard is let go for it), and while the held keys are sent on.
 class X11KeySynthesizer : public KeySynthesizer {
 public:
     X11KeySynthesizer();
@@ -50,13 +52,21 @@ private:
     void restoreSpares();
     /// Sends on, through XTest, the keys that the keyboards taken by `beginTyping` gave meanwhile.
     void replayHeldKeys();
+    /// Takes a keyboard from the core keyboard: its keys come to this connection.
+    bool takeKeyboard(int deviceid);
+    void takeXTestKeyboard();
+    void releaseXTestKeyboard();
 
     /// The major opcode of XInput 2, when the server has it; 0 without.
     int m_xiOpcode = 0;
-    /// While typing: the server is served to this connection alone.
+    /// From `beginTyping` to `finishTyping`: the keyboards are taken.
     bool m_holding = false;
-    /// The keyboards taken for the typing.
+    /// The keyboards taken for the typing, XTest's aside.
     std::vector<int> m_heldKeyboards;
+    /// XTest's keyboard, through which our keys and other programs' go; 0 without XInput 2.
+    int m_xtestKeyboard = 0;
+    /// Whether XTest's keyboard is taken now: between our keys while typing.
+    bool m_xtestTaken = false;
     /// The keys down when the keyboards were taken (the server's keymap).
     std::array<char, 32> m_downWhenHeld{};
     /// The keys pressed again since, not yet let go.

@@ -20,6 +20,8 @@ public:
     void typeCharacter(char32_t character) override
     {
         note(QStringLiteral("type ") + QString::fromUcs4(&character, 1));
+        if (onTypeCharacter)
+            onTypeCharacter(character);
     }
     void beginTyping() override { note(QStringLiteral("hold")); }
     void finishTyping() override { note(QStringLiteral("finish")); }
@@ -43,6 +45,9 @@ public:
     bool isAvailable = true;
     /// Called on the typing thread when the hold is marked; unset, no mark is sent.
     std::function<void()> onMarkHeld;
+    /// Called on the typing thread after each character is noted; may throw, as a failing
+    /// display would.
+    std::function<void(char32_t)> onTypeCharacter;
     /// What `isKeyHeld` answers.
     std::atomic<bool> keyHeld = false;
 
