@@ -77,6 +77,33 @@ private:
     std::atomic<long long> m_longestUs{0};
 };
 
+/// The keys the X server holds down now, each by its character where it types one on its own
+/// (its keycode otherwise): a key left down swallows its next press.
+QString keysDown()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    QStringList down;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_query_keymap_reply_t* keymap = xcb_query_keymap_reply(connection, xcb_query_keymap(connection), nullptr);
+    const int codes = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, quint8(codes)), nullptr);
+    if (keymap && mapping) {
+        const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        for (int code = setup->min_keycode; code <= setup->max_keycode; ++code) {
+            if (!(keymap->keys[code / 8] & (1 << (code % 8))))
+                continue;
+            const xcb_keysym_t keysym = keysyms[(code - setup->min_keycode) * mapping->keysyms_per_keycode];
+            down.append(keysym > 0x20 && keysym < 0x7f ? QString(QChar(char16_t(keysym)))
+                                                         : QStringLiteral("keycode %1").arg(code));
+        }
+    }
+    std::free(mapping);
+    std::free(keymap);
+    xcb_disconnect(connection);
+    return down.join(QStringLiteral(", "));
+}
+
 /// 2,000 characters, numbered sentences with capitals and punctuation, so that a chunk lost,
 /// doubled or moved shows where it happened.
 QString longExpansion()
@@ -196,4 +223,8 @@ TEST_F(ExpansionEndToEndWithWindowManager, ALongExpansionTypedStraightOnComesOut
     std::printf("[ typed   ] whole after %lld ms; the other client waited at most %.0f ms over %d round trips\n",
                 static_cast<long long>(took.elapsed()), other.longestMs(), other.answered());
     EXPECT_LT(other.longestMs(), scaledTimeout(1000)) << "the server kept another client waiting";
+    // The keys typed meanwhile are all let go once they are typed: the expansion types the same
+    // letters, and a release of the user's swallowed there would leave the key down.
+    QString down;
+    EXPECT_TRUE(spinUntil([&] { return (down = keysDown()).isEmpty(); }, 5000)) << "keys left down: " << down.toStdString();
 }
