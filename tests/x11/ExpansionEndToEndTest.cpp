@@ -210,6 +210,9 @@ TEST_F(ExpansionEndToEndWithWindowManager, ALongExpansionTypedStraightOnComesOut
     ASSERT_TRUE(armed) << lineEditText(read()).toStdString();
     ASSERT_TRUE(clearClient()) << lineEditText(read()).toStdString();
 
+    // A key left down by whatever ran before would swallow a press here and be blamed below.
+    QString down;
+    ASSERT_TRUE(spinUntil([&] { return (down = keysDown()).isEmpty(); }, 5000)) << "down before typing: " << down.toStdString();
     OtherClient other;
     ASSERT_TRUE(other.connected());
     ASSERT_TRUE(spinUntil([&] { return other.answered() > 0; }, 5000));
@@ -225,6 +228,5 @@ TEST_F(ExpansionEndToEndWithWindowManager, ALongExpansionTypedStraightOnComesOut
     EXPECT_LT(other.longestMs(), scaledTimeout(1000)) << "the server kept another client waiting";
     // The keys typed meanwhile are all let go once they are typed: the expansion types the same
     // letters, and a release of the user's swallowed there would leave the key down.
-    QString down;
     EXPECT_TRUE(spinUntil([&] { return (down = keysDown()).isEmpty(); }, 5000)) << "keys left down: " << down.toStdString();
 }
