@@ -1301,9 +1301,14 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
             put("config.json", "{}");
             put("shell-history.json", "[]");
             put("images/" + unusedImage, "png bytes");
-            for (const char* name : {"", "images"})
+            put("config-damaged-2026-03-09T08-00-00Z.json", "{");
+            // The user's own, beside the program's: a file and a folder of their own.
+            put("notes.txt", "the user's");
+            put("mine/list.txt", "the user's");
+            for (const char* name : {"", "images", "mine"})
                 ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0755), 0);
-            for (const char* name : {"history.json", "config.json", "shell-history.json"})
+            for (const char* name : {"history.json", "config.json", "shell-history.json",
+                                     "config-damaged-2026-03-09T08-00-00Z.json", "notes.txt", "mine/list.txt"})
                 ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
             startUp();
             // Tightened at start, before anything is saved.
@@ -1311,6 +1316,10 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
             EXPECT_EQ(mode(path("images")), 0700u);
             EXPECT_EQ(mode(path("history.json")), 0600u);
             EXPECT_EQ(mode(path("shell-history.json")), 0600u);
+            EXPECT_EQ(mode(path("config-damaged-2026-03-09T08-00-00Z.json")), 0600u);
+            EXPECT_EQ(mode(path("notes.txt")), 0644u);
+            EXPECT_EQ(mode(path("mine")), 0755u);
+            EXPECT_EQ(mode(path("mine/list.txt")), 0644u);
         } else {
             startUp();
         }
@@ -1320,7 +1329,9 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
         EXPECT_EQ(mode(folder.path()), 0700u);
         EXPECT_EQ(mode(path("images")), 0700u);
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
-            EXPECT_EQ(mode(path(name)), 0600u) << name.toStdString();
+            if (name != "notes.txt") {
+                EXPECT_EQ(mode(path(name)), 0600u) << name.toStdString();
+            }
         for (const QString& name : QDir(path("images")).entryList(QDir::Files))
             EXPECT_EQ(mode(path("images/" + name)), 0600u) << name.toStdString();
         EXPECT_TRUE(QFile::exists(path("history.json")));
