@@ -148,17 +148,33 @@ bool AppDelegate::mayQuit()
 {
     saveEverything();
     const QStringList unsaved = m_state.files().unsaved();
-    if (unsaved.isEmpty() || !m_services.alerts)
+    const QStringList heldBack = m_state.files().heldBackWithChanges();
+    if ((unsaved.isEmpty() && heldBack.isEmpty()) || !m_services.alerts)
         return true;
+    QStringList informative;
+    if (!unsaved.isEmpty())
+        informative.append(QStringLiteral("Could not save %1. Quit now and the changes since the last save are lost; "
+                                          "cancel and Quillbarrow keeps running, and saves them as soon as it can "
+                                          "write again.")
+                               .arg(text::joinedWithAnd(unsaved)));
+    if (!heldBack.isEmpty())
+        informative.append(heldBackWords(heldBack));
     return m_services.alerts->confirm(Alerts::Question{
         .message = QStringLiteral("Quit without saving?"),
-        .informative = QStringLiteral("Could not save %1. Quit now and the changes since the last save are lost; "
-                                      "cancel and Quillbarrow keeps running, and saves them as soon as it can "
-                                      "write again.")
-                           .arg(text::joinedWithAnd(unsaved)),
+        .informative = informative.join(u' '),
         .confirm = QStringLiteral("Quit Anyway"),
         .cancelIsDefault = true,
     });
+}
+
+QString AppDelegate::heldBackWords(const QStringList& files)
+{
+    return files.size() == 1
+        ? QStringLiteral("%1 is left as it is in this run, so the changes made to it are lost when Quillbarrow quits.")
+              .arg(files.front())
+        : QStringLiteral("%1 are left as they are in this run, so the changes made to them are lost when Quillbarrow "
+                         "quits.")
+              .arg(text::joinedWithAnd(files));
 }
 
 void AppDelegate::willTerminate()
@@ -169,6 +185,8 @@ void AppDelegate::willTerminate()
         console::say(QStringLiteral("quitting with changes unsaved: %1 could not be written, so each holds what it "
                                     "held before the changes")
                          .arg(text::joinedWithAnd(unsaved)));
+    if (const QStringList heldBack = m_state.files().heldBackWithChanges(); !heldBack.isEmpty())
+        console::say(QStringLiteral("quitting with changes unsaved: ") + heldBackWords(heldBack));
     if (m_services.hotKeys)
         m_services.hotKeys->unregisterAll();
 }

@@ -70,8 +70,8 @@ public:
     void showMenuBarIconRequested(const QStringList& paths);
     /// Files opened with the program: the first is read as an items file, the rest ignored.
     void openFiles(const QStringList& paths);
-    /// The user asked to quit: everything is written at once, and when some of it cannot be,
-    /// the user chooses between quitting all the same and keeping it running (to save once
+    /// The user asked to quit: everything is written at once, and when some of it cannot be (or
+    /// a file left as it is for the run holds changes), the user chooses between quitting all the same and keeping it running (to save once
     /// there is room). Answers whether to quit.
     [[nodiscard]] bool mayQuit();
     /// The program is quitting: everything is written at once and the chords let go; what
@@ -92,6 +92,8 @@ private:
     void observeExternalRequests();
     void showLaunchNotices();
     void notify(const QString& text, Notices::Tone tone, double duration) const;
+    /// What quitting costs the files left as they are in this run.
+    [[nodiscard]] static QString heldBackWords(const QStringList& files);
 
     AppState& m_state;
     Services m_services;

@@ -69,9 +69,12 @@ AppState::~AppState() = default;
 void AppState::startUp()
 {
     // Made owner-only before anything goes in; one left by an older version, or made under a
-    // loose umask, is the owner's alone from now on.
+    // loose umask, is the owner's alone from now on, with the program's files in it. The user's
+    // own files beside them keep the access the user gave them.
     privateFolder::make(dataFolder());
-    privateFolder::tighten(dataFolder());
+    privateFolder::tighten(dataFolder(), [](const QString& name) {
+        return name == QLatin1String("images") || StateFiles::isOwnFile(name);
+    });
     m_files.load();
     m_retention.removeExpired(now());
     m_retention.collectImageFiles();

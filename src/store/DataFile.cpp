@@ -213,8 +213,12 @@ std::optional<QString> DataFile::linkThatCannotBeMade(const QString& path)
     if (target.exists())
         return std::nullopt;
     const QString folder = target.absolutePath();
-    if (!QFileInfo(folder).isDir())
-        return QStringLiteral("it links to “%1”, whose folder does not exist").arg(*behind);
+    struct stat status {};
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return errno == EACCES ? QStringLiteral("it links to “%1”, in a folder Quillbarrow may not open").arg(*behind)
+                               : QStringLiteral("it links to “%1”, whose folder does not exist").arg(*behind);
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("it links to “%1”, where “%2” is a file, not a folder").arg(*behind, folder);
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
         return QStringLiteral("it links to “%1”, in a folder Quillbarrow may not write to").arg(*behind);
     return std::nullopt;

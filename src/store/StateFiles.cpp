@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include <sys/stat.h>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -73,6 +75,59 @@ QString fileName(StateFiles::Saved file)
     return {};
 }
 
+/// What the user loses of a file that is not saved, as the subject of a sentence.
+QString keptWhat(StateFiles::Saved file)
+{
+    switch (file) {
+    case StateFiles::Saved::config:
+        return QStringLiteral("Changes to the configuration");
+    case StateFiles::Saved::history:
+        return QStringLiteral("Copies");
+    case StateFiles::Saved::shellHistory:
+        return QStringLiteral("Commands run from the overlay");
+    }
+    return {};
+}
+
+/// Whether anything is at the path now, links followed.
+bool somethingAt(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+/// Why a write that may only make its file did not: the file it found there was never read.
+const QString unreadFileThere = QStringLiteral("a file Quillbarrow did not read is there now");
+
+/// What the writes of a file may do to it.
+enum Making : int {
+    replaces,
+    /// Not there at launch behind a link that could not be made: made, never replaced.
+    onlyMakes,
+    /// Found there, never read, once the link could be followed: left alone.
+    leavesAlone,
+};
+
+/// Whether a write must leave its file alone, as one that may only make the file and finds one
+/// there that was never read. Asked on the writing queue, just before the write; a write that
+/// lands makes the file the program's own, and the next write replaces it.
+bool leavesFileAlone(std::atomic<int>& making, const QString& path)
+{
+    if (making.load() != onlyMakes)
+        return making.load() == leavesAlone;
+    if (!somethingAt(path))
+        return false;
+    making.store(leavesAlone);
+    return true;
+}
+
+/// After a write that landed.
+void made(std::atomic<int>& making)
+{
+    int expected = onlyMakes;
+    making.compare_exchange_strong(expected, replaces);
+}
+
 /// Writes the bytes unless the file holds them already. A file with nothing to change then never
 /// fails for want of room, so that a full disk names only the files whose changes it holds back.
 bool writeChanges(const QByteArray& bytes, const QString& path, QString* failure)
@@ -91,6 +146,8 @@ StateFiles::StateFiles(AppState& state, std::function<qint64()> steadyClock)
     : m_state(state)
     , m_steadyClock(std::move(steadyClock))
 {
+    for (auto& making : m_making)
+        making = std::make_shared<std::atomic<int>>(replaces);
 }
 
 SerialQueue& StateFiles::historyWriteQueue()
@@ -127,44 +184,70 @@ QString StateFiles::shellHistoryPath() const
     return QDir(m_state.dataFolder()).filePath(QStringLiteral("shell-history.json"));
 }
 
+QString StateFiles::pathOf(Saved file) const
+{
+    return QDir(m_state.dataFolder()).filePath(fileName(file));
+}
+
 // --- loading ------------------------------------------------------------------------------
 
 void StateFiles::load()
 {
     removeUnfinishedWrites();
+    findLinksThatCannotBeMade();
     loadConfig();
     loadHistory();
     tellLinksThatCannotBeMade();
 }
 
-void StateFiles::tellLinksThatCannotBeMade()
+void StateFiles::findLinksThatCannotBeMade()
 {
-    // A link to a file not made yet is written through, making that file; where it cannot be
-    // made, every save fails until it can, and is tried again meanwhile. Told once here, with
-    // why: the notice of the first failed save would say less, so it is not given as well.
-    const struct {
-        QString path;
-        const char* what;
-    } files[] = {
-        {configPath(), "Changes to the configuration"},
-        {historyPath(), "Copies"},
-        {shellHistoryPath(), "Commands run from the overlay"},
-    };
-    for (const auto& file : files) {
-        if (const std::optional<QString> why = DataFile::linkThatCannotBeMade(file.path)) {
-            // What it costs first: a notice too short for a long path still says that.
-            tell(QStringLiteral("%1 are kept only while Quillbarrow runs, and saved once %2 can be made: %3.")
-                     .arg(QString::fromLatin1(file.what), QFileInfo(file.path).fileName(), *why));
-            m_toldSaveFailure = true;
-        }
+    // Such a link is read as a file not made yet, whether it leads round, into a folder that is
+    // missing or into one that may not be opened: there is nothing the program could read, and
+    // it is written, making the file, once the link leads somewhere it can be made. Until then
+    // image files that only the unread files may refer to are kept.
+    for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory}) {
+        std::optional<QString> why = DataFile::linkThatCannotBeMade(pathOf(file));
+        if (!why)
+            continue;
+        m_unmadeLinks[std::size_t(file)] = std::move(why);
+        m_making[std::size_t(file)]->store(onlyMakes);
+        m_keepsImageFiles = true;
     }
 }
 
-namespace {
+bool StateFiles::readAsNotMadeYet(Saved file, DataFile::Read::Status status)
+{
+    if (!m_unmadeLinks[std::size_t(file)])
+        return status == DataFile::Read::Status::missing;
+    if (status != DataFile::Read::Status::read)
+        return true;
+    // Made meanwhile, and read: the program's to replace like any file it read.
+    m_unmadeLinks[std::size_t(file)].reset();
+    m_making[std::size_t(file)]->store(replaces);
+    return false;
+}
 
-/// Whether the program writes a file of this name into the data folder: its three files, their
-/// copies kept aside when damaged, and the vault's public key.
-bool isOwnFile(const QString& name)
+void StateFiles::tellLinksThatCannotBeMade()
+{
+    // Every save of such a file fails until it can be made, and is tried again meanwhile. Told
+    // once here, with why: the notice of the first failed save would say less, so it is not
+    // given as well.
+    for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory}) {
+        const std::optional<QString>& why = m_unmadeLinks[std::size_t(file)];
+        if (!why)
+            continue;
+        // What it costs first: a notice too short for a long path still says that.
+        QString line = QStringLiteral("%1 are kept only while Quillbarrow runs, and saved once %2 can be made: %3.")
+                           .arg(keptWhat(file), fileName(file), *why);
+        if (file == Saved::config && !m_state.settings().hasReviewedRetention)
+            line += ConfigFile::retentionWaitsNote;
+        tell(line);
+        m_toldAtLaunch[std::size_t(file)] = true;
+    }
+}
+
+bool StateFiles::isOwnFile(const QString& name)
 {
     static const QRegularExpression damagedCopy(QStringLiteral(
         "^(config|history|shell-history)-damaged-\\d{4}-\\d{2}-\\d{2}T\\d{2}-\\d{2}-\\d{2}Z(-\\d+)?\\.json$"));
@@ -172,6 +255,8 @@ bool isOwnFile(const QString& name)
         || name == QLatin1String("shell-history.json") || name == QLatin1String(SecretStore::publicKeyFileName)
         || damagedCopy.match(name).hasMatch();
 }
+
+namespace {
 
 /// Removes the files in `folder` that are leftovers of writes to a file whose name `owns` accepts.
 void removeLeftovers(const QString& folder, const std::function<bool(const QString& target)>& owns)
@@ -208,16 +293,21 @@ void StateFiles::removeUnfinishedWrites()
 void StateFiles::loadConfig()
 {
     const DataFile::Read file = DataFile::read(configPath());
+    const bool notMadeYet = readAsNotMadeYet(Saved::config, file.status);
     if (file.status != DataFile::Read::Status::read) {
         Settings settings;
         if (file.status == DataFile::Read::Status::missing) {
             // A first run: the only way onboarding becomes due.
             settings.hasFinishedOnboarding = false;
+        } else if (notMadeYet) {
+            // A link that cannot be followed may yet lead to the user's file: nothing expires on
+            // guessed periods, and no one is onboarded.
+            settings.hasReviewedRetention = false;
         } else {
             // Something is there that may yet be read once the fault is mended: start as a
             // first run would, but onboard no one, expire nothing and never write over it.
             settings.hasReviewedRetention = false;
-            m_configHeldBack = true;
+            m_heldBack[std::size_t(Saved::config)] = true;
             m_keepsImageFiles = true;
             const QString summary = ConfigFile::unreadableSummary + ConfigFile::retentionWaitsNote;
             say(summary);
@@ -258,7 +348,7 @@ void StateFiles::keepDamagedConfig(const QByteArray& bytes, const QString& summa
         m_state.setLoadWarning(AppState::LoadWarning{summary, QUrl::fromLocalFile(copy)});
         return;
     }
-    m_configHeldBack = true;
+    m_heldBack[std::size_t(Saved::config)] = true;
     say(QStringLiteral("could not keep a copy of config.json as %1: %2").arg(QFileInfo(copy).fileName(), failure));
     say(summary + ConfigFile::heldBackNote);
     m_state.setLoadWarning(AppState::LoadWarning{summary + ConfigFile::heldBackNote, std::nullopt});
@@ -279,7 +369,7 @@ void StateFiles::loadHistory()
 void StateFiles::readShellHistoryFile()
 {
     const DataFile::Read shell = DataFile::read(shellHistoryPath());
-    if (shell.status == DataFile::Read::Status::missing)
+    if (readAsNotMadeYet(Saved::shellHistory, shell.status))
         return;
     if (shell.status == DataFile::Read::Status::read) {
         if (std::optional<QStringList> commands = ShellHistory::decode(shell.bytes)) {
@@ -295,7 +385,7 @@ void StateFiles::readShellHistoryFile()
     if (copy) {
         tell(emptyShellHistorySummary + keptCopyNote.arg(*copy));
     } else {
-        m_shellHistoryHeldBack = true;
+        m_heldBack[std::size_t(Saved::shellHistory)] = true;
         tell(emptyShellHistorySummary + heldBackShellHistoryNote);
     }
 }
@@ -319,7 +409,7 @@ void StateFiles::readHistoryFile()
     HistoryFile::Reader reader;
     const DataFile::Read::Status status = DataFile::readInPieces(
         historyPath(), historyReadPieceBytes, [&](QByteArrayView piece) { return reader.feed(piece); });
-    if (status == DataFile::Read::Status::missing)
+    if (readAsNotMadeYet(Saved::history, status))
         return;
     std::optional<HistoryFile::Reading> reading;
     if (status == DataFile::Read::Status::read)
@@ -339,7 +429,7 @@ void StateFiles::readHistoryFile()
     if (copy) {
         tell(summary + keptCopyNote.arg(*copy));
     } else {
-        m_historyHeldBack = true;
+        m_heldBack[std::size_t(Saved::history)] = true;
         tell(summary + heldBackHistoryNote);
     }
     if (reading)
@@ -383,14 +473,24 @@ void StateFiles::startSaving()
 
     // Each subscription hears the current value at once, so every file is rewritten once
     // shortly after start-up: that is what first creates "config.json" after a first run.
-    const auto restartConfig = [this] { m_configSaveTimer->start(); };
+    const auto restartConfig = [this] {
+        m_changedSinceStart[std::size_t(Saved::config)] = true;
+        m_configSaveTimer->start();
+    };
     for (auto changed : {&AppState::settingsChanged, &AppState::actionsChanged, &AppState::actionFoldersChanged,
                          &AppState::triggersChanged, &AppState::triggerFoldersChanged,
                          &AppState::abbreviationsChanged, &AppState::variablesChanged, &AppState::themesChanged})
         subscribe(&m_state, changed, &m_state, restartConfig);
-    subscribe(&m_state, &AppState::historyChanged, &m_state,
-              [this] { m_historySaveTimer->start(int(m_historySchedule.changed(m_steadyClock()))); });
-    subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] { m_shellHistorySaveTimer->start(); });
+    subscribe(&m_state, &AppState::historyChanged, &m_state, [this] {
+        m_changedSinceStart[std::size_t(Saved::history)] = true;
+        m_historySaveTimer->start(int(m_historySchedule.changed(m_steadyClock())));
+    });
+    subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] {
+        m_changedSinceStart[std::size_t(Saved::shellHistory)] = true;
+        m_shellHistorySaveTimer->start();
+    });
+    // The subscriptions' first calls were what the files hold already.
+    m_changedSinceStart = {};
 }
 
 namespace {
@@ -427,7 +527,7 @@ struct StateFiles::ConfigWrite {
 
 void StateFiles::saveConfig(bool synchronously)
 {
-    if (!m_loaded || m_configHeldBack)
+    if (!m_loaded || m_heldBack[std::size_t(Saved::config)])
         return;
     // Copying the lists shares their strings; the encoding, which reads every one, happens on
     // the queue.
@@ -471,7 +571,8 @@ void StateFiles::saveConfig(bool synchronously)
     const quint64 serial = ++m_configSaves;
     auto write = std::make_shared<const ConfigWrite>(ConfigWrite{std::move(config), serial, outcome, stamp});
     m_configOnItsWay = write;
-    configWriteQueue().post([write = std::move(write), path = configPath(), outcome, stamp, alive, serial] {
+    configWriteQueue().post([write = std::move(write), path = configPath(), outcome, stamp, alive, serial,
+                             making = m_making[std::size_t(Saved::config)]] {
         QByteArray bytes;
         try {
             bytes = write->config.encoded();
@@ -479,9 +580,13 @@ void StateFiles::saveConfig(bool synchronously)
             return;
         }
         QString failure;
-        const bool written = writeChanges(bytes, path, &failure);
-        if (written)
+        bool written = false;
+        if (leavesFileAlone(*making, path)) {
+            failure = unreadFileThere;
+        } else if ((written = writeChanges(bytes, path, &failure))) {
+            made(*making);
             *stamp = FileStamp::of(path);
+        }
         *outcome = written ? std::nullopt : std::optional<QString>(failure);
         if (alive.expired() || !QCoreApplication::instance())
             return;
@@ -518,7 +623,7 @@ void StateFiles::configSaveFinished(quint64 serial, const std::optional<QString>
 
 void StateFiles::saveHistory(bool synchronously)
 {
-    if (!m_loaded || m_historyHeldBack)
+    if (!m_loaded || m_heldBack[std::size_t(Saved::history)])
         return;
     const quint64 revision = m_state.historyRevision();
     if (synchronously && m_historyRevisionAsked == revision && m_lastHistoryOutcome) {
@@ -539,17 +644,24 @@ void StateFiles::saveHistory(bool synchronously)
     std::weak_ptr<StateFiles*> alive = synchronously ? std::weak_ptr<StateFiles*>() : m_alive;
     const quint64 serial = ++m_historySaves;
     const QList<Entry> snapshot = m_state.historySnapshot();
-    historyWriteQueue().post([snapshot, path = historyPath(), outcome, alive, serial] {
-        // Written piece by piece as it is encoded, and only where it differs from the file: the
-        // save after start-up usually finds the file as it would write it.
-        DataFile::ChangeWriter writer(path);
-        try {
-            HistoryFile::encodeInto(snapshot, [&](QByteArrayView piece) { writer.append(piece); });
-        } catch (const JsonError&) {
-            return;
+    historyWriteQueue().post([snapshot, path = historyPath(), outcome, alive, serial,
+                              making = m_making[std::size_t(Saved::history)]] {
+        if (leavesFileAlone(*making, path)) {
+            *outcome = unreadFileThere;
+        } else {
+            // Written piece by piece as it is encoded, and only where it differs from the file:
+            // the save after start-up usually finds the file as it would write it.
+            DataFile::ChangeWriter writer(path);
+            try {
+                HistoryFile::encodeInto(snapshot, [&](QByteArrayView piece) { writer.append(piece); });
+            } catch (const JsonError&) {
+                return;
+            }
+            if (writer.commit())
+                made(*making);
+            else
+                *outcome = writer.failure();
         }
-        if (!writer.commit())
-            *outcome = writer.failure();
         if (alive.expired() || !QCoreApplication::instance())
             return;
         // Told back, never waited for: the state's thread learns what the file now holds.
@@ -575,6 +687,12 @@ void StateFiles::historySaveFinished(quint64 serial, const QList<Entry>& written
         return;
     m_historySaveAnswered = serial;
     saveFinished(Saved::history, failure);
+    if (isHeldBack(Saved::history)) {
+        // Nothing more will be written: what waits has the history as it is.
+        for (const auto& then : std::exchange(m_afterHistoryWritten, {}))
+            then(m_state.historySnapshot());
+        return;
+    }
     // What waits for the file to hold the state is told once the last write asked for landed;
     // a failed one is tried again, and that write tells.
     if (failure || serial != m_historySaves || m_afterHistoryWritten.empty())
@@ -585,7 +703,7 @@ void StateFiles::historySaveFinished(quint64 serial, const QList<Entry>& written
 
 void StateFiles::whenHistoryWritten(std::function<void(const QList<Entry>& written)> then)
 {
-    if (!m_loaded || m_historyHeldBack) {
+    if (!m_loaded || m_heldBack[std::size_t(Saved::history)]) {
         then(m_state.historySnapshot());
         return;
     }
@@ -595,38 +713,44 @@ void StateFiles::whenHistoryWritten(std::function<void(const QList<Entry>& writt
 
 void StateFiles::saveShellHistory()
 {
-    if (!m_loaded || m_shellHistoryHeldBack)
+    if (!m_loaded || m_heldBack[std::size_t(Saved::shellHistory)])
         return;
     QString failure;
-    const bool written = writeChanges(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), &failure);
+    std::atomic<int>& making = *m_making[std::size_t(Saved::shellHistory)];
+    bool written = false;
+    if (leavesFileAlone(making, shellHistoryPath()))
+        failure = unreadFileThere;
+    else if ((written = writeChanges(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), &failure)))
+        made(making);
     saveFinished(Saved::shellHistory, written ? std::nullopt : std::optional<QString>(failure));
 }
 
 void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
 {
-    bool& failing = m_failing[std::size_t(file)];
+    const std::size_t index = std::size_t(file);
+    if (m_making[index]->load() == leavesAlone) {
+        holdBackFoundFile(file);
+        return;
+    }
+    bool& failing = m_failing[index];
     if (!failure) {
         if (!failing)
             return;
         failing = false;
-        if (std::find(m_failing.begin(), m_failing.end(), true) != m_failing.end())
-            return;
-        // Every file holds what the state holds again.
-        if (m_retryTimer)
-            m_retryTimer->stop();
-        m_retryDelayMs = saveRetryFirstDelayMs;
-        if (m_toldSaveFailure)
-            qWarning().noquote() << QStringLiteral("Quillbarrow: saving works again; every file is saved");
-        m_toldSaveFailure = false;
+        // Made at last: a later failure of this file is news again.
+        m_toldAtLaunch[index] = false;
+        m_unmadeLinks[index].reset();
+        afterFailuresEnded();
         return;
     }
     failing = true;
-    m_failures[std::size_t(file)] = *failure;
+    m_failures[index] = *failure;
     if (m_retryTimer && !m_retryTimer->isActive()) {
         m_retryTimer->start(m_retryDelayMs);
         m_retryDelayMs = std::min(m_retryDelayMs * 2, saveRetryLongestDelayMs);
     }
-    if (m_toldSaveFailure)
+    // A failure told at launch is not told again, and keeps no other file's quiet.
+    if (m_toldAtLaunch[index] || m_toldSaveFailure)
         return;
     m_toldSaveFailure = true;
     // One full disk fails every file: the user hears of it once, not once a file or a retry.
@@ -637,6 +761,54 @@ void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
     Q_EMIT m_state.saveFailed(QStringLiteral("Could not save %1: %2. The file is left as it was; your changes are "
                                              "kept and will be saved when Quillbarrow can write again.")
                                   .arg(name, *failure));
+}
+
+void StateFiles::afterFailuresEnded()
+{
+    const auto failingUntold = [this] {
+        for (std::size_t i = 0; i < m_failing.size(); ++i)
+            if (m_failing[i] && !m_toldAtLaunch[i])
+                return true;
+        return false;
+    };
+    const bool anyFailing = std::find(m_failing.begin(), m_failing.end(), true) != m_failing.end();
+    if (!anyFailing) {
+        if (m_retryTimer)
+            m_retryTimer->stop();
+        m_retryDelayMs = saveRetryFirstDelayMs;
+    }
+    // The spell of failures the user heard of is over once only files told at launch still fail.
+    if (!m_toldSaveFailure || failingUntold())
+        return;
+    if (!anyFailing)
+        qWarning().noquote() << QStringLiteral("Quillbarrow: saving works again; every file is saved");
+    m_toldSaveFailure = false;
+}
+
+void StateFiles::holdBackFoundFile(Saved file)
+{
+    const std::size_t index = std::size_t(file);
+    if (m_heldBack[index])
+        return;
+    m_heldBack[index] = true;
+    m_unmadeLinks[index].reset();
+    m_toldAtLaunch[index] = false;
+    m_failing[index] = false;
+    const QString line = QStringLiteral("%1 now leads to a file Quillbarrow did not read at start, so that file is "
+                                        "left as it is. %2 are kept only while Quillbarrow runs.")
+                             .arg(fileName(file), keptWhat(file));
+    say(line);
+    Q_EMIT m_state.saveFailed(line);
+    afterFailuresEnded();
+}
+
+QStringList StateFiles::heldBackWithChanges() const
+{
+    QStringList out;
+    for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory})
+        if (isHeldBack(file) && m_changedSinceStart[std::size_t(file)])
+            out.append(fileName(file));
+    return out;
 }
 
 QStringList StateFiles::unsaved() const

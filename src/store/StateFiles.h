@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/Entry.h"
+#include "store/DataFile.h"
 #include "store/SaveSchedule.h"
 #include "util/SerialQueue.h"
 
@@ -10,6 +11,7 @@
 #include <QTimer>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +25,10 @@ class AppState;
 /// (settings and the user's lists), "history.json" and "shell-history.json". A file that was
 /// there but could not be read whole is kept aside, or else never written over. A save that
 /// fails (a full disk) leaves the file as it was and is tried again, later and later, until it
-/// succeeds; the state in memory stays as it is meanwhile, and the user hears of it once.
+/// succeeds; the state in memory stays as it is meanwhile, and the user hears of it once. A
+/// file that is a link leading nowhere it can be made (round, into a missing folder or one that
+/// may not be opened) is told at launch and saved as soon as it can be made; a file found there
+/// then, never read, is left alone for the run.
 class StateFiles {
 public:
     /// The files the state saves.
@@ -63,6 +68,11 @@ public:
     /// Where the history file of a data folder is.
     [[nodiscard]] static QString historyPathIn(const QString& dataFolder);
     [[nodiscard]] QString shellHistoryPath() const;
+    [[nodiscard]] QString pathOf(Saved file) const;
+
+    /// Whether the program writes a file of this name into the data folder: its three files,
+    /// their copies kept aside when damaged, and the vault's public key.
+    [[nodiscard]] static bool isOwnFile(const QString& name);
 
     /// Reads the files into the state.
     void load();
@@ -107,6 +117,12 @@ public:
     /// The files whose last save failed, each named with why ("history.json (No space left on
     /// device)"): what they hold is behind the state.
     [[nodiscard]] QStringList unsaved() const;
+    /// The files left as they are for this run (not read whole and not kept aside, or found
+    /// there unread once a link could be followed) whose contents changed since the launch:
+    /// those changes are lost at quitting.
+    [[nodiscard]] QStringList heldBackWithChanges() const;
+    /// Whether nothing is written to the file in this run.
+    [[nodiscard]] bool isHeldBack(Saved file) const { return m_heldBack[std::size_t(file)]; }
 
     /// What the user is told at launch of "history.json" and "shell-history.json" when they
     /// could not be read whole, in that order, then of each file that is a link to a file that
@@ -118,8 +134,16 @@ private:
     /// Deletes the new files of writes into the data folder that never finished, and those of
     /// writes through its links beside the files they lead to; no other file.
     void removeUnfinishedWrites();
+    /// Finds, for each file that is a link to a file that cannot be made, why it cannot be made.
+    void findLinksThatCannotBeMade();
+    /// Whether a file read with `status` starts empty as one not made yet: missing, or a link
+    /// found at launch to lead nowhere it can be followed.
+    bool readAsNotMadeYet(Saved file, DataFile::Read::Status status);
     /// Tells, for each file that is a link to a file that cannot be made, why it cannot be saved.
     void tellLinksThatCannotBeMade();
+    /// A file made through a link turned up there once the link could be followed, and it was
+    /// never read: it is left alone for the run, and the user told.
+    void holdBackFoundFile(Saved file);
     void loadConfig();
     /// Keeps the bytes beside the file and says what was lost; when no copy can be kept, the
     /// file is left alone for the run.
@@ -145,6 +169,9 @@ private:
     /// The same for the configuration's write numbered `serial`.
     void configSaveFinished(quint64 serial, const std::optional<QString>& failure);
     void retryFailedSaves();
+    /// After a file stopped failing: the retries stop once none fails, and the failures the
+    /// user heard of are over once only files told at launch still fail.
+    void afterFailuresEnded();
 
     AppState& m_state;
     std::function<qint64()> m_steadyClock;
@@ -173,17 +200,30 @@ private:
     /// with nothing changed) writes nothing and encodes nothing.
     std::shared_ptr<const ConfigWrite> m_configWritten;
     int m_retryDelayMs = saveRetryFirstDelayMs;
-    /// Set once the user has been told that saving fails, until every file is saved again.
+    /// Set once the user has been told that saving fails, until every file is saved again but
+    /// those whose failure was told at launch.
     bool m_toldSaveFailure = false;
     /// Lets a history write finishing on its queue find out whether these files are still there.
     std::shared_ptr<StateFiles*> m_alive = std::make_shared<StateFiles*>(this);
     QStringList m_launchWarnings;
     SaveSchedule m_historySchedule{historySaveDelayMs, historySaveLongestWaitMs};
-    /// Set when "config.json" or "history.json" is there but was not read whole and no copy
-    /// of it could be kept: saving would destroy what the user may still recover.
-    bool m_configHeldBack = false;
-    bool m_historyHeldBack = false;
-    bool m_shellHistoryHeldBack = false;
+    /// Set for a file that is there but was not read whole and of which no copy could be kept,
+    /// or that a link made in the run leads to: saving would destroy what the user may still
+    /// recover, so nothing is written to it in this run.
+    std::array<bool, 3> m_heldBack{};
+    /// Why each file that is a link to a file that cannot be made cannot be made, as found at
+    /// launch; such a file is read as not there yet and written once it can be made.
+    std::array<std::optional<QString>, 3> m_unmadeLinks;
+    /// Whether a file's failure to save was told at launch, until it is saved: its failures are
+    /// not told again, and tell nothing of another file's.
+    std::array<bool, 3> m_toldAtLaunch{};
+    /// For each file, whether its writes may only make it: one not there at launch behind a
+    /// link that could not be made must not replace a file that turns up there once the link is
+    /// mended, which the program never read. Read and set by the writes on their queues.
+    std::array<std::shared_ptr<std::atomic<int>>, 3> m_making;
+    /// Whether what each file holds changed since loading was over: a file held back loses
+    /// those changes at quitting.
+    std::array<bool, 3> m_changedSinceStart{};
     bool m_keepsImageFiles = false;
     std::vector<std::function<void(const QList<Entry>&)>> m_afterHistoryWritten;
 };

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,24 @@ void syncFolderOf(const QByteArray& path)
     ::close(fd);
 }
 
+/// The path with its folder as the system finds it, links and ".." resolved in the order the
+/// kernel meets them: "share/Quillbarrow/../../sync/x" where "share" is a link leads into the
+/// folder above the link's target, not the one above the link. Unchanged when the folder cannot
+/// be found (it is missing, or may not be searched).
+QByteArray inRealFolder(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    char* real = ::realpath(folder.constData(), nullptr);
+    if (!real)
+        return path;
+    QByteArray resolved(real);
+    std::free(real);
+    if (!resolved.endsWith('/'))
+        resolved += '/';
+    return resolved + path.mid(slash + 1);
+}
+
 /// Follows links as the kernel would, to the file the last of them names (which need not exist
 /// yet: it is then made). Answers the error number when the links lead round or cannot be read.
 int followLinks(QByteArray& path)
@@ -67,6 +86,9 @@ int followLinks(QByteArray& path)
             const qsizetype slash = path.lastIndexOf('/');
             path = (slash < 0 ? QByteArray() : path.left(slash + 1)) + link;
         }
+        // Whoever reads the path next by its text (a folder's name, the files beside it) must
+        // find the folder the kernel finds.
+        path = inRealFolder(path);
     }
 }
 

@@ -52,7 +52,8 @@ public:
     /// A target's name as the name of its new file holds it: whole, or cut short when very long.
     [[nodiscard]] static QString nameInNewFile(const QString& targetName);
     /// The file a write to `path` replaces: `path` itself, or the file the last of its links names,
-    /// which need not exist yet. Nothing when the links lead round or cannot be read; `error`,
+    /// which need not exist yet; once a link was followed, its folder is named as the system
+    /// finds it (its own links resolved). Nothing when the links lead round or cannot be read; `error`,
     /// when given, then holds the system's error number.
     [[nodiscard]] static std::optional<QString> fileBehind(const QString& path, int* error = nullptr);
 

@@ -27,9 +27,10 @@ bool make(const QString& folder)
     return errno == EEXIST && ::stat(name.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-void tighten(const QString& folder)
+void tighten(const QString& folder, const std::function<bool(const QString& name)>& owns)
 {
     // By descriptor, folder by folder: a name swapped for a link on the way is never followed.
+    // Only the top folder holds what is not all the program's own.
     std::vector<int> pending;
     const int top = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (top < 0)
@@ -38,6 +39,7 @@ void tighten(const QString& folder)
     while (!pending.empty()) {
         const int fd = pending.back();
         pending.pop_back();
+        const bool mixed = fd == top;
         struct stat status {};
         if (::fstat(fd, &status) == 0 && (status.st_mode & 077))
             ::fchmod(fd, status.st_mode & 0700);
@@ -49,6 +51,8 @@ void tighten(const QString& folder)
         while (const dirent* item = ::readdir(listing)) {
             const char* name = item->d_name;
             if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            if (mixed && !owns(QFile::decodeName(name)))
                 continue;
             struct stat entry {};
             if (::fstatat(fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0)

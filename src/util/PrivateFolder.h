@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace qb::privateFolder {
 
 // The data folder holds what people copy, passwords included: it and everything in it are the
@@ -11,9 +13,11 @@ namespace qb::privateFolder {
 /// Answers whether it is there.
 bool make(const QString& folder);
 
-/// Takes group and other access away from the folder and from everything in it at any depth.
-/// Links are not followed, and nothing that is no folder or regular file is touched.
-void tighten(const QString& folder);
+/// Takes group and other access away from the folder and from what `owns` names among what it
+/// holds: a file so named, and a folder so named with everything in it at any depth. Everything
+/// else in the folder is left as it is. Links are not followed, and nothing that is no folder or
+/// regular file is touched.
+void tighten(const QString& folder, const std::function<bool(const QString& name)>& owns);
 
 /// The access a file in the folder is made with: read and write for the owner.
 inline constexpr unsigned fileMode = 0600;

@@ -323,6 +323,53 @@ TEST_F(Delegate, AQuitOnAFullDiskNamesOnlyTheFilesWhoseChangesWouldBeLost)
                     "and saves them as soon as it can write again.");
 }
 
+// Links that lead round are told once at launch; a quit names both files, whose saves are tried
+// until the links are mended, and a file left as it is for the run is named with what it costs.
+TEST_F(Delegate, AQuitNamesTheFilesALinkLeavesUnsavedAndThoseLeftAsTheyAre)
+{
+    ASSERT_TRUE(QFile::link(folder.filePath("history.json"), folder.filePath("config.json")));
+    ASSERT_TRUE(QFile::link(folder.filePath("config.json"), folder.filePath("history.json")));
+    launch();
+    ASSERT_EQ(notices->shown.size(), 2u) << "the retention notice, then the links";
+    EXPECT_EQ(notices->shown.back().text, state->files().launchWarnings().join(u' '));
+    EXPECT_FALSE(notices->shown.back().text.contains("will not be saved")) << notices->shown.back().text.toStdString();
+
+    qbtest::ScriptedAlerts alerts;
+    delegate.emplace(*state, AppDelegate::Services{.notices = notices, .alerts = &alerts});
+    state->recording().record("copied while the links lead round");
+    EXPECT_FALSE(delegate->mayQuit());
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
+    EXPECT_EQ(alerts.asked[0].message, "Quit without saving?");
+    EXPECT_EQ(alerts.asked[0].informative,
+              "Could not save config.json (" + loop + ") and history.json (" + loop
+                  + "). Quit now and the changes since the last save are lost; cancel and Quillbarrow keeps running, "
+                    "and saves them as soon as it can write again.");
+
+    // The history's link mended to a file of the user's: that file is left alone, and the quit
+    // says its changes are lost whatever the answer.
+    for (const char* name : {"config.json", "history.json"})
+        ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+    ASSERT_TRUE(QFile::link(folder.filePath("config.json"), folder.filePath("config.json")));
+    ASSERT_TRUE(qbtest::writeFile(folder.filePath("the-users.json"), "[]"));
+    ASSERT_TRUE(QFile::link(folder.filePath("the-users.json"), folder.filePath("history.json")));
+    alerts.asked.clear();
+    EXPECT_FALSE(delegate->mayQuit());
+    ASSERT_EQ(alerts.asked.size(), 1u);
+    EXPECT_EQ(alerts.asked[0].informative,
+              "Could not save config.json (" + loop
+                  + "). Quit now and the changes since the last save are lost; cancel and Quillbarrow keeps running, "
+                    "and saves them as soon as it can write again. history.json is left as it is in this run, so the "
+                    "changes made to it are lost when Quillbarrow quits.");
+    EXPECT_EQ(qbtest::readFile(folder.filePath("the-users.json")), "[]");
+    ::testing::internal::CaptureStderr();
+    delegate->willTerminate();
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_TRUE(said.contains("Quillbarrow: quitting with changes unsaved: history.json is left as it is in this "
+                              "run, so the changes made to it are lost when Quillbarrow quits.\n"))
+        << said.toStdString();
+}
+
 TEST_F(Delegate, TheQuitAlertOnScreenAnswersReturnWithCancel)
 {
     launch(R"({"settings": {"hasReviewedRetention": true, "retention": {}}})");

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <map>
 #include <vector>
@@ -326,6 +328,115 @@ TEST(Program, DataFilesLinkedToFilesNotMadeYetAreMadeThroughTheLinksAndReadBack)
     }
     EXPECT_TRUE(qbtest::readFile(QDir(sync.path()).filePath("history.json")).startsWith("["));
     EXPECT_TRUE(qbtest::readFile(QDir(sync.path()).filePath("config.json")).contains("\"settings\""));
+}
+
+// Links that lead where no file can be made: each file is told in one line at launch, a quit
+// names what it could not write, and once the links are mended the files are made through them.
+TEST(Program, DataFilesLinkedWhereNoFileCanBeMadeAreToldOnceNamedAtQuittingAndMadeOnceMended)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(const Home&, const QDir& sync)> layOut;
+        const char* failure;
+    } cases[] = {
+        {"links that lead round",
+         [](const Home& home, const QDir&) {
+             EXPECT_TRUE(QFile::link(home.dataFile("history.json"), home.dataFile("config.json")));
+             EXPECT_TRUE(QFile::link(home.dataFile("config.json"), home.dataFile("history.json")));
+         },
+         std::strerror(ELOOP)},
+        {"a file where a folder should be",
+         [](const Home& home, const QDir& sync) {
+             EXPECT_TRUE(qbtest::writeFile(sync.filePath("files"), "a file"));
+             for (const char* name : {"config.json", "history.json"})
+                 EXPECT_TRUE(QFile::link(sync.filePath(QStringLiteral("files/") + name), home.dataFile(name)));
+         },
+         std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
+        ASSERT_TRUE(QDir().mkpath(home.folder.filePath("sync")));
+        const QDir sync(QFileInfo(home.folder.filePath("sync")).canonicalFilePath());
+        c.layOut(home, sync);
+        {
+            Program first(home.environment());
+            QString told;
+            ASSERT_TRUE(qbtest::spinUntil([&] {
+                told += QString::fromUtf8(first.process.readAllStandardError());
+                return told.contains("Copies are kept only while Quillbarrow runs");
+            }, qbtest::scaledTimeout(15000))) << told.toStdString();
+            first.signal(SIGTERM);
+            ASSERT_TRUE(first.finished());
+            EXPECT_EQ(first.process.exitCode(), 0);
+            told += QString::fromUtf8(first.process.readAllStandardError());
+            const QStringList lines = told.split(u'\n', Qt::SkipEmptyParts);
+            for (const QString name : {"config.json", "history.json"}) {
+                const qsizetype launchLines = std::count_if(lines.begin(), lines.end(), [&](const QString& line) {
+                    return line.contains(name) && !line.startsWith("Quillbarrow: quitting");
+                });
+                EXPECT_EQ(launchLines, 1) << name.toStdString() << "\n" << told.toStdString();
+            }
+            EXPECT_FALSE(told.contains("will not be saved")) << told.toStdString();
+            const QString failure = QString::fromLocal8Bit(c.failure);
+            EXPECT_TRUE(lines.contains("Quillbarrow: quitting with changes unsaved: config.json (" + failure
+                                       + ") and history.json (" + failure
+                                       + ") could not be written, so each holds what it held before the changes"))
+                << told.toStdString();
+        }
+
+        // Mended while it runs: the files are made through the links without a change to prompt it.
+        Program second(home.environment());
+        QString toldAgain;
+        ASSERT_TRUE(qbtest::spinUntil([&] {
+            toldAgain += QString::fromUtf8(second.process.readAllStandardError());
+            return toldAgain.contains("Copies are kept only while Quillbarrow runs");
+        }, qbtest::scaledTimeout(15000))) << toldAgain.toStdString();
+        for (const char* name : {"config.json", "history.json"}) {
+            ASSERT_TRUE(QFile::remove(home.dataFile(name)));
+            ASSERT_TRUE(QFile::link(sync.filePath(QStringLiteral("made/") + name), home.dataFile(name)));
+        }
+        ASSERT_TRUE(sync.mkpath("made"));
+        for (const char* name : {"config.json", "history.json"})
+            ASSERT_TRUE(waitForFile(sync.filePath(QStringLiteral("made/") + name), qbtest::scaledTimeout(30000))) << name;
+        second.signal(SIGTERM);
+        ASSERT_TRUE(second.finished());
+        EXPECT_EQ(second.process.exitCode(), 0);
+        for (const QString& line : second.errorLines())
+            EXPECT_FALSE(line.startsWith("Quillbarrow: quitting")) << line.toStdString();
+        for (const char* name : {"config.json", "history.json"})
+            EXPECT_TRUE(QFileInfo(home.dataFile(name)).isSymLink()) << name;
+        EXPECT_TRUE(qbtest::readFile(sync.filePath("made/history.json")).startsWith("["));
+    }
+}
+
+// ~/.local/share a link to ~/real/share, and the data files relative links out of it: the kernel
+// reads "../../sync" from the real folder, and so does the program, at launch and in its sweep.
+TEST(Program, DataFilesLinkedRelativelyFromAFolderReachedThroughALinkAreMadeWhereTheSystemSays)
+{
+    Home home;
+    const QDir top(QFileInfo(home.folder.path()).canonicalFilePath());
+    ASSERT_TRUE(top.mkpath("real/share/Quillbarrow"));
+    ASSERT_TRUE(top.mkpath("real/sync"));
+    ASSERT_TRUE(top.mkpath(".local"));
+    ASSERT_TRUE(QFile::link(top.filePath("real/share"), top.filePath(".local/share")));
+    for (const char* name : {"config.json", "history.json"})
+        ASSERT_TRUE(QFile::link(QStringLiteral("../../sync/") + name, home.dataFile(name)));
+    const QString leftover = top.filePath("real/sync/.history.json.quillbarrow-Ab12cD");
+    ASSERT_TRUE(qbtest::writeFile(leftover, "half a write"));
+
+    Program program(home.environment());
+    ASSERT_TRUE(waitForFile(top.filePath("real/sync/config.json")));
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    for (const QString& line : program.errorLines())
+        EXPECT_FALSE(line.contains("config.json") || line.contains("history.json")) << line.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    for (const char* name : {"config.json", "history.json"})
+        EXPECT_TRUE(QFileInfo(home.dataFile(name)).isSymLink()) << name;
+    EXPECT_TRUE(qbtest::readFile(top.filePath("real/sync/history.json")).startsWith("["));
 }
 
 // A configuration that a crash, a sync tool or a full disk damaged costs no history that the

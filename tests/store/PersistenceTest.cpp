@@ -13,6 +13,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <future>
 
 #include <sys/stat.h>
@@ -650,6 +652,184 @@ TEST_F(PersistenceTest, ALinkToAFileThatCannotBeMadeSaysWhyOnceAndIsSavedOnceItC
     EXPECT_EQ(state->files().launchWarnings(), QStringList{});
 }
 
+// Links that lead nowhere a file can be made: round, or through a file where a folder should be.
+// Each file is told once, at launch, with the one thing that holds: its changes are kept while
+// the program runs and saved once the file can be made. A quit meanwhile names them; mended, the
+// next try makes them through the links.
+TEST_F(PersistenceTest, ALinkThatCannotBeFollowedIsToldOnceNamedAtQuittingAndMadeOnceMended)
+{
+    const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
+    const struct Case {
+        const char* name;
+        /// Lays the links out in `sync`, a folder of the user's; answers the config line's clause.
+        std::function<QString(const QDir& sync)> layOut;
+        /// Whether the configuration's retention is unknown (a link that leads round may yet
+        /// lead to the user's file).
+        bool retentionWaits;
+        const char* failure;
+    } cases[] = {
+        {"links that lead round",
+         [&](const QDir&) {
+             EXPECT_TRUE(QFile::link(path("history.json"), path("config.json")));
+             EXPECT_TRUE(QFile::link(path("config.json"), path("history.json")));
+             return QStringLiteral("it is a link that leads nowhere (%1)").arg(loop);
+         },
+         true, std::strerror(ELOOP)},
+        {"a file where a folder should be",
+         [&](const QDir& sync) {
+             EXPECT_TRUE(qbtest::writeFile(sync.filePath("files"), "a file"));
+             for (const char* name : {"config.json", "history.json"})
+                 EXPECT_TRUE(QFile::link(sync.filePath(QStringLiteral("files/") + name), path(name)));
+             return QStringLiteral("it links to “%1”, where “%2” is a file, not a folder")
+                 .arg(sync.filePath("files/config.json"), sync.filePath("files"));
+         },
+         false, std::strerror(ENOTDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QTemporaryDir folderOfTheUsers;
+        const QDir sync(QFileInfo(folderOfTheUsers.path()).canonicalFilePath());
+        const QString configClause = c.layOut(sync);
+        startUp();
+        EXPECT_FALSE(state->loadWarning());
+        const QStringList told = state->files().launchWarnings();
+        ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+        EXPECT_EQ(told[0], "Changes to the configuration are kept only while Quillbarrow runs, and saved once "
+                           "config.json can be made: "
+                               + configClause + "." + (c.retentionWaits ? retentionWaits : ""));
+        EXPECT_TRUE(told[1].startsWith("Copies are kept only while Quillbarrow runs, and saved once history.json can "
+                                       "be made: "))
+            << told[1].toStdString();
+        EXPECT_EQ(state->settings().hasReviewedRetention, !c.retentionWaits);
+
+        int toldOfFailure = 0;
+        QObject::connect(state.get(), &AppState::saveFailed, [&] { ++toldOfFailure; });
+        state->recording().record("copied while the links lead nowhere");
+        state->files().saveAll();
+        EXPECT_EQ(toldOfFailure, 0) << "said at launch, with why";
+        const QString failure = QString::fromLocal8Bit(c.failure);
+        EXPECT_EQ(state->files().unsaved(),
+                  (QStringList{"config.json (" + failure + ")", "history.json (" + failure + ")"}));
+        EXPECT_EQ(state->files().heldBackWithChanges(), QStringList{});
+        EXPECT_TRUE(state->files().saveRetryTimer()->isActive());
+
+        // Mended: links into a folder where the files can be made. The tries go on by themselves.
+        for (const char* name : {"config.json", "history.json"}) {
+            ASSERT_TRUE(QFile::remove(path(name)));
+            ASSERT_TRUE(QFile::link(sync.filePath(QStringLiteral("made/") + name), path(name)));
+        }
+        ASSERT_TRUE(sync.mkpath("made"));
+        ASSERT_TRUE(qbtest::spinUntil([&] { return state->files().unsaved().isEmpty(); }, 15000));
+        StateFiles::historyWriteQueue().drain();
+        EXPECT_EQ(toldOfFailure, 0);
+        EXPECT_TRUE(QFileInfo(path("config.json")).isSymLink());
+        startUp();
+        EXPECT_EQ(state->files().launchWarnings(), QStringList{});
+        ASSERT_EQ(state->history().size(), 1u);
+        EXPECT_EQ(state->history().front().value(), "copied while the links lead nowhere");
+    }
+}
+
+// A link mended to a file that is there already, which the program never read: it is not
+// written over, the user is told, and a quit names what is lost.
+TEST_F(PersistenceTest, AFileFoundBehindAMendedLinkIsNeverWrittenOver)
+{
+    QTemporaryDir folderOfTheUsers;
+    const QDir sync(folderOfTheUsers.path());
+    ASSERT_TRUE(QFile::link(sync.filePath("not-yet/history.json"), path("history.json")));
+    startUp();
+    ASSERT_EQ(state->files().launchWarnings().size(), 1);
+    QStringList told;
+    QObject::connect(state.get(), &AppState::saveFailed, [&](const QString& message) { told.append(message); });
+    state->recording().record("copied in this run");
+    state->files().saveAll();
+    ASSERT_TRUE(state->files().isFailing(StateFiles::Saved::history));
+
+    // The folder turns up with the user's history in it (a sync that was not there yet).
+    const QByteArray theUsers = HistoryFile::encode(std::vector<Entry>{textEntry("the user's", ago(60))});
+    ASSERT_TRUE(sync.mkpath("not-yet"));
+    ASSERT_TRUE(qbtest::writeFile(sync.filePath("not-yet/history.json"), theUsers));
+    state->files().saveAll();
+    StateFiles::historyWriteQueue().drain();
+    EXPECT_EQ(qbtest::readFile(sync.filePath("not-yet/history.json")), theUsers);
+    EXPECT_TRUE(state->files().isHeldBack(StateFiles::Saved::history));
+    EXPECT_FALSE(state->files().isFailing(StateFiles::Saved::history));
+    EXPECT_EQ(told, QStringList{"history.json now leads to a file Quillbarrow did not read at start, so that file is "
+                                "left as it is. Copies are kept only while Quillbarrow runs."});
+    EXPECT_EQ(state->files().unsaved(), QStringList{});
+    EXPECT_EQ(state->files().heldBackWithChanges(), QStringList{"history.json"});
+    state->recording().record("copied later");
+    state->files().saveAll();
+    EXPECT_EQ(qbtest::readFile(sync.filePath("not-yet/history.json")), theUsers);
+    EXPECT_EQ(told.size(), 1);
+}
+
+// One file's failure told at launch keeps no other file's quiet.
+TEST_F(PersistenceTest, AnotherFilesSaveFailureIsToldAfterALinksLaunchLine)
+{
+    QTemporaryDir folderOfTheUsers;
+    ASSERT_TRUE(QFile::link(QDir(folderOfTheUsers.path()).filePath("not-yet/config.json"), path("config.json")));
+    startUp();
+    ASSERT_EQ(state->files().launchWarnings().size(), 1);
+    QStringList told;
+    QObject::connect(state.get(), &AppState::saveFailed, [&](const QString& message) { told.append(message); });
+    {
+        qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write});
+        state->recording().record("copied on a full disk");
+        state->files().saveAll();
+        EXPECT_TRUE(state->files().isFailing(StateFiles::Saved::config));
+        EXPECT_TRUE(state->files().isFailing(StateFiles::Saved::history));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith("Could not save history.json: " + QString::fromLocal8Bit(std::strerror(ENOSPC))))
+            << told[0].toStdString();
+    }
+    // Room again: the history is saved while the link still leads nowhere; a later failure of
+    // the history is news again.
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !state->files().isFailing(StateFiles::Saved::history); }, 15000));
+    EXPECT_TRUE(state->files().isFailing(StateFiles::Saved::config));
+    {
+        qbtest::FailingWrites disk({qbtest::FailingWrites::Step::write});
+        state->recording().record("copied on a full disk again");
+        state->files().saveHistory(true);
+        EXPECT_EQ(told.size(), 2);
+    }
+}
+
+// The data folder reached through a link of the user's (~/.local/share a link to ~/real/share):
+// a relative link in it is read from the folder it really lives in, as the system reads it.
+TEST_F(PersistenceTest, ARelativeLinkInADataFolderReachedThroughALinkLeadsWhereTheSystemSays)
+{
+    QTemporaryDir home;
+    const QDir top(QFileInfo(home.path()).canonicalFilePath());
+    ASSERT_TRUE(top.mkpath("real/share/Quillbarrow"));
+    ASSERT_TRUE(top.mkpath("real/sync"));
+    ASSERT_TRUE(top.mkpath(".local"));
+    ASSERT_TRUE(QFile::link(top.filePath("real/share"), top.filePath(".local/share")));
+    const QString dataFolder = top.filePath(".local/share/Quillbarrow");
+    for (const char* name : {"config.json", "history.json"})
+        ASSERT_TRUE(QFile::link(QStringLiteral("../../sync/") + name, QDir(dataFolder).filePath(name)));
+    // A leftover of a write through the link lies where the system puts it; the same name where
+    // the link's text would lead read as text is someone else's.
+    const QString leftover = top.filePath("real/sync/.config.json.quillbarrow-Ab12cD");
+    const QString lookAlike = top.filePath(".local/sync/.config.json.quillbarrow-Ab12cD");
+    ASSERT_TRUE(qbtest::writeFile(leftover, "half a write"));
+    ASSERT_TRUE(qbtest::writeFile(lookAlike, "someone else's"));
+    ASSERT_TRUE(QFileInfo(lookAlike).isFile());
+
+    auto linked = std::make_unique<AppState>(
+        AppState::Environment{.dataFolder = dataFolder, .clock = [this] { return clock; }, .timeZone = QTimeZone::utc()});
+    EXPECT_EQ(linked->files().launchWarnings(), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(lookAlike));
+    linked->recording().record("made through the links");
+    linked->files().saveAll();
+    EXPECT_EQ(linked->files().unsaved(), QStringList{});
+    EXPECT_TRUE(qbtest::readFile(top.filePath("real/sync/history.json")).contains("made through the links"));
+    EXPECT_TRUE(QFileInfo(top.filePath("real/sync/config.json")).isFile());
+    EXPECT_EQ(AtomicFile::fileBehind(QDir(dataFolder).filePath("config.json")), top.filePath("real/sync/config.json"));
+}
+
 // --- when the files are written -----------------------------------------------------------------
 
 TEST_F(PersistenceTest, EveryFileIsRewrittenShortlyAfterStartUpAndNothingBefore)
@@ -1121,9 +1301,14 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
             put("config.json", "{}");
             put("shell-history.json", "[]");
             put("images/" + unusedImage, "png bytes");
-            for (const char* name : {"", "images"})
+            put("config-damaged-2026-03-09T08-00-00Z.json", "{");
+            // The user's own, beside the program's: a file and a folder of their own.
+            put("notes.txt", "the user's");
+            put("mine/list.txt", "the user's");
+            for (const char* name : {"", "images", "mine"})
                 ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0755), 0);
-            for (const char* name : {"history.json", "config.json", "shell-history.json"})
+            for (const char* name : {"history.json", "config.json", "shell-history.json",
+                                     "config-damaged-2026-03-09T08-00-00Z.json", "notes.txt", "mine/list.txt"})
                 ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
             startUp();
             // Tightened at start, before anything is saved.
@@ -1131,6 +1316,10 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
             EXPECT_EQ(mode(path("images")), 0700u);
             EXPECT_EQ(mode(path("history.json")), 0600u);
             EXPECT_EQ(mode(path("shell-history.json")), 0600u);
+            EXPECT_EQ(mode(path("config-damaged-2026-03-09T08-00-00Z.json")), 0600u);
+            EXPECT_EQ(mode(path("notes.txt")), 0644u);
+            EXPECT_EQ(mode(path("mine")), 0755u);
+            EXPECT_EQ(mode(path("mine/list.txt")), 0644u);
         } else {
             startUp();
         }
@@ -1140,7 +1329,9 @@ TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
         EXPECT_EQ(mode(folder.path()), 0700u);
         EXPECT_EQ(mode(path("images")), 0700u);
         for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
-            EXPECT_EQ(mode(path(name)), 0600u) << name.toStdString();
+            if (name != "notes.txt") {
+                EXPECT_EQ(mode(path(name)), 0600u) << name.toStdString();
+            }
         for (const QString& name : QDir(path("images")).entryList(QDir::Files))
             EXPECT_EQ(mode(path("images/" + name)), 0600u) << name.toStdString();
         EXPECT_TRUE(QFile::exists(path("history.json")));

@@ -247,9 +247,13 @@ RetentionPeriod GeneralPaneModel::retention(EntryKind kind) const
 void GeneralPaneModel::setRetention(EntryKind kind, RetentionPeriod period)
 {
     edit([&](Settings& s) { s.retention.setPeriod(kind, period); });
-    // Apart, so the state's expiry on the new periods still runs under the old review flag.
     // Only this kind counts as reviewed: a period the user has not chosen removes nothing.
+    const bool firstChoice = !settings().isRetentionReviewed(kind);
     edit([&](Settings& s) { s.markRetentionReviewed(kind); });
+    // The change of period expired under the old review, which held this kind back: what the
+    // box now says is in force goes at once, as "Use These Limits" does.
+    if (firstChoice)
+        (void)m_state.retention().expire(m_state.now());
 }
 
 QString GeneralPaneModel::retentionReviewText() const

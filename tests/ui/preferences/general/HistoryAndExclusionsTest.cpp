@@ -115,17 +115,19 @@ TEST_F(HistorySectionTest, AfterAnUnreadableRetentionOnlyThePeriodsChosenExpire)
     ASSERT_TRUE(model->needsRetentionReview());
     Entry oldFiles = textEntry("/old/files", ago(200 * day));
     oldFiles.current().files = FileList{};
-    state->setHistory({textEntry("new", ago(60)), textEntry("old", ago(200 * day)), oldFiles});
+    state->setHistory({textEntry("new", ago(60)), textEntry("40 days", ago(40 * day)), textEntry("old", ago(200 * day)),
+                       oldFiles});
 
-    // One period chosen: text follows it at once; the file lists keep a default the user never chose.
+    // One period chosen: text follows it at once, as the box says, with no sweep to wait for;
+    // the file lists keep a default the user never chose.
     model->setRetention(EntryKind::text, RetentionPeriod::week);
     EXPECT_TRUE(model->needsRetentionReview());
     EXPECT_EQ(model->retentionReviewText(), "Quillbarrow keeps text for 7 days, and will keep images for 7 days and file "
                                             "lists for 3 months once you choose.");
     EXPECT_EQ(model->retentionReviewCaption(),
               "Nothing older will be dropped from images and file lists until you choose their period.");
-    EXPECT_EQ(state->retention().expire(clock), 1);
     EXPECT_EQ(texts(state->history()), (std::vector<QString>{"new", "/old/files"}));
+    EXPECT_EQ(state->retention().expire(clock), 0);
     state->retention().prune(clock);
     EXPECT_EQ(texts(state->history()), (std::vector<QString>{"new", "/old/files"}));
 
@@ -147,7 +149,6 @@ TEST_F(HistorySectionTest, AfterAnUnreadableRetentionOnlyThePeriodsChosenExpire)
     EXPECT_EQ(settings.retention, (Retention{RetentionPeriod::week, RetentionPeriod::day, RetentionPeriod::month}));
     EXPECT_TRUE(settings.hasReviewedRetention);
     EXPECT_TRUE(settings.reviewedRetentionKinds.empty());
-    EXPECT_EQ(state->retention().expire(clock), 1);
     EXPECT_EQ(texts(state->history()), std::vector<QString>{"new"});
 }
 
