@@ -57,21 +57,6 @@ X11KeySynthesizer::X11KeySynthesizer()
         return;
     }
     m_display = display;
-    int opcode = 0, xiMajor = 2, xiMinor = 0;
-    if (XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
-        && XIQueryVersion(m_display, &xiMajor, &xiMinor) == Success) {
-        // XWayland crashes when one of its keyboards is taken from its core keyboard (seen with
-        // XWayland 22.1 under sway): there only other programs' keys are held back. Its devices
-        // are known by their names.
-        bool xwayland = false;
-        int count = 0;
-        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
-        for (int i = 0; i < count; ++i)
-            xwayland = xwayland || QByteArray(devices[i].name).startsWith("xwayland");
-        XIFreeDeviceInfo(devices);
-        if (!xwayland)
-            m_xiOpcode = opcode;
-    }
 
     int first = 0, last = 0;
     XDisplayKeycodes(m_display, &first, &last);
@@ -212,18 +197,43 @@ void X11KeySynthesizer::typeCharacter(char32_t character)
         press(code, shift);
 }
 
+int X11KeySynthesizer::xinputOpcode()
+{
+    // Looked for at the first typing, not at start-up: three round trips the launch need not wait for.
+    if (m_xiOpcode)
+        return *m_xiOpcode;
+    m_xiOpcode = 0;
+    int opcode = 0, event = 0, error = 0, xiMajor = 2, xiMinor = 0;
+    if (XQueryExtension(m_display, "XInputExtension", &opcode, &event, &error)
+        && XIQueryVersion(m_display, &xiMajor, &xiMinor) == Success) {
+        // XWayland crashes when one of its keyboards is taken from its core keyboard (seen with
+        // XWayland 22.1 under sway): there only other programs' keys are held back. Its devices
+        // are known by their names.
+        bool xwayland = false;
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(m_display, XIAllDevices, &count);
+        for (int i = 0; i < count; ++i)
+            xwayland = xwayland || QByteArray(devices[i].name).startsWith("xwayland");
+        XIFreeDeviceInfo(devices);
+        if (!xwayland)
+            m_xiOpcode = opcode;
+    }
+    return *m_xiOpcode;
+}
+
 void X11KeySynthesizer::beginTyping()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_display || m_holding)
         return;
+    const int xiOpcode = xinputOpcode();
     m_holding = true;
     // Other programs' keys wait as requests, and are taken in order once the server is let go.
     XGrabServer(m_display);
     XQueryKeymap(m_display, m_downWhenHeld.data());
     m_replayedDown.fill(false);
     m_heldKeyboards.clear();
-    if (!m_xiOpcode) {
+    if (!xiOpcode) {
         XSync(m_display, False);
         return;
     }
@@ -265,7 +275,7 @@ void X11KeySynthesizer::replayHeldKeys()
         XEvent event;
         XNextEvent(m_display, &event);
         XGenericEventCookie& cookie = event.xcookie;
-        if (cookie.type != GenericEvent || cookie.extension != m_xiOpcode || !XGetEventData(m_display, &cookie))
+        if (cookie.type != GenericEvent || cookie.extension != m_xiOpcode.value_or(0) || !XGetEventData(m_display, &cookie))
             continue;
         if (cookie.evtype == XI_KeyPress || cookie.evtype == XI_KeyRelease) {
             const auto* key = static_cast<const XIDeviceEvent*>(cookie.data);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 struct _XDisplay;
@@ -51,8 +52,12 @@ private:
     /// Sends on, through XTest, the keys that the keyboards taken by `beginTyping` gave meanwhile.
     void replayHeldKeys();
 
-    /// The major opcode of XInput 2, when the server has it; 0 without.
-    int m_xiOpcode = 0;
+    /// The major opcode of XInput 2 for taking keyboards, 0 where that is not done; looked for once.
+    [[nodiscard]] int xinputOpcode();
+
+    /// The major opcode of XInput 2, when the server has it and it may be used; 0 without;
+    /// nothing until the first typing.
+    std::optional<int> m_xiOpcode;
     /// While typing: the server is served to this connection alone.
     bool m_holding = false;
     /// The keyboards taken for the typing.
