@@ -75,6 +75,8 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <memory>
+
 namespace qb::application {
 
 namespace {
@@ -141,13 +143,13 @@ protected:
 
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without a
 // display that answers Qt would stop at once; the program serves its API all the same.
-void choosePlatform()
+void choosePlatform(x11::DisplayProbe& probe)
 {
     const platformChoice::Choice choice = platformChoice::choose({
         .asked = qgetenv("QT_QPA_PLATFORM"),
         .display = qgetenv("DISPLAY"),
         .waylandSession = waylandSession(),
-        .displayAnswers = x11::displayAnswers,
+        .displayAnswers = [&probe](const QByteArray& display) { return probe.answers(display); },
     });
     if (!choice.line.isEmpty())
         console::say(choice.line);
@@ -433,8 +435,12 @@ std::optional<int> handOff(InstanceBus& instances, const QStringList& paths)
 
 int run(int& argc, char** argv, const QStringList& paths)
 {
-    choosePlatform();
+    // Let go once the application has its own connection, so the X server never finds itself
+    // without clients in between.
+    auto probe = std::make_unique<x11::DisplayProbe>();
+    choosePlatform(*probe);
     QApplication application(argc, argv);
+    probe.reset();
     QApplication::setApplicationName(QString::fromLatin1(identity::productName));
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());
     // The program lives beside the desktop: closing its last window does not end it.

@@ -28,8 +28,10 @@ struct Found {
 
 /// The program is an X11 client: on X11 when a server answers on DISPLAY, and off screen when
 /// none does. A platform the user names stands, except a Wayland one: as a Wayland client its
-/// chords, key watching and other applications' copies would be gone. DISPLAY is tried only
-/// when X11 is the choice, so a platform the user named never waits on a display.
+/// chords, key watching and other applications' copies would be gone. QT_QPA_PLATFORM is read
+/// as Qt reads it (a ";" list tried in order, "name:arguments", names in any case), and X11 in
+/// it is taken only where a server answers. DISPLAY is tried only when the list reaches X11, so
+/// a platform the user named first never waits on a display.
 [[nodiscard]] Choice choose(const Found& found);
 
 } // namespace qb::platformChoice

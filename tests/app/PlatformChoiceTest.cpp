@@ -10,79 +10,101 @@ using platformChoice::Choice;
 namespace {
 
 const QString onScreenOnly = QStringLiteral("no X11 display, so nothing is shown on screen");
+const QString stale = QStringLiteral("no X server answers on the display :99 that DISPLAY names, so nothing is shown on screen");
+
+QString withoutDisplay(const char* asked, bool drawsNowhere = true)
+{
+    return QStringLiteral("QT_QPA_PLATFORM says %1, so Quillbarrow runs without an X display%2")
+        .arg(QLatin1String(asked), drawsNowhere ? QStringLiteral(" and nothing is shown on screen") : QString());
+}
+
+QString throughX11(const char* asked)
+{
+    return QStringLiteral("QT_QPA_PLATFORM says %1, but Quillbarrow works through X11 only, so it runs on the X display :0")
+        .arg(QLatin1String(asked));
+}
 
 } // namespace
 
-TEST(PlatformChoice, ANamedPlatformStandsButAWaylandOneAndADisplayNoServerAnswersRunOffScreen)
+// QT_QPA_PLATFORM as Qt 6.4 reads it (tried with its own programs): a ";" list whose empty parts
+// are skipped, tried in order until one starts; "name:arguments"; the name in any case; nothing
+// trimmed. Its X11 aborts when no server answers and nothing later in the list starts.
+TEST(PlatformChoice, TheVariableIsReadAsQtReadsItAndX11IsTakenOnlyWhereAServerAnswers)
 {
     struct Case {
-        const char* what;
         QByteArray asked;
         QByteArray display;
         Choice expected;
+        bool triesDisplay;
     };
     // ":0" answers, ":99" does not.
     const std::vector<Case> cases = {
-        {"nothing named, a live display", "", ":0", {"xcb", {}}},
-        {"xcb named, a live display", "xcb", ":0", {"xcb", {}}},
-        {"nothing named, no display", "", "", {"offscreen", onScreenOnly}},
-        {"xcb named, no display", "xcb", "", {"offscreen", onScreenOnly}},
-        {"offscreen beside a live display",
-         "offscreen",
-         ":0",
-         {"offscreen",
-          "QT_QPA_PLATFORM says offscreen, so Quillbarrow runs without an X display and nothing is shown on screen"}},
-        {"minimal beside a live display",
-         "minimal",
-         ":0",
-         {"minimal",
-          "QT_QPA_PLATFORM says minimal, so Quillbarrow runs without an X display and nothing is shown on screen"}},
-        {"vnc shows its windows where it draws them",
-         "vnc",
-         ":0",
-         {"vnc", "QT_QPA_PLATFORM says vnc, so Quillbarrow runs without an X display"}},
-        {"offscreen beside a stale display",
-         "offscreen",
-         ":99",
-         {"offscreen",
-          "QT_QPA_PLATFORM says offscreen, so Quillbarrow runs without an X display and nothing is shown on screen"}},
-        {"wayland beside a live display",
-         "wayland",
-         ":0",
-         {"xcb", "QT_QPA_PLATFORM says wayland, but Quillbarrow works through X11 only, so it runs on the X display :0"}},
-        {"a list that falls back to Wayland",
-         "xcb;wayland-egl",
-         ":0",
-         {"xcb", "QT_QPA_PLATFORM says xcb;wayland-egl, but Quillbarrow works through X11 only, so it runs on the X "
-                 "display :0"}},
-        {"wayland with no display", "wayland", "", {"offscreen", onScreenOnly}},
-        {"offscreen with no display", "offscreen", "", {"offscreen", onScreenOnly}},
-        {"a stale display",
-         "",
-         ":99",
-         {"offscreen", "no X server answers on the display :99 that DISPLAY names, so nothing is shown on screen"}},
-        {"wayland beside a stale display",
-         "wayland",
-         ":99",
-         {"offscreen", "no X server answers on the display :99 that DISPLAY names, so nothing is shown on screen"}},
-        {"xcb named beside a stale display",
-         "xcb",
-         ":99",
-         {"offscreen", "no X server answers on the display :99 that DISPLAY names, so nothing is shown on screen"}},
+        {"", ":0", {"xcb", {}}, true},
+        {"", ":99", {"offscreen", stale}, true},
+        {"", "", {"offscreen", onScreenOnly}, false},
+        {";", ":0", {"xcb", {}}, true},
+
+        {"xcb", ":0", {"xcb", {}}, true},
+        {"XCB", ":0", {"XCB", {}}, true},
+        {"Xcb", ":0", {"Xcb", {}}, true},
+        {"xcb:arg", ":0", {"xcb:arg", {}}, true},
+        {";xcb", ":0", {"xcb", {}}, true},
+        {"xcb", ":99", {"offscreen", stale}, true},
+        {"XCB", ":99", {"offscreen", stale}, true},
+        {"Xcb", ":99", {"offscreen", stale}, true},
+        {"xcb:arg", ":99", {"offscreen", stale}, true},
+        {"XCB", "", {"offscreen", onScreenOnly}, false},
+
+        // Qt falls back along the list: X11 first stands where it starts, and the next is taken where it does not.
+        {"xcb;offscreen", ":0", {"xcb", {}}, true},
+        {"XCB;Offscreen", ":0", {"XCB", {}}, true},
+        {"xcb;offscreen", ":99", {"offscreen", stale}, true},
+        {"XCB;Offscreen", ":99", {"Offscreen", stale}, true},
+        {"xcb;offscreen", "", {"offscreen", onScreenOnly}, false},
+        {"offscreen;xcb", ":0", {"offscreen", withoutDisplay("offscreen;xcb")}, false},
+        {"offscreen;xcb", ":99", {"offscreen", withoutDisplay("offscreen;xcb")}, false},
+        {"offscreen;xcb", "", {"offscreen", onScreenOnly}, false},
+
+        {"offscreen", ":0", {"offscreen", withoutDisplay("offscreen")}, false},
+        {"OFFSCREEN", ":0", {"OFFSCREEN", withoutDisplay("OFFSCREEN")}, false},
+        {"minimal", ":0", {"minimal", withoutDisplay("minimal")}, false},
+        {"Minimal", ":99", {"Minimal", withoutDisplay("Minimal")}, false},
+        {"offscreen", "", {"offscreen", onScreenOnly}, false},
+
+        // A Wayland platform is taken as X11, wherever it stands in the list.
+        {"wayland", ":0", {"xcb", throughX11("wayland")}, true},
+        {"Wayland", ":0", {"xcb", throughX11("Wayland")}, true},
+        {"wayland-egl", ":0", {"xcb", throughX11("wayland-egl")}, true},
+        {"WAYLAND-EGL:arg", ":0", {"xcb", throughX11("WAYLAND-EGL:arg")}, true},
+        {"wayland;xcb", ":0", {"xcb", throughX11("wayland;xcb")}, true},
+        {"xcb;wayland-egl", ":0", {"xcb", {}}, true},
+        {"wayland", ":99", {"offscreen", stale}, true},
+        {"Wayland;xcb", ":99", {"offscreen", stale}, true},
+        {"wayland;offscreen", ":99", {"offscreen", stale}, true},
+        {"wayland", "", {"offscreen", onScreenOnly}, false},
+        {"offscreen;wayland", ":0", {"offscreen", withoutDisplay("offscreen;wayland")}, false},
+
+        // Another platform stands, and the rest of the list after it is read the same way.
+        {"vnc", ":0", {"vnc", withoutDisplay("vnc", false)}, false},
+        {"vnc;xcb", ":99", {"vnc", withoutDisplay("vnc;xcb", false)}, true},
+        {"vnc;Wayland;offscreen", ":0", {"vnc;xcb;offscreen", withoutDisplay("vnc;Wayland;offscreen", false)}, true},
+        // Qt trims nothing: " xcb" is no platform it has, so it stands as spelled.
+        {" xcb", ":0", {" xcb", withoutDisplay(" xcb", false)}, false},
     };
     for (const Case& c : cases) {
-        std::vector<QByteArray> asked;
+        const QString what = QStringLiteral("QT_QPA_PLATFORM=\"%1\" DISPLAY=\"%2\"")
+                                 .arg(QString::fromLatin1(c.asked), QString::fromLatin1(c.display));
+        std::vector<QByteArray> tried;
         const Choice choice = platformChoice::choose({.asked = c.asked,
                                                       .display = c.display,
                                                       .displayAnswers = [&](const QByteArray& display) {
-                                                          asked.push_back(display);
+                                                          tried.push_back(display);
                                                           return display == ":0";
                                                       }});
-        EXPECT_EQ(choice.platform, c.expected.platform) << c.what;
-        EXPECT_EQ(choice.line, c.expected.line) << c.what;
-        // A platform the user named is taken without trying the display, which may be slow to answer.
-        const bool namedAnother = !c.asked.isEmpty() && c.asked != "xcb" && !c.asked.contains("wayland");
-        EXPECT_EQ(asked.empty(), namedAnother || c.display.isEmpty()) << c.what;
+        EXPECT_EQ(choice.platform, c.expected.platform) << what.toStdString();
+        EXPECT_EQ(choice.line, c.expected.line) << what.toStdString();
+        // Tried once at most, and never for a platform named before X11, which may be slow to answer.
+        EXPECT_EQ(tried.size(), c.triesDisplay ? 1u : 0u) << what.toStdString();
     }
 }
 

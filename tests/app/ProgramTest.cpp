@@ -185,7 +185,8 @@ TEST(Program, InAWaylandSessionWithoutAnXDisplayItRunsOffScreen)
 }
 
 // A DISPLAY left from another session (an ssh login, a desktop since closed) names a display
-// no X server answers on: Qt's X11 platform would end the process with SIGABRT at once.
+// no X server answers on: Qt's X11 platform would end the process with SIGABRT at once, also
+// when QT_QPA_PLATFORM names it in capitals, as Qt accepts.
 TEST(Program, ADisplayNoServerAnswersIsToldInOneLineAndItRunsWithoutADesktop)
 {
     int number = 99;
@@ -193,22 +194,27 @@ TEST(Program, ADisplayNoServerAnswersIsToldInOneLineAndItRunsWithoutADesktop)
            || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
         ++number;
     const QString display = QStringLiteral(":%1").arg(number);
-    Home home;
-    QProcessEnvironment environment = home.environment();
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("DISPLAY", display);
-    Program program(environment);
-    ASSERT_TRUE(waitForFile(home.dataFile("config.json")));
-    EXPECT_EQ(program.process.state(), QProcess::Running);
-    program.signal(SIGTERM);
-    ASSERT_TRUE(program.finished());
-    EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.process.exitCode(), 0);
-    QStringList expected = headlessLines;
-    expected[0] = QStringLiteral("Quillbarrow: no X server answers on the display %1 that DISPLAY names, so nothing is "
-                                 "shown on screen")
-                      .arg(display);
-    EXPECT_EQ(program.errorLines(), expected);
+    for (const QString& platform : {QString(), QStringLiteral("XCB")}) {
+        SCOPED_TRACE(("QT_QPA_PLATFORM=" + platform).toStdString());
+        Home home;
+        QProcessEnvironment environment = home.environment();
+        environment.remove("QT_QPA_PLATFORM");
+        if (!platform.isEmpty())
+            environment.insert("QT_QPA_PLATFORM", platform);
+        environment.insert("DISPLAY", display);
+        Program program(environment);
+        ASSERT_TRUE(waitForFile(home.dataFile("config.json")));
+        EXPECT_EQ(program.process.state(), QProcess::Running);
+        program.signal(SIGTERM);
+        ASSERT_TRUE(program.finished());
+        EXPECT_EQ(program.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.process.exitCode(), 0);
+        QStringList expected = headlessLines;
+        expected[0] = QStringLiteral("Quillbarrow: no X server answers on the display %1 that DISPLAY names, so nothing "
+                                     "is shown on screen")
+                          .arg(display);
+        EXPECT_EQ(program.errorLines(), expected);
+    }
 }
 
 /// The signals a running process ignores ("SigIgn") or catches ("SigCgt"), from its status.

@@ -4,15 +4,26 @@
 
 namespace qb::x11 {
 
-bool displayAnswers(const QByteArray& display)
+DisplayProbe::~DisplayProbe()
+{
+    if (m_connection)
+        xcb_disconnect(m_connection);
+}
+
+bool DisplayProbe::answers(const QByteArray& display)
 {
     if (display.isEmpty())
         return false;
-    // Made whether it connects or not, and let go either way.
+    // Made whether it connects or not; one that failed is let go at once.
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    if (m_connection)
+        xcb_disconnect(m_connection);
+    m_connection = connection;
+    return true;
 }
 
 } // namespace qb::x11
