@@ -5,8 +5,10 @@
 // Reports requests per second and the median and 99th-percentile latency of one exchange
 // (connect, request, whole answer, close) for GET /v1/status and GET /v1/history?limit=20 at
 // 1, 4 and 16 clients at once, and for one client beside 0, 16 and 64 idle connections (open,
-// half of them with part of a head sent, none finished); and for GET /v1/status sent behind 0 or
-// 100 fuzzy searches over a history of 60,000 entries whose clients left at once.
+// half of them with part of a head sent, none finished); for GET /v1/status sent behind 0 or
+// 100 fuzzy searches over a history of 60,000 entries whose clients left at once; and for
+// GET /v1/status behind 200 clients that each read an OPTIONS answer and then send a byte a
+// second, with the process's open-file limit at 400.
 #include "api/openapi/APIDocsPage.h"
 #include "api/APIServer.h"
 #include "api/resources/APIStateResources.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -31,10 +34,18 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace qb;
 
@@ -66,7 +77,8 @@ struct Service {
     quint16 port = 0;
     QByteArray key;
 
-    Service()
+    /// Listens on the first port from `firstPort` on that it can have.
+    explicit Service(quint16 firstPort = 28900)
     {
         History history;
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -78,7 +90,7 @@ struct Service {
                                         .date = now.addSecs(-i * 60)}}});
         state.setHistory(std::move(history));
         server.start(state);
-        for (port = 28900; port < 29900; ++port) {
+        for (port = firstPort; port < firstPort + 1000; ++port) {
             Settings settings = state.settings();
             settings.api = {true, port};
             state.setSettings(settings);
@@ -298,15 +310,162 @@ void statusBehindAbandonedSearches(benchmark::State& state)
     api.state.setHistory(kept);
 }
 
+/// What a client process started with this flag does: see `lingeringClients`.
+constexpr char lingeringFlag[] = "--lingering-clients";
+
+/// The other end of `statusBehindLingeringClients`, run in a process of its own so that its
+/// sockets are not counted against the server's open-file limit: `count` clients each send
+/// OPTIONS and read the answer, then send a byte a second for as long as the server keeps their
+/// connection. Prints "ready" and how many were answered once every client has sent its request
+/// and 1.5 s have passed, then goes on until it is killed (or a minute has passed).
+int lingeringClients(quint16 port, int count)
+{
+    using Clock = std::chrono::steady_clock;
+    struct Lingerer {
+        int fd = -1;
+        bool answered = false;
+        /// The server has ended its sending: the answer is whole, and nothing more is read.
+        bool ended = false;
+        Clock::time_point nextByte;
+    };
+    std::vector<Lingerer> clients(static_cast<std::size_t>(count));
+    const QByteArray request = "OPTIONS /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    for (Lingerer& client : clients) {
+        client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (client.fd < 0 || ::connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::send(client.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+            std::fprintf(stderr, "a lingering client could not send: %s\n", std::strerror(errno));
+            return 1;
+        }
+        ::fcntl(client.fd, F_SETFL, O_NONBLOCK);
+    }
+    const auto start = Clock::now();
+    bool told = false;
+    while (Clock::now() - start < std::chrono::minutes(1)) {
+        std::vector<pollfd> open;
+        for (const Lingerer& client : clients)
+            open.push_back(pollfd{client.ended ? -1 : client.fd, POLLIN, 0});
+        ::poll(open.data(), nfds_t(open.size()), 50);
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i < clients.size(); ++i) {
+            Lingerer& client = clients[i];
+            if (client.fd < 0)
+                continue;
+            if (open[i].revents != 0) {
+                char buffer[4096];
+                const ssize_t got = ::recv(client.fd, buffer, sizeof buffer, 0);
+                if (got > 0 && !client.answered) {
+                    client.answered = true;
+                    client.nextByte = now;
+                } else if (got == 0) {
+                    // The answer is whole; this client sends on regardless.
+                    client.ended = true;
+                } else if (got < 0 && errno != EAGAIN) {
+                    ::close(client.fd);
+                    client.fd = -1;
+                    continue;
+                }
+            }
+            // Only the server's close ends it: the send then fails.
+            if (client.answered && now >= client.nextByte) {
+                if (::send(client.fd, "x", 1, MSG_NOSIGNAL) != 1) {
+                    ::close(client.fd);
+                    client.fd = -1;
+                    continue;
+                }
+                client.nextByte += std::chrono::seconds(1);
+            }
+        }
+        if (!told && now - start >= std::chrono::milliseconds(1500)) {
+            told = true;
+            std::printf("ready %d\n", int(std::count_if(clients.begin(), clients.end(),
+                                                        [](const Lingerer& client) { return client.answered; })));
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
+/// GET /v1/status from one client behind 200 others that each read an OPTIONS answer and then send
+/// a byte a second, under an open-file limit of 400 (which leaves the API a share of 144
+/// connections): how long the status waits for its answer (status_ms, also the time reported).
+/// Connections kept only to read away what an answered client sends should make room at once.
+void statusBehindLingeringClients(benchmark::State& state)
+{
+    constexpr int lingering = 200;
+    // The server raises its soft limit to the hard one once, as it first starts: started first, so
+    // that the lowered soft limit is what the next start divides.
+    service();
+    rlimit kept{};
+    ::getrlimit(RLIMIT_NOFILE, &kept);
+    rlimit lowered = kept;
+    lowered.rlim_cur = 400;
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+        state.SkipWithError("the open-file limit could not be lowered");
+        return;
+    }
+    // Its own API, started under the lowered limit; kept for the process's life, as the shared one is.
+    static Service* const api = new Service(29900);
+    if (!api->server.isRunning()) {
+        state.SkipWithError("the API did not start under the lowered limit");
+        ::setrlimit(RLIMIT_NOFILE, &kept);
+        return;
+    }
+    const QByteArray status = "GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-API-Key: " + api->key + "\r\n\r\n";
+    for (auto _ : state) {
+        QProcess clients;
+        clients.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(lingeringFlag), QString::number(api->port), QString::number(lingering)});
+        // The OPTIONS answers are made on this thread: it runs its events while the clients start.
+        QElapsedTimer waited;
+        waited.start();
+        while (!clients.canReadLine() && clients.state() != QProcess::NotRunning && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QByteArray ready = clients.readLine().trimmed();
+        if (!ready.startsWith("ready ")) {
+            state.SkipWithError(("the lingering clients did not start: " + clients.readAllStandardError()).constData());
+            clients.kill();
+            clients.waitForFinished();
+            break;
+        }
+        double statusMicros = -1;
+        QEventLoop loop;
+        std::thread asking([&] {
+            statusMicros = exchange(api->port, status);
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        asking.join();
+        clients.kill();
+        clients.waitForFinished();
+        state.SetIterationTime(std::max(0.0, statusMicros) / 1e6);
+        state.counters["status_ms"] = statusMicros / 1000;
+        state.counters["answered_before"] = ready.mid(6).toInt();
+        // Let the server see every client go before the next round.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &kept);
+}
+
 BENCHMARK(status)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(history)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(statusBesideIdle)->Arg(0)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(statusBehindAbandonedSearches)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(statusBehindLingeringClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], lingeringFlag) == 0)
+        return lingeringClients(quint16(std::atoi(argv[2])), std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -20,12 +20,13 @@ constexpr qint64 chunkBytes = 65536;
 constexpr qsizetype pieceBytes = qsizetype(4) << 20;
 // How often a connection whose answer is being made looks whether its client is still there.
 constexpr std::chrono::milliseconds watchEvery{50};
-// Once the answer is out, how long the client may stay silent before the connection closes,
-// and how much of what it still sends is read and dropped: a client that sent a body the
-// server refused, or a second request behind the first, has that much time and room to
-// finish and read its answer.
-constexpr std::chrono::milliseconds lingerQuiet{2000};
+// Once the answer is out, how much of what the client still sends is read and dropped: a client
+// that sent a body the server refused, or a second request behind the first, has that much room
+// (and the listener's time for lingering) to finish and read its answer.
 constexpr qint64 lingerBytes = qint64(32) << 20;
+// How often a connection whose time for lingering is over looks whether its answer has reached
+// the client yet.
+constexpr std::chrono::milliseconds deliveredEvery{100};
 // What a close while lingering reads away first, of what the system holds unread.
 constexpr qsizetype lastDrainBytes = qsizetype(1) << 20;
 // How every answer starts, whatever its status.
@@ -34,7 +35,7 @@ constexpr qsizetype answerStartBytes = sizeof answerStart - 1;
 } // namespace
 
 HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
-                               QObject* parent)
+                               std::chrono::milliseconds linger, QObject* parent)
     : QObject(parent), m_socket(socket), m_respond(std::move(respond)), m_screen(std::move(screen))
 {
     m_socket->setParent(this);
@@ -49,7 +50,7 @@ HTTPConnection::HTTPConnection(QTcpSocket* socket, Respond respond, Screen scree
     m_watch.setInterval(watchEvery);
     connect(&m_watch, &QTimer::timeout, this, &HTTPConnection::watchPeer);
     m_linger.setSingleShot(true);
-    m_linger.setInterval(lingerQuiet);
+    m_linger.setInterval(linger);
     connect(&m_linger, &QTimer::timeout, this, &HTTPConnection::lingered);
 }
 
@@ -192,8 +193,12 @@ void HTTPConnection::linger()
     m_lingering = true;
     ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
     m_socket->setReadBufferSize(chunkBytes);
+    // Counted from the answer, never from the client's last byte: a client that goes on sending
+    // would otherwise hold the connection until its deadline.
     m_linger.start();
     drain();
+    if (!m_isFinished)
+        Q_EMIT waiting(this);
 }
 
 void HTTPConnection::drain()
@@ -210,8 +215,6 @@ void HTTPConnection::drain()
     m_drained += read;
     if (m_drained > lingerBytes)
         close();
-    else
-        m_linger.start();
 }
 
 void HTTPConnection::lingered()
@@ -220,9 +223,8 @@ void HTTPConnection::lingered()
         return;
     // A client still taking in the answer may yet send: the connection stays until the client
     // has every byte of it, or its deadline passes.
-    int undelivered = 0;
-    if (::ioctl(int(m_socket->socketDescriptor()), TIOCOUTQ, &undelivered) == 0 && undelivered > 0) {
-        m_linger.start();
+    if (!isDelivered()) {
+        m_linger.start(deliveredEvery);
         return;
     }
     close();
@@ -235,6 +237,20 @@ bool HTTPConnection::isIdle() const
     // Bytes the system holds for us that Qt has not read yet: closing over them would reset.
     int unread = 0;
     return ::ioctl(int(m_socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+bool HTTPConnection::isLingering() const
+{
+    return !m_isFinished && m_lingering && isDelivered();
+}
+
+bool HTTPConnection::isDelivered() const
+{
+    // What the system holds unacknowledged counts the end of sending too, as one place of its
+    // own after the answer's last byte: it may wait for the client's next packet to be
+    // acknowledged, and is no part of the answer.
+    int unacknowledged = 0;
+    return ::ioctl(int(m_socket->socketDescriptor()), TIOCOUTQ, &unacknowledged) == 0 && unacknowledged <= 1;
 }
 
 void HTTPConnection::watchPeer()

@@ -20,8 +20,10 @@ namespace qb {
 /// to be answered, sends the answer when it comes back and closes. It finishes exactly once.
 ///
 /// After the answer it shuts its sending side and reads away whatever the client still sends
-/// (a body it refused, a request behind the first), within bounds of bytes and time, until the
-/// client closes: closing over unread bytes would reset the connection and cut the answer.
+/// (a body it refused, a request behind the first), until the client closes: closing over unread
+/// bytes would reset the connection and cut the answer. That is for the client's sake only, so it
+/// is bounded in bytes and in time from the answer, however the client goes on sending, and such
+/// a connection is the first to make room for a newcomer.
 ///
 /// Handing on does not wait: the queue goes on serving the other connections while the
 /// request is answered elsewhere, and the answer arrives through `answer`.
@@ -39,9 +41,10 @@ public:
     /// Takes ownership of `socket`. The deadline counts from `start()` and covers the client's
     /// own part of the exchange, sending its request and taking the answer, so a client that
     /// sends slowly or not at all is closed when it passes. The time its answer takes to be made
-    /// is not counted: it is not the client's doing. `screen` may be empty.
+    /// is not counted: it is not the client's doing. `linger` is how long after its answer the
+    /// connection goes on reading away what the client sends. `screen` may be empty.
     HTTPConnection(QTcpSocket* socket, Respond respond, Screen screen, std::chrono::milliseconds deadline,
-                   QObject* parent = nullptr);
+                   std::chrono::milliseconds linger, QObject* parent = nullptr);
 
     void start();
     /// Drops the connection without an answer.
@@ -50,6 +53,9 @@ public:
     /// Open, its request not yet whole, and nothing it sent left unread: closing it now
     /// answers no one and ends it plainly, never with a reset.
     [[nodiscard]] bool isIdle() const;
+    /// Answered, the client has every byte of its answer, and what it still sends is only read
+    /// away: closing it now costs the client nothing it asked for.
+    [[nodiscard]] bool isLingering() const;
 
     /// The answer to the request handed on: sent, then the connection closes; nothing means
     /// close without answering.
@@ -61,8 +67,9 @@ public:
 Q_SIGNALS:
     /// Emitted once, when the connection is done for whatever reason.
     void finished(qb::HTTPConnection* connection);
-    /// Everything the client sent so far is read and its request is not yet whole: it is idle
-    /// now, and may make room for a newcomer.
+    /// It holds nothing a client is owed: everything the client sent so far is read and its
+    /// request is not yet whole (idle), or its answer is out (lingering). It may make room for a
+    /// newcomer.
     void waiting(qb::HTTPConnection* connection);
 
 private:
@@ -77,8 +84,10 @@ private:
     void linger();
     /// Reads away what arrived while lingering.
     void drain();
-    /// No word from the client for a while: closes once the answer has reached it.
+    /// The time for lingering is over: closes once the answer has reached the client.
     void lingered();
+    /// Lingering: the client has acknowledged every byte of the answer.
+    [[nodiscard]] bool isDelivered() const;
     void finish();
     /// While the answer is being made: closes the connection once the client has gone, so the
     /// work for it can be dropped.
@@ -107,7 +116,7 @@ private:
     bool m_lingering = false;
     /// How much has been read away while lingering.
     qint64 m_drained = 0;
-    /// Runs while lingering, restarted by every byte from the client.
+    /// Started once, with the lingering: nothing the client sends starts it again.
     QTimer m_linger;
     bool m_isFinished = false;
 };

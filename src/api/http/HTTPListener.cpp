@@ -89,7 +89,7 @@ void HTTPListener::accept()
                 m_respond(request, generation, id, std::move(gone));
             },
             [this, generation, id](const HTTPRequest& head) { m_screen(head, generation, id); }, m_limits.deadline,
-            this);
+            m_limits.linger, this);
         m_connections.insert(connection, id);
         m_byId.emplace(id, connection);
         connect(connection, &HTTPConnection::finished, this, &HTTPListener::forget);
@@ -100,14 +100,19 @@ void HTTPListener::accept()
 
 bool HTTPListener::shed()
 {
-    const auto oldest = std::find_if(m_byId.begin(), m_byId.end(),
-                                     [](const auto& open) { return open.second->isIdle(); });
+    // What is kept only for a client that has its answer goes first; a client still waiting for
+    // its request to be read has asked for nothing yet, but may.
+    auto oldest = std::find_if(m_byId.begin(), m_byId.end(),
+                               [](const auto& open) { return open.second->isLingering(); });
+    if (oldest == m_byId.end())
+        oldest = std::find_if(m_byId.begin(), m_byId.end(), [](const auto& open) { return open.second->isIdle(); });
     if (oldest == m_byId.end())
         return false;
     if (!std::exchange(m_toldShedding, true))
         qWarning().noquote() << QStringLiteral(
                                     "Quillbarrow: the API has %1 connections open, as many as it keeps; from now on "
-                                    "the oldest that is still waiting for its request makes room for each new one.")
+                                    "one already answered, or else the oldest that is still waiting for its request, makes "
+                                    "room for each new one.")
                                     .arg(m_connections.size());
     // Closing it finishes it, which takes it out of both tables.
     oldest->second->close();

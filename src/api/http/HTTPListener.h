@@ -34,10 +34,15 @@ public:
         std::chrono::milliseconds deadline{15000};
         /// The most connections held at once, each a descriptor: the rest of the process's
         /// descriptors stay free for its files, its threads and the display. At this many a new
-        /// client displaces the oldest idle one (request not whole, nothing unread), so a flood
-        /// of idle connections never keeps a real request out. Nothing: the server's share of the
-        /// process's open-file limit.
+        /// client displaces the oldest lingering one (answered, only reading away what its client
+        /// still sends), else the oldest idle one (request not whole, nothing unread), so neither
+        /// a flood of idle connections nor clients that go on sending after their answer keep a
+        /// real request out. Nothing: the server's share of the process's open-file limit.
         std::optional<qsizetype> connectionShare;
+        /// How long after its answer a connection goes on reading away what the client sends,
+        /// whatever the client goes on sending (a client still taking in the answer keeps it
+        /// until then, within the deadline).
+        std::chrono::milliseconds linger{2000};
     };
 
     HTTPListener(Respond respond, Screen screen, QObject* parent = nullptr);
@@ -60,7 +65,8 @@ private:
     void forget(HTTPConnection* connection);
     /// A connection turned idle: accepting goes on if it had stopped for want of an idle one.
     void idle();
-    /// Makes room for one more connection: closes the oldest idle one. False when none is.
+    /// Makes room for one more connection: closes the oldest lingering one, else the oldest idle
+    /// one. False when none is either.
     bool shed();
 
     Respond m_respond;

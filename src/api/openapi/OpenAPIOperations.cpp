@@ -407,7 +407,7 @@ JSONValue paths()
            operation("addAbbreviation", "Abbreviations", "Add an abbreviation",
                      paragraphs({"An abbreviation turns into its expansion as it is typed, wherever the typing is "
                                  "happening. The expansion is either the characters themselves (`kind: \"text\"`) or "
-                                 "a pipeline run at the moment it fires (`kind: \"pipeline\"`) — `$now | strftime "
+                                 "a pipeline run at the moment it fires (`kind: \"pipeline\"`) — `| now | strftime "
                                  "%Y-%m-%d` for a date that is right every time.",
                                  "**This can start the app reading the keyboard.** An app with no abbreviations "
                                  "watches nothing at all; the first one armed is what turns the watcher on. No "

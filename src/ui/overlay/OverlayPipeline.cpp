@@ -225,33 +225,42 @@ void OverlayPipeline::runPipeline(const QString& query, RunCompletion completion
     } catch (const pipeline::ParseError& error) {
         pipeline::Outcome failed;
         failed.errors.append(error.description());
-        completion(failed, std::nullopt);
+        completion(failed, std::nullopt, std::nullopt);
         return;
     }
     const std::optional<pipeline::Destination> destination = expression.destination;
     auto stop = std::make_shared<std::atomic_bool>(false);
     m_runStop = stop;
-    evaluateOffMain<pipeline::Outcome>(
+    struct Ran {
+        pipeline::Outcome outcome;
+        std::optional<TextKey> key;
+    };
+    const bool recordsResult = !destination;
+    evaluateOffMain<Ran>(
         this,
-        [expression = std::move(expression), context = m_appState.runs().context(), stop] {
+        [expression = std::move(expression), context = m_appState.runs().context(), stop, recordsResult] {
             if (*stop)
-                return pipeline::Outcome{};
+                return Ran{};
             const pipeline::StopScope scope(stop);
+            Ran ran;
             // Whatever ends it, the run answers: a run that never did would hold every later Return.
             try {
-                return pipeline::evaluate(expression, context, true);
+                ran.outcome = pipeline::evaluate(expression, context, true);
             } catch (const std::exception& error) {
-                pipeline::Outcome failed;
-                failed.errors.append(EngineError::messageOf(error));
-                return failed;
+                ran.outcome.errors.append(EngineError::messageOf(error));
             }
+            // The history's key reads the whole result: here, rather than on the main thread as
+            // the result is recorded.
+            if (recordsResult && ran.outcome.errors.isEmpty() && !ran.outcome.pendingSecret && !ran.outcome.forgets)
+                ran.key = TextKey(ran.outcome.text);
+            return ran;
         },
-        [this, stop, completion = std::move(completion), destination](const pipeline::Outcome& outcome) {
+        [this, stop, completion = std::move(completion), destination](const Ran& ran) {
             if (*stop)
                 return;
             if (m_runStop == stop)
                 m_runStop.reset();
-            completion(outcome, destination);
+            completion(ran.outcome, destination, ran.key);
         });
 }
 
@@ -271,13 +280,15 @@ void OverlayPipeline::run()
     const QString query = m_model.query();
     const std::optional<Workspace::Application> app = m_services.previousApp();
     runPipeline(query, [this, query, app](const pipeline::Outcome& outcome,
-                                          const std::optional<pipeline::Destination>& destination) {
-        finishRun(outcome, destination, query, app, false);
+                                          const std::optional<pipeline::Destination>& destination,
+                                          const std::optional<TextKey>& key) {
+        finishRun(outcome, destination, key, query, app, false);
     });
 }
 
 void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
-                                const std::optional<pipeline::Destination>& destination, const QString& query,
+                                const std::optional<pipeline::Destination>& destination,
+                                const std::optional<TextKey>& key, const QString& query,
                                 const std::optional<Workspace::Application>& app, bool hasUnlocked)
 {
     if (outcome.pendingSecret) {
@@ -294,9 +305,10 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
             if (!self)
                 return;
             self->runPipeline(query, [self, query, app](const pipeline::Outcome& again,
-                                                        const std::optional<pipeline::Destination>& destination) {
+                                                        const std::optional<pipeline::Destination>& destination,
+                                                        const std::optional<TextKey>& key) {
                 if (self)
-                    self->finishRun(again, destination, query, app, true);
+                    self->finishRun(again, destination, key, query, app, true);
             });
         });
         return;
@@ -341,16 +353,17 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
         return;
     }
     m_services.hide();
-    writeResult(outcome, label, app);
+    writeResult(outcome, key, label, app);
 }
 
-void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const QString& label,
-                                  const std::optional<Workspace::Application>& app)
+void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const std::optional<TextKey>& key,
+                                  const QString& label, const std::optional<Workspace::Application>& app)
 {
+    const auto keyed = [&] { return key && key->isOf(outcome.text) ? *key : TextKey(outcome.text); };
     if (outcome.list && !outcome.list->elements.isEmpty()) {
         const bool steps = m_services.dealer && m_services.dealer->begin(*outcome.list);
         if (!outcome.forgets)
-            m_appState.recording().record(outcome.text, {.source = label, .list = outcome.list});
+            m_appState.recording().record(keyed(), {.source = label, .list = outcome.list});
         pasteInto(app);
         if (m_services.writer)
             m_services.writer->announce(*outcome.list, steps);
@@ -376,7 +389,7 @@ void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const QStrin
         m_services.notices->show(phrase + QStringLiteral(" — pasted as plain text."), Notices::Tone::warning, 2.5);
     }
     if (!outcome.forgets)
-        m_appState.recording().record(outcome.text, {.source = label, .formatting = written.formatting});
+        m_appState.recording().record(keyed(), {.source = label, .formatting = written.formatting});
     pasteInto(app);
 }
 

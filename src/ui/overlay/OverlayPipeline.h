@@ -7,6 +7,7 @@
 #include "platform/Notices.h"
 #include "models/OverlayRow.h"
 #include "platform/Workspace.h"
+#include "store/TextKey.h"
 
 #include <QObject>
 #include <QString>
@@ -74,8 +75,11 @@ public:
         std::function<bool(int index)> gather = nullptr;
     };
 
-    /// Called on the main thread with the outcome and the query's destination.
-    using RunCompletion = std::function<void(const pipeline::Outcome&, const std::optional<pipeline::Destination>&)>;
+    /// Called on the main thread with the outcome, the query's destination and the key the
+    /// history files the outcome's text under, made beside the evaluation: it reads the whole
+    /// text, which may be hundreds of megabytes. No key when the run failed or stores its result.
+    using RunCompletion = std::function<void(const pipeline::Outcome&, const std::optional<pipeline::Destination>&,
+                                             const std::optional<TextKey>&)>;
 
     OverlayPipeline(OverlayModel& model, AppState& state, Services services, QObject* parent = nullptr);
     ~OverlayPipeline() override;
@@ -130,8 +134,9 @@ private:
     void schedule(const QString& query);
     void publish(std::optional<PipelineState> state);
     void finishRun(const pipeline::Outcome& outcome, const std::optional<pipeline::Destination>& destination,
-                   const QString& query, const std::optional<Workspace::Application>& app, bool hasUnlocked);
-    void writeResult(const pipeline::Outcome& outcome, const QString& label,
+                   const std::optional<TextKey>& key, const QString& query,
+                   const std::optional<Workspace::Application>& app, bool hasUnlocked);
+    void writeResult(const pipeline::Outcome& outcome, const std::optional<TextKey>& key, const QString& label,
                      const std::optional<Workspace::Application>& app);
     void pasteInto(const std::optional<Workspace::Application>& app);
     void reportErrors(const QStringList& errors);

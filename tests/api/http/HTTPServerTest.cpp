@@ -624,6 +624,136 @@ TEST_F(HTTPServerTest, AFloodOfHalfSentRequestsDoesNotKeepARequestWaiting)
     EXPECT_TRUE(next.received.startsWith("HTTP/1.1 200 OK")) << next.received.constData();
 }
 
+namespace {
+
+/// A client that reads its answer and goes on sending after it, whatever the server does: only
+/// the server's close stops it, which its next sends learn (a Qt socket would close at the end
+/// of the answer).
+struct ChattyClient {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QByteArray received;
+    /// The server has ended its sending: the answer is whole.
+    bool ended = false;
+    /// A send failed: the server has closed the connection.
+    bool cut = false;
+
+    explicit ChattyClient(quint16 port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    ~ChattyClient() { ::close(fd); }
+    void send(const QByteArray& bytes)
+    {
+        if (!cut && ::send(fd, bytes.constData(), std::size_t(bytes.size()), MSG_NOSIGNAL) < 0)
+            cut = true;
+    }
+    /// Takes in what has come of the answer.
+    void read()
+    {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (!ended && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, n);
+        if (n == 0)
+            ended = true;
+    }
+};
+
+} // namespace
+
+// A client that goes on sending after its answer is kept only for its own sake: at the share such
+// connections make room before any client that has not been answered yet.
+TEST_F(HTTPServerTest, AtItsShareConnectionsReadingAwayAfterTheirAnswerGoFirst)
+{
+    // Neither the deadline nor the time for lingering ends anything here: only displacing does.
+    server.setLimits({.deadline = std::chrono::minutes(10), .connectionShare = 4, .linger = std::chrono::minutes(10)});
+    start();
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < 2; ++i) {
+        idle.push_back(std::make_unique<Client>(*server.port()));
+        qbtest::spinFor(20);
+    }
+    std::vector<std::unique_ptr<ChattyClient>> answered;
+    for (int i = 0; i < 2; ++i) {
+        answered.push_back(std::make_unique<ChattyClient>(*server.port()));
+        answered.back()->send("OPTIONS /v1/status HTTP/1.1\r\n\r\n");
+        ASSERT_TRUE(spinUntil([&] {
+            answered.back()->read();
+            return answered.back()->ended;
+        })) << i;
+    }
+    // The answered clients go on sending, as the newcomers arrive.
+    const auto keepSending = [&] {
+        for (const auto& client : answered)
+            client->send("x");
+        QThread::msleep(5);
+    };
+    const auto cut = [&](std::size_t i) {
+        return spinUntil([&] {
+            keepSending();
+            return answered[i]->cut;
+        });
+    };
+    const auto connected = [](const std::vector<std::unique_ptr<Client>>& clients) {
+        std::vector<bool> open;
+        for (const auto& client : clients)
+            open.push_back(client->socket->state() == QAbstractSocket::ConnectedState);
+        return open;
+    };
+
+    // Newcomers that stay, each needing room: the answered clients make it first, oldest first,
+    // although the idle ones came before them; then the oldest idle one.
+    std::vector<std::unique_ptr<Client>> late;
+    late.push_back(std::make_unique<Client>(*server.port()));
+    EXPECT_TRUE(cut(0));
+    EXPECT_FALSE(answered[1]->cut);
+    EXPECT_EQ(connected(idle), (std::vector<bool>{true, true}));
+    late.push_back(std::make_unique<Client>(*server.port()));
+    EXPECT_TRUE(cut(1));
+    EXPECT_EQ(connected(idle), (std::vector<bool>{true, true}));
+    late.push_back(std::make_unique<Client>(*server.port()));
+    EXPECT_TRUE(idle[0]->waitForClose());
+    EXPECT_EQ(connected(idle), (std::vector<bool>{false, true}));
+    EXPECT_EQ(connected(late), (std::vector<bool>{true, true, true}));
+    for (const auto& client : answered)
+        EXPECT_TRUE(client->received.startsWith("HTTP/1.1 200 OK")) << client->received.constData();
+
+    // And a request is answered, at its share as it is.
+    Client next(*server.port());
+    next.send("GET /next HTTP/1.1\r\n\r\n");
+    ASSERT_TRUE(next.waitForClose());
+    EXPECT_TRUE(next.received.startsWith("HTTP/1.1 200 OK")) << next.received.constData();
+}
+
+// Reading away after the answer ends a fixed time after the answer: a client that keeps sending
+// does not hold its connection until the deadline.
+TEST_F(HTTPServerTest, ReadingAwayAfterTheAnswerEndsWhateverTheClientSends)
+{
+    server.setLimits({.deadline = std::chrono::minutes(10), .connectionShare = std::nullopt,
+                      .linger = std::chrono::milliseconds(300)});
+    start();
+    ChattyClient client(*server.port());
+    client.send("GET /chatty HTTP/1.1\r\n\r\n");
+    // A byte every 20 ms, far more often than the time for lingering.
+    const bool cut = spinUntil(
+        [&] {
+            client.read();
+            client.send("x");
+            QThread::msleep(20);
+            return client.cut;
+        },
+        10000);
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(client.ended);
+    EXPECT_TRUE(client.received.startsWith("HTTP/1.1 200 OK")) << client.received.constData();
+    EXPECT_TRUE(client.received.contains("\"path\": \"/chatty\""));
+}
+
 TEST_F(HTTPServerTest, AnswersAThousandClientsThatAllConnectBeforeSending)
 {
     constexpr int clients = 1000;

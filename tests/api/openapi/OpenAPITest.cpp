@@ -2,6 +2,9 @@
 #include "api/APIRouter.h"
 #include "api/openapi/OpenAPI.h"
 #include "api/mcp/MCPTools.h"
+#include "engine/PipelineEvaluation.h"
+#include "engine/PipelineParser.h"
+#include "models/Action.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -51,6 +54,19 @@ std::map<QString, JSONValue> operations(const JSONValue& document)
         for (const auto& [method, op] : *item.get<JSONValue::Object>())
             out.emplace(method + u' ' + path, op);
     return out;
+}
+
+/// Every text of a document, its keys' values at any depth.
+void collectTexts(const JSONValue& value, QStringList& out)
+{
+    if (const auto* text = value.get<QString>())
+        out.append(*text);
+    else if (const auto* array = value.get<JSONValue::Array>())
+        for (const JSONValue& element : *array)
+            collectTexts(element, out);
+    else if (const auto* object = value.get<JSONValue::Object>())
+        for (const auto& [key, member] : *object)
+            collectTexts(member, out);
 }
 
 } // namespace
@@ -192,6 +208,43 @@ TEST(OpenAPIDocument, OperationsMatchTheRoutes)
                     ->endsWith("\n\nA duplicate `typed` is refused: the longest match wins, so the second could "
                                "never fire."));
     EXPECT_EQ(compact(at(ops.at("delete /v1/history"), "parameters")).count("\"enum\":[\"day\",\"week\",\"month\",\"quarter\"]"), 1);
+}
+
+// What the document offers as a pipeline to type (a code span with a "|" between steps) runs as
+// written, against the shipped actions and a history of one text.
+TEST(OpenAPIDocument, EveryPipelineExampleRuns)
+{
+    QStringList texts;
+    collectTexts(OpenAPI::document(base, "1.0"), texts);
+    const QRegularExpression fenced("```.*?```", QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression span("`([^`\\n]+)`");
+    const QRegularExpression step("(^|\\s)\\|\\s");
+    std::set<QString> examples;
+    for (QString text : std::as_const(texts)) {
+        text.remove(fenced);
+        for (const auto& match : span.globalMatch(text))
+            if (match.captured(1).contains(step))
+                examples.insert(match.captured(1));
+    }
+    // The trigger keyword's example and the abbreviation's date, at least.
+    EXPECT_GE(examples.size(), 2u);
+
+    pipeline::Context context;
+    context.history = {Entry{.versions = {EntryVersion{.value = QStringLiteral("  copied  ")}}}};
+    context.actions = Action::standardLibrary();
+    for (const QString& example : examples) {
+        SCOPED_TRACE(example.toStdString());
+        pipeline::Outcome outcome;
+        try {
+            outcome = pipeline::evaluate(pipeline::parse(example), context, false);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "does not parse: " << error.what();
+            continue;
+        }
+        EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join(u' ').toStdString();
+        EXPECT_FALSE(outcome.text.isEmpty());
+        EXPECT_NE(outcome.text, QStringLiteral("  copied  ")) << "its steps changed nothing";
+    }
 }
 
 TEST(APIDocsPage, KeepsTheKeyOutOfStorageAndCommands)

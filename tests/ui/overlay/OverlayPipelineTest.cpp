@@ -254,6 +254,20 @@ TEST_F(OverlayPipelineTest, AResultIsWrittenRecordedAndPastedIntoThePreviousAppl
     EXPECT_EQ(workspace.activated, QList<Workspace::Application>{*previous});
 }
 
+// The result's key for the history is made beside the evaluation: a result canonically equal to
+// an entry (here decomposed, the entry composed) still refreshes that entry rather than adding one.
+TEST_F(OverlayPipelineTest, AResultEqualToAnEntryRefreshesIt)
+{
+    const QString composed = QStringLiteral("caf\u00e9");
+    state->setHistory({textEntry(QStringLiteral("hello"), clock), textEntry(composed, clock.addSecs(-60))});
+    const QUuid cafe = state->history().back().id;
+    run(QStringLiteral("'cafe\u0301' | trim"));
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("cafe\u0301"));
+    ASSERT_EQ(state->history().size(), 2u);
+    EXPECT_EQ(state->history().front().id, cafe);
+    EXPECT_EQ(state->history().front().value(), composed);
+}
+
 TEST_F(OverlayPipelineTest, AForgettingRunRecordsNothing)
 {
     const QUuid original = state->history().front().id;
