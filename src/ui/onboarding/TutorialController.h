@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QQuickView;
 class QWindow;
 
@@ -67,11 +68,12 @@ public:
     /// Places the card again after something it keeps clear of moved.
     void reposition();
     /// Hands the keyboard to the card, on its first link, from the window of ours that has it;
-    /// F6 in any window of ours does this while a card shows, and the finished card takes it
-    /// by itself when one of our windows has it.
+    /// F6 in any window of ours does this while a card shows, unless the control with the
+    /// keyboard takes F6 for itself. The card never takes the keyboard by itself.
     void takeKeyboard();
-    /// Gives the keyboard back to the window it came from, where that is still shown: F6 or
-    /// Escape on a lesson's card. The card then takes no keyboard again.
+    /// Gives the keyboard back to the window it came from, or, where that went, to the one the
+    /// desktop had it on before: F6 or Escape on a lesson's card. The card then takes no
+    /// keyboard again.
     void giveKeyboardBack();
 
     [[nodiscard]] bool isRunning() const { return m_model != nullptr; }
@@ -97,6 +99,10 @@ protected:
 private:
     /// Has a screen reader read the card out when it shows a new face.
     void announce();
+    /// The keyboard went from the card (or never reached it) to where the user put it.
+    void keyboardLeft();
+    /// Whether the control with the keyboard takes that key for itself.
+    [[nodiscard]] static bool claimedByFocus(const QKeyEvent& key);
     void beginWatching();
     void endWatching();
     void record(TutorialEvent event);
