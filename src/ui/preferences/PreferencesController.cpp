@@ -167,17 +167,19 @@ void PreferencesController::show(std::optional<PreferencesTab> tab)
     // Made shorter to stand clear of the tutorial's card, it opens again at its own size.
     if (m_sizeBeforeShortened)
         m_window->resize(*std::exchange(m_sizeBeforeShortened, std::nullopt));
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
     m_movedAside = false;
-    // Centred on every call, also when the user had moved it.
+    // Centred on every call, also when the user had moved it; before it is shown, so that the
+    // desktop maps it where it was put and does not place it by its own rule (at the screen's
+    // left edge, beside the tutorial's card), from where stepping clear of the card went on.
     QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void PreferencesController::selectTab(const QString& identifier)
