@@ -549,6 +549,8 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferenc
                 << " covers the window at " << window.x() << "," << window.y() << " " << window.width() << "x"
                 << window.height();
     EXPECT_TRUE(screen.contains(window)) << "the window at " << window.y() << " leaves the screen";
+    // Straight down from where it was centred: not wherever the desktop would have placed it.
+    EXPECT_NEAR(window.center().x(), screen.center().x(), 2) << "the window went sideways, to " << window.x();
     if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-beside-preferences.png");
 }
