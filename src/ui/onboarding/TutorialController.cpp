@@ -208,7 +208,11 @@ void TutorialController::beginWatching()
     // takes the keyboard, which is after the desktop has raised it.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         m_bag.push_back(connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
-            if (window != m_panel)
+            // On its way from the window it came from to the card, the keyboard may be nowhere
+            // for a moment; once on the card, or anywhere else, it is where the user put it.
+            if (window == m_panel && m_panel)
+                m_cardHasHadKeyboard = true;
+            else if (window || m_cardHasHadKeyboard)
                 keyboardLeft();
             if (window && m_panel && window != m_panel && m_panel->isVisible()) {
                 // Off what just came up, when the card is over it.
@@ -315,9 +319,15 @@ void TutorialController::takeKeyboard()
     if (m_services.overlay)
         m_services.overlay->lendKeyboard();
     m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    m_cardHasHadKeyboard = false;
     m_panel->requestActivate();
     if (QQuickItem* root = m_panel->rootObject())
         QMetaObject::invokeMethod(root, "keepKeyboard");
+    // A desktop that refuses the card the keyboard leaves it where it was, and nothing is lent.
+    QTimer::singleShot(keyboardWaitMs, this, [this, asked = ++m_keyboardAsks] {
+        if (asked == m_keyboardAsks && !m_cardHasHadKeyboard)
+            keyboardLeft();
+    });
 }
 
 void TutorialController::giveKeyboardBack()

@@ -36,6 +36,8 @@ public:
     static constexpr int confirmationMs = 2200;
     /// Of the card's top edge below the top of the screen's available area.
     static constexpr int topMargin = 16;
+    /// How long the card waits for the keyboard it asked for before it counts as refused.
+    static constexpr int keyboardWaitMs = 1000;
 
     struct Services {
         /// Its coming up and its search bar are watched; without one those steps wait for a skip.
@@ -128,6 +130,10 @@ private:
     bool m_trackingArmed = false;
     /// The window the card took the keyboard from.
     QPointer<QWindow> m_keyboardFrom;
+    /// The card has had the keyboard since it last asked for it.
+    bool m_cardHasHadKeyboard = false;
+    /// Counts the card's asks for the keyboard, so that only the last one's wait counts.
+    int m_keyboardAsks = 0;
     /// The face a screen reader was last told of.
     std::optional<TutorialFace> m_announced;
 };
