@@ -549,13 +549,16 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialCardCoversNoneOfThePreferenc
                 << " covers the window at " << window.x() << "," << window.y() << " " << window.width() << "x"
                 << window.height();
     EXPECT_TRUE(screen.contains(window)) << "the window at " << window.y() << " leaves the screen";
+    // Straight down from where it was centred: not wherever the desktop would have placed it.
+    EXPECT_NEAR(window.center().x(), screen.center().x(), 2) << "the window went sideways, to " << window.x();
     if (!qEnvironmentVariableIsEmpty("QB_E2E_SHOT"))
         QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("QB_E2E_SHOT") + "-tutorial-beside-preferences.png");
 }
 
-// A user with no mouse: the first run's offer is answered with Return, F6 in the overlay hands
-// the keyboard to the card, Return on "Skip step" goes through every lesson to the last card,
-// whose "Close" has the keyboard, and Escape closes it.
+// A user with no mouse: the first run's offer is answered with Return, F6 in the overlay lends
+// the keyboard to the card and F6 gives it back to the overlay, still shown; Return on "Skip
+// step" goes through every lesson to the last card, where the keyboard rests on the card, and
+// Escape closes it.
 TEST_F(ProgramEndToEndWithWindowManager, TheTutorialIsStartedWorkedAndEndedByTheKeyboardAlone)
 {
     seed([](Settings& settings) {
@@ -577,9 +580,18 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialIsStartedWorkedAndEndedByThe
     }, 10000)) << visibleWindows();
     EXPECT_NE(xdotool({"getactivewindow"}), card) << "the card took the keyboard as it came up";
 
-    ASSERT_FALSE(openOverlay().isEmpty()) << visibleWindows();
+    const QString panel = openOverlay();
+    ASSERT_FALSE(panel.isEmpty()) << visibleWindows();
+    xdotool({"type", "--delay", "50", "thr"});
+    // F6 lends the card the keyboard and F6 gives it back: the overlay stays up all along.
     xdotool({"key", "F6"});
     ASSERT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == card; }, 10000)) << "F6 did not reach the card";
+    EXPECT_FALSE(visibleWindow(QStringLiteral("^Quillbarrow$")).isEmpty()) << "the overlay went as its card took the keyboard";
+    xdotool({"key", "F6"});
+    EXPECT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == panel; }, 10000))
+        << "F6 on the card did not give the overlay the keyboard back";
+    xdotool({"key", "F6"});
+    ASSERT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == card; }, 10000)) << "F6 did not reach the card again";
     // Six lessons, each skipped from the keyboard; Escape on a lesson would only hand the
     // keyboard back, so the card goes only if the last card came.
     xdotool({"key", "--delay", "150", "Return", "Return", "Return", "Return", "Return", "Return"});
@@ -589,4 +601,6 @@ TEST_F(ProgramEndToEndWithWindowManager, TheTutorialIsStartedWorkedAndEndedByThe
     xdotool({"key", "Escape"});
     EXPECT_TRUE(spinUntil([&] { return visibleWindow(QStringLiteral("^Quillbarrow tutorial$")).isEmpty(); }, 10000))
         << "Escape left the last card up";
+    EXPECT_TRUE(spinUntil([&] { return xdotool({"getactivewindow"}) == panel; }, 10000))
+        << "the keyboard did not go back to the overlay it was lent from";
 }

@@ -115,7 +115,7 @@ void TutorialController::stop()
     m_pending.clear();
     endWatching();
     // The keyboard goes back to where it was before the card took it.
-    if (m_keyboardFrom)
+    if (m_panel)
         giveKeyboardBack();
     m_announced.reset();
     // The card goes before the model it draws. Its own button reaches here through a queued
@@ -208,6 +208,12 @@ void TutorialController::beginWatching()
     // takes the keyboard, which is after the desktop has raised it.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         m_bag.push_back(connect(gui, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+            // On its way from the window it came from to the card, the keyboard may be nowhere
+            // for a moment; once on the card, or anywhere else, it is where the user put it.
+            if (window == m_panel && m_panel)
+                m_cardHasHadKeyboard = true;
+            else if (window || m_cardHasHadKeyboard)
+                keyboardLeft();
             if (window && m_panel && window != m_panel && m_panel->isVisible()) {
                 // Off what just came up, when the card is over it.
                 position(m_panel);
@@ -296,16 +302,11 @@ void TutorialController::announce()
     m_announced = m_model->face();
     // The card's window is already shown: the new face is said as a new alert, as a notice's is.
     Spoken::sayShown(m_panel->rootObject());
-    if (m_panel->isActive()) {
-        // A link the keyboard was on may have gone with the face ("Skip step" on the last card).
+    // A link the keyboard was on may have gone with the face ("Skip step" on a confirmation).
+    // The card never takes the keyboard by itself, the last one included: the user may be typing
+    // in a field of ours as the face changes, and what they type stays there. F6 brings it.
+    if (m_panel->isActive())
         QMetaObject::invokeMethod(m_panel->rootObject(), "keepKeyboard");
-    } else if (m_model->face().kind == TutorialFace::Kind::finished) {
-        // The tour is over and nothing is left to type for it: where one of our windows has the
-        // keyboard, the last card takes it, so Escape or Return closes it.
-        QWindow* focus = QGuiApplication::focusWindow();
-        if (focus && focus != m_panel)
-            takeKeyboard();
-    }
 }
 
 void TutorialController::takeKeyboard()
@@ -314,10 +315,19 @@ void TutorialController::takeKeyboard()
         return;
     if (QWindow* from = QGuiApplication::focusWindow(); from && from != m_panel)
         m_keyboardFrom = from;
+    // The overlay goes when it loses the keyboard; to its own card it only lends it.
+    if (m_services.overlay)
+        m_services.overlay->lendKeyboard();
     m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    m_cardHasHadKeyboard = false;
     m_panel->requestActivate();
     if (QQuickItem* root = m_panel->rootObject())
         QMetaObject::invokeMethod(root, "keepKeyboard");
+    // A desktop that refuses the card the keyboard leaves it where it was, and nothing is lent.
+    QTimer::singleShot(keyboardWaitMs, this, [this, asked = ++m_keyboardAsks] {
+        if (asked == m_keyboardAsks && !m_cardHasHadKeyboard)
+            keyboardLeft();
+    });
 }
 
 void TutorialController::giveKeyboardBack()
@@ -326,8 +336,44 @@ void TutorialController::giveKeyboardBack()
     if (m_panel)
         m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, true);
     const QPointer<QWindow> from = std::exchange(m_keyboardFrom, nullptr);
-    if (from && from->isVisible())
+    if (from && from->isVisible()) {
         from->requestActivate();
+    } else if (m_panel && m_panel->isVisible() && QGuiApplication::focusWindow() == m_panel) {
+        // The window it came from went meanwhile: the card steps off the screen for a moment,
+        // and the desktop hands the keyboard to the window that had it before, which takes typing.
+        m_panel->hide();
+        m_panel->show();
+        m_panel->raise();
+    }
+    if (m_services.overlay)
+        m_services.overlay->endLend();
+}
+
+void TutorialController::keyboardLeft()
+{
+    // The user took the keyboard from the card elsewhere (a click, another window's chord): it
+    // is theirs where they put it, and nothing is owed back.
+    if (!m_keyboardFrom)
+        return;
+    m_keyboardFrom = nullptr;
+    if (m_panel)
+        m_panel->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+    if (m_services.overlay)
+        m_services.overlay->endLend();
+}
+
+bool TutorialController::claimedByFocus(const QKeyEvent& key)
+{
+    // A control that takes every key for itself (the shortcut recorder) claims it as a shortcut
+    // would be claimed: F6 is then what it records, not a move to the card.
+    QObject* focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QKeyEvent ask(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                  key.nativeModifiers(), key.text(), key.isAutoRepeat(), quint16(key.count()));
+    ask.ignore();
+    QCoreApplication::sendEvent(focus, &ask);
+    return ask.isAccepted();
 }
 
 bool TutorialController::eventFilter(QObject* watched, QEvent* event)
@@ -344,6 +390,8 @@ bool TutorialController::eventFilter(QObject* watched, QEvent* event)
         // of ours the keyboard came from.
         if (onCard)
             giveKeyboardBack();
+        else if (claimedByFocus(*key))
+            return false;
         else
             takeKeyboard();
         return true;

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class QQuickView;
 class QWindow;
 
@@ -35,6 +36,8 @@ public:
     static constexpr int confirmationMs = 2200;
     /// Of the card's top edge below the top of the screen's available area.
     static constexpr int topMargin = 16;
+    /// How long the card waits for the keyboard it asked for before it counts as refused.
+    static constexpr int keyboardWaitMs = 1000;
 
     struct Services {
         /// Its coming up and its search bar are watched; without one those steps wait for a skip.
@@ -67,11 +70,12 @@ public:
     /// Places the card again after something it keeps clear of moved.
     void reposition();
     /// Hands the keyboard to the card, on its first link, from the window of ours that has it;
-    /// F6 in any window of ours does this while a card shows, and the finished card takes it
-    /// by itself when one of our windows has it.
+    /// F6 in any window of ours does this while a card shows, unless the control with the
+    /// keyboard takes F6 for itself. The card never takes the keyboard by itself.
     void takeKeyboard();
-    /// Gives the keyboard back to the window it came from, where that is still shown: F6 or
-    /// Escape on a lesson's card. The card then takes no keyboard again.
+    /// Gives the keyboard back to the window it came from, or, where that went, to the one the
+    /// desktop had it on before: F6 or Escape on a lesson's card. The card then takes no
+    /// keyboard again.
     void giveKeyboardBack();
 
     [[nodiscard]] bool isRunning() const { return m_model != nullptr; }
@@ -97,6 +101,10 @@ protected:
 private:
     /// Has a screen reader read the card out when it shows a new face.
     void announce();
+    /// The keyboard went from the card (or never reached it) to where the user put it.
+    void keyboardLeft();
+    /// Whether the control with the keyboard takes that key for itself.
+    [[nodiscard]] static bool claimedByFocus(const QKeyEvent& key);
     void beginWatching();
     void endWatching();
     void record(TutorialEvent event);
@@ -122,6 +130,10 @@ private:
     bool m_trackingArmed = false;
     /// The window the card took the keyboard from.
     QPointer<QWindow> m_keyboardFrom;
+    /// The card has had the keyboard since it last asked for it.
+    bool m_cardHasHadKeyboard = false;
+    /// Counts the card's asks for the keyboard, so that only the last one's wait counts.
+    int m_keyboardAsks = 0;
     /// The face a screen reader was last told of.
     std::optional<TutorialFace> m_announced;
 };

@@ -91,4 +91,17 @@ QString TutorialModel::endTitle() const
     return m_run.isOver() ? QStringLiteral("Close") : QStringLiteral("End tutorial");
 }
 
+QString TutorialModel::keysHint() const
+{
+    return m_run.isOver() ? QStringLiteral("F6: keyboard here · Esc closes") : QStringLiteral("F6: keyboard here and back");
+}
+
+QString TutorialModel::keysHelp() const
+{
+    // The card never takes the keyboard by itself: the user is told how to bring it there.
+    return m_run.isOver()
+               ? QStringLiteral("In a Quillbarrow window, F6 moves the keyboard to this card, and Esc closes it.")
+               : QStringLiteral("In a Quillbarrow window, F6 moves the keyboard to this card; F6 or Esc gives it back.");
+}
+
 } // namespace qb

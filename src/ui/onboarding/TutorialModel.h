@@ -43,6 +43,8 @@ class TutorialModel : public QObject {
     Q_PROPERTY(bool confirming READ isConfirming NOTIFY changed)
     Q_PROPERTY(bool showsSkip READ showsSkip NOTIFY changed)
     Q_PROPERTY(QString endTitle READ endTitle NOTIFY changed)
+    Q_PROPERTY(QString keysHint READ keysHint NOTIFY changed)
+    Q_PROPERTY(QString keysHelp READ keysHelp NOTIFY changed)
     Q_PROPERTY(QColor bodyColor READ bodyColor NOTIFY changed)
     Q_PROPERTY(QColor groundColor READ groundColor NOTIFY lookChanged)
     Q_PROPERTY(QColor tintColor READ tintColor NOTIFY lookChanged)
@@ -84,6 +86,10 @@ public:
     [[nodiscard]] bool isConfirming() const { return m_face.kind == TutorialFace::Kind::confirming; }
     [[nodiscard]] bool showsSkip() const;
     [[nodiscard]] QString endTitle() const;
+    /// On the card, beside its links: the key that reaches it.
+    [[nodiscard]] QString keysHint() const;
+    /// What a screen reader hears of the keys after the card's text.
+    [[nodiscard]] QString keysHelp() const;
 
     /// A lesson's text is primary; confirmations and the finished card are secondary.
     [[nodiscard]] QColor bodyColor() const

@@ -19,6 +19,12 @@ public:
     [[nodiscard]] virtual QString query() const = 0;
     /// Where the search bar stands on screen; empty while the overlay is hidden.
     [[nodiscard]] virtual QRect searchArea() const { return {}; }
+    /// The tutorial's card takes the keyboard from the shown overlay for a moment: losing it to
+    /// the card does not take the overlay down, so what was typed is there when it comes back.
+    virtual void lendKeyboard() {}
+    /// The card no longer holds the keyboard lent: given back, or taken by the user elsewhere.
+    /// An overlay that does not get it back soon goes, as after any loss.
+    virtual void endLend() {}
 
 Q_SIGNALS:
     /// The overlay came up, each time it does.

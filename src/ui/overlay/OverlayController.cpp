@@ -20,6 +20,8 @@
 #include <QQuickView>
 #include <QTimer>
 
+#include <utility>
+
 namespace qb {
 
 namespace {
@@ -212,6 +214,7 @@ void OverlayController::hide(bool returningFocus)
     // Asked before the panel goes, which takes the keyboard from this program.
     const bool weAreActive = QGuiApplication::focusWindow() != nullptr;
     m_refocusOnRelease = false;
+    m_lent = false;
     m_refocusWait->stop();
     m_releaseCheck->stop();
     removeKeyMonitor();
@@ -228,6 +231,21 @@ void OverlayController::hide(bool returningFocus)
     if (isOurs(*m_previousApp) || !m_services.workspace->isRunning(*m_previousApp) || anotherWindowCanTakeFocus())
         return;
     m_services.workspace->activate(*m_previousApp);
+}
+
+void OverlayController::lendKeyboard()
+{
+    if (m_panel && isVisible() && m_panel->isActive())
+        m_lent = true;
+}
+
+void OverlayController::endLend()
+{
+    if (!std::exchange(m_lent, false) || !m_panel || !isVisible() || m_panel->isActive())
+        return;
+    // Asked back by the card, the keyboard is on its way; taken elsewhere by the user, it is
+    // not coming, and the panel goes as after any loss.
+    m_refocusWait->start();
 }
 
 bool OverlayController::anotherWindowCanTakeFocus() const
@@ -377,13 +395,14 @@ void OverlayController::activeChanged()
     const bool sticky = m_state.settings().stickyOverlay;
     if (m_panel->isActive()) {
         m_refocusOnRelease = false;
+        m_lent = false;
         m_refocusWait->stop();
         m_releaseCheck->stop();
         if (sticky)
             m_model->requestFocus();
         return;
     }
-    if (sticky || !isVisible() || m_draggingOut)
+    if (sticky || !isVisible() || m_draggingOut || m_lent)
         return;
     // The chord's grab of the keyboard: under XWayland the window manager hands the focus back
     // to the application while the key repeats. The panel asks for it again once the key is up.

@@ -76,6 +76,8 @@ public:
     void show() override;
     [[nodiscard]] QString query() const override;
     [[nodiscard]] QRect searchArea() const override;
+    void lendKeyboard() override;
+    void endLend() override;
     /// Takes it down; with `returningFocus` the application it came from gets the keyboard
     /// back, unless another window of ours is there to take it.
     void hide(bool returningFocus);
@@ -155,6 +157,8 @@ private:
     bool m_draggingOut = false;
     /// The panel lost the keyboard while a chord was held.
     bool m_refocusOnRelease = false;
+    /// The keyboard is on the tutorial's card, lent while the panel had it.
+    bool m_lent = false;
     QTimer* m_refocusWait = nullptr;
     /// Asks after the held chord's key while the panel waits for its release.
     QTimer* m_releaseCheck = nullptr;

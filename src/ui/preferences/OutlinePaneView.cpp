@@ -236,7 +236,16 @@ OutlinePaneView::OutlinePaneView(OutlinePaneModel& pane, ItemEditor itemEditor, 
         QStringLiteral("Add a folder beside the selected one — use a folder's menu to make one inside it"),
         [&pane] { pane.addFolder(); });
     add(Command::duplicate, QStringLiteral("plus.square.on.square"), QStringLiteral("Duplicate"), {}, [&pane] { pane.duplicate(); });
-    add(Command::remove, QStringLiteral("minus"), QStringLiteral("Remove"), {}, [&pane] { pane.remove(); });
+    add(Command::remove, QStringLiteral("minus"), QStringLiteral("Remove"), {}, [this, &pane] {
+        // Pressed by keys, Remove may go grey with the row selected next, and the keyboard would
+        // go on to whatever follows it: it goes on in the list, on that row.
+        const bool byKeys = m_commands[Command::remove]->hasFocus();
+        pane.remove();
+        if (byKeys) {
+            refresh();
+            m_list->setFocus(Qt::TabFocusReason);
+        }
+    });
     bar->addStretch();
     add(Command::up, QStringLiteral("arrow.up"), QStringLiteral("Move up"), {}, [&pane] { pane.moveBy(-1); });
     add(Command::down, QStringLiteral("arrow.down"), QStringLiteral("Move down"), {}, [&pane] { pane.moveBy(1); });
@@ -307,12 +316,12 @@ void OutlinePaneView::refresh()
 
     const bool item = m_pane.selectedItemId().has_value();
     m_commands[Command::duplicate]->setEnabled(item);
-    m_commands[Command::duplicate]->setToolTip(m_pane.duplicateHelp());
+    paneKit::setHelp(m_commands[Command::duplicate], m_pane.duplicateHelp());
     m_commands[Command::remove]->setEnabled(m_pane.canRemove());
-    m_commands[Command::remove]->setToolTip(m_pane.removeHelp());
+    paneKit::setHelp(m_commands[Command::remove], m_pane.removeHelp());
     m_commands[Command::up]->setEnabled(m_pane.canMove(-1));
     m_commands[Command::down]->setEnabled(m_pane.canMove(1));
-    m_commands[Command::down]->setToolTip(m_pane.arrowHelp());
+    paneKit::setHelp(m_commands[Command::down], m_pane.arrowHelp());
 
     const QString key = detailKey();
     if (key == m_detailKey && m_detail)

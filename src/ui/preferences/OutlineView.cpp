@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <utility>
+
 namespace qb {
 
 namespace {
@@ -389,7 +391,10 @@ void OutlineListView::refresh()
     const int row = m_model->rowOf(m_pane.selection());
     if (row >= 0) {
         const QModelIndex index = m_model->index(row);
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // Rebuilt while the user types in the editor beside it, the list marks the row selected
+        // and takes no keyboard line: that would tell a screen reader the row has the focus.
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        placeKeyboardLine(hasFocus());
         scrollTo(index);
     } else {
         selectionModel()->clear();
@@ -533,12 +538,32 @@ void OutlineListView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void OutlineListView::placeKeyboardLine(bool onSelection)
+{
+    const int row = onSelection ? m_model->rowOf(m_pane.selection()) : -1;
+    const QModelIndex line = row >= 0 ? m_model->index(row) : QModelIndex();
+    if (line == currentIndex())
+        return;
+    const bool syncing = std::exchange(m_syncing, true);
+    selectionModel()->setCurrentIndex(line, QItemSelectionModel::NoUpdate);
+    m_syncing = syncing;
+}
+
 void OutlineListView::focusInEvent(QFocusEvent* event)
 {
+    placeKeyboardLine(true);
     const bool had = currentIndex().isValid();
     QTreeView::focusInEvent(event);
     if (had)
         treeKeys::sayLanded(this);
+}
+
+void OutlineListView::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    // A menu of the list's own keeps its line; the keyboard comes straight back.
+    if (event->reason() != Qt::PopupFocusReason)
+        placeKeyboardLine(false);
 }
 
 void OutlineListView::contextMenuEvent(QContextMenuEvent* event)

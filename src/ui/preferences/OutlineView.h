@@ -46,6 +46,9 @@ public:
     [[nodiscard]] Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
 private:
+    /// The keyboard's line on the selected row, or on none.
+    void placeKeyboardLine(bool onSelection);
+
     OutlinePaneModel& m_pane;
     std::vector<OutlineRowInfo> m_rows;
 };
@@ -73,6 +76,9 @@ public:
                    const QModelIndex& index) override;
 
 private:
+    /// The keyboard's line on the selected row, or on none.
+    void placeKeyboardLine(bool onSelection);
+
     OutlinePaneModel& m_pane;
 };
 
@@ -95,12 +101,18 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     /// → and ← open and shut folders and go in and out of them; Space turns a row's switch.
     void keyPressEvent(QKeyEvent* event) override;
+    /// The keyboard's line is the selected row, kept only while the list has the keyboard: a
+    /// screen reader is told a line is focused only while the keyboard is in the list.
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     /// A folder travels as its name beside a folder; an item as its row.
     void startDrag(Qt::DropActions supportedActions) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The keyboard's line on the selected row, or on none.
+    void placeKeyboardLine(bool onSelection);
+
     OutlinePaneModel& m_pane;
     OutlineItemModel* m_model;
     QLabel* m_noMatch;

@@ -1,8 +1,10 @@
 #include "ui/preferences/PaneKit.h"
 
+#include "ui/overlay/Spoken.h"
 #include "util/MarkdownInline.h"
 
 #include <QAbstractSlider>
+#include <QAccessible>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -601,6 +603,17 @@ QLabel* smallLabel(QWidget* parent)
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
     return label;
+}
+
+void setHelp(QWidget* widget, const QString& help)
+{
+    if (widget->toolTip() == help)
+        return;
+    widget->setToolTip(help);
+    if (!Spoken::isListening() || !widget->accessibleDescription().isEmpty())
+        return;
+    QAccessibleEvent changed(widget, QAccessible::DescriptionChanged);
+    Spoken::tell(changed);
 }
 
 void setColour(QWidget* widget, const QColor& colour)

@@ -51,6 +51,9 @@ inline const QString glyphFamily = QStringLiteral("Material Icons");
 [[nodiscard]] QLabel* smallLabel(QWidget* parent = nullptr);
 /// Draws the widget's text, and its buttons' text, in the colour.
 void setColour(QWidget* widget, const QColor& colour);
+/// Sets the widget's help (its tooltip, which a screen reader reads as its description) and,
+/// when that changed, tells a screen reader, which otherwise keeps the text it read first.
+void setHelp(QWidget* widget, const QString& help);
 /// Where a popup of `size` opens under `anchor`: its left edge on the anchor's, kept on the
 /// anchor's screen, above the anchor when there is no room below.
 [[nodiscard]] QPoint popupPosition(const QWidget* anchor, QSize size);

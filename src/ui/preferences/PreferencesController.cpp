@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMainWindow>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QToolBar>
@@ -103,10 +104,15 @@ QList<QRect> PreferencesController::screenAreas() const
 
 bool PreferencesController::moveClearOf(const QRect& area)
 {
-    // Once for each showing: a desktop that puts the window back is not fought, and a window the
-    // user moves afterwards stays where they put it.
-    if (m_movedAside || !m_window || !m_window->isVisible() || !m_window->frameGeometry().intersects(area))
+    // Once for each showing, and again only while the window stands where it was put (the card
+    // grew as a lesson followed its confirmation): a desktop that puts the window back is not
+    // fought, and a window the user moves afterwards stays where they put it. The window's own
+    // move and resize ask again from inside this; that asking is this one.
+    if (m_makingRoom || !m_window || !m_window->isVisible() || !m_window->frameGeometry().intersects(area))
         return false;
+    if (m_movedAside && m_window->frameGeometry().topLeft() != m_putAt)
+        return false;
+    const QScopedValueRollback<bool> making(m_makingRoom, true);
     QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return false;
@@ -122,6 +128,7 @@ bool PreferencesController::moveClearOf(const QRect& area)
         const QWindow* handle = m_window->windowHandle();
         if (!handle || !handle->frameMargins().isNull())
             m_movedAside = true;
+        m_putAt = frame.topLeft();
         m_window->move(frame.topLeft());
         return true;
     };
@@ -160,17 +167,19 @@ void PreferencesController::show(std::optional<PreferencesTab> tab)
     // Made shorter to stand clear of the tutorial's card, it opens again at its own size.
     if (m_sizeBeforeShortened)
         m_window->resize(*std::exchange(m_sizeBeforeShortened, std::nullopt));
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
     m_movedAside = false;
-    // Centred on every call, also when the user had moved it.
+    // Centred on every call, also when the user had moved it; before it is shown, so that the
+    // desktop maps it where it was put and does not place it by its own rule (at the screen's
+    // left edge, beside the tutorial's card), from where stepping clear of the card went on.
     QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         QRect frame = m_window->frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         m_window->move(frame.topLeft());
     }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void PreferencesController::selectTab(const QString& identifier)

@@ -88,6 +88,9 @@ private:
     PreferencesTab m_tab = PreferencesTab::general;
     QPointer<QMainWindow> m_window;
     bool m_movedAside = false;
+    /// Where the frame was put to stand clear of the card.
+    QPoint m_putAt;
+    bool m_makingRoom = false;
     /// The window's size before it was made shorter to stand clear of an area.
     std::optional<QSize> m_sizeBeforeShortened;
     QToolBar* m_toolbar = nullptr;

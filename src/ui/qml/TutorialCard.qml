@@ -13,17 +13,22 @@ Item {
     implicitHeight: column.implicitHeight + 26
 
     // Read by a screen reader as an alert of texts and two buttons, read out anew as each step
-    // begins, as a notice is: the controller says it is shown with every new face.
+    // begins, as a notice is: the controller says it is shown with every new face. What it says
+    // of the keys is the only way a screen reader user learns that F6 reaches the card.
     Accessible.role: Accessible.AlertMessage
     Accessible.name: card.model.title
-    Accessible.description: card.model.body
+    Accessible.description: card.model.body + "\n" + card.model.keysHelp
 
-    // The keyboard, handed to the card, is on one of its links: the first one shown, unless one
-    // has it already.
+    // The keyboard, handed to the card, stays on the link it is on while that is shown, else goes
+    // to "Skip step" on a lesson; on a confirmation or the last card it rests on the card itself,
+    // so a Return meant for the window the user came from presses no link they did not go to.
     function keepKeyboard() {
         if ((skipLink.visible && skipLink.activeFocus) || endLink.activeFocus)
             return;
-        (skipLink.visible ? skipLink : endLink).forceActiveFocus(Qt.TabFocusReason);
+        if (skipLink.visible)
+            skipLink.forceActiveFocus(Qt.TabFocusReason);
+        else if (!card.activeFocus)
+            card.forceActiveFocus(Qt.OtherFocusReason);
     }
 
     Rectangle {
@@ -131,25 +136,59 @@ Item {
             }
         }
 
-        Row {
-            anchors.right: parent.right
-            spacing: 14
+        Item {
+            width: parent.width
+            height: Math.max(hint.implicitHeight, links.implicitHeight)
 
-            LinkButton {
-                id: skipLink
-                objectName: "skip"
-                visible: card.model.showsSkip
-                text: "Skip step"
-                onClicked: card.model.skipStep()
+            Text {
+                id: hint
+                objectName: "keysHint"
+                anchors.left: parent.left
+                anchors.right: links.left
+                anchors.rightMargin: 14
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.model.keysHint
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: card.model.bodySize
+                color: card.model.secondaryColor
+                // Said with the card's description already.
+                Accessible.ignored: true
             }
 
-            LinkButton {
-                id: endLink
-                objectName: "end"
-                text: card.model.endTitle
-                onClicked: card.model.end()
+            Row {
+                id: links
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 14
+
+                LinkButton {
+                    id: skipLink
+                    objectName: "skip"
+                    visible: card.model.showsSkip
+                    text: "Skip step"
+                    onClicked: card.model.skipStep()
+                }
+
+                LinkButton {
+                    id: endLink
+                    objectName: "end"
+                    text: card.model.endTitle
+                    onClicked: card.model.end()
+                }
             }
         }
+    }
+
+    Rectangle {
+        // The keyboard's mark when it rests on the card itself.
+        objectName: "cardFocus"
+        anchors.fill: parent
+        radius: card.model.cornerRadius
+        color: "transparent"
+        border.width: 2
+        border.color: card.model.accentColor
+        visible: card.activeFocus
     }
 
     // Qt 6.4's qmllint calls this file's ids unqualified inside a delegate or
@@ -164,8 +203,8 @@ Item {
         font.weight: Font.Medium
         color: card.model.accentColor
         // A button to assistive technology, which can press it. The card's window takes the
-        // keyboard only when handed it (F6), so the user's typing stays in the overlay the card
-        // is teaching; there Tab goes from link to link and Return or Space presses one.
+        // keyboard only when handed it (F6), so the user's typing stays where they type; there
+        // Tab goes from link to link and Return or Space presses one.
         Accessible.role: Accessible.Button
         Accessible.name: text
         Accessible.onPressAction: link.clicked()

@@ -4,11 +4,14 @@
 #include "support/FakeOverlay.h"
 #include "support/TestSupport.h"
 #include "ui/onboarding/TutorialController.h"
+#include "ui/preferences/ShortcutRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScreen>
@@ -165,8 +168,10 @@ TEST(TutorialCardTest, TheCardsTextsAreReadAndItsLinksAreButtons)
 }
 
 // The keyboard alone reaches the card: F6 in a window of ours hands it the keyboard on its first
-// link, Tab goes from link to link and Return presses one, Escape hands the keyboard back; the
-// last card takes the keyboard by itself and Escape closes it. Each new face is said anew.
+// link, Tab goes from link to link and Return presses one, Escape hands the keyboard back. A step
+// completed while the card has the keyboard leaves it on the card itself, where Return presses
+// nothing. The last card never takes the keyboard from the field the user types in; F6 brings it
+// there and Escape closes it. Each new face is said anew, with the keys that reach the card.
 TEST(TutorialCardTest, TheKeyboardReachesTheCardsLinksAndClosesTheLastCard)
 {
     qbtest::AccessibleEvents events;
@@ -182,14 +187,19 @@ TEST(TutorialCardTest, TheKeyboardReachesTheCardsLinksAndClosesTheLastCard)
 
     QWidget own;
     own.resize(200, 100);
+    auto* field = new QLineEdit(&own);
     own.show();
     own.activateWindow();
-    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }));
-    QQuickItem* skip = panel->rootObject()->findChild<QQuickItem*>("skip");
-    QQuickItem* end = panel->rootObject()->findChild<QQuickItem*>("end");
+    field->setFocus();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle() && field->hasFocus(); }));
+    QQuickItem* root = panel->rootObject();
+    QQuickItem* skip = root->findChild<QQuickItem*>("skip");
+    QQuickItem* end = root->findChild<QQuickItem*>("end");
     ASSERT_TRUE(skip && end);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(root)->text(QAccessible::Description).contains("F6"))
+        << "a screen reader is not told that F6 reaches the card";
 
-    QTest::keyClick(&own, Qt::Key_F6);
+    QTest::keyClick(field, Qt::Key_F6);
     ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == panel; })) << "F6 did not reach the card";
     EXPECT_TRUE(skip->hasActiveFocus());
     const QString first = controller.model()->counter();
@@ -197,27 +207,107 @@ TEST(TutorialCardTest, TheKeyboardReachesTheCardsLinksAndClosesTheLastCard)
     EXPECT_NE(controller.model()->counter(), first) << "Return on \"Skip step\" did not skip";
     faces << controller.model()->title();
     EXPECT_TRUE(skip->hasActiveFocus());
+
+    // The open step done while the card has the keyboard: its confirmation has no "Skip step",
+    // and the keyboard rests on the card, not on "End tutorial".
+    overlay.show();
+    ASSERT_EQ(controller.model()->face().kind, TutorialFace::Kind::confirming);
+    faces << controller.model()->title();
+    EXPECT_FALSE(end->hasActiveFocus()) << "a Return would end the tutorial";
+    EXPECT_TRUE(root->hasActiveFocus());
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_TRUE(controller.isRunning());
+    ASSERT_TRUE(qbtest::spinUntil([&] { return controller.model()->face().kind == TutorialFace::Kind::lesson; },
+                                  TutorialController::confirmationMs * 3));
+    faces << controller.model()->title();
+    EXPECT_TRUE(skip->hasActiveFocus()) << "the next lesson did not put the keyboard on its first link";
     QTest::keyClick(panel, Qt::Key_Tab);
     EXPECT_TRUE(end->hasActiveFocus());
 
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }))
         << "Escape did not give the keyboard back";
+    EXPECT_TRUE(field->hasFocus());
     EXPECT_TRUE(controller.isRunning()) << "Escape on a lesson ended the tutorial";
     EXPECT_TRUE(panel->flags().testFlag(Qt::WindowDoesNotAcceptFocus)) << "a click on the card would take the keyboard";
 
-    for (int i = 0; i < 4; ++i) {
+    // The rest of the tour goes by while the user types; the last card comes in the middle of it.
+    field->clear();
+    QString typed;
+    for (int i = 0; i < 3; ++i) {
         controller.skipStep();
         faces << controller.model()->title();
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        typed += QStringLiteral("ab");
     }
     controller.skipStep();
     ASSERT_EQ(controller.model()->face(), TutorialFace::finished());
     faces << controller.model()->title();
-    EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == panel; }))
-        << "the last card did not take the keyboard";
-    EXPECT_TRUE(end->hasActiveFocus());
+    // A space would press "Close" on a card that had taken the keyboard.
+    for (const QString& key : {QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("y")}) {
+        QTest::qWait(30);
+        QTest::keyClicks(field, key);
+        typed += key;
+    }
+    EXPECT_EQ(QGuiApplication::focusWindow(), own.windowHandle()) << "the last card took the keyboard";
+    EXPECT_EQ(field->text(), typed) << "keys typed in the field went elsewhere";
+    EXPECT_TRUE(controller.isRunning());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(root)->text(QAccessible::Description).contains("F6"));
+
+    QTest::keyClick(field, Qt::Key_F6);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == panel; })) << "F6 did not reach the last card";
+    EXPECT_FALSE(end->hasActiveFocus()) << "the keyboard landed on \"Close\"";
     QTest::keyClick(panel, Qt::Key_Escape);
     EXPECT_TRUE(qbtest::spinUntil([&] { return !controller.isRunning(); })) << "Escape left the last card up";
     EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }));
     EXPECT_EQ(events.names(QAccessible::ObjectShow), faces);
+}
+
+// While the card shows, the shortcut recorder keeps every key it records: F6 is not taken for
+// the card. A rule that refuses keys without a modifier refuses F6 with its own reason and the
+// recorder goes on listening; a rule that takes any key records F6.
+TEST(TutorialCardTest, TheShortcutRecorderKeepsF6WhileTheCardShows)
+{
+    QTemporaryDir folder;
+    AppState state{AppState::Environment{.dataFolder = folder.path()}};
+    qbtest::FakeOverlay overlay;
+    TutorialController controller(state, {.overlay = &overlay, .ask = [] { return true; }});
+    controller.start();
+    QQuickView* panel = controller.panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return panel->isExposed(); }));
+
+    bool refuseBare = true;
+    const QString reason = QStringLiteral("Hold Ctrl, Alt or Super with the key.");
+    QWidget own;
+    own.resize(300, 100);
+    auto* recorder = new ShortcutRecorder(std::nullopt, [&](const Shortcut& chord) -> std::optional<QString> {
+        if (refuseBare && chord.carbonModifiers == 0)
+            return reason;
+        return std::nullopt;
+    }, &own);
+    std::optional<Shortcut> recorded;
+    QObject::connect(recorder, &ShortcutRecorder::recorded, [&](const Shortcut& chord) { recorded = chord; });
+    own.show();
+    own.activateWindow();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == own.windowHandle(); }));
+
+    recorder->startRecording();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return recorder->button()->hasFocus(); }));
+    QTest::keyClick(recorder->button(), Qt::Key_F6);
+    EXPECT_NE(QGuiApplication::focusWindow(), panel) << "F6 went to the card";
+    EXPECT_TRUE(recorder->isRecording()) << "F6 ended the recording";
+    EXPECT_EQ(recorder->warning(), reason);
+    EXPECT_FALSE(recorded);
+
+    refuseBare = false;
+    QTest::keyClick(recorder->button(), Qt::Key_F6);
+    ASSERT_TRUE(recorded) << "F6 was not recorded";
+    EXPECT_EQ(recorded->carbonModifiers, 0u);
+    EXPECT_EQ(*recorded, *ShortcutRecorder::chordFor(Qt::Key_F6, Qt::NoModifier));
+    EXPECT_NE(QGuiApplication::focusWindow(), panel);
+
+    // Not recording, F6 reaches the card as in any window of ours.
+    QTest::keyClick(recorder->button(), Qt::Key_F6);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == panel; }));
 }

@@ -5,6 +5,7 @@
 #include "store/AppState.h"
 #include "store/CopyGathering.h"
 #include "support/TestSupport.h"
+#include "ui/onboarding/TutorialController.h"
 #include "ui/overlay/OverlayController.h"
 #include "ui/overlay/OverlayFrame.h"
 #include "ui/overlay/OverlayModel.h"
@@ -18,6 +19,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -391,6 +393,49 @@ TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboa
     EXPECT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }, 5000));
     qbtest::spinFor(2 * OverlayController::lateReleaseMs);
     EXPECT_TRUE(controller->isVisible());
+}
+
+// During the tutorial F6 in the overlay lends the keyboard to its card and F6 (or Escape) on the
+// card gives it back: the overlay stays up with what was typed in its search, the keyboard in
+// the search field. Taken from the card by the user elsewhere, the keyboard is not coming back,
+// and the overlay goes as after any loss.
+TEST_F(OverlayControllerTest, F6TwiceDuringTheTutorialLeavesTheOverlayShownWithItsSearch)
+{
+    TutorialController tutorial(*state, {.overlay = controller.get(), .ask = [] { return true; }});
+    tutorial.start();
+    QQuickView* card = tutorial.panel();
+    ASSERT_NE(card, nullptr);
+    showAndSettle();
+    clock += 400; // past the grace: a loss of the keyboard counts
+    for (const char letter : {'t', 'h', 'r'})
+        QTest::keyClick(controller->panel(), letter);
+    QString typed = QStringLiteral("thr");
+    ASSERT_EQ(controller->query(), typed);
+
+    for (const Qt::Key back : {Qt::Key_F6, Qt::Key_Escape}) {
+        QTest::keyClick(controller->panel(), Qt::Key_F6);
+        ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == card; })) << "F6 did not reach the card";
+        QTest::qWait(50);
+        EXPECT_TRUE(controller->isVisible()) << "the overlay went as its card took the keyboard";
+        QTest::keyClick(card, back);
+        ASSERT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive() && focusedName() == "searchField"; }))
+            << "the keyboard did not come back to the search field";
+        EXPECT_TRUE(controller->isVisible());
+        EXPECT_EQ(controller->query(), typed) << "what was typed in the search is gone";
+        QTest::keyClick(controller->panel(), 'e');
+        typed += u'e';
+        EXPECT_EQ(controller->query(), typed) << "the search field does not take typing";
+    }
+
+    QTest::keyClick(controller->panel(), Qt::Key_F6);
+    ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == card; }));
+    QWindow other;
+    other.resize(100, 100);
+    other.show();
+    other.requestActivate();
+    EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, OverlayController::refocusWaitMs * 4))
+        << "the overlay stayed up without the keyboard";
+    EXPECT_TRUE(card->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
 TEST_F(OverlayControllerTest, AStickyOverlayStaysAndFollowsTheApplicationInFront)

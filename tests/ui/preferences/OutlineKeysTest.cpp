@@ -7,12 +7,17 @@
 #include "store/SecretStore.h"
 #include "support/AccessibleEvents.h"
 #include "support/TestSupport.h"
+#include "ui/preferences/OutlinePaneView.h"
 #include "ui/preferences/OutlineView.h"
 #include "ui/preferences/actions/ActionsPreferencesView.h"
 #include "ui/preferences/triggers/TriggersPreferencesView.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,6 +174,79 @@ TEST_P(OutlineKeysTest, EachRowsSwitchIsToldCheckedOrNotUnderTheRowsName)
     press(Qt::Key_Space);
     EXPECT_TRUE(settled([&] { return line(itemRow("lower")) && line(itemRow("lower"))->state().checked; }));
     EXPECT_TRUE(events.names(QAccessible::StateChanged).contains("lower"));
+}
+
+// Typing in the editor beside the list, the keyboard stays in the field and only the field is
+// told focused: the renamed row is told by no focus event and holds no focused state, and it
+// keeps its selection.
+TEST_P(OutlineKeysTest, TypingInTheEditorMovesNoFocusToTheListRow)
+{
+    ASSERT_TRUE(settled([&] { return itemRow("upper") >= 0; }));
+    list->setCurrentIndex(list->outlineModel()->index(itemRow("upper")));
+    const QString fieldName = GetParam() == Pane::actions ? QStringLiteral("Keyword") : QStringLiteral("Name");
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(settled([&] {
+        for (QLineEdit* edit : view->findChildren<QLineEdit*>())
+            if (edit->accessibleName() == fieldName && edit->isVisible() && edit->text() == "upper")
+                field = edit;
+        return field != nullptr;
+    })) << "no editor field for the selected row";
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(settled([&] { return field->hasFocus(); }));
+    field->end(false);
+
+    // Qt tells a screen reader a line is focused as the list's keyboard line moves to it; with
+    // no bridge here it tells nothing, so the line's moves are watched in its place.
+    qbtest::AccessibleEvents events;
+    QSignalSpy lineMoves(list->selectionModel(), &QItemSelectionModel::currentChanged);
+    QTest::keyClicks(field, QStringLiteral("xyz"));
+    ASSERT_TRUE(settled([&] { return itemRow("upperxyz") >= 0; })) << "the row was not renamed";
+    // Whatever the pane does once the typing is over has been done.
+    QTest::qWait(50);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), "upperxyz");
+    for (const QList<QVariant>& move : lineMoves)
+        EXPECT_FALSE(move.at(0).toModelIndex().isValid())
+            << "the list's keyboard line went to row " << move.at(0).toModelIndex().row() << " while the keyboard is in the field";
+    EXPECT_FALSE(list->currentIndex().isValid());
+    for (const QString& name : events.names(QAccessible::Focus))
+        EXPECT_FALSE(name.startsWith("upper")) << "a focus event for the row " << name.toStdString();
+    QAccessibleInterface* row = line(itemRow("upperxyz"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->state().focused) << "the row is told focused while the keyboard is in the field";
+    EXPECT_TRUE(row->state().selected);
+
+    // Back in the list, the keyboard is on the row it left.
+    list->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(settled([&] { return list->hasFocus(); }));
+    EXPECT_EQ(current(), itemRow("upperxyz"));
+    EXPECT_TRUE(line(itemRow("upperxyz"))->state().focused);
+}
+
+// Remove by the keys: the keyboard goes on in the list, on the row selected next, and the
+// buttons whose help follows the selection say so to a screen reader.
+TEST_P(OutlineKeysTest, RemoveByKeysLeavesTheKeyboardInTheListAndTheHelpIsToldAnew)
+{
+    ASSERT_TRUE(settled([&] { return itemRow("plain") >= 0; }));
+    auto* pane = dynamic_cast<OutlinePaneView*>(view.get());
+    ASSERT_TRUE(pane);
+    QToolButton* remove = pane->command(OutlinePaneView::Command::remove);
+    list->setCurrentIndex(list->outlineModel()->index(folderRow()));
+    ASSERT_TRUE(settled([&] { return remove->isEnabled() && remove->toolTip().contains("folder"); }));
+    const QString folderHelp = remove->toolTip();
+
+    qbtest::AccessibleEvents events;
+    list->setCurrentIndex(list->outlineModel()->index(itemRow("plain")));
+    ASSERT_TRUE(settled([&] { return remove->toolTip() != folderHelp; }));
+    EXPECT_TRUE(events.names(QAccessible::DescriptionChanged).contains("Remove")) << "Remove's new help was not told";
+
+    remove->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(settled([&] { return remove->hasFocus(); }));
+    QTest::keyClick(remove, Qt::Key_Space);
+    ASSERT_TRUE(settled([&] { return itemRow("plain") < 0; })) << "Space on Remove removed nothing";
+    EXPECT_TRUE(list->hasFocus()) << "the keyboard went to "
+                                  << (QApplication::focusWidget() ? QApplication::focusWidget()->accessibleName().toStdString() : "nothing");
+    EXPECT_GE(current(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ActionsAndTriggers, OutlineKeysTest, ::testing::Values(Pane::actions, Pane::triggers),

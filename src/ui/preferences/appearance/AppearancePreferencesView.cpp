@@ -241,7 +241,7 @@ void AppearancePreferencesView::refresh()
 
     const std::optional<CustomTheme> custom = m_model->shownCustom();
     m_delete->setEnabled(custom.has_value());
-    m_delete->setToolTip(m_model->deleteHelp());
+    paneKit::setHelp(m_delete, m_model->deleteHelp());
     m_title->setText(m_model->title());
     m_summary->setText(m_model->summary());
     m_preview->setTheme(m_model->previewTheme(), m_model->previewScheme());
