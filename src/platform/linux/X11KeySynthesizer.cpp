@@ -140,6 +140,10 @@ void X11KeySynthesizer::press(unsigned keycode, bool withShift)
                 ++m_ownPresses[code];
             }
         XUngrabServer(m_display);
+        // Taking the keyboard waited for its answer, so the keys are in; the next key's hold
+        // waits for the rest.
+        XFlush(m_display);
+        return;
     }
     XSync(m_display, False);
 }

@@ -4,7 +4,6 @@
 #include "platform/linux/X11SelectionReader.h"
 
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -14,7 +13,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -357,8 +355,6 @@ X11Pasteboard::~X11Pasteboard()
         m_reader->cancelled = true;
     if (m_announces && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
-    if (m_clock)
-        xcb_disconnect(m_clock);
 }
 
 bool X11Pasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -622,53 +618,12 @@ bool X11Pasteboard::takeClipboardNow(const QMimeData* written)
     xcb_connection_t* connection = xcbConnection();
     if (!connection || m_qtWindow == 0)
         return false;
-    const std::uint32_t now = serverTime();
+    const std::uint32_t now = m_clock.now();
     if (now == XCB_CURRENT_TIME)
         return false;
     xcb_set_selection_owner(connection, m_qtWindow, m_clipboardAtom, now);
     // Qt asks the server who owns it, after the claim on the same connection.
     return current() == written;
-}
-
-std::uint32_t X11Pasteboard::serverTime()
-{
-    if (!m_clock) {
-        xcb_connection_t* clock = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
-        if (xcb_connection_has_error(clock)) {
-            xcb_disconnect(clock);
-            return XCB_CURRENT_TIME;
-        }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(clock)).data;
-        m_clockWindow = xcb_generate_id(clock);
-        const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(clock, XCB_COPY_FROM_PARENT, m_clockWindow, screen->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        m_clock = clock;
-    }
-    // Appending nothing to a property still tells of the change, stamped with the server's time.
-    xcb_change_property(m_clock, XCB_PROP_MODE_APPEND, m_clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(m_clock);
-    // A server that does not answer at once leaves the write as Qt made it.
-    QDeadlineTimer deadline(500);
-    while (!deadline.hasExpired()) {
-        xcb_generic_event_t* event = xcb_poll_for_event(m_clock);
-        if (!event) {
-            if (xcb_connection_has_error(m_clock))
-                break;
-            pollfd ready{xcb_get_file_descriptor(m_clock), POLLIN, 0};
-            ::poll(&ready, 1, int(std::max<qint64>(1, deadline.remainingTime())));
-            continue;
-        }
-        const std::uint8_t type = event->response_type & 0x7f;
-        const std::uint32_t time =
-            type == XCB_PROPERTY_NOTIFY ? reinterpret_cast<const xcb_property_notify_event_t*>(event)->time : 0;
-        std::free(event);
-        if (type == 0)
-            break; // an error: the window could not be made or touched
-        if (type == XCB_PROPERTY_NOTIFY)
-            return time;
-    }
-    return XCB_CURRENT_TIME;
 }
 
 } // namespace qb

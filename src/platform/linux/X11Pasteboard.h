@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Pasteboard.h"
+#include "platform/linux/X11ServerClock.h"
 #include "util/SerialQueue.h"
 
 #include <QAbstractNativeEventFilter>
@@ -80,9 +81,6 @@ private:
     bool takeClipboardNow(const QMimeData* written);
     /// The window that owns the clipboard as the server has it now.
     [[nodiscard]] std::uint32_t clipboardOwner() const;
-    /// The server's time now, read by touching a property on a connection of our own; 0 when it
-    /// cannot be read.
-    [[nodiscard]] std::uint32_t serverTime();
     /// Takes the time of each new CLIPBOARD owner from the server's notice, before Qt handles
     /// it; keeps from Qt the loss of a claim older than the one `takeClipboardNow` made.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
@@ -103,9 +101,8 @@ private:
     std::uint32_t m_idMask = 0;
     /// The clipboard was taken by `takeClipboardNow`, later than Qt dates its claim.
     bool m_claimedHere = false;
-    /// The connection and window `serverTime` uses, made at its first call.
-    xcb_connection_t* m_clock = nullptr;
-    std::uint32_t m_clockWindow = 0;
+    /// The server's time now, for a claim dated later than Qt's.
+    X11ServerClock m_clock;
     /// The window that owns the clipboard since the last change, and the one before it.
     std::uint32_t m_changeOwner = 0;
     std::uint32_t m_previousOwner = 0;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStyle>
@@ -10,7 +9,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <poll.h>
 #include <cstdlib>
 #include <vector>
 
@@ -70,8 +68,6 @@ X11Workspace::X11Workspace(std::unique_ptr<DesktopEntries> entries, QObject* par
 
 X11Workspace::~X11Workspace()
 {
-    if (m_clock)
-        xcb_disconnect(m_clock);
     if (m_connection && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
@@ -187,52 +183,13 @@ void X11Workspace::activateWindow(quint32 window)
         message.window = window;
         message.type = m_activeAtom;
         message.data.data32[0] = 2; // from a pager: window managers honour it
-        message.data.data32[1] = serverTime();
+        message.data.data32[1] = m_clock.now();
         xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
     } else {
         xcb_set_input_focus(m_connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     }
     xcb_flush(m_connection);
-}
-
-quint32 X11Workspace::serverTime()
-{
-    if (!m_clock) {
-        xcb_connection_t* clock = xcb_connect(qgetenv("DISPLAY").constData(), nullptr);
-        if (xcb_connection_has_error(clock)) {
-            xcb_disconnect(clock);
-            return XCB_CURRENT_TIME;
-        }
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(clock)).data;
-        m_clockWindow = xcb_generate_id(clock);
-        const quint32 mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(clock, XCB_COPY_FROM_PARENT, m_clockWindow, screen->root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        m_clock = clock;
-    }
-    // Appending nothing to a property still tells of the change, stamped with the server's time.
-    xcb_change_property(m_clock, XCB_PROP_MODE_APPEND, m_clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-    xcb_flush(m_clock);
-    // Waited for a short while only: a server that does not answer leaves the stamp to it.
-    QDeadlineTimer deadline(500);
-    while (!deadline.hasExpired()) {
-        xcb_generic_event_t* event = xcb_poll_for_event(m_clock);
-        if (!event) {
-            if (xcb_connection_has_error(m_clock))
-                break;
-            pollfd ready{xcb_get_file_descriptor(m_clock), POLLIN, 0};
-            ::poll(&ready, 1, int(std::max<qint64>(1, deadline.remainingTime())));
-            continue;
-        }
-        const auto owner = owned(event);
-        const quint8 type = event->response_type & 0x7f;
-        if (type == 0)
-            break; // an error: the window could not be made or touched
-        if (type == XCB_PROPERTY_NOTIFY)
-            return reinterpret_cast<const xcb_property_notify_event_t*>(event)->time;
-    }
-    return XCB_CURRENT_TIME;
 }
 
 bool X11Workspace::exists(quint32 window) const

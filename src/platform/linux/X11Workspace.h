@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
+#include "platform/linux/X11ServerClock.h"
 #include "platform/linux/DesktopEntries.h"
 
 #include <QAbstractNativeEventFilter>
@@ -57,10 +58,6 @@ private:
     [[nodiscard]] bool exists(quint32 window) const;
     /// Brings the window to the front and gives it the keyboard.
     void activateWindow(quint32 window);
-    /// The server's time now, read by touching a property on a connection of our own (the
-    /// window manager refuses activations stamped older than the user's last action); 0
-    /// (current time) when it cannot be read.
-    [[nodiscard]] quint32 serverTime();
 
     xcb_connection_t* m_connection = nullptr;
     quint32 m_root = 0;
@@ -70,9 +67,9 @@ private:
     std::unique_ptr<DesktopEntries> m_entries;
     /// What was last announced, so only a real change is.
     std::optional<Application> m_last;
-    /// The connection and window `serverTime` uses, made at its first call.
-    xcb_connection_t* m_clock = nullptr;
-    quint32 m_clockWindow = 0;
+    /// Activations are stamped with the server's time now: the window manager refuses those
+    /// stamped older than the user's last action.
+    X11ServerClock m_clock;
 };
 
 } // namespace qb
