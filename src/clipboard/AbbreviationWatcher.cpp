@@ -12,6 +12,7 @@
 
 #include <QDebug>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPointer>
 
 #include <algorithm>
@@ -25,8 +26,8 @@ namespace {
 constexpr std::uint32_t keysymBackSpace = 0xff08;
 
 /// Keys that move the caret or leave the field: what was typed before them no longer ends
-/// where the caret is.
-constexpr std::array<std::uint32_t, 14> breaksTheRun{
+/// where the caret is. The keypad's own keys move it too while Num Lock is off.
+constexpr std::array<std::uint32_t, 25> breaksTheRun{
     0xff0d, // Return
     0xff8d, // KP_Enter
     0xff09, // Tab
@@ -41,6 +42,17 @@ constexpr std::array<std::uint32_t, 14> breaksTheRun{
     0xff52, // Up
     0xff53, // Right
     0xff54, // Down
+    0xff89, // KP_Tab
+    0xff95, // KP_Home
+    0xff96, // KP_Left
+    0xff97, // KP_Up
+    0xff98, // KP_Right
+    0xff99, // KP_Down
+    0xff9a, // KP_Prior
+    0xff9b, // KP_Next
+    0xff9c, // KP_End
+    0xff9d, // KP_Begin
+    0xff9f, // KP_Delete
 };
 
 /// Shift, Ctrl, Caps Lock, Alt, Super and the level shifts type nothing of their own.
@@ -65,7 +77,17 @@ AbbreviationWatcher::AbbreviationWatcher(AppState& state, Services services, QOb
     m_typed.limit = runLimit;
     m_releaseWait.setSingleShot(true);
     m_releaseWait.setInterval(releaseWaitMilliseconds);
-    connect(&m_releaseWait, &QTimer::timeout, this, &AbbreviationWatcher::released);
+    connect(&m_releaseWait, &QTimer::timeout, this, [this] {
+        // The server would drop our press of a key the user still holds, wherever the expansion
+        // has that letter: held this long, the abbreviation stays as typed.
+        qWarning().noquote() << QStringLiteral("Quillbarrow: a key was held down for %1 s, so an abbreviation was "
+                                               "left as typed").arg(releaseWaitMilliseconds / 1000);
+        m_heldKeys.clear();
+        m_typeOnRelease = nullptr;
+        m_isExpanding = false;
+        m_interrupted = false;
+        m_typedAfter.clear();
+    });
 }
 
 AbbreviationWatcher::~AbbreviationWatcher()
@@ -288,7 +310,7 @@ void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, Rules
 void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbreviation)
 {
     m_isExpanding = true;
-    auto replace = [this, count = int(text::characterCount(abbreviation.typed)), text] {
+    auto replace = [this, count = int(text::characterCount(abbreviation.typed)), text, typed = abbreviation.typed] {
         const QString after = std::exchange(m_typedAfter, QString());
         if (std::exchange(m_interrupted, false)) {
             m_isExpanding = false;
@@ -296,9 +318,19 @@ void AbbreviationWatcher::type(const QString& text, const Abbreviation& abbrevia
         }
         m_typing = true;
         m_typedOn = std::make_shared<std::promise<std::optional<QString>>>();
-        m_services.paster.replace(count + int(text::characterCount(after)), text + after, [watcher = QPointer(this)] {
+        m_services.paster.replace(count + int(text::characterCount(after)), text + after,
+                                  [watcher = QPointer(this), typed](const Paster::Replaced& replaced) {
             if (!watcher)
                 return;
+            if (replaced.cutShort && watcher->m_services.notices) {
+                const QLocale locale;
+                watcher->m_services.notices->show(
+                    QStringLiteral("%1 stopped after %2 of %3 characters: another window took the keyboard, so the "
+                                   "rest was typed nowhere.")
+                        .arg(text::quotedName(typed), locale.toString(qint64(replaced.typed)),
+                             locale.toString(qint64(replaced.length))),
+                    Notices::Tone::warning, 4.0);
+            }
             watcher->m_typing = false;
             watcher->m_typedOn.reset();
             watcher->m_typedAfter.clear();

@@ -72,8 +72,9 @@ public:
     /// The least number of characters the run keeps.
     static constexpr qsizetype runLimit = 64;
     /// How long typing waits at most for the keys held down since an abbreviation was completed
-    /// (the one that completed it first) to be let go.
-    static constexpr int releaseWaitMilliseconds = 500;
+    /// (the one that completed it first) to be let go, as a paste waits for its chord's keys;
+    /// held longer, nothing is typed.
+    static constexpr int releaseWaitMilliseconds = 30'000;
 
     AbbreviationWatcher(AppState& state, Services services, QObject* parent = nullptr);
     ~AbbreviationWatcher() override;

@@ -13,13 +13,6 @@
 
 namespace qb {
 
-namespace {
-
-/// Between two keys, so the receiving application takes each one.
-constexpr std::chrono::microseconds keyInterval{1500};
-
-} // namespace
-
 Paster::Paster(Services services)
     : m_services(std::move(services)), m_typing(identity::qualified(u".typing"), QThread::HighPriority)
 {
@@ -98,19 +91,21 @@ void Paster::pressWhenReady(const std::optional<Workspace::Application>& into, i
     m_services.keys.pressPaste(front && isTerminal(front->identifier));
 }
 
-void Paster::replace(int count, const QString& text, std::function<void()> completion, TypedOn typedOn)
+void Paster::replace(int count, const QString& text, std::function<void(const Replaced&)> completion, TypedOn typedOn)
 {
-    auto finish = [this, completion = std::move(completion)] {
+    auto finish = [this, completion = std::move(completion)](const Replaced& replaced) {
         if (completion)
-            QMetaObject::invokeMethod(&m_mainThread, completion, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&m_mainThread, [completion, replaced] { completion(replaced); },
+                                      Qt::QueuedConnection);
     };
     if (!m_services.keys.available() || (count <= 0 && text.isEmpty())) {
-        finish();
+        finish(Replaced{0, text::characterCount(text), false});
         return;
     }
     m_typing.post([this, count, text = QString(text), finish = std::move(finish), typedOn = std::move(typedOn)]() mutable {
         KeySynthesizer& keys = m_services.keys;
-        const auto completed = qScopeGuard([&finish] { finish(); });
+        Replaced replaced{0, text::characterCount(text), false};
+        const auto completed = qScopeGuard([&finish, &replaced] { finish(replaced); });
         // The user typing on meanwhile would land inside the expansion. Whatever happens below,
         // the keys held back are sent on and the keyboards given back.
         keys.beginTyping();
@@ -122,6 +117,10 @@ void Paster::replace(int count, const QString& text, std::function<void()> compl
         bool typing = true;
         if (typedOn.valid() && marked) {
             typing = typedOn.wait_for(typedOnWait) == std::future_status::ready;
+            if (!typing)
+                qWarning().noquote() << QStringLiteral(
+                    "Quillbarrow: an abbreviation was left as typed: the keys typed up to its expansion were not "
+                    "seen within %1 s (the program was busy)").arg(double(typedOnWait.count()) / 1000.0);
             try {
                 // No value: a key meanwhile moved the caret or erased into the abbreviation.
                 const std::optional<QString> after = typing ? typedOn.get() : std::nullopt;
@@ -129,21 +128,34 @@ void Paster::replace(int count, const QString& text, std::function<void()> compl
                 if (typing) {
                     count += int(text::characterCount(*after));
                     text += *after;
+                    replaced.length = text::characterCount(text);
                 }
             } catch (const std::future_error&) {
                 // Its teller is gone: nothing more was seen.
             }
         }
-        for (int i = 0; typing && i < count && !m_stopping; ++i) {
-            keys.pressBackspace();
-            std::this_thread::sleep_for(keyInterval);
-        }
-        for (const char32_t character : typing ? text.toUcs4() : QList<uint>()) {
-            if (m_stopping)
+        if (!typing)
+            return;
+        count = std::max(count, 0);
+        std::u32string run(std::size_t(count), KeySynthesizer::backSpace);
+        const QList<uint> characters = text.toUcs4();
+        run.append(characters.begin(), characters.end());
+        const std::u32string_view all(run);
+        for (std::size_t at = 0; at < all.size() && !m_stopping;) {
+            const std::u32string_view keysNow = all.substr(at, std::size_t(keysPerHold));
+            const std::size_t sent = std::size_t(std::max<qsizetype>(keys.sendKeys(keysNow), 0));
+            at += sent;
+            replaced.typed = qsizetype(at > std::size_t(count) ? at - std::size_t(count) : 0);
+            if (sent < keysNow.size()) {
+                replaced.cutShort = true;
                 break;
-            keys.typeCharacter(character);
-            std::this_thread::sleep_for(keyInterval);
+            }
+            if (at < all.size())
+                std::this_thread::sleep_for(holdInterval);
         }
+        // Characters, not code units: the count the user reads in a notice.
+        if (replaced.typed > 0)
+            replaced.typed = text::characterCount(QString::fromUcs4(run.data() + count, replaced.typed));
     });
 }
 

@@ -48,15 +48,31 @@ public:
     /// caret or erased into the characters: then nothing is erased or typed.
     using TypedOn = std::shared_future<std::optional<QString>>;
     /// How long the typing, with the keys held back, waits to be told `TypedOn`; told later or
-    /// never, it types nothing, as what stands before the caret is not known. Only the keyboards
-    /// are held meanwhile, never the rest of the desktop.
+    /// never, it types nothing, as what stands before the caret is not known, and says so on
+    /// standard error. Only the keyboards are held meanwhile, never the rest of the desktop.
     static constexpr std::chrono::milliseconds typedOnWait{1000};
-    /// Erases `count` characters with BackSpace and types `text`, on the typing queue, one key
-    /// every 1.5 ms; two replaces never mix their keys, and what the user types meanwhile reaches
-    /// the application after them. `completion` runs on the main thread afterwards, also when
-    /// nothing could be typed or the synthesizer failed midway; the keyboards are given back on
-    /// every path.
-    void replace(int count, const QString& text, std::function<void()> completion = nullptr, TypedOn typedOn = {});
+    /// How many keys go out within one moment of the desktop's: the X server serves the typing
+    /// alone for that moment, so the longest another program waits is what these keys take.
+    static constexpr qsizetype keysPerHold = 20;
+    /// Between two runs of `keysPerHold` keys, so that the receiving application and the rest
+    /// of the desktop keep up with a long text.
+    static constexpr std::chrono::microseconds holdInterval{1500};
+    /// What came of a replace.
+    struct Replaced {
+        /// The characters of the text typed, and of the whole text.
+        qsizetype typed = 0;
+        qsizetype length = 0;
+        /// The window that had the keyboard lost it midway: the rest was typed nowhere.
+        bool cutShort = false;
+    };
+    /// Erases `count` characters with BackSpace and types `text`, on the typing queue, in runs
+    /// of `keysPerHold` keys `holdInterval` apart; two replaces never mix their keys, and what
+    /// the user types meanwhile reaches the application after them. The text goes only to the
+    /// window that has the keyboard when the typing starts: once another takes it, nothing more
+    /// is typed. `completion` runs on the main thread afterwards, also when nothing could be
+    /// typed or the synthesizer failed midway; the keyboards are given back on every path.
+    void replace(int count, const QString& text, std::function<void(const Replaced&)> completion = nullptr,
+                 TypedOn typedOn = {});
 
     static constexpr int keyReleaseWaitMs = 30'000;
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace qb {
 
 /// Keys this program sends to the application in front, as if typed. Safe to call from any
@@ -9,6 +11,10 @@ namespace qb {
 class KeySynthesizer {
 public:
     virtual ~KeySynthesizer() = default;
+
+    /// In a run of keys for `sendKeys`, one BackSpace: above every code point, so no character
+    /// of a text can be taken for it.
+    static constexpr char32_t backSpace = 0x110000;
 
     /// Whether keys can be sent at all on this desktop.
     [[nodiscard]] virtual bool available() const = 0;
@@ -19,16 +25,31 @@ public:
     virtual void pressBackspace() = 0;
     /// Types one character (a code point), whatever the keyboard layout has keys for.
     virtual void typeCharacter(char32_t character) = 0;
+    /// Sends a run of keys (characters, and `backSpace`) in one go, and answers how many went
+    /// out: between `beginTyping` and `finishTyping`, none once the window that had the keyboard
+    /// at `beginTyping` has lost it, so that nothing meant for it reaches another.
+    virtual qsizetype sendKeys(std::u32string_view keys)
+    {
+        for (const char32_t key : keys) {
+            if (key == backSpace)
+                pressBackspace();
+            else
+                typeCharacter(key);
+        }
+        return qsizetype(keys.size());
+    }
     /// Before a run of typing: the keys the user types from now on are held back until
-    /// `finishTyping`, so that none lands inside what is typed.
+    /// `finishTyping`, so that none lands inside what is typed, and the modifiers held down
+    /// (a Shift still down from the abbreviation) are let go for the typing.
     virtual void beginTyping() {}
     /// Once `beginTyping` holds the keys: marks the place in the key watcher's stream (a
     /// `typingHeld` event), so that what the user typed up to the hold can be told apart from
     /// what is held back. False where no mark is sent.
     virtual bool markHeld() { return false; }
     /// After a run of typing: the keys held back since `beginTyping` are sent on, in the order
-    /// they were typed. Whatever the typing changed in the keyboard's map is given back by the
-    /// time the synthesizer ends, never while an application may still read the keys.
+    /// they were typed, and the modifiers let go for the typing and still held are down again.
+    /// Whatever the typing changed in the keyboard's map is given back by the time the
+    /// synthesizer ends, never while an application may still read the keys.
     virtual void finishTyping() = 0;
     /// Whether a key other than a modifier is held down now, such as the Return that chose
     /// what is pasted: keys sent meanwhile would reach the application together with it.

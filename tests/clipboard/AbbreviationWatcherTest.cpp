@@ -8,6 +8,8 @@
 #include "platform/memory/MemoryWorkspace.h"
 #include "store/HistoryRecording.h"
 #include "support/RecordingNotices.h"
+#include "util/EmbeddedName.h"
+
 
 using namespace qb;
 using namespace qbtest;
@@ -232,9 +234,15 @@ TEST_F(AbbreviationWatcherTest, TypingWaitsForTheCompletingKeyToBeLetGo)
     EXPECT_EQ(sent().mid(replacing(3, u"by the way"_qs).size()), replacing(5, u"by the way x"_qs));
     keys.play(click());
 
-    // A release that never comes holds typing back only for a while.
+    // A slow finger: the key held well past a keyboard's repeat delay is still waited for, as
+    // our press of it would be dropped while the server holds it down for the user.
     typeText(u"bt"_qs);
     keys.play(character('w'));
+    spinFor(1000);
+    paster.drain();
+    EXPECT_EQ(synthesizer.sent().size(), replacing(3, u"by the way"_qs).size() + replacing(5, u"by the way x"_qs).size());
+    EXPECT_TRUE(watcher.isExpanding());
+    keys.play(released(character('w')));
     EXPECT_EQ(sent(), replacing(3, u"by the way"_qs) + replacing(5, u"by the way x"_qs) + replacing(3, u"by the way"_qs));
 }
 
@@ -280,7 +288,7 @@ TEST_F(AbbreviationWatcherTest, AnEditBeforeTheTypingHoldsTheKeysLeavesTheAbbrev
         std::vector<Event> before;
         QStringList sent;
     };
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"BackSpace", {key(backSpace)}, {"hold", "mark", "finish"}},
         {"Return", {key(returnKey)}, {"hold", "mark", "finish"}},
         {"Left", {key(left)}, {"hold", "mark", "finish"}},
@@ -291,6 +299,13 @@ TEST_F(AbbreviationWatcherTest, AnEditBeforeTheTypingHoldsTheKeysLeavesTheAbbrev
              return keys;
          }()},
     };
+    // The keypad's keys move the caret too while Num Lock is off.
+    const std::vector<std::pair<const char*, std::uint32_t>> keypad{
+        {"KP_Home", 0xff95}, {"KP_Left", 0xff96}, {"KP_Up", 0xff97},    {"KP_Right", 0xff98}, {"KP_Down", 0xff99},
+        {"KP_Prior", 0xff9a}, {"KP_Next", 0xff9b}, {"KP_End", 0xff9c}, {"KP_Begin", 0xff9d}, {"KP_Delete", 0xff9f},
+    };
+    for (const auto& [name, keysym] : keypad)
+        cases.push_back({name, {key(keysym)}, {"hold", "mark", "finish"}});
     for (const Case& c : cases) {
         synthesizer.onMarkHeld = [&] {
             QMetaObject::invokeMethod(&keys, [&] {
@@ -452,7 +467,12 @@ TEST_F(AbbreviationWatcherTest, WhatTheUserDoesWhileAPipelineRunsDecidesItsTypin
     const std::vector<Case> cases{
         {"nothing meanwhile", [] {}, u""_qs},
         {"typing on", [&] { typeText(u" Ok"_qs); }, u" Ok"_qs},
-        {"typing on, and a BackSpace", [&] { typeText(u" O"_qs); keys.play(key(backSpace)); typeText(u"k"_qs); }, u" k"_qs},
+        {"typing on, and a BackSpace", [&] {
+             typeText(u" O"_qs);
+             keys.play(key(backSpace));
+             keys.play(released(key(backSpace)));
+             typeText(u"k"_qs);
+         }, u" k"_qs},
         {"Shift alone", [&] { keys.play(key(shiftL, {}, shift)); }, u""_qs},
         {"a BackSpace into the abbreviation", [&] { keys.play(key(backSpace)); }, std::nullopt},
         {"an arrow", [&] { keys.play(key(left)); }, std::nullopt},
@@ -477,4 +497,17 @@ TEST_F(AbbreviationWatcherTest, WhatTheUserDoesWhileAPipelineRunsDecidesItsTypin
         ASSERT_NE(kept, nullptr) << c.what;
         EXPECT_EQ(kept->value(), u"done"_qs);
     }
+}
+
+TEST_F(AbbreviationWatcherTest, AnExpansionCutShortByAnotherWindowIsToldOnce)
+{
+    arm({abbreviation(u"btw"_qs, u"by the way"_qs)});
+    // The three BackSpaces and "by t" reach the window; then another takes the keyboard.
+    synthesizer.keysBeforeFocusMoves = 7;
+    typeText(u"btw"_qs);
+    EXPECT_EQ(sent(), (QStringList{"hold", "backspace", "backspace", "backspace", "type b", "type y", "type  ", "type t", "finish"}));
+    ASSERT_EQ(notices->shown.size(), 1u);
+    EXPECT_EQ(notices->shown.front().text,
+              text::quotedName(u"btw") + u" stopped after 4 of 10 characters: another window took the keyboard, so the rest was typed nowhere."_qs);
+    EXPECT_EQ(notices->shown.front().tone, Notices::Tone::warning);
 }

@@ -26,7 +26,7 @@ TEST(Paster, ReplaceErasesThenTypesEachCharacterAndCompletesOnTheMainThread)
     MemoryKeySynthesizer keys;
     Paster paster({keys});
     QThread* completedOn = nullptr;
-    paster.replace(3, QStringLiteral("a😀é"), [&] { completedOn = QThread::currentThread(); });
+    paster.replace(3, QStringLiteral("a😀é"), [&](const Paster::Replaced&) { completedOn = QThread::currentThread(); });
     ASSERT_TRUE(qbtest::spinUntil([&] { return completedOn != nullptr; }));
     EXPECT_EQ(completedOn, QThread::currentThread());
     EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "backspace", "backspace", "type a", "type 😀", "type é", "finish"}));
@@ -43,8 +43,8 @@ TEST(Paster, TheKeyboardsAreGivenBackAndTheReplaceCompletesWhateverHappensMidTex
     };
     Paster paster({keys});
     int completions = 0;
-    paster.replace(1, QStringLiteral("abc"), [&] { ++completions; });
-    paster.replace(0, QStringLiteral("d"), [&] { ++completions; });
+    paster.replace(1, QStringLiteral("abc"), [&](const Paster::Replaced&) { ++completions; });
+    paster.replace(0, QStringLiteral("d"), [&](const Paster::Replaced&) { ++completions; });
     ASSERT_TRUE(qbtest::spinUntil([&] { return completions == 2; }));
     EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "type a", "type b", "finish", "hold", "type d", "finish"}));
 }
@@ -55,12 +55,38 @@ TEST(Paster, AReplaceUnderWayStopsAtItsNextKeyWhenThePasterGoes)
     std::atomic<int> typed = 0;
     std::optional<Paster> paster(Paster::Services{keys});
     keys.onTypeCharacter = [&](char32_t) { ++typed; };
-    paster->replace(0, QString(5000, QLatin1Char('x')));
+    paster->replace(0, QString(100'000, QLatin1Char('x')));
     ASSERT_TRUE(qbtest::spinUntil([&] { return typed > 0; }));
     // Typed to its end, the text would take about 7.5 s.
     paster.reset();
-    EXPECT_LT(typed, 5000);
+    EXPECT_LT(typed, 100'000);
     EXPECT_EQ(keys.sent().back(), QStringLiteral("finish"));
+}
+
+TEST(Paster, NothingMoreIsTypedOnceAnotherWindowTakesTheKeyboard)
+{
+    // The window loses the keyboard after the three BackSpaces and two code points of "héllo",
+    // whose é is two: the rest goes nowhere, and the completion says where the typing stopped.
+    MemoryKeySynthesizer keys;
+    keys.keysBeforeFocusMoves = 5;
+    Paster paster({keys});
+    std::optional<Paster::Replaced> replaced;
+    paster.replace(3, QStringLiteral("he\u0301llo"), [&](const Paster::Replaced& outcome) { replaced = outcome; });
+    ASSERT_TRUE(qbtest::spinUntil([&] { return replaced.has_value(); }));
+    EXPECT_TRUE(replaced->cutShort);
+    EXPECT_EQ(replaced->typed, 2);
+    EXPECT_EQ(replaced->length, 5);
+    EXPECT_EQ(keys.sent(), (QStringList{"hold", "backspace", "backspace", "backspace", "type h", "type e", "finish"}));
+
+    // A text typed whole is no cut.
+    MemoryKeySynthesizer whole;
+    Paster wholePaster({whole});
+    replaced.reset();
+    wholePaster.replace(1, QString(45, QLatin1Char('x')), [&](const Paster::Replaced& outcome) { replaced = outcome; });
+    ASSERT_TRUE(qbtest::spinUntil([&] { return replaced.has_value(); }));
+    EXPECT_FALSE(replaced->cutShort);
+    EXPECT_EQ(replaced->typed, 45);
+    EXPECT_EQ(replaced->length, 45);
 }
 
 TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
@@ -70,9 +96,9 @@ TEST(Paster, ReplacingNothingOrWithoutKeysSendsNothingAndStillCompletes)
         keys.isAvailable = available;
         Paster paster({keys});
         int completions = 0;
-        paster.replace(0, QString(), [&] { ++completions; });
-        paster.replace(-2, QString(), [&] { ++completions; });
-        paster.replace(2, QStringLiteral("x"), [&] { ++completions; });
+        paster.replace(0, QString(), [&](const Paster::Replaced&) { ++completions; });
+        paster.replace(-2, QString(), [&](const Paster::Replaced&) { ++completions; });
+        paster.replace(2, QStringLiteral("x"), [&](const Paster::Replaced&) { ++completions; });
         ASSERT_TRUE(qbtest::spinUntil([&] { return completions == 3; })) << available;
         paster.drain();
         const QStringList expected = available ? QStringList{"hold", "backspace", "backspace", "type x", "finish"} : QStringList{};

@@ -8,12 +8,14 @@
 #include "support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -137,11 +139,28 @@ protected:
         settings.hasOfferedTutorial = true;
         settings.hasReviewedRetention = true;
         seed.setAbbreviations({Abbreviation{.typed = QStringLiteral(";hi"), .expansion = QStringLiteral("hello")},
-                               Abbreviation{.typed = QStringLiteral(";long"), .expansion = expansion}});
+                               Abbreviation{.typed = QStringLiteral(";long"), .expansion = expansion},
+                               Abbreviation{.typed = QStringLiteral("@@"), .expansion = QStringLiteral("me@example.com")},
+                               Abbreviation{.typed = QStringLiteral(";caps"), .expansion = expansion.left(200)}});
         seed.setSettings(settings);
         seed.files().saveAll();
     }
 
+    /// The program started and expanding: a short abbreviation came out, once more if need be,
+    /// as the first keys of a busy start may come before the program watches them.
+    void startArmed()
+    {
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        startProgram(program, home, processes);
+        bool armed = false;
+        for (int attempt = 0; attempt < 2 && !armed; ++attempt) {
+            ASSERT_TRUE(clearClient()) << output.toStdString();
+            xdotool({"type", "--delay", "60", ";hi"});
+            armed = spinUntil([&] { return lineEditText(read()) == QStringLiteral("hello"); }, 10000);
+        }
+        ASSERT_TRUE(armed) << lineEditText(read()).toStdString();
+        ASSERT_TRUE(clearClient()) << lineEditText(read()).toStdString();
+    }
     /// Another application's line edit, which has the keyboard.
     void startClient()
     {
@@ -163,6 +182,14 @@ protected:
         return spinUntil([&] { return lineEditText(read()).isEmpty(); }, 10000);
     }
     QString xdotool(const QStringList& arguments) { return runXdotool(processes, arguments); }
+    /// The program's notice window, when one is shown.
+    QString visibleNotice()
+    {
+        for (const QString& window : xdotool({"search", "--onlyvisible", "--class", "^[Qq]uillbarrow$"}).split(u'\n', Qt::SkipEmptyParts))
+            if (xdotool({"getwindowname", window}) == QStringLiteral("Quillbarrow notice"))
+                return window;
+        return {};
+    }
 
     /// Where the field's text first differs from `expected`, with what stands there in each.
     static std::string difference(const QString& text, const QString& expected)
@@ -197,18 +224,7 @@ TEST_F(ExpansionEndToEndWithWindowManager, ALongExpansionTypedStraightOnComesOut
     ASSERT_EQ(expansion.size(), 2000);
     seed();
     startClient();
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
-    startProgram(program, home, processes);
-    // Armed once a short one expands; once more if need be, as the first keys of a busy start may
-    // come before the program watches them.
-    bool armed = false;
-    for (int attempt = 0; attempt < 2 && !armed; ++attempt) {
-        ASSERT_TRUE(clearClient()) << output.toStdString();
-        xdotool({"type", "--delay", "60", ";hi"});
-        armed = spinUntil([&] { return lineEditText(read()) == QStringLiteral("hello"); }, 10000);
-    }
-    ASSERT_TRUE(armed) << lineEditText(read()).toStdString();
-    ASSERT_TRUE(clearClient()) << lineEditText(read()).toStdString();
+    startArmed();
 
     // A key left down by whatever ran before would swallow a press here and be blamed below.
     QString down;
@@ -229,4 +245,103 @@ TEST_F(ExpansionEndToEndWithWindowManager, ALongExpansionTypedStraightOnComesOut
     // The keys typed meanwhile are all let go once they are typed: the expansion types the same
     // letters, and a release of the user's swallowed there would leave the key down.
     EXPECT_TRUE(spinUntil([&] { return (down = keysDown()).isEmpty(); }, 5000)) << "keys left down: " << down.toStdString();
+}
+
+// The text is meant for the window the abbreviation was typed in: once another takes the
+// keyboard, nothing more is typed anywhere, and the user is told.
+TEST_F(ExpansionEndToEndWithWindowManager, AnotherWindowTakingTheKeyboardStopsTheExpansion)
+{
+    seed();
+    startClient();
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const auto stopOther = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(5000);
+    });
+    other.start(QStringLiteral(QB_LINE_EDIT_HELPER), {"--class", "quillbarrow-other-client", "QuillbarrowOtherClient"});
+    QString otherOutput;
+    const auto readOther = [&] { return otherOutput += QString::fromUtf8(other.readAllStandardOutput()); };
+    ASSERT_TRUE(spinUntil([&] { return readOther().contains(QStringLiteral("focused ")); }, 10000));
+    const QString otherWindow = otherOutput.section(QStringLiteral("focused "), 1).section(u'\n', 0, 0);
+    startArmed();
+    ASSERT_TRUE(visibleNotice().isEmpty());
+
+    // Once the expansion is under way, the program is stopped where it is and the other window
+    // brought to the front, so that the window changes halfway however fast the text goes. An
+    // expansion already whole by then is typed again.
+    bool cut = false;
+    for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+        ASSERT_TRUE(clearClient()) << lineEditText(read()).toStdString();
+        xdotool({"key", "--delay", "30", "semicolon", "l", "o", "n", "g"});
+        ASSERT_TRUE(spinUntil([&] { return lineEditText(read()).size() >= 20; }, 10000)) << lineEditText(read()).toStdString();
+        ::kill(pid_t(program.processId()), SIGSTOP);
+        spinFor(100);
+        cut = lineEditText(read()) != expansion;
+        if (cut)
+            xdotool({"windowactivate", "--sync", otherWindow});
+        ::kill(pid_t(program.processId()), SIGCONT);
+    }
+    ASSERT_TRUE(cut) << "the expansion was whole each time before it could be stopped";
+    ASSERT_TRUE(spinUntil([&] { return !visibleNotice().isEmpty(); }, 10000)) << "no notice of the cut";
+    const QString typed = lineEditText(read());
+    EXPECT_LT(typed.size(), expansion.size());
+    EXPECT_TRUE(expansion.startsWith(typed)) << difference(typed, expansion);
+    // Whatever the other window would have got has reached it by the time its own key does.
+    xdotool({"key", "--window", otherWindow, "--clearmodifiers", "z"});
+    ASSERT_TRUE(spinUntil([&] { return lineEditText(readOther()).contains(u'z'); }, 10000)) << otherOutput.toStdString();
+    EXPECT_EQ(lineEditText(readOther()), QStringLiteral("z"));
+    EXPECT_EQ(lineEditText(read()), typed);
+    QString down;
+    EXPECT_TRUE(spinUntil([&] { return (down = keysDown()).isEmpty(); }, 5000)) << "keys left down: " << down.toStdString();
+}
+
+// Shift held around the abbreviation, pressed by another program while the expansion types, or
+// held through it: the expansion comes out as written, the keys typed meanwhile after it with
+// the case they were typed in, and no key is left down.
+TEST_F(ExpansionEndToEndWithWindowManager, AShiftHeldOrPressedMeanwhileNeverTurnsTheExpansionsCase)
+{
+    seed();
+    startClient();
+    startArmed();
+    const QString caps = expansion.left(200);
+    struct Case {
+        const char* what;
+        QStringList keys;
+        QString expected;
+        /// Pressed once the expected text has come, to show the keyboard's state after it.
+        QStringList after = {};
+        QString expectedAfter = {};
+    };
+    const std::vector<Case> cases{
+        {"Shift held over both @ and let go after", {"keydown", "shift", "key", "--delay", "30", "2", "2", "sleep", "0.05", "keyup", "shift"},
+         QStringLiteral("me@example.com")},
+        {"Shift held through the expansion from before the last key is let go",
+         {"key", "--delay", "30", "semicolon", "c", "a", "p", "keydown", "s", "keydown", "shift", "keyup", "s"}, caps,
+         {"key", "x", "keyup", "shift"}, caps + u'X'},
+        {"Shift pressed through XTest while the expansion types",
+         {"key", "--delay", "30", "semicolon", "l", "o", "n", "g", "sleep", "0.05", "keydown", "shift", "sleep", "0.3", "keyup", "shift"},
+         expansion},
+        {"a capital typed through XTest while the expansion types",
+         {"key", "--delay", "30", "semicolon", "l", "o", "n", "g", "sleep", "0.05", "keydown", "shift", "sleep", "0.06", "key", "t",
+          "sleep", "0.06", "keyup", "shift"},
+         expansion + u'T'},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(clearClient()) << c.what;
+        xdotool(c.keys);
+        EXPECT_TRUE(spinUntil([&] { return lineEditText(read()) == c.expected; }, 20000))
+            << c.what << ": " << difference(lineEditText(read()), c.expected);
+        if (!c.after.isEmpty()) {
+            xdotool(c.after);
+            EXPECT_TRUE(spinUntil([&] { return lineEditText(read()) == c.expectedAfter; }, 10000))
+                << c.what << ": " << difference(lineEditText(read()), c.expectedAfter);
+        }
+        QString down;
+        EXPECT_TRUE(spinUntil([&] { return (down = keysDown()).isEmpty(); }, 5000)) << c.what << ": keys left down: " << down.toStdString();
+        // Typed on, the case is the keyboard's own.
+        xdotool({"type", "aB"});
+        EXPECT_TRUE(spinUntil([&] { return lineEditText(read()).endsWith(QStringLiteral("aB")); }, 10000))
+            << c.what << ": " << lineEditText(read()).right(40).toStdString();
+    }
 }

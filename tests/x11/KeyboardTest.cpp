@@ -24,7 +24,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include <sys/types.h>
 
@@ -187,10 +193,10 @@ TEST(TypingX11, ReplaceTypesAnyUnicodeAndTheWatcherTellsOurKeysFromOthers)
     Paster paster({keys});
 
     int completions = 0;
-    paster.replace(0, QStringLiteral("abc"), [&] { ++completions; });
+    paster.replace(0, QStringLiteral("abc"), [&](const Paster::Replaced&) { ++completions; });
     ASSERT_TRUE(edit.waitFor(QStringLiteral("text abc")));
     const QString replaced = QStringLiteral("héllo ✓ 日本");
-    paster.replace(3, replaced, [&] { ++completions; });
+    paster.replace(3, replaced, [&](const Paster::Replaced&) { ++completions; });
     ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + replaced)) << edit.lines.join('\n').toStdString();
     ASSERT_TRUE(spinUntil([&] { return completions == 2; }));
     EXPECT_EQ(edit.text(), replaced);
@@ -206,7 +212,7 @@ TEST(TypingX11, ReplaceTypesAnyUnicodeAndTheWatcherTellsOurKeysFromOthers)
 
     // Nothing to erase or type: no key at all, and the completion still comes.
     const std::size_t before = presses.size();
-    paster.replace(0, QString(), [&] { ++completions; });
+    paster.replace(0, QString(), [&](const Paster::Replaced&) { ++completions; });
     ASSERT_TRUE(spinUntil([&] { return completions == 3; }));
 
     xdotool({"type", "xy"});
@@ -233,7 +239,7 @@ TEST(TypingX11, AnApplicationThatReadsItsKeysLateStillGetsEveryCharacter)
     ::kill(pid_t(edit.process.processId()), SIGSTOP);
     bool done = false;
     const QString typed = QStringLiteral("日本 ✓ é");
-    paster.replace(0, typed, [&] { done = true; });
+    paster.replace(0, typed, [&](const Paster::Replaced&) { done = true; });
     const bool finished = spinUntil([&] { return done; });
     ::kill(pid_t(edit.process.processId()), SIGCONT);
     ASSERT_TRUE(finished);
@@ -291,6 +297,39 @@ private:
     XDevice* m_device = nullptr;
 };
 
+/// Ends the test program with a failure once `ms` pass before it is gone: a key sent while the
+/// synthesizer holds the server would wait for it without end, and take the suite's time-out and
+/// every test after it along.
+class Watchdog {
+public:
+    Watchdog(int ms, std::string what)
+        : m_thread([this, ms, what = std::move(what)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_ended.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_gone; })) {
+                  std::fprintf(stderr, "%s: not done within %d ms, the X server is held\n", what.c_str(), ms);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_gone = true;
+        }
+        m_ended.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_gone = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 // A key already down when the typing takes the keyboards and let go while they are held: its
@@ -321,6 +360,7 @@ TEST(TypingX11, AKeyLetGoWhileTheKeyboardsAreHeldIsUpAfterTheTyping)
         c.key(true);
         expected += u'x';
         ASSERT_TRUE(edit.waitFor(QStringLiteral("text ") + expected)) << c.what;
+        const Watchdog watchdog(scaledTimeout(20000), c.what);
         keys.beginTyping();
         keys.markHeld();
         c.key(false);

@@ -10,6 +10,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <utility>
+
 
 namespace qb {
 
@@ -102,50 +105,23 @@ std::uint32_t X11KeySynthesizer::clientBase() const
     return m_display ? xcb_get_setup(XGetXCBConnection(m_display))->resource_id_base : 0;
 }
 
-void X11KeySynthesizer::holdServerForKey()
-{
-    if (!m_holding)
-        return;
-    // While typing holds the keys, the server is served to this connection alone only for the
-    // moment of each key: other programs' keys sent meanwhile must not land inside the text,
-    // and XTest's keyboard, taken between our keys, must let ours through. What the keyboards
-    // gave until now is read first, so that the keys other programs hold down there are known.
-    XGrabServer(m_display);
-    releaseXTestKeyboard();
-    XSync(m_display, False);
-    collectHeldKeys();
-}
-
 void X11KeySynthesizer::press(unsigned keycode, bool withShift)
 {
-    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
-    if (keycode && withShift)
-        XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
-    if (keycode) {
-        XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
-        XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
-    }
-    if (keycode && withShift)
-        XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
-    if (m_holding) {
-        takeXTestKeyboard();
-        // XTest's keyboard keeps one state for every program's keys: a key another program
-        // holds down there (its press held back) was let go by ours, and its own release, when
-        // it comes, would be dropped as a release of a key already up, leaving the key down for
-        // good once its press is sent on. Pressed again while the keyboard is taken, it reaches
-        // only this connection, which knows it for its own.
-        for (const unsigned code : {keycode, withShift ? unsigned(shift) : 0u})
-            if (m_xtestTaken && code && m_xtestDown[code]) {
-                XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-                ++m_ownPresses[code];
-            }
-        XUngrabServer(m_display);
-        // Taking the keyboard waited for its answer, so the keys are in; the next key's hold
-        // waits for the rest.
-        XFlush(m_display);
+    if (!keycode)
         return;
-    }
-    XSync(m_display, False);
+    const KeyCode shift = XKeysymToKeycode(m_display, XK_Shift_L);
+    if (withShift)
+        XTestFakeKeyEvent(m_display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, keycode, False, CurrentTime);
+    if (withShift)
+        XTestFakeKeyEvent(m_display, shift, False, CurrentTime);
+}
+
+void X11KeySynthesizer::sendAside(unsigned code, bool down)
+{
+    XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
+    ++(down ? m_ownPresses : m_ownReleases)[code];
 }
 
 bool X11KeySynthesizer::takeKeyboard(int deviceid)
@@ -222,12 +198,13 @@ bool X11KeySynthesizer::isKeyHeld() const
 
 void X11KeySynthesizer::pressBackspace()
 {
-    QMutexLocker lock(&m_mutex);
-    if (!m_display)
-        return;
-    holdServerForKey();
-    const auto [code, shift] = keyFor(XK_BackSpace);
-    press(code, shift);
+    const char32_t key = backSpace;
+    sendKeys(std::u32string_view(&key, 1));
+}
+
+void X11KeySynthesizer::typeCharacter(char32_t character)
+{
+    sendKeys(std::u32string_view(&character, 1));
 }
 
 std::pair<unsigned, bool> X11KeySynthesizer::keyFor(unsigned long keysym)
@@ -263,14 +240,111 @@ std::pair<unsigned, bool> X11KeySynthesizer::keyFor(unsigned long keysym)
     return {spare, false};
 }
 
-void X11KeySynthesizer::typeCharacter(char32_t character)
+bool X11KeySynthesizer::keyboardStillThere()
+{
+    Window focus = None;
+    int revert = 0;
+    // A round trip: what the keyboards gave until now is in as well.
+    XGetInputFocus(m_display, &focus, &revert);
+    if (focus == m_focus)
+        return true;
+    if (focus == None || focus == PointerRoot || m_focus == None || m_focus == PointerRoot)
+        return false;
+    // An application may move the focus among its own windows (a toolkit's focus proxy): the
+    // text is still meant for it.
+    const auto topLevel = [this](Window window) {
+        for (int depth = 0; window && depth < 64; ++depth) {
+            Window root = None, parent = None, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
+                return Window(None);
+            if (children)
+                XFree(children);
+            if (parent == root || parent == None)
+                return window;
+            window = parent;
+        }
+        return Window(None);
+    };
+    if (!m_focusTop)
+        m_focusTop = topLevel(m_focus);
+    if (!m_focusTop || topLevel(focus) != m_focusTop)
+        return false;
+    m_focus = focus;
+    return true;
+}
+
+qsizetype X11KeySynthesizer::sendKeys(std::u32string_view keys)
 {
     QMutexLocker lock(&m_mutex);
-    if (!m_display)
-        return;
-    holdServerForKey();
-    const auto [code, shift] = keyFor(keysymOf(character));
-    press(code, shift);
+    if (!m_display || keys.empty())
+        return 0;
+    std::vector<std::pair<unsigned, bool>> codes;
+    const auto sendAll = [&] {
+        for (const auto& [code, shift] : codes)
+            press(code, shift);
+    };
+    const auto findCodes = [&] {
+        codes.reserve(keys.size());
+        for (const char32_t key : keys)
+            codes.push_back(keyFor(key == backSpace ? XK_BackSpace : keysymOf(key)));
+    };
+    if (!m_holding) {
+        findCodes();
+        sendAll();
+        XSync(m_display, False);
+        return qsizetype(keys.size());
+    }
+    // While typing holds the keys, the server serves this connection alone only for the moment
+    // of a run of keys: other programs' keys sent meanwhile must not land inside the text, nor
+    // a window that takes the focus get any of it. XTest's keyboard, taken between our runs,
+    // lets ours through; the keys other programs hold down there are let go on it first, or
+    // our presses of them (a Shift) would be taken for presses of keys already down.
+    XGrabServer(m_display);
+    // What the keyboards gave until now is read first, so that the keys held down on XTest's
+    // are known as they are while nobody else is served.
+    const bool there = keyboardStillThere();
+    collectHeldKeys();
+    std::vector<unsigned> heldThroughXTest;
+    // Keys still down since before the hold (typed on in the moment before it) that this run
+    // types: the core keyboard would drop our presses of them. Pressed on XTest's keyboard alone
+    // and let go through it, they are up there; the holder's own release then changes nothing.
+    std::vector<unsigned> downSinceBefore;
+    if (there) {
+        findCodes();
+        for (const auto& [code, shift] : codes)
+            if (code && (m_downWhenHeld[code / 8] & (1 << (code % 8)))
+                && std::find(downSinceBefore.begin(), downSinceBefore.end(), code) == downSinceBefore.end())
+                downSinceBefore.push_back(code);
+        for (unsigned code = 0; code < m_xtestDown.size(); ++code)
+            if (m_xtestDown[code] && m_xtestTaken) {
+                sendAside(code, false);
+                heldThroughXTest.push_back(code);
+            }
+        if (m_xtestTaken)
+            for (const unsigned code : downSinceBefore)
+                sendAside(code, true);
+    }
+    releaseXTestKeyboard();
+    letGoInTheCoreKeyboard();
+    for (const unsigned code : downSinceBefore) {
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        m_downWhenHeld[code / 8] = char(m_downWhenHeld[code / 8] & ~(1 << (code % 8)));
+    }
+    if (there)
+        sendAll();
+    takeXTestKeyboard();
+    for (const unsigned code : heldThroughXTest) {
+        if (m_xtestTaken)
+            sendAside(code, true);
+        else
+            m_xtestDown[code] = false;
+    }
+    XUngrabServer(m_display);
+    // Taking the keyboard waited for its answer, so the keys are in; the next run's hold
+    // waits for the rest.
+    XFlush(m_display);
+    return there ? qsizetype(keys.size()) : 0;
 }
 
 void X11KeySynthesizer::beginTyping()
@@ -285,15 +359,21 @@ void X11KeySynthesizer::beginTyping()
     XQueryKeymap(m_display, m_downWhenHeld.data());
     m_xtestDown.fill(false);
     m_ownPresses.fill(0);
+    m_ownReleases.fill(0);
     m_heldKeys.clear();
+    m_letGo.clear();
     m_replayedDown.fill(false);
+    m_replayedFromXTest.fill(false);
     m_heldKeyboards.clear();
     m_xtestKeyboard = 0;
     m_xtestTaken = false;
-    if (!m_xiOpcode) {
-        XSync(m_display, False);
+    m_focusTop = 0;
+    int revert = 0;
+    Window focus = None;
+    XGetInputFocus(m_display, &focus, &revert);
+    m_focus = focus;
+    if (!m_xiOpcode)
         return;
-    }
     // A keyboard taken by this connection is let loose from the core keyboard for that moment:
     // its keys come here. XTest's keyboard, which other programs (xdotool, a remote desktop)
     // send their keys through, is taken too between our own keys, which go through it as well.
@@ -310,7 +390,55 @@ void X11KeySynthesizer::beginTyping()
     }
     XIFreeDeviceInfo(devices);
     takeXTestKeyboard();
+    liftHeldModifiers();
+}
+
+void X11KeySynthesizer::liftHeldModifiers()
+{
+    // A Shift still down from typing the abbreviation ("@@") would turn the expansion's case,
+    // an Alt or Ctrl make its letters chords. Locks are states, not keys held: they stay.
+    std::vector<unsigned> held;
+    if (XModifierKeymap* modifiers = XGetModifierMapping(m_display)) {
+        for (int i = 0; i < 8 * modifiers->max_keypermod; ++i) {
+            const unsigned code = modifiers->modifiermap[i];
+            if (!code || !(m_downWhenHeld[code / 8] & (1 << (code % 8)))
+                || std::find(held.begin(), held.end(), code) != held.end())
+                continue;
+            const KeySym keysym = XkbKeycodeToKeysym(m_display, KeyCode(code), 0, 0);
+            if (keysym != XK_Caps_Lock && keysym != XK_Shift_Lock && keysym != XK_Num_Lock && keysym != XK_Scroll_Lock)
+                held.push_back(code);
+        }
+        XFreeModifiermap(modifiers);
+    }
+    if (held.empty())
+        return;
+    // Which of them another program holds on XTest's keyboard: a release there, while the
+    // keyboard is taken, comes back here only for a key down on it.
+    if (m_xtestTaken)
+        for (const unsigned code : held)
+            sendAside(code, false);
     XSync(m_display, False);
+    collectHeldKeys();
+    releaseXTestKeyboard();
+    letGoInTheCoreKeyboard();
+    for (const unsigned code : held) {
+        // Pressed and let go through XTest, the key is up in the core keyboard.
+        XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        m_downWhenHeld[code / 8] = char(m_downWhenHeld[code / 8] & ~(1 << (code % 8)));
+    }
+    takeXTestKeyboard();
+    for (const unsigned code : held) {
+        const bool fromXTest = m_ownReleases[code] == 0;
+        m_ownReleases[code] = 0;
+        // Down again on XTest's keyboard alone, so that the holder's release, when it comes, is
+        // seen here rather than dropped.
+        if (fromXTest && m_xtestTaken) {
+            sendAside(code, true);
+            m_xtestDown[code] = true;
+        }
+        m_heldKeys.push_back({code, true, fromXTest});
+    }
 }
 
 bool X11KeySynthesizer::markHeld()
@@ -338,39 +466,52 @@ void X11KeySynthesizer::collectHeldKeys()
             const auto* key = static_cast<const XIDeviceEvent*>(cookie.data);
             const unsigned code = unsigned(key->detail) & 0xff;
             const bool down = cookie.evtype == XI_KeyPress;
-            const bool ownPress = down && key->deviceid == m_xtestKeyboard && m_ownPresses[code] > 0;
-            if (ownPress)
-                --m_ownPresses[code];
-            else if (key->deviceid == m_xtestKeyboard)
-                m_xtestDown[code] = down;
-            if (!ownPress && !down && (m_downWhenHeld[code / 8] & (1 << (code % 8)))) {
-                // Down before the keyboards were taken, let go since: the core keyboard still
-                // holds it, so that our own press of it would be dropped, and a paste would
-                // wait for it. XTest's release lets it go there, at once. A modifier is pressed
-                // first as well, so that the keyboard's modifier state follows; pressed again,
-                // any other key would type.
-                if (isModifier(m_display, code))
-                    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-                XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-                m_downWhenHeld[code / 8] = char(m_downWhenHeld[code / 8] & ~(1 << (code % 8)));
-            } else if (!ownPress) {
-                m_heldKeys.push_back({code, down});
+            const bool fromXTest = key->deviceid == m_xtestKeyboard;
+            int& own = (down ? m_ownPresses : m_ownReleases)[code];
+            if (fromXTest && own > 0) {
+                --own;
+            } else {
+                if (fromXTest)
+                    m_xtestDown[code] = down;
+                if (!down && (m_downWhenHeld[code / 8] & (1 << (code % 8)))) {
+                    // Down before the keyboards were taken, let go since: the core keyboard
+                    // still holds it, so that our own press of it would be dropped, and a
+                    // paste would wait for it.
+                    m_letGo.push_back(code);
+                    m_downWhenHeld[code / 8] = char(m_downWhenHeld[code / 8] & ~(1 << (code % 8)));
+                } else {
+                    m_heldKeys.push_back({code, down, fromXTest});
+                }
             }
         }
         XFreeEventData(m_display, &cookie);
     }
 }
 
+void X11KeySynthesizer::letGoInTheCoreKeyboard()
+{
+    // XTest's release lets such a key go in the core keyboard, at once. A modifier (a lock key)
+    // is pressed first as well, so that the keyboard's modifier state follows; pressed again,
+    // any other key would type.
+    for (const unsigned code : std::exchange(m_letGo, {})) {
+        if (isModifier(m_display, code))
+            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+        XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+}
+
 void X11KeySynthesizer::replayHeldKeys()
 {
     collectHeldKeys();
-    for (const auto& [code, down] : m_heldKeys) {
-        if (down) {
-            XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-            m_replayedDown[code] = true;
-        } else if (m_replayedDown[code]) {
-            XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-            m_replayedDown[code] = false;
+    letGoInTheCoreKeyboard();
+    for (const HeldKey& key : m_heldKeys) {
+        if (key.down) {
+            XTestFakeKeyEvent(m_display, key.code, True, CurrentTime);
+            m_replayedDown[key.code] = true;
+            m_replayedFromXTest[key.code] = key.fromXTest;
+        } else if (m_replayedDown[key.code]) {
+            XTestFakeKeyEvent(m_display, key.code, False, CurrentTime);
+            m_replayedDown[key.code] = false;
         }
     }
     m_heldKeys.clear();
@@ -385,16 +526,43 @@ void X11KeySynthesizer::finishTyping()
     // program's key comes between them; then those that came in the moment before the
     // keyboards are let go.
     XGrabServer(m_display);
-    releaseXTestKeyboard();
     XSync(m_display, False);
+    collectHeldKeys();
+    // The keys other programs hold on XTest's keyboard are let go on it alone: their presses,
+    // sent on below, then go through to the core keyboard, and their releases after them.
+    for (unsigned code = 0; code < m_xtestDown.size(); ++code)
+        if (std::exchange(m_xtestDown[code], false) && m_xtestTaken)
+            sendAside(code, false);
+    XSync(m_display, False);
+    collectHeldKeys();
+    releaseXTestKeyboard();
     replayHeldKeys();
     for (const int keyboard : m_heldKeyboards)
         XIUngrabDevice(m_display, keyboard, CurrentTime);
     m_heldKeyboards.clear();
     XSync(m_display, False);
     replayHeldKeys();
+    // A key the user still holds on a keyboard of their own is down in the core keyboard now,
+    // and its release will come from that keyboard; on XTest's it is let go, so that the next
+    // press of it there (a Shift of ours) is not taken for a key already down.
+    std::vector<unsigned> stillHeld;
+    for (unsigned code = 0; code < m_replayedDown.size(); ++code)
+        if (m_replayedDown[code] && !m_replayedFromXTest[code])
+            stillHeld.push_back(code);
+    if (!stillHeld.empty() && m_xtestKeyboard) {
+        takeXTestKeyboard();
+        if (m_xtestTaken)
+            for (const unsigned code : stillHeld)
+                XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+        releaseXTestKeyboard();
+    }
     XUngrabServer(m_display);
     XSync(m_display, False);
+    // What came back from XTest's keyboard meanwhile was our own.
+    while (XPending(m_display) > 0) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+    }
     m_holding = false;
     // The loans stay until this synthesizer ends. An application looks a key's symbol up only
     // when it reads the event, from the map as it is then: a busy one reads the last keys

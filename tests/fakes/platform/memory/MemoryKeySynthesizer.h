@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -22,6 +23,14 @@ public:
         note(QStringLiteral("type ") + QString::fromUcs4(&character, 1));
         if (onTypeCharacter)
             onTypeCharacter(character);
+    }
+    qsizetype sendKeys(std::u32string_view keys) override
+    {
+        // Another window takes the keyboard once `keysBeforeFocusMoves` keys are out.
+        const qsizetype room = keysBeforeFocusMoves < 0 ? qsizetype(keys.size()) : std::max<qsizetype>(keysBeforeFocusMoves - m_keysSent, 0);
+        const qsizetype sent = KeySynthesizer::sendKeys(keys.substr(0, std::size_t(std::min(room, qsizetype(keys.size())))));
+        m_keysSent += sent;
+        return sent;
     }
     void beginTyping() override { note(QStringLiteral("hold")); }
     void finishTyping() override { note(QStringLiteral("finish")); }
@@ -48,6 +57,8 @@ public:
     /// Called on the typing thread after each character is noted; may throw, as a failing
     /// display would.
     std::function<void(char32_t)> onTypeCharacter;
+    /// How many keys go out before another window takes the keyboard; never when negative.
+    qsizetype keysBeforeFocusMoves = -1;
     /// What `isKeyHeld` answers.
     std::atomic<bool> keyHeld = false;
 
@@ -60,6 +71,7 @@ private:
 
     mutable QMutex m_mutex;
     QStringList m_sent;
+    qsizetype m_keysSent = 0;
 };
 
 } // namespace qb
