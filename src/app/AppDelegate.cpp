@@ -126,11 +126,17 @@ void AppDelegate::showLaunchNotices()
 
 void AppDelegate::showMenuBarIconRequested(const QStringList& paths)
 {
-    Settings settings = m_state.settings();
-    settings.showMenuBarIcon = true;
-    m_state.setSettings(std::move(settings));
+    // A launch that only opens a file finds the icon on as a rule: the notice tells of an icon
+    // that comes back, never of one that was there all along.
+    const bool wasHidden = !m_state.settings().showMenuBarIcon;
+    if (wasHidden) {
+        Settings settings = m_state.settings();
+        settings.showMenuBarIcon = true;
+        m_state.setSettings(std::move(settings));
+    }
     showStatusItem(true);
-    notify(QStringLiteral("Tray icon re-enabled"), Notices::Tone::plain, 2.5);
+    if (wasHidden)
+        notify(QStringLiteral("Tray icon re-enabled"), Notices::Tone::plain, 2.5);
     openFiles(paths);
 }
 

@@ -65,8 +65,8 @@ public:
     /// The launch, once: every service in its order. Chords are registered before copies are
     /// captured, the API starts before the launch notices, and the first run comes last.
     void launch();
-    /// A later launch asked for the tray icon (and maybe to open files): turns it back on,
-    /// says so, and opens the first file.
+    /// A later launch asked for the tray icon (and maybe to open files): turns it back on, says
+    /// so when it was off, and opens the first file.
     void showMenuBarIconRequested(const QStringList& paths);
     /// Files opened with the program: the first is read as an items file, the rest ignored.
     void openFiles(const QStringList& paths);

@@ -143,9 +143,9 @@ protected:
 
 // The clipboard, the chords and the key watching are X11's, also under XWayland. Without a
 // display that answers Qt would stop at once; the program serves its API all the same.
-void choosePlatform(x11::DisplayProbe& probe)
+platformChoice::Choice choosePlatform(x11::DisplayProbe& probe)
 {
-    const platformChoice::Choice choice = platformChoice::choose({
+    platformChoice::Choice choice = platformChoice::choose({
         .asked = qgetenv("QT_QPA_PLATFORM"),
         .display = qgetenv("DISPLAY"),
         .waylandSession = waylandSession(),
@@ -160,6 +160,7 @@ void choosePlatform(x11::DisplayProbe& probe)
     // threads). Off screen there is no graphics context at all. QT_QUICK_BACKEND still chooses.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
+    return choice;
 }
 
 // The services the process keeps for its whole run, made once this process is the only instance.
@@ -290,8 +291,10 @@ struct Services {
     {
         clipboard = std::make_unique<ClipboardMonitor>(pasteboard, state.imageStore());
         clipboard->creditCopiesTo(workspace);
-        paster = std::make_unique<Paster>(Paster::Services{
-            .keys = keySynthesizer, .workspace = &workspace, .pasteSound = [this] { sounds->play(SoundEvent::paste); }});
+        paster = std::make_unique<Paster>(Paster::Services{.keys = keySynthesizer,
+                                                           .workspace = &workspace,
+                                                           .pasteSound = [this] { sounds->play(SoundEvent::paste); },
+                                                           .pasteboard = &pasteboard});
         pasteWatcher = std::make_unique<PasteWatcher>(keyWatcher);
         pasteQueue = std::make_unique<PasteQueue>(*clipboard, *pasteWatcher, notices);
         state.setListProgress(pasteQueue.get());
@@ -438,9 +441,11 @@ int run(int& argc, char** argv, const QStringList& paths)
     // Let go once the application has its own connection, so the X server never finds itself
     // without clients in between.
     auto probe = std::make_unique<x11::DisplayProbe>();
-    choosePlatform(*probe);
+    const platformChoice::Choice platform = choosePlatform(*probe);
     QApplication application(argc, argv);
     probe.reset();
+    if (const QString line = platformChoice::lineOnceStarted(platform, QGuiApplication::platformName()); !line.isEmpty())
+        console::say(line);
     QApplication::setApplicationName(QString::fromLatin1(identity::productName));
     QApplication::setApplicationVersion(UpdateChecker::currentVersion());
     // The program lives beside the desktop: closing its last window does not end it.

@@ -91,23 +91,47 @@ Choice choose(const Found& found)
                                    "shown on screen")
                         .arg(asked)};
         }
-        // A platform the program knows nothing of stands; Qt falls back along the rest of the
-        // list as read here.
-        QByteArray rest = candidate.spelled;
+        // A platform the program knows nothing of stands, and may not start (no such plugin,
+        // or one that fails to load): Qt falls back along the rest of the list as read here,
+        // and what is said waits for the one that started.
+        Choice choice{candidate.spelled, {}, {}};
+        const auto thenSay = [&](const QByteArray& name, const QString& line) {
+            choice.onceStarted.try_emplace(name, line);
+        };
+        const auto firstToStart = [&](const QString& name) {
+            return QStringLiteral("QT_QPA_PLATFORM says %1, and %2 is the first of them that started, so Quillbarrow runs ")
+                .arg(asked, name);
+        };
+        thenSay(candidate.name, QStringLiteral("QT_QPA_PLATFORM says %1, so Quillbarrow runs without an X display").arg(asked));
         for (qsizetype j = i + 1; j < candidates.size(); ++j) {
             const Candidate& later = candidates.at(j);
             if (later.name == "xcb" || isWayland(later)) {
-                if (displayAnswers())
-                    rest += ';' + (later.name == "xcb" ? later.spelled : QByteArray("xcb"));
-            } else {
-                rest += ';' + later.spelled;
+                if (displayAnswers()) {
+                    choice.platform += ';' + (later.name == "xcb" ? later.spelled : QByteArray("xcb"));
+                    thenSay("xcb", firstToStart(QStringLiteral("X11")) + QStringLiteral("on the X display %1").arg(display));
+                } else {
+                    // Qt would abort on X11 without a server when nothing after it starts.
+                    choice.platform += ";offscreen";
+                    thenSay("offscreen", found.display.isEmpty() ? noDisplay : staleDisplay);
+                }
+                continue;
             }
+            choice.platform += ';' + later.spelled;
+            thenSay(later.name, firstToStart(QString::fromLocal8Bit(later.name))
+                                    + (drawsNowhere(later) ? QStringLiteral("without an X display and nothing is shown on screen")
+                                                           : QStringLiteral("without an X display")));
         }
-        return {rest, QStringLiteral("QT_QPA_PLATFORM says %1, so Quillbarrow runs without an X display").arg(asked)};
+        return choice;
     }
     if (found.display.isEmpty())
         return {"offscreen", noDisplay};
     return {"offscreen", staleDisplay};
+}
+
+QString lineOnceStarted(const Choice& choice, const QString& started)
+{
+    const auto line = choice.onceStarted.find(started.toLocal8Bit().toLower());
+    return line == choice.onceStarted.end() ? QString() : line->second;
 }
 
 } // namespace qb::platformChoice

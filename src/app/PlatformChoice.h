@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 
 namespace qb::platformChoice {
 
@@ -13,6 +14,10 @@ struct Choice {
     QByteArray platform = {};
     /// The line to say (without "Quillbarrow: "); empty when there is nothing to tell.
     QString line = {};
+    /// Where Qt decides (the list starts with a platform the program knows nothing of, which
+    /// may not start): by the name of the platform that started (Qt's lower-case name), the
+    /// line to say once it has. Then `line` is empty.
+    std::map<QByteArray, QString> onceStarted = {};
 
     bool operator==(const Choice&) const = default;
 };
@@ -33,5 +38,8 @@ struct Found {
 /// it is taken only where a server answers. DISPLAY is tried only when the list reaches X11, so
 /// a platform the user named first never waits on a display.
 [[nodiscard]] Choice choose(const Found& found);
+/// The line for the platform Qt started (`QGuiApplication::platformName`); empty when there is
+/// nothing more to tell.
+[[nodiscard]] QString lineOnceStarted(const Choice& choice, const QString& started);
 
 } // namespace qb::platformChoice

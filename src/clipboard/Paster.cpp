@@ -46,6 +46,23 @@ bool Paster::isTerminal(const QString& identifier)
     return terminals.contains(lower) || terminals.contains(lower.section(QLatin1Char('.'), -1));
 }
 
+KeySynthesizer::PasteChord Paster::pasteChord(const QString& identifier)
+{
+    // Their window classes and Debian's desktop-file ids for them: out of the box they bind no
+    // key to the clipboard (Ctrl+V reaches the shell as a ^V), and Shift+Insert pastes the
+    // primary selection.
+    static const QSet<QString> selectionOnly{
+        QStringLiteral("xterm"),      QStringLiteral("uxterm"), QStringLiteral("debian-xterm"),
+        QStringLiteral("debian-uxterm"), QStringLiteral("lxterm"), QStringLiteral("koi8rxterm"),
+        QStringLiteral("rxvt"),       QStringLiteral("urxvt"),  QStringLiteral("rxvt-unicode"),
+        QStringLiteral("aterm"),      QStringLiteral("mrxvt"),  QStringLiteral("eterm"),
+    };
+    using Chord = KeySynthesizer::PasteChord;
+    if (selectionOnly.contains(identifier.toLower()))
+        return Chord::shiftInsert;
+    return isTerminal(identifier) ? Chord::controlShiftV : Chord::controlV;
+}
+
 void Paster::paste(const std::optional<Workspace::Application>& into, double delay)
 {
     if (m_services.pasteSound)
@@ -88,7 +105,10 @@ void Paster::pressWhenReady(const std::optional<Workspace::Application>& into, i
         return;
     }
     // The keys reach whatever is in front now, so that decides the chord.
-    m_services.keys.pressPaste(front && isTerminal(front->identifier));
+    const KeySynthesizer::PasteChord chord = front ? pasteChord(front->identifier) : KeySynthesizer::PasteChord::controlV;
+    if (chord == KeySynthesizer::PasteChord::shiftInsert && m_services.pasteboard)
+        m_services.pasteboard->offerAsSelection();
+    m_services.keys.pressPaste(chord);
 }
 
 void Paster::replace(int count, const QString& text, std::function<void(const Replaced&)> completion, TypedOn typedOn)

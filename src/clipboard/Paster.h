@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/KeySynthesizer.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 #include "util/SerialQueue.h"
 
@@ -25,14 +26,18 @@ public:
         Workspace* workspace = nullptr;
         /// Plays the paste sound.
         std::function<void()> pasteSound = nullptr;
+        /// Offers what was chosen as the primary selection too, for the terminals that paste
+        /// only that; may be missing, then they are sent their chord all the same.
+        Pasteboard* pasteboard = nullptr;
     };
 
     explicit Paster(Services services);
     /// Stops the typing under way at its next key.
     ~Paster();
 
-    /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses
-    /// Ctrl+V, or Ctrl+Shift+V when the application in front then is a terminal. A key still held
+    /// Plays the paste sound, brings `into` to the front, and after `delay` seconds presses the
+    /// paste chord of the application in front then (`pasteChord`); for Shift+Insert, what the
+    /// clipboard holds is offered as the primary selection first. A key still held
     /// then (the Return that chose the row, the key of a shortcut's chord) is waited for, so that
     /// it never reaches the application with the paste: while a chord's key is held the program's
     /// grab takes every key, the paste's too. A key held past `keyReleaseWaitMs` pastes nothing.
@@ -78,6 +83,10 @@ public:
 
     /// Whether the application is a terminal emulator, where Ctrl+V does not paste.
     [[nodiscard]] static bool isTerminal(const QString& identifier);
+    /// The chord that pastes in the application: Ctrl+V; Ctrl+Shift+V in a terminal; Shift+Insert
+    /// in xterm, rxvt and their kin, which have no chord for the clipboard and paste the primary
+    /// selection with it.
+    [[nodiscard]] static KeySynthesizer::PasteChord pasteChord(const QString& identifier);
 
     /// Waits until every replace handed over so far has sent its keys. Not from the queue.
     void drain() { m_typing.drain(); }

@@ -16,11 +16,15 @@ public:
     /// of a text can be taken for it.
     static constexpr char32_t backSpace = 0x110000;
 
+    /// The chords that paste: Ctrl+V; Ctrl+Shift+V, in most terminals; Shift+Insert, which
+    /// pastes the primary selection in xterm and its kin, which have no key for the clipboard.
+    enum class PasteChord { controlV, controlShiftV, shiftInsert };
+
     /// Whether keys can be sent at all on this desktop.
     [[nodiscard]] virtual bool available() const = 0;
-    /// The paste chord: Ctrl+V, or Ctrl+Shift+V for a terminal. Modifiers the user still holds
-    /// are let go first, so the application sees exactly this chord.
-    virtual void pressPaste(bool withShift) = 0;
+    /// The paste chord. Modifiers the user still holds are let go first, so the application
+    /// sees exactly this chord.
+    virtual void pressPaste(PasteChord chord) = 0;
     /// One BackSpace, pressed and let go.
     virtual void pressBackspace() = 0;
     /// Types one character (a code point), whatever the keyboard layout has keys for.

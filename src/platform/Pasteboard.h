@@ -118,6 +118,11 @@ public:
     /// `announcesChanges()`; the count has grown by then.
     std::function<void()> onChange;
 
+    /// Offers what this program's own last `write` put on the clipboard as the primary selection
+    /// too, which is what some terminals paste. False when the clipboard holds another
+    /// application's contents, or the system has no primary selection.
+    virtual bool offerAsSelection() { return false; }
+
     /// Puts the text on the clipboard alone, or with rich shapes (type → bytes) beside it.
     bool writeText(const QString& text, const std::map<QString, QByteArray>& shapes = {})
     {

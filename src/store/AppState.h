@@ -149,6 +149,9 @@ Q_SIGNALS:
     void variablesChanged();
     void historyChanged();
     void shellHistoryChanged();
+    /// A command was run from the overlay's search bar, also one the shell history already
+    /// holds, which leaves the history as it was or only moves the command to its top.
+    void commandRun();
     void loadWarningChanged();
     void isRecordingChanged();
     void collectedChanged();

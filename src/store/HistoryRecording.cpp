@@ -230,8 +230,10 @@ void HistoryRecording::absorbTwins(const QUuid& id)
 
 void HistoryRecording::recordShellCommand(const QString& command)
 {
-    if (std::optional<QStringList> commands = ShellHistory::recording(m_state.shellHistory(), command))
+    if (std::optional<QStringList> commands = ShellHistory::recording(m_state.shellHistory(), command)) {
         m_state.setShellHistory(std::move(*commands));
+        Q_EMIT m_state.commandRun();
+    }
 }
 
 } // namespace qb

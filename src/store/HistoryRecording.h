@@ -67,7 +67,8 @@ public:
     /// texts aside); it keeps its versions and takes the earliest of their pins.
     static void absorbingTwins(const QUuid& id, History& entries);
 
-    /// Puts a command run from the overlay at the front of the shell history.
+    /// Puts a command run from the overlay at the front of the shell history, and tells
+    /// `AppState::commandRun` each time, however often the command was run before.
     void recordShellCommand(const QString& command);
 
 private:

@@ -73,9 +73,14 @@ TEST_F(Delegate, ALaterLaunchTurnsTheTrayIconBackOnAndOpensItsFirstFile)
     // The change is saved like any other.
     ASSERT_TRUE(qbtest::spinUntil([&] { return qbtest::readFile(folder.filePath("config.json")).contains("\"showMenuBarIcon\": true"); }));
 
+    // The icon is on now: later launches, with a file or without, turn nothing back on and say
+    // nothing of it.
+    notices->shown.clear();
     instances.deliver({});
-    EXPECT_EQ(imported.size(), 1);
-    EXPECT_EQ(notices->shown.size(), 2u);
+    instances.deliver({"/tmp/three.json"});
+    EXPECT_EQ(imported, (QStringList{"/tmp/one.json", "/tmp/three.json"}));
+    EXPECT_TRUE(notices->shown.empty()) << notices->shown.front().text.toStdString();
+    EXPECT_TRUE(state->settings().showMenuBarIcon);
 }
 
 TEST_F(Delegate, ShowsTheRetentionNoticeThenWhatWasDamagedInOneNotice)

@@ -83,13 +83,6 @@ TEST(PlatformChoice, TheVariableIsReadAsQtReadsItAndX11IsTakenOnlyWhereAServerAn
         {"wayland;offscreen", ":99", {"offscreen", stale}, true},
         {"wayland", "", {"offscreen", onScreenOnly}, false},
         {"offscreen;wayland", ":0", {"offscreen", withoutDisplay("offscreen;wayland")}, false},
-
-        // Another platform stands, and the rest of the list after it is read the same way.
-        {"vnc", ":0", {"vnc", withoutDisplay("vnc", false)}, false},
-        {"vnc;xcb", ":99", {"vnc", withoutDisplay("vnc;xcb", false)}, true},
-        {"vnc;Wayland;offscreen", ":0", {"vnc;xcb;offscreen", withoutDisplay("vnc;Wayland;offscreen", false)}, true},
-        // Qt trims nothing: " xcb" is no platform it has, so it stands as spelled.
-        {" xcb", ":0", {" xcb", withoutDisplay(" xcb", false)}, false},
     };
     for (const Case& c : cases) {
         const QString what = QStringLiteral("QT_QPA_PLATFORM=\"%1\" DISPLAY=\"%2\"")
@@ -103,9 +96,76 @@ TEST(PlatformChoice, TheVariableIsReadAsQtReadsItAndX11IsTakenOnlyWhereAServerAn
                                                       }});
         EXPECT_EQ(choice.platform, c.expected.platform) << what.toStdString();
         EXPECT_EQ(choice.line, c.expected.line) << what.toStdString();
+        EXPECT_TRUE(choice.onceStarted.empty()) << what.toStdString();
         // Tried once at most, and never for a platform named before X11, which may be slow to answer.
         EXPECT_EQ(tried.size(), c.triesDisplay ? 1u : 0u) << what.toStdString();
     }
+}
+
+// A platform the program knows nothing of may not start (no such plugin, or one that fails to
+// load, as eglfs does without a screen of its own): Qt goes on along the list, and the line
+// names what started.
+TEST(PlatformChoice, AfterAnUnknownPlatformTheLineTellsOfTheOneQtStarted)
+{
+    struct Case {
+        QByteArray asked;
+        QByteArray display;
+        QByteArray platform;
+        bool triesDisplay;
+        /// Qt's name of the platform that started, and the line it gives.
+        std::vector<std::pair<QString, QString>> lines;
+    };
+    const QString nosuchThenX11 = QStringLiteral(
+        "QT_QPA_PLATFORM says nosuch;xcb, and X11 is the first of them that started, so Quillbarrow runs on the X display :0");
+    const std::vector<Case> cases = {
+        {"nosuch;xcb", ":0", "nosuch;xcb", true, {{"xcb", nosuchThenX11}, {"nosuch", withoutDisplay("nosuch;xcb", false)}}},
+        {"eglfs;xcb", ":0", "eglfs;xcb", true,
+         {{"xcb", QStringLiteral("QT_QPA_PLATFORM says eglfs;xcb, and X11 is the first of them that started, so "
+                                 "Quillbarrow runs on the X display :0")},
+          {"eglfs", withoutDisplay("eglfs;xcb", false)}}},
+        {"NoSuch:arg;Wayland", ":0", "NoSuch:arg;xcb", true,
+         {{"xcb", QStringLiteral("QT_QPA_PLATFORM says NoSuch:arg;Wayland, and X11 is the first of them that started, "
+                                 "so Quillbarrow runs on the X display :0")},
+          {"nosuch", withoutDisplay("NoSuch:arg;Wayland", false)}}},
+        // X11 without a server would abort where nothing after it starts: off screen instead.
+        {"nosuch;xcb", ":99", "nosuch;offscreen", true, {{"offscreen", stale}, {"xcb", {}}}},
+        {"nosuch;xcb", "", "nosuch;offscreen", false, {{"offscreen", onScreenOnly}}},
+        {"nosuch;Offscreen", ":0", "nosuch;Offscreen", false,
+         {{"offscreen", QStringLiteral("QT_QPA_PLATFORM says nosuch;Offscreen, and offscreen is the first of them that "
+                                       "started, so Quillbarrow runs without an X display and nothing is shown on screen")}}},
+        {"vnc", ":0", "vnc", false, {{"vnc", withoutDisplay("vnc", false)}}},
+        {"vnc;xcb", ":99", "vnc;offscreen", true, {{"vnc", withoutDisplay("vnc;xcb", false)}, {"offscreen", stale}}},
+        {"nosuch;vnc;xcb", ":0", "nosuch;vnc;xcb", true,
+         {{"vnc", QStringLiteral("QT_QPA_PLATFORM says nosuch;vnc;xcb, and vnc is the first of them that started, so "
+                                 "Quillbarrow runs without an X display")}}},
+        {"vnc;Wayland;offscreen", ":0", "vnc;xcb;offscreen", true,
+         {{"vnc", withoutDisplay("vnc;Wayland;offscreen", false)},
+          {"xcb", QStringLiteral("QT_QPA_PLATFORM says vnc;Wayland;offscreen, and X11 is the first of them that started, "
+                                 "so Quillbarrow runs on the X display :0")}}},
+        // Qt trims nothing: " xcb" is no platform it has, so it stands as spelled, and fails.
+        {" xcb", ":0", " xcb", false, {{" xcb", withoutDisplay(" xcb", false)}, {"xcb", {}}}},
+    };
+    for (const Case& c : cases) {
+        const QString what = QStringLiteral("QT_QPA_PLATFORM=\"%1\" DISPLAY=\"%2\"")
+                                 .arg(QString::fromLatin1(c.asked), QString::fromLatin1(c.display));
+        int tried = 0;
+        const Choice choice = platformChoice::choose({.asked = c.asked,
+                                                      .display = c.display,
+                                                      .displayAnswers = [&](const QByteArray& display) {
+                                                          ++tried;
+                                                          return display == ":0";
+                                                      }});
+        EXPECT_EQ(choice.platform, c.platform) << what.toStdString();
+        // Nothing is said before Qt has started one.
+        EXPECT_EQ(choice.line, QString()) << what.toStdString();
+        EXPECT_EQ(tried, c.triesDisplay ? 1 : 0) << what.toStdString();
+        for (const auto& [started, line] : c.lines)
+            EXPECT_EQ(platformChoice::lineOnceStarted(choice, started), line) << what.toStdString() << " started "
+                                                                             << started.toStdString();
+    }
+    // Where the program decided, Qt starting what it was given adds nothing.
+    const Choice decided = platformChoice::choose({.asked = "offscreen", .display = ":0"});
+    EXPECT_EQ(platformChoice::lineOnceStarted(decided, QStringLiteral("offscreen")), QString());
 }
 
 TEST(PlatformChoice, InAWaylandSessionWithoutADisplayItSaysThatOnlyXWaylandServes)

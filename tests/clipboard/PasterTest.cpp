@@ -1,5 +1,6 @@
 #include "clipboard/Paster.h"
 #include "platform/memory/MemoryKeySynthesizer.h"
+#include "platform/memory/MemoryPasteboard.h"
 #include "platform/memory/MemoryWorkspace.h"
 #include "support/TestSupport.h"
 
@@ -112,13 +113,18 @@ TEST(Paster, PastePlaysTheSoundActivatesAndPressesTheChordOfTheApplicationInFron
         QString identifier;
         QString chord;
     };
-    for (const Case& c : {Case{"org.gnome.TextEditor", "paste"}, Case{"xterm", "paste+shift"},
-                          Case{"org.gnome.Terminal", "paste+shift"}, Case{"XTerm", "paste+shift"},
+    // xterm and rxvt have no key for the clipboard: they paste the primary selection.
+    for (const Case& c : {Case{"org.gnome.TextEditor", "paste"}, Case{"xterm", "shift+insert"},
+                          Case{"org.gnome.Terminal", "paste+shift"}, Case{"XTerm", "shift+insert"},
+                          Case{"debian-uxterm", "shift+insert"}, Case{"URxvt", "shift+insert"},
+                          Case{"rxvt-unicode", "shift+insert"}, Case{"st-256color", "paste+shift"},
                           Case{"org.kde.konsole", "paste+shift"}, Case{"firefox-esr", "paste"}}) {
         MemoryKeySynthesizer keys;
         MemoryWorkspace workspace;
+        MemoryPasteboard pasteboard;
+        ASSERT_TRUE(pasteboard.writeText(QStringLiteral("chosen")));
         int sounds = 0;
-        Paster paster({keys, &workspace, [&] { ++sounds; }});
+        Paster paster({keys, &workspace, [&] { ++sounds; }, &pasteboard});
         paster.paste(app(c.identifier), 0.05);
         EXPECT_EQ(sounds, 1);
         ASSERT_EQ(workspace.activated.size(), 1);
@@ -127,6 +133,11 @@ TEST(Paster, PastePlaysTheSoundActivatesAndPressesTheChordOfTheApplicationInFron
         EXPECT_TRUE(keys.sent().isEmpty());
         ASSERT_TRUE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 2000)) << c.identifier.toStdString();
         EXPECT_EQ(keys.sent(), QStringList{c.chord}) << c.identifier.toStdString();
+        // The primary selection is written only for the key that pastes it.
+        EXPECT_EQ(pasteboard.selection().has_value(), c.chord == "shift+insert") << c.identifier.toStdString();
+        if (pasteboard.selection()) {
+            EXPECT_EQ(pasteboard.selection()->text, QStringLiteral("chosen"));
+        }
     }
 }
 
@@ -136,7 +147,7 @@ TEST(Paster, APasteWaitsForTheKeyThatChoseItToBeLetGo)
     MemoryWorkspace workspace;
     Paster paster({keys, &workspace});
     keys.keyHeld = true;
-    paster.paste(app("xterm"), 0.01);
+    paster.paste(app("konsole"), 0.01);
     // Well past the delay, the Return is still down: nothing is pressed.
     EXPECT_FALSE(qbtest::spinUntil([&] { return !keys.sent().isEmpty(); }, 200));
     keys.keyHeld = false;
@@ -146,7 +157,7 @@ TEST(Paster, APasteWaitsForTheKeyThatChoseItToBeLetGo)
     // A shortcut's chord held a second and a half: the paste waits for it as long, and then
     // pastes once. Sent meanwhile, the keys would go to the grab that holds the chord.
     keys.keyHeld = true;
-    paster.paste(app("xterm"), 0.01);
+    paster.paste(app("konsole"), 0.01);
     EXPECT_FALSE(qbtest::spinUntil([&] { return keys.sent().size() > 1; }, 1500));
     keys.keyHeld = false;
     ASSERT_TRUE(qbtest::spinUntil([&] { return keys.sent().size() > 1; }, 2000));
@@ -172,7 +183,7 @@ TEST(Paster, AnActivationTheWindowManagerDropsIsAskedAgainBeforeTheKeysGo)
     for (const int dropped : {2, Paster::activationRetries + 3}) {
         MemoryKeySynthesizer keys;
         DroppingWorkspace workspace;
-        workspace.setActive(app(QStringLiteral("xterm")));
+        workspace.setActive(app(QStringLiteral("konsole")));
         workspace.dropped = dropped;
         Paster paster({keys, &workspace, nullptr});
         paster.paste(app(QStringLiteral("org.gnome.TextEditor")), 0.01);

@@ -166,7 +166,7 @@ TEST(HotKeysX11, TheChordsAndThePasteKeyFollowTheKeyboardLayout)
     ASSERT_TRUE(spinUntil([&] { return fired.size() > onZ; }, 3000));
     EXPECT_EQ(fired.size(), onZ + 1);
     // The paste chord is pressed on the key that types V now, not on the one that did.
-    keys.pressPaste(false);
+    keys.pressPaste(KeySynthesizer::PasteChord::controlV);
     EXPECT_TRUE(edit.waitFor(QStringLiteral("key Ctrl+V"))) << edit.lines.join('\n').toStdString();
     EXPECT_FALSE(edit.lines.contains(QStringLiteral("key Ctrl+K"))) << edit.lines.join('\n').toStdString();
 
@@ -391,7 +391,7 @@ TEST(PasteWatcherX11WithWindowManager, CtrlVInAnotherApplicationIsAPasteOursToo)
     xdotool({"key", "ctrl+super+v"});
     xdotool({"key", "ctrl+shift+v"});
     ASSERT_TRUE(spinUntil([&] { return seen == 2; }));
-    keys.pressPaste(false);
+    keys.pressPaste(KeySynthesizer::PasteChord::controlV);
     ASSERT_TRUE(spinUntil([&] { return seen == 3; }));
     ASSERT_TRUE(edit.waitFor(QStringLiteral("key Ctrl+V")));
 
@@ -418,10 +418,10 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("hello"));
     // The terminal is named by its window class where no desktop file claims it, and by the
-    // desktop file's id where one does, as xterm's own does on Debian: a terminal either way.
+    // desktop file's id where one does, as Konsole's own does: a terminal either way.
     QTemporaryDir apps;
-    ASSERT_TRUE(writeFile(apps.filePath(QStringLiteral("debian-xterm.desktop")),
-                          "[Desktop Entry]\nType=Application\nName=XTerm\nExec=xterm\nStartupWMClass=XTerm\n"));
+    ASSERT_TRUE(writeFile(apps.filePath(QStringLiteral("org.kde.konsole.desktop")),
+                          "[Desktop Entry]\nType=Application\nName=Konsole\nExec=konsole\nStartupWMClass=konsole\n"));
     X11Workspace byClass(std::make_unique<DesktopEntries>(QStringList{}));
     X11Workspace byDesktopFile(std::make_unique<DesktopEntries>(QStringList{apps.path()}));
     X11KeySynthesizer keys;
@@ -435,7 +435,7 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
     const Workspace::Application editorApp = *byClass.activeApplication();
 
     // A terminal comes to the front; the paste goes back to the editor, with Ctrl+V.
-    LineEdit terminal({"--class", "xterm", "XTerm"});
+    LineEdit terminal({"--class", "konsole", "konsole"});
     ASSERT_TRUE(terminal.waitFor(QStringLiteral("focused "), true));
     // Each asked once: the active window may change between two questions.
     const auto activeIs = [](const X11Workspace& workspace, const QString& identifier) {
@@ -446,8 +446,8 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
         })) << (active ? active->identifier.toStdString() : std::string("none active"));
         return active.value_or(Workspace::Application{});
     };
-    const Workspace::Application terminalByClass = activeIs(byClass, QStringLiteral("XTerm"));
-    const Workspace::Application terminalByDesktopFile = activeIs(byDesktopFile, QStringLiteral("debian-xterm"));
+    const Workspace::Application terminalByClass = activeIs(byClass, QStringLiteral("konsole"));
+    const Workspace::Application terminalByDesktopFile = activeIs(byDesktopFile, QStringLiteral("org.kde.konsole"));
     ASSERT_FALSE(HasFailure());
 
     pasterByClass.paste(editorApp);
@@ -465,6 +465,39 @@ TEST(PasterX11WithWindowManager, PasteActivatesTheApplicationAndPressesItsPasteC
     EXPECT_TRUE(spinUntil([&] { return shiftPastes() == 2; }, 10000)) << terminal.lines.join('\n').toStdString();
     EXPECT_FALSE(terminal.lines.contains(QStringLiteral("key Ctrl+V"))) << terminal.lines.join('\n').toStdString();
     QGuiApplication::clipboard()->clear();
+}
+
+TEST(PasterX11WithWindowManager, AStockXtermGetsTheChosenTextThroughThePrimarySelection)
+{
+    // xterm binds no key to the clipboard: Ctrl+Shift+V reaches its program as a ^V.
+    X11Pasteboard pasteboard;
+    X11Workspace workspace(std::make_unique<DesktopEntries>(QStringList{}));
+    X11KeySynthesizer keys;
+    Paster paster({keys, &workspace, nullptr, &pasteboard});
+    // What the terminal's program reads, byte for byte, as soon as it comes.
+    QTemporaryDir folder;
+    const QString received = folder.filePath(QStringLiteral("received"));
+    X11Processes processes;
+    processes.start(QStringLiteral("env"), {QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("xterm"), QStringLiteral("-fa"),
+                                            QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-e"), QStringLiteral("sh"),
+                                            QStringLiteral("-c"),
+                                            QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(received)});
+    // Something the user selected there before: the paste must not bring it back.
+    QGuiApplication::clipboard()->setText(QStringLiteral("selected earlier"), QClipboard::Selection);
+    std::optional<Workspace::Application> terminal;
+    ASSERT_TRUE(spinUntil([&] {
+        terminal = workspace.activeApplication();
+        return terminal && terminal->identifier == QStringLiteral("XTerm") && QFile::exists(received);
+    })) << (terminal ? terminal->identifier.toStdString() : std::string("none active"));
+
+    const QString chosen = QStringLiteral("échoué | 日本 $HOME");
+    ASSERT_TRUE(pasteboard.writeText(chosen));
+    paster.paste(terminal);
+    EXPECT_TRUE(spinUntil([&] { return readFile(received) == chosen.toUtf8(); }, 10000)) << readFile(received).toStdString();
+    // The clipboard still holds the choice, for the next paste anywhere.
+    EXPECT_EQ(pasteboard.text(), chosen);
+    leaveClipboardEmpty(pasteboard);
+    QGuiApplication::clipboard()->clear(QClipboard::Selection);
 }
 
 TEST(HotKeysX11WithWindowManager, WhileAChordIsRecordedItReachesTheRecorderAndFiresNothing)

@@ -163,15 +163,20 @@ void X11KeySynthesizer::releaseHeldModifiers()
     XFreeModifiermap(modifiers);
 }
 
-void X11KeySynthesizer::pressPaste(bool withShift)
+void X11KeySynthesizer::pressPaste(PasteChord chord)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_display)
         return;
     releaseHeldModifiers();
+    if (chord == PasteChord::shiftInsert) {
+        press(XKeysymToKeycode(m_display, XK_Insert), true);
+        XSync(m_display, False);
+        return;
+    }
     const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
     XTestFakeKeyEvent(m_display, control, True, CurrentTime);
-    press(XKeysymToKeycode(m_display, XK_v), withShift);
+    press(XKeysymToKeycode(m_display, XK_v), chord == PasteChord::controlShiftV);
     XTestFakeKeyEvent(m_display, control, False, CurrentTime);
     XSync(m_display, False);
 }

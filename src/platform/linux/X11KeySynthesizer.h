@@ -30,7 +30,7 @@ public:
     ~X11KeySynthesizer() override;
 
     [[nodiscard]] bool available() const override { return m_display != nullptr; }
-    void pressPaste(bool withShift) override;
+    void pressPaste(PasteChord chord) override;
     void pressBackspace() override;
     void typeCharacter(char32_t character) override;
     /// While typing, the keys go out within one short hold of the server, and only while the

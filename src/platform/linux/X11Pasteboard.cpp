@@ -122,6 +122,7 @@ public:
         setData(textUtf8Format, QByteArray());
         setText(text);
     }
+    [[nodiscard]] const std::shared_future<QByteArray>& utf8() const { return m_utf8; }
 
 protected:
     QVariant retrieveData(const QString& format, QMetaType type) const override
@@ -599,6 +600,28 @@ bool X11Pasteboard::write(const Contents& contents)
             onChange();
     }
     return held;
+}
+
+bool X11Pasteboard::offerAsSelection()
+{
+    if (!m_clipboard->supportsSelection() || !holdsOwnWrite())
+        return false;
+    const auto* written = dynamic_cast<const OwnWrite*>(current());
+    if (!written)
+        return false;
+    // The same contents, read there as a paste of the write; the text's bytes are shared, not
+    // encoded again.
+    auto* selection = new OwnWrite(m_readingHere, m_lastWriteRead);
+    {
+        ReadingHere here(*m_readingHere);
+        for (const QString& format : written->formats())
+            if (format != textFormat && format != textUtf8Format && format != ownWriteFormat)
+                selection->setData(format, written->data(format));
+        if (written->hasText())
+            selection->setPlainText(written->text(), written->utf8());
+    }
+    m_clipboard->setMimeData(selection, QClipboard::Selection);
+    return m_clipboard->ownsSelection();
 }
 
 std::uint32_t X11Pasteboard::clipboardOwner() const

@@ -46,6 +46,9 @@ public:
     /// application took the clipboard after that, and the program has not heard of it yet, the
     /// server refuses the claim, and the write takes the clipboard again at the server's time now.
     bool write(const Contents& contents) override;
+    /// The primary selection is taken as Qt dates its claims, by the last event it handled:
+    /// the user's choice of what to paste comes after any selection made before it.
+    bool offerAsSelection() override;
     /// Another application's clipboard is read on "app.quillbarrow.clipboard.read"; our own, and
     /// Qt's own without an X display, at once.
     void read(const Wanted& wanted, SnapshotCallback done) override;

@@ -146,7 +146,6 @@ void TutorialController::beginWatching()
     for (const Entry& entry : m_state.history())
         m_known.insert(entry.id);
     m_storedVariables = qsizetype(m_state.variables().size());
-    m_commandsRun = m_state.shellHistory().size();
     m_trackingArmed = tutorial::isTrackingTriggerArmed(m_state.triggers());
 
     m_bag.push_back(connect(&m_state, &AppState::historyChanged, this, [this] {
@@ -175,13 +174,9 @@ void TutorialController::beginWatching()
         if (stored)
             record(TutorialEvent::variableStored);
     }));
-    m_bag.push_back(connect(&m_state, &AppState::shellHistoryChanged, this, [this] {
-        const qsizetype count = m_state.shellHistory().size();
-        const bool ran = m_commandsRun < count;
-        m_commandsRun = count;
-        if (ran)
-            record(TutorialEvent::commandRun);
-    }));
+    // Each run counts, also of a command the shell history already keeps (it keeps each once,
+    // so the same filter as in an earlier tutorial would not grow it).
+    m_bag.push_back(connect(&m_state, &AppState::commandRun, this, [this] { record(TutorialEvent::commandRun); }));
     m_bag.push_back(connect(&m_state, &AppState::settingsChanged, this, [this] {
         refreshNaming();
         refreshLook();

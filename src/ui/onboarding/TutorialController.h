@@ -126,7 +126,6 @@ private:
     std::vector<TutorialEvent> m_pending;
     QSet<QUuid> m_known;
     qsizetype m_storedVariables = 0;
-    qsizetype m_commandsRun = 0;
     bool m_trackingArmed = false;
     /// The window the card took the keyboard from.
     QPointer<QWindow> m_keyboardFrom;

@@ -123,7 +123,7 @@ TEST_F(TutorialControllerTest, SearchesCountFromTwoCharactersAndNeverAsAPipeline
     EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::search));
 }
 
-TEST_F(TutorialControllerTest, StoredVariablesAndRunCommandsCountOnlyWhenTheirNumberGrows)
+TEST_F(TutorialControllerTest, ACommandAndAVariableCompleteTheirStepsThenTheTriggerFinishes)
 {
     controller.start();
     for (int i = 0; i < 3; ++i)
@@ -135,10 +135,7 @@ TEST_F(TutorialControllerTest, StoredVariablesAndRunCommandsCountOnlyWhenTheirNu
     elapse();
     state.recording().recordShellCommand("$1 | upper");
     elapse();
-    state.recording().recordShellCommand("$1 | upper");
     ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::variable));
-    // The same command again leaves the count as it was.
-    EXPECT_FALSE(controller.confirmationTimer().isActive());
 
     state.variableEdits().setVariable("kept", "one");
     ASSERT_EQ(model().face(), TutorialFace::confirming(TutorialStep::variable));
@@ -152,6 +149,43 @@ TEST_F(TutorialControllerTest, StoredVariablesAndRunCommandsCountOnlyWhenTheirNu
     elapse();
     EXPECT_EQ(model().face(), TutorialFace::finished());
     EXPECT_EQ(model().title(), "That is the tour");
+}
+
+TEST_F(TutorialControllerTest, ATutorialTakenAgainPassesTheFilterStepWithTheFilterRunTheFirstTime)
+{
+    const auto toTheCommandStep = [&] {
+        controller.start();
+        for (int i = 0; i < 3; ++i)
+            controller.skipStep();
+        ASSERT_EQ(model().face(), TutorialFace::lesson(TutorialStep::command));
+    };
+    toTheCommandStep();
+    state.recording().recordShellCommand("$1 | upper");
+    ASSERT_EQ(model().face(), TutorialFace::confirming(TutorialStep::command));
+    controller.stop();
+
+    // The shell history keeps each command once: run again, the filter leaves it as it was.
+    toTheCommandStep();
+    const QStringList commands = state.shellHistory();
+    state.recording().recordShellCommand("$1 | upper");
+    ASSERT_EQ(state.shellHistory(), commands);
+    EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::command));
+    elapse();
+    EXPECT_EQ(model().face(), TutorialFace::lesson(TutorialStep::variable));
+
+    // An older command run again moves to the top, and a new one with the history full pushes
+    // the oldest out: each is a run all the same.
+    for (int i = 0; i < 120; ++i)
+        state.recording().recordShellCommand(QStringLiteral("$%1 | upper").arg(i));
+    controller.stop();
+    for (const QString& command : {QStringLiteral("$50 | upper"), QStringLiteral("$1 | lower")}) {
+        toTheCommandStep();
+        const qsizetype count = state.shellHistory().size();
+        state.recording().recordShellCommand(command);
+        EXPECT_EQ(state.shellHistory().size(), count);
+        EXPECT_EQ(model().face(), TutorialFace::confirming(TutorialStep::command)) << command.toStdString();
+        controller.stop();
+    }
 }
 
 TEST_F(TutorialControllerTest, ATriggerArmedBeforeItsStepMustBeSwitchedOffAndOnAgain)

@@ -11,12 +11,17 @@
 
 namespace qb {
 
-/// Keys written down instead of sent: "paste", "paste+shift", "hold", "backspace", "type X",
-/// "finish".
+/// Keys written down instead of sent: "paste", "paste+shift", "shift+insert", "hold",
+/// "backspace", "type X", "finish".
 class MemoryKeySynthesizer : public KeySynthesizer {
 public:
     bool available() const override { return isAvailable; }
-    void pressPaste(bool withShift) override { note(withShift ? QStringLiteral("paste+shift") : QStringLiteral("paste")); }
+    void pressPaste(PasteChord chord) override
+    {
+        note(chord == PasteChord::controlV        ? QStringLiteral("paste")
+             : chord == PasteChord::controlShiftV ? QStringLiteral("paste+shift")
+                                                  : QStringLiteral("shift+insert"));
+    }
     void pressBackspace() override { note(QStringLiteral("backspace")); }
     void typeCharacter(char32_t character) override
     {

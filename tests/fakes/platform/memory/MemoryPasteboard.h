@@ -37,11 +37,23 @@ public:
     /// What the clipboard offers now.
     [[nodiscard]] const Contents& contents() const { return m_contents; }
 
+    /// Copies an own write to the primary selection.
+    bool offerAsSelection() override
+    {
+        if (!m_own)
+            return false;
+        m_selection = m_contents;
+        return true;
+    }
+    /// What the primary selection offers, when this program offered it.
+    [[nodiscard]] const std::optional<Contents>& selection() const { return m_selection; }
+
 private:
     void changed();
 
     Contents m_contents;
     std::optional<Contents> m_overtaking;
+    std::optional<Contents> m_selection;
     qint64 m_changeCount = 0;
     bool m_own = false;
     bool m_announces = false;
