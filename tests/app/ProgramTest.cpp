@@ -510,6 +510,41 @@ TEST(Program, ADamagedConfigurationExpiresNoHistoryAndIsToldOnStandardError)
     }
 }
 
+// config.json a link into a sync folder that is not there yet: the user's periods are in the
+// file that cannot be read, so an entry from 2020 outlives the launch and the quit, and the
+// launch line says that nothing is removed for its age.
+TEST(Program, AConfigurationLinkedIntoAMissingSyncFolderExpiresNoHistory)
+{
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
+    ASSERT_TRUE(QFile::link(home.folder.filePath("Sync/Quillbarrow/config.json"), home.dataFile("config.json")));
+    qb::Entry old;
+    old.current().value = QStringLiteral("copied in 2020");
+    old.current().date = QDateTime(QDate(2020, 5, 4), QTime(9, 0), Qt::UTC);
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("history.json"), qb::HistoryFile::encode(std::vector<qb::Entry>{old})));
+
+    Program program(home.environment());
+    QString told;
+    ASSERT_TRUE(qbtest::spinUntil([&] {
+        told += QString::fromUtf8(program.process.readAllStandardError());
+        return told.contains("saved once config.json can be made");
+    }, qbtest::scaledTimeout(15000))) << told.toStdString();
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    const auto kept = qb::HistoryFile::decode(qbtest::readFile(home.dataFile("history.json")));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().value(), "copied in 2020");
+    const QStringList lines = told.split(u'\n');
+    const auto launchLine = std::find_if(lines.begin(), lines.end(),
+                                         [](const QString& line) { return line.contains("config.json can be made"); });
+    ASSERT_NE(launchLine, lines.end());
+    EXPECT_TRUE(launchLine->endsWith("whose folder does not exist. Nothing will be removed from the history for its age "
+                                     "until you choose how long to keep it in Preferences → General."))
+        << launchLine->toStdString();
+}
+
 TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)
 {
     const QByteArray mode = qbtest::readFile(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
