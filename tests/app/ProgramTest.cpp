@@ -100,6 +100,14 @@ struct Program {
     {
         return QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     }
+    /// Reads standard error on into `told` until it holds `text`; answers whether it came in time.
+    [[nodiscard]] bool waitUntilSaid(const QString& text, QString& told)
+    {
+        return qbtest::spinUntil([&] {
+            told += QString::fromUtf8(process.readAllStandardError());
+            return told.contains(text);
+        }, qbtest::scaledTimeout(15000));
+    }
 };
 
 quint16 freePort()
@@ -369,10 +377,7 @@ TEST(Program, DataFilesLinkedWhereNoFileCanBeMadeAreToldOnceNamedAtQuittingAndMa
         {
             Program first(home.environment());
             QString told;
-            ASSERT_TRUE(qbtest::spinUntil([&] {
-                told += QString::fromUtf8(first.process.readAllStandardError());
-                return told.contains("Copies are kept only while Quillbarrow runs");
-            }, qbtest::scaledTimeout(15000))) << told.toStdString();
+            ASSERT_TRUE(first.waitUntilSaid("Copies are kept only while Quillbarrow runs", told)) << told.toStdString();
             first.signal(SIGTERM);
             ASSERT_TRUE(first.finished());
             EXPECT_EQ(first.process.exitCode(), 0);
@@ -395,10 +400,8 @@ TEST(Program, DataFilesLinkedWhereNoFileCanBeMadeAreToldOnceNamedAtQuittingAndMa
         // Mended while it runs: the files are made through the links without a change to prompt it.
         Program second(home.environment());
         QString toldAgain;
-        ASSERT_TRUE(qbtest::spinUntil([&] {
-            toldAgain += QString::fromUtf8(second.process.readAllStandardError());
-            return toldAgain.contains("Copies are kept only while Quillbarrow runs");
-        }, qbtest::scaledTimeout(15000))) << toldAgain.toStdString();
+        ASSERT_TRUE(second.waitUntilSaid("Copies are kept only while Quillbarrow runs", toldAgain))
+            << toldAgain.toStdString();
         for (const char* name : {"config.json", "history.json"}) {
             ASSERT_TRUE(QFile::remove(home.dataFile(name)));
             ASSERT_TRUE(QFile::link(sync.filePath(QStringLiteral("made/") + name), home.dataFile(name)));
@@ -525,10 +528,7 @@ TEST(Program, AConfigurationLinkedIntoAMissingSyncFolderExpiresNoHistory)
 
     Program program(home.environment());
     QString told;
-    ASSERT_TRUE(qbtest::spinUntil([&] {
-        told += QString::fromUtf8(program.process.readAllStandardError());
-        return told.contains("saved once config.json can be made");
-    }, qbtest::scaledTimeout(15000))) << told.toStdString();
+    ASSERT_TRUE(program.waitUntilSaid("saved once config.json can be made", told)) << told.toStdString();
     program.signal(SIGTERM);
     ASSERT_TRUE(program.finished());
     EXPECT_EQ(program.process.exitCode(), 0);

@@ -42,6 +42,15 @@ protected:
     void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(qbtest::writeFile(path(name), bytes)); }
     void putFolder(const QString& name) { ASSERT_TRUE(QDir(folder.path()).mkpath(name)); }
     [[nodiscard]] QByteArray read(const QString& name) const { return qbtest::readFile(path(name)); }
+    /// Changes what each of the three files holds: a setting, a copy and a command.
+    void changeEveryFile(const QString& copied)
+    {
+        Settings settings = state->settings();
+        settings.showMenuBarIcon = false;
+        state->setSettings(settings);
+        state->recording().record(copied);
+        state->recording().recordShellCommand("date");
+    }
 
     void startUp() { state = makeState(); }
     /// Starts up where no file can be written, so no copy of a damaged file can be kept.
@@ -68,6 +77,14 @@ protected:
     static inline const QString unusedImage = QString(64, QLatin1Char('a')) + QStringLiteral(".png");
     [[nodiscard]] bool unusedImageKept() const { return QFile::exists(path(QStringLiteral("images/") + unusedImage)); }
 };
+
+/// The access bits of what is at the path, a link's own when it is one.
+unsigned mode(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
 
 QStringList triggerNames(const AppState& state)
 {
@@ -600,11 +617,7 @@ TEST_F(PersistenceTest, DataFilesThatAreLinksToFilesNotMadeYetAreMadeThroughTheL
     startUp();
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(state->files().launchWarnings(), QStringList{});
-    Settings settings = state->settings();
-    settings.showMenuBarIcon = false;
-    state->setSettings(settings);
-    state->recording().record("copied after the links were set");
-    state->recording().recordShellCommand("date");
+    changeEveryFile("copied after the links were set");
     state->files().saveAll();
     for (const char* name : {"config.json", "history.json", "shell-history.json"}) {
         EXPECT_TRUE(QFileInfo(path(name)).isSymLink()) << name;
@@ -879,11 +892,7 @@ TEST_F(PersistenceTest, AFileTurningUpBehindAMendedLinkAsTheSaveLandsIsNeverRepl
         ASSERT_TRUE(QFile::link(sync.filePath("not-yet/" + name), path(name)));
     startUp();
     ASSERT_EQ(state->files().launchWarnings().size(), 3);
-    Settings settings = state->settings();
-    settings.showMenuBarIcon = false;
-    state->setSettings(settings);
-    state->recording().record("copied in this run");
-    state->recording().recordShellCommand("date");
+    changeEveryFile("copied in this run");
     state->files().saveAll();
     StateFiles::historyWriteQueue().drain();
     ASSERT_EQ(state->files().unsaved().size(), 3);
@@ -1450,11 +1459,6 @@ TEST_F(PersistenceTest, ForgettingAnImageWaitsForNoHistoryWriteAndDeletesItsFile
 // their access.
 TEST_F(PersistenceTest, ADataFolderThatIsALinkIsMadeOwnerOnlyWhereItLeads)
 {
-    const auto mode = [](const QString& path) {
-        struct stat status {};
-        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-        return status.st_mode & 07777;
-    };
     const mode_t umaskBefore = ::umask(022);
     QTemporaryDir home;
     const QDir top(QFileInfo(home.path()).canonicalFilePath());
@@ -1503,11 +1507,6 @@ TEST_F(PersistenceTest, ADataFolderThatIsALinkIsMadeOwnerOnlyWhereItLeads)
 
 TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
 {
-    const auto mode = [](const QString& path) {
-        struct stat status {};
-        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-        return status.st_mode & 07777;
-    };
     const mode_t umaskBefore = ::umask(022);
     const struct {
         const char* name;
