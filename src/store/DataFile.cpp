@@ -99,11 +99,13 @@ bool failWith(QString* failure, const QString& why)
 
 } // namespace
 
-DataFile::ChangeWriter::ChangeWriter(const QString& path)
+DataFile::ChangeWriter::ChangeWriter(const QString& path, Replacing replacing)
     : m_path(path)
     , m_old(path)
+    , m_replacing(replacing)
 {
-    m_same = !QFileInfo(path).isDir() && m_old.open(QIODevice::ReadOnly);
+    // A file that may only be made is never compared: one found there is no file of the program's.
+    m_same = replacing == Replacing::replaces && !QFileInfo(path).isDir() && m_old.open(QIODevice::ReadOnly);
 }
 
 DataFile::ChangeWriter::~ChangeWriter() = default;
@@ -151,8 +153,10 @@ bool DataFile::ChangeWriter::commit()
             return false;
     }
     m_old.close();
-    if (!m_new->commit())
+    if (!m_new->commit()) {
+        m_foundFileThere = m_replacing == Replacing::onlyMakes && m_new->error() == EEXIST;
         return fail(m_new->errorString());
+    }
     m_replaced = true;
     return true;
 }
@@ -160,6 +164,8 @@ bool DataFile::ChangeWriter::commit()
 bool DataFile::ChangeWriter::startWriting()
 {
     m_new = std::make_unique<AtomicFile>(m_path);
+    if (m_replacing == Replacing::onlyMakes)
+        m_new->onlyMake();
     if (!openForReplacing(*m_new, m_path))
         return fail(m_new->errorString());
     // The part found equal comes from the old file, read again: it was not kept.
@@ -201,10 +207,46 @@ bool DataFile::copy(const QString& from, const QString& to, QString* failure)
     return true;
 }
 
+bool DataFile::linksToNothingYet(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0)
+        return false;
+    return QFileInfo(path).isSymLink() || QFileInfo(QFileInfo(path).absolutePath()).isSymLink();
+}
+
+namespace {
+
+/// Why no file can be made in `folder`, a link, as a clause for the user; nothing when one can.
+std::optional<QString> folderLinkThatCannotBeMade(const QString& folder)
+{
+    int error = 0;
+    const std::optional<QString> behind = AtomicFile::fileBehind(folder, &error);
+    if (!behind)
+        return QStringLiteral("its folder “%1” is a link that leads nowhere (%2)")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+    struct stat status {};
+    if (::stat(QFile::encodeName(*behind).constData(), &status) != 0)
+        return errno == EACCES
+            ? QStringLiteral("its folder “%1” links to “%2”, which Quillbarrow may not open").arg(folder, *behind)
+            : QStringLiteral("its folder “%1” links to “%2”, which does not exist").arg(folder, *behind);
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("its folder “%1” links to “%2”, which is a file, not a folder").arg(folder, *behind);
+    if (::access(QFile::encodeName(*behind).constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("its folder “%1” links to “%2”, which Quillbarrow may not write to").arg(folder, *behind);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> DataFile::linkThatCannotBeMade(const QString& path)
 {
-    if (!QFileInfo(path).isSymLink())
+    if (!QFileInfo(path).isSymLink()) {
+        const QString folder = QFileInfo(path).absolutePath();
+        if (QFileInfo(folder).isSymLink() && !QFileInfo::exists(path))
+            return folderLinkThatCannotBeMade(folder);
         return std::nullopt;
+    }
     int error = 0;
     const std::optional<QString> behind = AtomicFile::fileBehind(path, &error);
     if (!behind)

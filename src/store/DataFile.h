@@ -56,7 +56,16 @@ public:
     /// `commit`; a writer dropped before it leaves the file as it was.
     class ChangeWriter {
     public:
-        explicit ChangeWriter(const QString& path);
+        /// What the writer may do to a file in its place.
+        enum class Replacing {
+            /// Replace it, or leave it when it holds the bytes already.
+            replaces,
+            /// Only make the file, in one step: one found there at the commit, however late it
+            /// came, is left as it is (`foundFileThere`).
+            onlyMakes,
+        };
+
+        explicit ChangeWriter(const QString& path, Replacing replacing = Replacing::replaces);
         ~ChangeWriter();
         ChangeWriter(const ChangeWriter&) = delete;
         ChangeWriter& operator=(const ChangeWriter&) = delete;
@@ -69,6 +78,8 @@ public:
         [[nodiscard]] bool replaced() const { return m_replaced; }
         /// Why writing failed, in the system's words; empty while nothing has.
         [[nodiscard]] const QString& failure() const { return m_failure; }
+        /// Whether a writer that only makes its file found one there, and so wrote nothing.
+        [[nodiscard]] bool foundFileThere() const { return m_foundFileThere; }
 
     private:
         /// Opens the new file and copies into it the part of the old one found equal so far.
@@ -85,12 +96,17 @@ public:
         bool m_same = false;
         bool m_failed = false;
         bool m_replaced = false;
+        Replacing m_replacing;
+        bool m_foundFileThere = false;
     };
 
-    /// When `path` is a link to a file not made yet, and that file cannot be made either (its
-    /// folder is missing, the program may not write there, the links lead round), why not, as a
-    /// clause for the user ("it links to “…”, whose folder does not exist"); nothing
-    /// otherwise, and for every path that is no link.
+    /// Whether `path` is reached through a link, its own or its folder's, and no file is there
+    /// (yet): the file the link leads to may be the user's, still to come.
+    [[nodiscard]] static bool linksToNothingYet(const QString& path);
+    /// When `path` is a link to a file not made yet, or lies in a folder that is a link, and the
+    /// file cannot be made (its folder is missing, the program may not write there, the links
+    /// lead round), why not, as a clause for the user ("it links to “…”, whose folder does not
+    /// exist"); nothing otherwise, and for every path reached through no link.
     [[nodiscard]] static std::optional<QString> linkThatCannotBeMade(const QString& path);
 
     /// The name of a copy of a damaged file: `stem`, "-damaged-", the time in UTC to the second

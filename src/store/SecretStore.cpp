@@ -38,6 +38,8 @@ QString SecretStore::Failure::message() const
         return QStringLiteral("The secrets are locked.");
     case Kind::corrupt:
         return QStringLiteral("This secret cannot be read. It was sealed on a different computer.");
+    case Kind::cannotSeal:
+        return QStringLiteral("The secret cannot be stored: ") + m_payload;
     }
     return m_payload;
 }
@@ -80,7 +82,7 @@ Result<SealedValue, SecretStore::Failure> SecretStore::seal(const QString& plain
 {
     Result<QByteArray, Failure> publicKey = sealingPublicKey();
     if (!publicKey)
-        return publicKey.error();
+        return publicKey.error().whileSealing();
     QByteArray bytes = plaintext.toUtf8();
     std::optional<SealedValue> sealed = sealing::seal(publicKey.value(), bytes);
     wipe(bytes);

@@ -36,12 +36,19 @@ public:
     /// Why a secret could not be sealed, opened or unlocked; `message()` is for the user.
     class Failure {
     public:
-        enum class Kind { notAuthenticated, unavailable, locked, corrupt };
+        /// `unavailable` while unlocking, `cannotSeal` for the same causes while sealing.
+        enum class Kind { notAuthenticated, unavailable, locked, corrupt, cannotSeal };
 
         [[nodiscard]] static Failure notAuthenticated(const QString& message) { return {Kind::notAuthenticated, message}; }
         [[nodiscard]] static Failure unavailable(const QString& detail) { return {Kind::unavailable, detail}; }
         [[nodiscard]] static Failure locked() { return {Kind::locked, {}}; }
         [[nodiscard]] static Failure corrupt() { return {Kind::corrupt, {}}; }
+
+        /// The failure as setting a value meets it: nothing was being unlocked then.
+        [[nodiscard]] Failure whileSealing() const
+        {
+            return m_kind == Kind::unavailable ? Failure{Kind::cannotSeal, m_payload} : *this;
+        }
 
         [[nodiscard]] Kind kind() const { return m_kind; }
         [[nodiscard]] QString message() const;

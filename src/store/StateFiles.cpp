@@ -109,8 +109,8 @@ enum Making : int {
 };
 
 /// Whether a write must leave its file alone, as one that may only make the file and finds one
-/// there that was never read. Asked on the writing queue, just before the write; a write that
-/// lands makes the file the program's own, and the next write replaces it.
+/// there that was never read. Asked on the writing queue before the write, which it spares; the
+/// write itself only makes the file, so one that turns up after this look is left alone too.
 bool leavesFileAlone(std::atomic<int>& making, const QString& path)
 {
     if (making.load() != onlyMakes)
@@ -121,23 +121,39 @@ bool leavesFileAlone(std::atomic<int>& making, const QString& path)
     return true;
 }
 
-/// After a write that landed.
-void made(std::atomic<int>& making)
+/// A writer of the file as its writes may touch it.
+DataFile::ChangeWriter::Replacing replacingFor(const std::atomic<int>& making)
 {
-    int expected = onlyMakes;
-    making.compare_exchange_strong(expected, replaces);
+    return making.load() == onlyMakes ? DataFile::ChangeWriter::Replacing::onlyMakes
+                                      : DataFile::ChangeWriter::Replacing::replaces;
+}
+
+/// Commits a write and answers whether it landed. One that landed makes the file the program's
+/// own, and the next write replaces it; one that was only to make the file and found one there
+/// leaves it alone from now on.
+bool commitWrite(DataFile::ChangeWriter& writer, std::atomic<int>& making, QString* failure)
+{
+    if (writer.commit()) {
+        int expected = onlyMakes;
+        making.compare_exchange_strong(expected, replaces);
+        return true;
+    }
+    if (writer.foundFileThere()) {
+        making.store(leavesAlone);
+        *failure = unreadFileThere;
+    } else {
+        *failure = writer.failure();
+    }
+    return false;
 }
 
 /// Writes the bytes unless the file holds them already. A file with nothing to change then never
 /// fails for want of room, so that a full disk names only the files whose changes it holds back.
-bool writeChanges(const QByteArray& bytes, const QString& path, QString* failure)
+bool writeChanges(const QByteArray& bytes, const QString& path, std::atomic<int>& making, QString* failure)
 {
-    DataFile::ChangeWriter writer(path);
+    DataFile::ChangeWriter writer(path, replacingFor(making));
     writer.append(bytes);
-    if (writer.commit())
-        return true;
-    *failure = writer.failure();
-    return false;
+    return commitWrite(writer, making, failure);
 }
 
 } // namespace
@@ -202,15 +218,16 @@ void StateFiles::load()
 
 void StateFiles::findLinksThatCannotBeMade()
 {
-    // Such a link is read as a file not made yet, whether it leads round, into a folder that is
-    // missing or into one that may not be opened: there is nothing the program could read, and
-    // it is written, making the file, once the link leads somewhere it can be made. Until then
-    // image files that only the unread files may refer to are kept.
+    // A link (the file's, or the data folder's) to no file is read as a file not made yet,
+    // whether it leads round, into a folder that is missing or into one that may not be opened:
+    // there is nothing the program could read. The file it leads to may yet turn up, the user's
+    // (a sync folder not there yet, or not filled yet), so the saves only ever make it, once
+    // the link leads somewhere it can be made. Until then image files that only the unread
+    // files may refer to are kept.
     for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory}) {
-        std::optional<QString> why = DataFile::linkThatCannotBeMade(pathOf(file));
-        if (!why)
+        if (!DataFile::linksToNothingYet(pathOf(file)))
             continue;
-        m_unmadeLinks[std::size_t(file)] = std::move(why);
+        m_unmadeLinks[std::size_t(file)] = DataFile::linkThatCannotBeMade(pathOf(file));
         m_making[std::size_t(file)]->store(onlyMakes);
         m_keepsImageFiles = true;
     }
@@ -218,7 +235,7 @@ void StateFiles::findLinksThatCannotBeMade()
 
 bool StateFiles::readAsNotMadeYet(Saved file, DataFile::Read::Status status)
 {
-    if (!m_unmadeLinks[std::size_t(file)])
+    if (m_making[std::size_t(file)]->load() != onlyMakes)
         return status == DataFile::Read::Status::missing;
     if (status != DataFile::Read::Status::read)
         return true;
@@ -245,6 +262,11 @@ void StateFiles::tellLinksThatCannotBeMade()
         tell(line);
         m_toldAtLaunch[std::size_t(file)] = true;
     }
+    // The vault's public key is written by the secret store, when a secret value is first set;
+    // until it can be made no value can be sealed, and the user hears of it here with the rest.
+    const QString vaultKey = QString::fromLatin1(SecretStore::publicKeyFileName);
+    if (const std::optional<QString> why = DataFile::linkThatCannotBeMade(QDir(m_state.dataFolder()).filePath(vaultKey)))
+        tell(QStringLiteral("Secret values cannot be set until %1 can be made: %2.").arg(vaultKey, *why));
 }
 
 bool StateFiles::isOwnFile(const QString& name)
@@ -296,13 +318,14 @@ void StateFiles::loadConfig()
     const bool notMadeYet = readAsNotMadeYet(Saved::config, file.status);
     if (file.status != DataFile::Read::Status::read) {
         Settings settings;
-        if (file.status == DataFile::Read::Status::missing) {
-            // A first run: the only way onboarding becomes due.
-            settings.hasFinishedOnboarding = false;
-        } else if (notMadeYet) {
-            // A link that cannot be followed may yet lead to the user's file: nothing expires on
-            // guessed periods, and no one is onboarded.
+        if (notMadeYet && m_making[std::size_t(Saved::config)]->load() == onlyMakes) {
+            // A link to no file may yet lead to the user's, with the periods they chose, whatever
+            // keeps it from being read now: nothing expires on guessed periods, and no one is
+            // onboarded.
             settings.hasReviewedRetention = false;
+        } else if (notMadeYet) {
+            // A first run, no file and no link: the only way onboarding becomes due.
+            settings.hasFinishedOnboarding = false;
         } else {
             // Something is there that may yet be read once the fault is mended: start as a
             // first run would, but onboard no one, expire nothing and never write over it.
@@ -581,12 +604,10 @@ void StateFiles::saveConfig(bool synchronously)
         }
         QString failure;
         bool written = false;
-        if (leavesFileAlone(*making, path)) {
+        if (leavesFileAlone(*making, path))
             failure = unreadFileThere;
-        } else if ((written = writeChanges(bytes, path, &failure))) {
-            made(*making);
+        else if ((written = writeChanges(bytes, path, *making, &failure)))
             *stamp = FileStamp::of(path);
-        }
         *outcome = written ? std::nullopt : std::optional<QString>(failure);
         if (alive.expired() || !QCoreApplication::instance())
             return;
@@ -651,16 +672,14 @@ void StateFiles::saveHistory(bool synchronously)
         } else {
             // Written piece by piece as it is encoded, and only where it differs from the file:
             // the save after start-up usually finds the file as it would write it.
-            DataFile::ChangeWriter writer(path);
+            DataFile::ChangeWriter writer(path, replacingFor(*making));
             try {
                 HistoryFile::encodeInto(snapshot, [&](QByteArrayView piece) { writer.append(piece); });
             } catch (const JsonError&) {
                 return;
             }
-            if (writer.commit())
-                made(*making);
-            else
-                *outcome = writer.failure();
+            if (QString failure; !commitWrite(writer, *making, &failure))
+                *outcome = failure;
         }
         if (alive.expired() || !QCoreApplication::instance())
             return;
@@ -720,8 +739,8 @@ void StateFiles::saveShellHistory()
     bool written = false;
     if (leavesFileAlone(making, shellHistoryPath()))
         failure = unreadFileThere;
-    else if ((written = writeChanges(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), &failure)))
-        made(making);
+    else
+        written = writeChanges(ShellHistory::encode(m_state.shellHistory()), shellHistoryPath(), making, &failure);
     saveFinished(Saved::shellHistory, written ? std::nullopt : std::optional<QString>(failure));
 }
 

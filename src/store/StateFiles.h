@@ -26,9 +26,10 @@ class AppState;
 /// there but could not be read whole is kept aside, or else never written over. A save that
 /// fails (a full disk) leaves the file as it was and is tried again, later and later, until it
 /// succeeds; the state in memory stays as it is meanwhile, and the user hears of it once. A
-/// file that is a link leading nowhere it can be made (round, into a missing folder or one that
-/// may not be opened) is told at launch and saved as soon as it can be made; a file found there
-/// then, never read, is left alone for the run.
+/// file behind a link with no file there at launch is only ever made, never replaced: one found
+/// there later, never read, is left alone for the run. Such a link leading nowhere a file can be
+/// made (round, into a missing folder or one that may not be opened) is told at launch, and the
+/// file saved as soon as it can be made.
 class StateFiles {
 public:
     /// The files the state saves.
@@ -126,7 +127,7 @@ public:
 
     /// What the user is told at launch of "history.json" and "shell-history.json" when they
     /// could not be read whole, in that order, then of each file that is a link to a file that
-    /// cannot be made; each was said on standard error as well. The damage of the configuration
+    /// cannot be made, "vault.pub" last; each was said on standard error as well. The damage of the configuration
     /// is the state's load warning. Empty when all is well.
     [[nodiscard]] const QStringList& launchWarnings() const { return m_launchWarnings; }
 
@@ -134,12 +135,13 @@ private:
     /// Deletes the new files of writes into the data folder that never finished, and those of
     /// writes through its links beside the files they lead to; no other file.
     void removeUnfinishedWrites();
-    /// Finds, for each file that is a link to a file that cannot be made, why it cannot be made.
+    /// Finds each file behind a link with no file there, and why it cannot be made if it cannot.
     void findLinksThatCannotBeMade();
-    /// Whether a file read with `status` starts empty as one not made yet: missing, or a link
-    /// found at launch to lead nowhere it can be followed.
+    /// Whether a file read with `status` starts empty as one not made yet: missing, or behind a
+    /// link with no file found there at launch.
     bool readAsNotMadeYet(Saved file, DataFile::Read::Status status);
-    /// Tells, for each file that is a link to a file that cannot be made, why it cannot be saved.
+    /// Tells, for each file that is a link to a file that cannot be made, why it cannot be saved;
+    /// and the same of "vault.pub", which the secret store writes.
     void tellLinksThatCannotBeMade();
     /// A file made through a link turned up there once the link could be followed, and it was
     /// never read: it is left alone for the run, and the user told.
@@ -218,8 +220,8 @@ private:
     /// not told again, and tell nothing of another file's.
     std::array<bool, 3> m_toldAtLaunch{};
     /// For each file, whether its writes may only make it: one not there at launch behind a
-    /// link that could not be made must not replace a file that turns up there once the link is
-    /// mended, which the program never read. Read and set by the writes on their queues.
+    /// link must not replace a file that turns up there (once the link is mended, or as a sync
+    /// fills its folder), which the program never read. Read and set by the writes on their queues.
     std::array<std::shared_ptr<std::atomic<int>>, 3> m_making;
     /// Whether what each file holds changed since loading was over: a file held back loses
     /// those changes at quitting.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -90,6 +91,21 @@ int followLinks(QByteArray& path)
         // find the folder the kernel finds.
         path = inRealFolder(path);
     }
+}
+
+/// Puts the new file in the target's place only where no file is: one step, so a file that
+/// turns up in between is never replaced. Where the file system cannot rename that way, a hard
+/// link does the same, and the new name is then dropped.
+int makeInPlace(const QByteArray& newPath, const QByteArray& target)
+{
+    if (::renameat2(AT_FDCWD, newPath.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::link(newPath.constData(), target.constData()) != 0)
+        return errno;
+    ::unlink(newPath.constData());
+    return 0;
 }
 
 constexpr char unfinishedMark[] = ".quillbarrow-";
@@ -309,7 +325,13 @@ bool AtomicFile::commit()
         dropNewFile();
         return false;
     }
-    if (::rename(m_newPath.constData(), m_targetPath.constData()) != 0) {
+    if (m_onlyMakes) {
+        if (const int error = makeInPlace(m_newPath, m_targetPath)) {
+            fail(error);
+            dropNewFile();
+            return false;
+        }
+    } else if (::rename(m_newPath.constData(), m_targetPath.constData()) != 0) {
         fail(errno);
         dropNewFile();
         return false;

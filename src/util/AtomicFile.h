@@ -21,6 +21,10 @@ public:
     enum class Access { ownerOnly, shared };
 
     explicit AtomicFile(QString path, Access access = Access::ownerOnly);
+    /// The commit only makes the target, in one step: a file found in its place by then, however
+    /// late it came, is left as it is, and the commit fails with EEXIST. For a file the program
+    /// never read, which it must not replace.
+    void onlyMake() { m_onlyMakes = true; }
     /// Drops the new file unless it was committed.
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
@@ -85,6 +89,7 @@ private:
     int m_fd = -1;
     int m_error = 0;
     bool m_committed = false;
+    bool m_onlyMakes = false;
 };
 
 } // namespace qb

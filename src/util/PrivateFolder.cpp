@@ -30,9 +30,11 @@ bool make(const QString& folder)
 void tighten(const QString& folder, const std::function<bool(const QString& name)>& owns)
 {
     // By descriptor, folder by folder: a name swapped for a link on the way is never followed.
-    // Only the top folder holds what is not all the program's own.
+    // Only the top folder holds what is not all the program's own. The top is followed: a data
+    // folder the user made a link (into a sync folder) holds the data where it leads, and that
+    // folder is the one others must not read.
     std::vector<int> pending;
-    const int top = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int top = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (top < 0)
         return;
     pending.push_back(top);

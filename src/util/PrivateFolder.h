@@ -15,7 +15,8 @@ bool make(const QString& folder);
 
 /// Takes group and other access away from the folder and from what `owns` names among what it
 /// holds: a file so named, and a folder so named with everything in it at any depth. Everything
-/// else in the folder is left as it is. Links are not followed, and nothing that is no folder or
+/// else in the folder is left as it is. A folder that is itself a link is the one it leads to,
+/// where the data lives; links inside it are not followed, and nothing that is no folder or
 /// regular file is touched.
 void tighten(const QString& folder, const std::function<bool(const QString& name)>& owns);
 

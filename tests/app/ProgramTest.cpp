@@ -100,6 +100,14 @@ struct Program {
     {
         return QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
     }
+    /// Reads standard error on into `told` until it holds `text`; answers whether it came in time.
+    [[nodiscard]] bool waitUntilSaid(const QString& text, QString& told)
+    {
+        return qbtest::spinUntil([&] {
+            told += QString::fromUtf8(process.readAllStandardError());
+            return told.contains(text);
+        }, qbtest::scaledTimeout(15000));
+    }
 };
 
 quint16 freePort()
@@ -369,10 +377,7 @@ TEST(Program, DataFilesLinkedWhereNoFileCanBeMadeAreToldOnceNamedAtQuittingAndMa
         {
             Program first(home.environment());
             QString told;
-            ASSERT_TRUE(qbtest::spinUntil([&] {
-                told += QString::fromUtf8(first.process.readAllStandardError());
-                return told.contains("Copies are kept only while Quillbarrow runs");
-            }, qbtest::scaledTimeout(15000))) << told.toStdString();
+            ASSERT_TRUE(first.waitUntilSaid("Copies are kept only while Quillbarrow runs", told)) << told.toStdString();
             first.signal(SIGTERM);
             ASSERT_TRUE(first.finished());
             EXPECT_EQ(first.process.exitCode(), 0);
@@ -395,10 +400,8 @@ TEST(Program, DataFilesLinkedWhereNoFileCanBeMadeAreToldOnceNamedAtQuittingAndMa
         // Mended while it runs: the files are made through the links without a change to prompt it.
         Program second(home.environment());
         QString toldAgain;
-        ASSERT_TRUE(qbtest::spinUntil([&] {
-            toldAgain += QString::fromUtf8(second.process.readAllStandardError());
-            return toldAgain.contains("Copies are kept only while Quillbarrow runs");
-        }, qbtest::scaledTimeout(15000))) << toldAgain.toStdString();
+        ASSERT_TRUE(second.waitUntilSaid("Copies are kept only while Quillbarrow runs", toldAgain))
+            << toldAgain.toStdString();
         for (const char* name : {"config.json", "history.json"}) {
             ASSERT_TRUE(QFile::remove(home.dataFile(name)));
             ASSERT_TRUE(QFile::link(sync.filePath(QStringLiteral("made/") + name), home.dataFile(name)));
@@ -508,6 +511,38 @@ TEST(Program, ADamagedConfigurationExpiresNoHistoryAndIsToldOnStandardError)
         ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
         EXPECT_EQ(qbtest::readFile(home.dataFile(copies.front())), damaged);
     }
+}
+
+// config.json a link into a sync folder that is not there yet: the user's periods are in the
+// file that cannot be read, so an entry from 2020 outlives the launch and the quit, and the
+// launch line says that nothing is removed for its age.
+TEST(Program, AConfigurationLinkedIntoAMissingSyncFolderExpiresNoHistory)
+{
+    Home home;
+    ASSERT_TRUE(QDir().mkpath(home.dataFolder()));
+    ASSERT_TRUE(QFile::link(home.folder.filePath("Sync/Quillbarrow/config.json"), home.dataFile("config.json")));
+    qb::Entry old;
+    old.current().value = QStringLiteral("copied in 2020");
+    old.current().date = QDateTime(QDate(2020, 5, 4), QTime(9, 0), Qt::UTC);
+    ASSERT_TRUE(qbtest::writeFile(home.dataFile("history.json"), qb::HistoryFile::encode(std::vector<qb::Entry>{old})));
+
+    Program program(home.environment());
+    QString told;
+    ASSERT_TRUE(program.waitUntilSaid("saved once config.json can be made", told)) << told.toStdString();
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.finished());
+    EXPECT_EQ(program.process.exitCode(), 0);
+    const auto kept = qb::HistoryFile::decode(qbtest::readFile(home.dataFile("history.json")));
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->size(), 1u);
+    EXPECT_EQ(kept->front().value(), "copied in 2020");
+    const QStringList lines = told.split(u'\n');
+    const auto launchLine = std::find_if(lines.begin(), lines.end(),
+                                         [](const QString& line) { return line.contains("config.json can be made"); });
+    ASSERT_NE(launchLine, lines.end());
+    EXPECT_TRUE(launchLine->endsWith("whose folder does not exist. Nothing will be removed from the history for its age "
+                                     "until you choose how long to keep it in Preferences → General."))
+        << launchLine->toStdString();
 }
 
 TEST(Program, ALongHistoryStartsItAgainOnHugePagesWithTheUsersOwnTunablesKept)

@@ -158,7 +158,7 @@ TEST_F(ResultWriterTest, StoresAssignmentsInOrderAndSaysWhichCouldNotBeSealed)
         writer.store({{.destination = {.name = "!token"}, .value = {.text = "s3cret", .list = std::nullopt}}, assignments[1]}, std::nullopt);
     EXPECT_EQ(stored.labels, QStringList{"$note"});
     ASSERT_EQ(stored.errors.size(), 1);
-    EXPECT_TRUE(stored.errors[0].startsWith("$!token: The secrets cannot be unlocked on this computer: "))
+    EXPECT_TRUE(stored.errors[0].startsWith("$!token: The secret cannot be stored: "))
         << stored.errors[0].toStdString();
     EXPECT_EQ(variable("!token"), nullptr);
 }

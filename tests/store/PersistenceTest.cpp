@@ -42,6 +42,15 @@ protected:
     void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(qbtest::writeFile(path(name), bytes)); }
     void putFolder(const QString& name) { ASSERT_TRUE(QDir(folder.path()).mkpath(name)); }
     [[nodiscard]] QByteArray read(const QString& name) const { return qbtest::readFile(path(name)); }
+    /// Changes what each of the three files holds: a setting, a copy and a command.
+    void changeEveryFile(const QString& copied)
+    {
+        Settings settings = state->settings();
+        settings.showMenuBarIcon = false;
+        state->setSettings(settings);
+        state->recording().record(copied);
+        state->recording().recordShellCommand("date");
+    }
 
     void startUp() { state = makeState(); }
     /// Starts up where no file can be written, so no copy of a damaged file can be kept.
@@ -68,6 +77,14 @@ protected:
     static inline const QString unusedImage = QString(64, QLatin1Char('a')) + QStringLiteral(".png");
     [[nodiscard]] bool unusedImageKept() const { return QFile::exists(path(QStringLiteral("images/") + unusedImage)); }
 };
+
+/// The access bits of what is at the path, a link's own when it is one.
+unsigned mode(const QString& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
+}
 
 QStringList triggerNames(const AppState& state)
 {
@@ -600,11 +617,7 @@ TEST_F(PersistenceTest, DataFilesThatAreLinksToFilesNotMadeYetAreMadeThroughTheL
     startUp();
     EXPECT_FALSE(state->loadWarning());
     EXPECT_EQ(state->files().launchWarnings(), QStringList{});
-    Settings settings = state->settings();
-    settings.showMenuBarIcon = false;
-    state->setSettings(settings);
-    state->recording().record("copied after the links were set");
-    state->recording().recordShellCommand("date");
+    changeEveryFile("copied after the links were set");
     state->files().saveAll();
     for (const char* name : {"config.json", "history.json", "shell-history.json"}) {
         EXPECT_TRUE(QFileInfo(path(name)).isSymLink()) << name;
@@ -631,7 +644,8 @@ TEST_F(PersistenceTest, ALinkToAFileThatCannotBeMadeSaysWhyOnceAndIsSavedOnceItC
     EXPECT_EQ(state->files().launchWarnings(),
               QStringList{QStringLiteral("Changes to the configuration are kept only while Quillbarrow runs, and saved "
                                          "once config.json can be made: it links to “%1”, whose folder does not exist.")
-                              .arg(target)});
+                                  .arg(target)
+                              + retentionWaits});
 
     int toldOfFailure = 0;
     QObject::connect(state.get(), &AppState::saveFailed, [&] { ++toldOfFailure; });
@@ -663,9 +677,6 @@ TEST_F(PersistenceTest, ALinkThatCannotBeFollowedIsToldOnceNamedAtQuittingAndMad
         const char* name;
         /// Lays the links out in `sync`, a folder of the user's; answers the config line's clause.
         std::function<QString(const QDir& sync)> layOut;
-        /// Whether the configuration's retention is unknown (a link that leads round may yet
-        /// lead to the user's file).
-        bool retentionWaits;
         const char* failure;
     } cases[] = {
         {"links that lead round",
@@ -674,7 +685,7 @@ TEST_F(PersistenceTest, ALinkThatCannotBeFollowedIsToldOnceNamedAtQuittingAndMad
              EXPECT_TRUE(QFile::link(path("config.json"), path("history.json")));
              return QStringLiteral("it is a link that leads nowhere (%1)").arg(loop);
          },
-         true, std::strerror(ELOOP)},
+         std::strerror(ELOOP)},
         {"a file where a folder should be",
          [&](const QDir& sync) {
              EXPECT_TRUE(qbtest::writeFile(sync.filePath("files"), "a file"));
@@ -683,7 +694,7 @@ TEST_F(PersistenceTest, ALinkThatCannotBeFollowedIsToldOnceNamedAtQuittingAndMad
              return QStringLiteral("it links to “%1”, where “%2” is a file, not a folder")
                  .arg(sync.filePath("files/config.json"), sync.filePath("files"));
          },
-         false, std::strerror(ENOTDIR)},
+         std::strerror(ENOTDIR)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -697,11 +708,12 @@ TEST_F(PersistenceTest, ALinkThatCannotBeFollowedIsToldOnceNamedAtQuittingAndMad
         ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
         EXPECT_EQ(told[0], "Changes to the configuration are kept only while Quillbarrow runs, and saved once "
                            "config.json can be made: "
-                               + configClause + "." + (c.retentionWaits ? retentionWaits : ""));
+                               + configClause + "." + retentionWaits);
         EXPECT_TRUE(told[1].startsWith("Copies are kept only while Quillbarrow runs, and saved once history.json can "
                                        "be made: "))
             << told[1].toStdString();
-        EXPECT_EQ(state->settings().hasReviewedRetention, !c.retentionWaits);
+        // Either may yet lead to the user's file, with the periods they chose.
+        EXPECT_FALSE(state->settings().hasReviewedRetention);
 
         int toldOfFailure = 0;
         QObject::connect(state.get(), &AppState::saveFailed, [&] { ++toldOfFailure; });
@@ -729,6 +741,109 @@ TEST_F(PersistenceTest, ALinkThatCannotBeFollowedIsToldOnceNamedAtQuittingAndMad
         ASSERT_EQ(state->history().size(), 1u);
         EXPECT_EQ(state->history().front().value(), "copied while the links lead nowhere");
     }
+}
+
+// The configuration is somewhere the program cannot read it now: the periods the user chose
+// are in it, so the history keeps what the first run's periods would take, and the launch line
+// says so. Only a true first run, with no file and no link, takes those periods.
+TEST_F(PersistenceTest, OldHistoryIsKeptWhileTheConfigurationIsALinkThatCannotBeRead)
+{
+    const QString loop = QString::fromLocal8Bit(std::strerror(ELOOP));
+    const QByteArray history = HistoryFile::encode(std::vector<Entry>{
+        textEntry("copied today", ago(60)), textEntry("copied in 2020", QDateTime(QDate(2020, 5, 4), QTime(9, 0), Qt::UTC))});
+    const struct Case {
+        const char* name;
+        /// Lays the configuration's link out in `sync`, a folder of the user's; answers the
+        /// launch line's clause, or nothing when the link can be made.
+        std::function<std::optional<QString>(const QDir& sync)> layOut;
+    } cases[] = {
+        {"into a sync folder not there yet",
+         [&](const QDir& sync) -> std::optional<QString> {
+             EXPECT_TRUE(QFile::link(sync.filePath("Sync/Quillbarrow/config.json"), path("config.json")));
+             return QStringLiteral("it links to “%1”, whose folder does not exist")
+                 .arg(sync.filePath("Sync/Quillbarrow/config.json"));
+         }},
+        {"into a folder that cannot be opened",
+         [&](const QDir& sync) -> std::optional<QString> {
+             EXPECT_TRUE(qbtest::writeFile(sync.filePath("Sync"), "a file where the folder should be"));
+             EXPECT_TRUE(QFile::link(sync.filePath("Sync/config.json"), path("config.json")));
+             return QStringLiteral("it links to “%1”, where “%2” is a file, not a folder")
+                 .arg(sync.filePath("Sync/config.json"), sync.filePath("Sync"));
+         }},
+        {"round",
+         [&](const QDir& sync) -> std::optional<QString> {
+             EXPECT_TRUE(QFile::link(sync.filePath("loop.json"), path("config.json")));
+             EXPECT_TRUE(QFile::link(path("config.json"), sync.filePath("loop.json")));
+             return QStringLiteral("it is a link that leads nowhere (%1)").arg(loop);
+         }},
+        {"into a sync folder not filled yet",
+         [&](const QDir& sync) -> std::optional<QString> {
+             EXPECT_TRUE(sync.mkpath("Sync"));
+             EXPECT_TRUE(QFile::link(sync.filePath("Sync/config.json"), path("config.json")));
+             return std::nullopt;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QTemporaryDir folderOfTheUsers;
+        const QDir sync(QFileInfo(folderOfTheUsers.path()).canonicalFilePath());
+        const std::optional<QString> clause = c.layOut(sync);
+        put("history.json", history);
+        startUp();
+        EXPECT_EQ(texts(), (QStringList{"copied today", "copied in 2020"}));
+        EXPECT_FALSE(state->settings().hasReviewedRetention);
+        EXPECT_TRUE(state->settings().hasFinishedOnboarding);
+        EXPECT_EQ(state->retention().expire(clock), 0);
+        EXPECT_EQ(state->files().launchWarnings(),
+                  clause ? QStringList{"Changes to the configuration are kept only while Quillbarrow runs, and saved "
+                                       "once config.json can be made: "
+                                       + *clause + "." + retentionWaits}
+                         : QStringList{});
+        state->files().saveAll();
+        startUp();
+        EXPECT_EQ(texts(), (QStringList{"copied today", "copied in 2020"}));
+    }
+
+    // The same history at a true first run goes by the first run's periods.
+    SetUp();
+    put("history.json", history);
+    startUp();
+    EXPECT_TRUE(state->settings().hasReviewedRetention);
+    EXPECT_EQ(texts(), QStringList{"copied today"});
+}
+
+// A data folder that is a link into a folder not there yet (a sync folder not mounted): each
+// file is told at launch, nothing expires, and once the folder is there, a file the user's sync
+// brought with it is left alone while the others are made.
+TEST_F(PersistenceTest, ADataFolderThatIsALinkLeadingNowhereIsToldAndOnlyMakesItsFiles)
+{
+    QTemporaryDir home;
+    const QDir top(QFileInfo(home.path()).canonicalFilePath());
+    const QString dataFolder = top.filePath("Quillbarrow");
+    const QString target = top.filePath("sync/QB");
+    ASSERT_TRUE(QFile::link(target, dataFolder));
+    auto linked = std::make_unique<AppState>(
+        AppState::Environment{.dataFolder = dataFolder, .clock = [this] { return clock; }, .timeZone = QTimeZone::utc()});
+    const QStringList told = linked->files().launchWarnings();
+    ASSERT_EQ(told.size(), 4) << told.join('\n').toStdString();
+    const QString clause = QStringLiteral(": its folder “%1” links to “%2”, which does not exist.").arg(dataFolder, target);
+    EXPECT_EQ(told[0], "Changes to the configuration are kept only while Quillbarrow runs, and saved once config.json "
+                       "can be made"
+                           + clause + retentionWaits);
+    EXPECT_EQ(told[1], "Copies are kept only while Quillbarrow runs, and saved once history.json can be made" + clause);
+    EXPECT_EQ(told[3], "Secret values cannot be set until vault.pub can be made" + clause);
+    EXPECT_FALSE(linked->settings().hasReviewedRetention);
+
+    linked->recording().record("copied while the folder is away");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QByteArray theUsers = R"({"settings": {"showMenuBarIcon": false}})";
+    ASSERT_TRUE(qbtest::writeFile(top.filePath("sync/QB/config.json"), theUsers));
+    linked->files().saveAll();
+    EXPECT_EQ(qbtest::readFile(top.filePath("sync/QB/config.json")), theUsers);
+    EXPECT_TRUE(linked->files().isHeldBack(StateFiles::Saved::config));
+    EXPECT_TRUE(qbtest::readFile(top.filePath("sync/QB/history.json")).contains("copied while the folder is away"));
+    EXPECT_EQ(linked->files().unsaved(), QStringList{});
 }
 
 // A link mended to a file that is there already, which the program never read: it is not
@@ -763,6 +878,66 @@ TEST_F(PersistenceTest, AFileFoundBehindAMendedLinkIsNeverWrittenOver)
     state->files().saveAll();
     EXPECT_EQ(qbtest::readFile(sync.filePath("not-yet/history.json")), theUsers);
     EXPECT_EQ(told.size(), 1);
+}
+
+// The file turns up behind the mended link at the last moment, after the look for it and before
+// the save puts its new file in place (as a sync tool brings folder and file together): the save
+// only makes the file, in one step, so the user's file is never replaced.
+TEST_F(PersistenceTest, AFileTurningUpBehindAMendedLinkAsTheSaveLandsIsNeverReplaced)
+{
+    QTemporaryDir folderOfTheUsers;
+    const QDir sync(QFileInfo(folderOfTheUsers.path()).canonicalFilePath());
+    const QStringList names{"config.json", "history.json", "shell-history.json"};
+    for (const QString& name : names)
+        ASSERT_TRUE(QFile::link(sync.filePath("not-yet/" + name), path(name)));
+    startUp();
+    ASSERT_EQ(state->files().launchWarnings().size(), 3);
+    changeEveryFile("copied in this run");
+    state->files().saveAll();
+    StateFiles::historyWriteQueue().drain();
+    ASSERT_EQ(state->files().unsaved().size(), 3);
+
+    ASSERT_TRUE(sync.mkpath("not-yet"));
+    QStringList arrived;
+    AtomicFile::setFault([&](AtomicFile::Step step, const QString& target) {
+        if (step == AtomicFile::Step::rename && names.contains(QFileInfo(target).fileName())) {
+            EXPECT_TRUE(qbtest::writeFile(target, "the user's " + QFileInfo(target).fileName().toUtf8()))
+                << target.toStdString();
+            arrived.append(QFileInfo(target).fileName());
+        }
+        return 0;
+    });
+    state->files().saveAll();
+    StateFiles::historyWriteQueue().drain();
+    AtomicFile::setFault({});
+    EXPECT_EQ(arrived.size(), 3) << "every save got as far as putting its file in place";
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(qbtest::readFile(sync.filePath("not-yet/" + name)), "the user's " + name.toUtf8());
+        EXPECT_TRUE(QFileInfo(path(name)).isSymLink());
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(state->files().heldBackWithChanges(), names);
+    EXPECT_EQ(state->files().unsaved(), QStringList{});
+    EXPECT_EQ(QDir(sync.filePath("not-yet")).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no new file left";
+}
+
+// The vault's public key behind a link that leads round is told at launch like the data files:
+// no secret value can be set until it can be made.
+TEST_F(PersistenceTest, AVaultKeyLinkThatLeadsRoundIsToldAtLaunch)
+{
+    ASSERT_TRUE(QFile::link(path("vault.key.link"), path("vault.pub")));
+    ASSERT_TRUE(QFile::link(path("vault.pub"), path("vault.key.link")));
+    startUp();
+    EXPECT_EQ(state->files().launchWarnings(),
+              QStringList{QStringLiteral("Secret values cannot be set until vault.pub can be made: it is a link that "
+                                         "leads nowhere (%1).")
+                              .arg(QString::fromLocal8Bit(std::strerror(ELOOP)))});
+    EXPECT_TRUE(state->settings().hasReviewedRetention);
+
+    ASSERT_TRUE(QFile::remove(path("vault.key.link")));
+    startUp();
+    EXPECT_EQ(state->files().launchWarnings(), QStringList{});
 }
 
 // One file's failure told at launch keeps no other file's quiet.
@@ -1279,13 +1454,59 @@ TEST_F(PersistenceTest, ForgettingAnImageWaitsForNoHistoryWriteAndDeletesItsFile
 
 // --- the data folder's access -----------------------------------------------------------------
 
+// The data folder a link into a sync folder the user keeps open to others: the folder it
+// leads to is the one made owner-only, with what the program writes there; the user's own keep
+// their access.
+TEST_F(PersistenceTest, ADataFolderThatIsALinkIsMadeOwnerOnlyWhereItLeads)
+{
+    const mode_t umaskBefore = ::umask(022);
+    QTemporaryDir home;
+    const QDir top(QFileInfo(home.path()).canonicalFilePath());
+    const QDir qb(top.filePath("sync/QB"));
+    ASSERT_TRUE(top.mkpath("sync/QB/images"));
+    ASSERT_TRUE(top.mkpath("sync/QB/mine"));
+    const QString picture = "images/" + unusedImage;
+    for (const QString& name : {QStringLiteral("config.json"), QStringLiteral("history.json"), picture,
+                                QStringLiteral("notes.txt"), QStringLiteral("mine/list.txt")})
+        ASSERT_TRUE(qbtest::writeFile(qb.filePath(name), name == "config.json" ? "{}" : name == "history.json" ? "[]" : "x"));
+    ASSERT_TRUE(qbtest::writeFile(qb.filePath("images/" + unusedImage), "png bytes"));
+    for (const char* name : {"", "images", "mine"})
+        ASSERT_EQ(::chmod(QFile::encodeName(qb.filePath(name)).constData(), 0755), 0);
+    for (const QString& name : {QStringLiteral("config.json"), QStringLiteral("history.json"), picture,
+                                QStringLiteral("notes.txt"), QStringLiteral("mine/list.txt")})
+        ASSERT_EQ(::chmod(QFile::encodeName(qb.filePath(name)).constData(), 0644), 0);
+    const QString dataFolder = top.filePath("Quillbarrow");
+    ASSERT_TRUE(QFile::link(qb.path(), dataFolder));
+
+    // Images kept: the picture is the program's, though no entry uses it.
+    ASSERT_TRUE(qbtest::writeFile(qb.filePath("history.json"),
+                                  HistoryFile::encode(std::vector<Entry>{Entry{.versions = {EntryVersion{
+                                      .date = clock, .image = StoredImage{"public.png", unusedImage, 9, 1, 1}}}}})));
+    ASSERT_EQ(::chmod(QFile::encodeName(qb.filePath("history.json")).constData(), 0644), 0);
+    auto linked = std::make_unique<AppState>(
+        AppState::Environment{.dataFolder = dataFolder, .clock = [this] { return clock; }, .timeZone = QTimeZone::utc()});
+    EXPECT_TRUE(QFileInfo(dataFolder).isSymLink());
+    EXPECT_EQ(mode(qb.path()), 0700u);
+    EXPECT_EQ(mode(qb.filePath("images")), 0700u);
+    EXPECT_EQ(mode(qb.filePath(picture)), 0600u);
+    EXPECT_EQ(mode(qb.filePath("config.json")), 0600u);
+    EXPECT_EQ(mode(qb.filePath("history.json")), 0600u);
+    EXPECT_EQ(mode(qb.filePath("notes.txt")), 0644u);
+    EXPECT_EQ(mode(qb.filePath("mine")), 0755u);
+    EXPECT_EQ(mode(qb.filePath("mine/list.txt")), 0644u);
+
+    const std::optional<StoredImage> image = linked->imageStore().store("other png bytes", QStringLiteral("public.png"));
+    ASSERT_TRUE(image);
+    linked->recording().record(*image);
+    linked->files().saveAll();
+    for (const QString& name : QDir(qb.filePath("images")).entryList(QDir::Files))
+        EXPECT_EQ(mode(qb.filePath("images/" + name)), 0600u) << name.toStdString();
+    EXPECT_EQ(mode(qb.filePath("shell-history.json")), 0600u);
+    ::umask(umaskBefore);
+}
+
 TEST_F(PersistenceTest, TheDataFolderAndEveryFileInItAreTheOwnersAlone)
 {
-    const auto mode = [](const QString& path) {
-        struct stat status {};
-        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-        return status.st_mode & 07777;
-    };
     const mode_t umaskBefore = ::umask(022);
     const struct {
         const char* name;

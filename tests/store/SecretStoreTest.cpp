@@ -135,6 +135,9 @@ TEST_F(SecretStoreTest, FailuresCarryTheirMessages)
         {Failure::unavailable(QStringLiteral("the keyring is locked.")),
          QStringLiteral("The secrets cannot be unlocked on this computer: the keyring is locked.")},
         {Failure::notAuthenticated(QStringLiteral("The unlock was cancelled.")), QStringLiteral("The unlock was cancelled.")},
+        // The same cause met while setting a value, when nothing was being unlocked.
+        {Failure::unavailable(QStringLiteral("the keyring is locked.")).whileSealing(),
+         QStringLiteral("The secret cannot be stored: the keyring is locked.")},
     };
     for (const auto& [failure, message] : cases)
         EXPECT_EQ(failure.message(), message);
@@ -242,8 +245,7 @@ TEST_F(SecretStoreTest, SealingFailsClearlyWhenTheVaultCannotBeMade)
     auto store = makeStore();
     const Result<SealedValue, Failure> sealed = store->seal(QStringLiteral("hunter2"));
     ASSERT_FALSE(sealed.ok());
-    EXPECT_EQ(sealed.error().message(),
-              QStringLiteral("The secrets cannot be unlocked on this computer: the keyring is locked."));
+    EXPECT_EQ(sealed.error().message(), QStringLiteral("The secret cannot be stored: the keyring is locked."));
     EXPECT_FALSE(QFile::exists(publicKeyPath()));
 
     // The data folder cannot be made where a file stands.
@@ -251,7 +253,7 @@ TEST_F(SecretStoreTest, SealingFailsClearlyWhenTheVaultCannotBeMade)
     ASSERT_TRUE(qbtest::writeFile(folder(), "not a folder"));
     const Result<SealedValue, Failure> blocked = store->seal(QStringLiteral("hunter2"));
     ASSERT_FALSE(blocked.ok());
-    EXPECT_EQ(blocked.error().kind(), Failure::Kind::unavailable);
+    EXPECT_EQ(blocked.error().kind(), Failure::Kind::cannotSeal);
 }
 
 TEST_F(SecretStoreTest, AFullDiskLeavesNoPartOfThePublicKeyAndTheNextSealWritesIt)
@@ -262,7 +264,7 @@ TEST_F(SecretStoreTest, AFullDiskLeavesNoPartOfThePublicKeyAndTheNextSealWritesI
         ASSERT_TRUE(disk.isSet());
         const Result<SealedValue, Failure> sealed = store->seal(QStringLiteral("hunter2"));
         ASSERT_FALSE(sealed.ok());
-        EXPECT_EQ(sealed.error().kind(), Failure::Kind::unavailable);
+        EXPECT_EQ(sealed.error().kind(), Failure::Kind::cannotSeal);
         EXPECT_TRUE(sealed.error().message().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
             << sealed.error().message().toStdString();
         EXPECT_FALSE(QFile::exists(publicKeyPath()));
@@ -273,6 +275,28 @@ TEST_F(SecretStoreTest, AFullDiskLeavesNoPartOfThePublicKeyAndTheNextSealWritesI
     EXPECT_EQ(qbtest::readFile(publicKeyPath()).size(), 65);
     ASSERT_EQ(unlock(*store), std::nullopt);
     EXPECT_EQ(store->open(sealed).value(), QStringLiteral("hunter2"));
+}
+
+// A vault.pub that is a link leading round: setting a value says what stops it, and nothing of
+// unlocking, which nobody asked for; mended, the next value is sealed through the link.
+TEST_F(SecretStoreTest, AValueSetWhileThePublicKeyLinkLeadsRoundSaysWhyItCannotBeStored)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QString loop = folder() + QStringLiteral("/loop.pub");
+    ASSERT_TRUE(QFile::link(loop, publicKeyPath()));
+    ASSERT_TRUE(QFile::link(publicKeyPath(), loop));
+    auto store = makeStore();
+    const Result<SealedValue, Failure> sealed = store->seal(QStringLiteral("hunter2"));
+    ASSERT_FALSE(sealed.ok());
+    EXPECT_EQ(sealed.error().message(), QStringLiteral("The secret cannot be stored: “vault.pub” cannot be written: %1.")
+                                            .arg(QString::fromLocal8Bit(std::strerror(ELOOP))));
+
+    ASSERT_TRUE(QFile::remove(loop));
+    const SealedValue stored = store->seal(QStringLiteral("hunter2")).value();
+    EXPECT_TRUE(QFileInfo(publicKeyPath()).isSymLink());
+    EXPECT_EQ(qbtest::readFile(loop).size(), 65);
+    ASSERT_EQ(unlock(*store), std::nullopt);
+    EXPECT_EQ(store->open(stored).value(), QStringLiteral("hunter2"));
 }
 
 TEST_F(SecretStoreTest, AMissingPublicKeyFileIsTakenFromTheKeyInTheKeyring)

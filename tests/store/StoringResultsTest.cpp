@@ -188,7 +188,7 @@ TEST_F(StoringResultsTest, AFailedSealIsReportedAndStoresNothing)
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.label, QStringLiteral("$!token"));
     ASSERT_TRUE(result.failure.has_value());
-    EXPECT_EQ(result.failure->kind(), SecretStore::Failure::Kind::unavailable);
+    EXPECT_EQ(result.failure->kind(), SecretStore::Failure::Kind::cannotSeal);
     EXPECT_EQ(state->variables(), before);
 
     // The same for an existing secret, through the static form and a seal of the caller's.

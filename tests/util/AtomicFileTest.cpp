@@ -139,6 +139,44 @@ TEST(AtomicFile, WritesThroughALinkAndGivesTheModeAskedFor)
     EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
+// A write that may only make its file makes it through a link, and leaves alone a file that
+// turns up in its place at the last moment, between the new file's close and its move.
+TEST(AtomicFile, OnlyMakingNeverReplacesAFileThatTurnedUpBeforeTheMove)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("sync/config.json");
+    const QString link = dir.filePath("config.json");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sync"));
+    ASSERT_TRUE(QFile::link(real, link));
+    const auto onlyMake = [](const QString& path, const QByteArray& bytes) {
+        AtomicFile file(path);
+        file.onlyMake();
+        const bool made = file.open() && file.write(bytes) && file.commit();
+        return made ? 0 : file.error();
+    };
+    EXPECT_EQ(onlyMake(link, "made"), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(qbtest::readFile(real), "made");
+    EXPECT_EQ(modeOf(real), 0600u);
+
+    // There already: refused, and the file is as it was.
+    EXPECT_EQ(onlyMake(link, "over"), EEXIST);
+    EXPECT_EQ(qbtest::readFile(real), "made");
+
+    // Turned up while the new file was written (a sync tool bringing the user's own).
+    ASSERT_TRUE(QFile::remove(real));
+    AtomicFile::setFault([&](Step step, const QString& path) {
+        if (step == Step::rename) {
+            EXPECT_TRUE(qbtest::writeFile(path, "the user's"));
+        }
+        return 0;
+    });
+    EXPECT_EQ(onlyMake(link, "mine"), EEXIST);
+    AtomicFile::setFault({});
+    EXPECT_EQ(qbtest::readFile(real), "the user's");
+    EXPECT_EQ(QDir(dir.filePath("sync")).entryList(QDir::Files | QDir::Hidden), QStringList{"config.json"});
+}
+
 TEST(AtomicFile, ALinkToANameThatIsNoUtf8IsWrittenToThatVeryName)
 {
     QTemporaryDir dir;
