@@ -70,7 +70,7 @@ std::optional<QString> PamAuthenticator::unavailableReason() const
         return QStringLiteral("the current user's login name cannot be found.");
     // An empty or locked password (root in many containers, an account that logs in by key) is
     // refused by PAM exactly as a wrong one is: asking for it would only say "not right" three
-    // times. Empty: the caller words it.
+    // times. The empty reason is the one the interface keeps for it.
     const std::optional<QByteArray> record = m_passwordRecord(user);
     if (record && (record->isEmpty() || record->startsWith('!') || record->startsWith('*')))
         return QString();

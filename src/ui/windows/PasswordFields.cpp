@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <memory>
 
 namespace qb {
@@ -165,7 +166,6 @@ void handOn(QAccessibleEvent* event)
 /// The event a listener may be told in place of a password field's change of text.
 std::unique_ptr<QAccessibleEvent> maskedCopy(QAccessibleEvent* event)
 {
-    const auto* cursorEvent = static_cast<QAccessibleTextCursorEvent*>(event);
     std::unique_ptr<QAccessibleTextCursorEvent> copy;
     switch (event->type()) {
     case QAccessible::TextInserted: {
@@ -190,7 +190,7 @@ std::unique_ptr<QAccessibleEvent> maskedCopy(QAccessibleEvent* event)
     default:
         return nullptr;
     }
-    copy->setCursorPosition(cursorEvent->cursorPosition());
+    copy->setCursorPosition(static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition());
     return copy;
 }
 
