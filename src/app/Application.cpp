@@ -59,6 +59,7 @@
 #include "ui/preferences/PaneKit.h"
 #include "ui/preferences/PreferencesController.h"
 #include "ui/windows/QuitRequest.h"
+#include "ui/windows/PasswordFields.h"
 #include "ui/windows/ReturnKey.h"
 #include "ui/preferences/ShortcutRecorder.h"
 #include "ui/preferences/shortcuts/ShortcutsPreferencesView.h"
@@ -451,9 +452,10 @@ int run(int& argc, char** argv, const QStringList& paths)
     // The program lives beside the desktop: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any window: the wheel over a setting scrolls, the keyboard scrolls to its control,
-    // and Return presses the focused button.
+    // Return presses the focused button, and a password field's characters stay its own.
     paneKit::installInputRules();
     ReturnKey::install(application);
+    PasswordFields::install();
 
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &application, [] { quitRequest::quit(); });

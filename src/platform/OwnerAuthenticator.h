@@ -24,7 +24,8 @@ public:
 
     virtual ~OwnerAuthenticator() = default;
 
-    /// Nothing when the owner can be asked; otherwise why not (lower case, ending with a full stop).
+    /// Nothing when the owner can be asked; otherwise why not (lower case, ending with a full
+    /// stop), or empty when the account has no password that could be checked.
     [[nodiscard]] virtual std::optional<QString> unavailableReason() const = 0;
 
     /// Asks the owner, saying what for (`reason`, e.g. "reveal “!token”"). The completion is

@@ -1,14 +1,21 @@
 #include "platform/linux/OwnerPasswordDialog.h"
 #include "platform/linux/PamAuthenticator.h"
+#include "support/ListeningAccessibility.h"
 #include "support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace qb;
 using Outcome = OwnerAuthenticator::Outcome;
@@ -108,9 +115,64 @@ TEST(OwnerPasswordDialog, CancellingIsNotAFailure)
     EXPECT_EQ(closed.replies[0].outcome, Outcome::cancelled);
 }
 
+// PAM may pause for seconds after a wrong password: meanwhile the field says a check is under
+// way and takes no keys, then takes the next try.
+TEST(OwnerPasswordDialog, ACheckUnderWayIsShownAndTheFieldWaitsForIt)
+{
+    std::atomic<bool> answer{false};
+    const std::shared_ptr<void> release(nullptr, [&answer](void*) { answer = true; });
+    OwnerPasswordDialog dialog(QStringLiteral("reveal “!token”"), [&answer](const QString& typed) {
+        while (!answer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return typed == QStringLiteral("s3cret");
+    });
+    std::vector<Reply> replies;
+    QObject::connect(&dialog, &OwnerPasswordDialog::answered, [&](const Reply& reply) { replies.push_back(reply); });
+    dialog.show();
+    QLineEdit* field = dialog.passwordField();
+    EXPECT_EQ(field->placeholderText(), "Password");
+
+    field->setText(QStringLiteral("wrong"));
+    dialog.unlockButton()->click();
+    EXPECT_EQ(field->placeholderText(), "Checking…");
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_FALSE(dialog.unlockButton()->isEnabled());
+    QTest::keyClicks(field, QStringLiteral("s3c"));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    answer = true;
+    ASSERT_TRUE(qbtest::spinUntil([&] { return !field->isReadOnly(); }));
+    EXPECT_EQ(field->placeholderText(), "Password");
+    EXPECT_TRUE(dialog.problemLabel()->isVisible());
+    QTest::keyClicks(field, QStringLiteral("s3cret"));
+    EXPECT_EQ(field->text(), "s3cret");
+    EXPECT_TRUE(replies.empty());
+}
+
+// A screen reader hears what the field is for, and each "not right" as a new alert.
+TEST(OwnerPasswordDialog, TheFieldIsNamedAndEachProblemIsAnAlert)
+{
+    const qbtest::ListeningAccessibility listening;
+    DialogRun run(QStringLiteral("s3cret"));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(run.dialog.passwordField());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name), "Login password");
+
+    run.submit(QStringLiteral("wrong"));
+    run.submit(QStringLiteral("wrong again"));
+    QStringList alerts;
+    for (const auto& event : qbtest::ListeningAccessibility::all())
+        if (event.type == QAccessible::ObjectShow && event.role == QAccessible::AlertMessage)
+            alerts << event.name;
+    EXPECT_EQ(alerts, QStringList(2, QStringLiteral("That password is not right. Try again.")));
+}
+
+// The hash a user's password has, as the accounts hold it; what PAM would check it against.
+constexpr char someHash[] = "$y$j9T$F5Jx5fExrKuPp53xLKQ..1$X3DX6M94c7o.9agCG9G317fhZg9SqC.5i5rd.RhAtQ7";
+
 TEST(PamAuthenticator, AsksInItsDialogAndReportsACancel)
 {
-    PamAuthenticator authenticator;
+    PamAuthenticator authenticator(QStringLiteral("quillbarrow"), [](const QString&) { return QByteArray(someHash); });
     EXPECT_EQ(authenticator.unavailableReason(), std::nullopt);
     std::vector<Reply> replies;
     authenticator.authenticate(QStringLiteral("reveal “!token”"), [&](const Reply& r) { replies.push_back(r); });
@@ -124,6 +186,24 @@ TEST(PamAuthenticator, AsksInItsDialogAndReportsACancel)
     ASSERT_EQ(replies.size(), 2u); // one dialog answered both
     EXPECT_EQ(replies[0].outcome, Outcome::cancelled);
     EXPECT_EQ(replies[1].outcome, Outcome::cancelled);
+}
+
+// An account whose password is empty or locked (root in many containers) cannot be checked:
+// PAM refuses every try as wrong, so it is told at once instead of after three tries.
+TEST(PamAuthenticator, AnAccountWithoutAPasswordToCheckIsToldSoAtOnce)
+{
+    const std::vector<std::pair<std::optional<QByteArray>, std::optional<QString>>> cases{
+        {QByteArray(someHash), std::nullopt},
+        {QByteArray(), QString()},
+        {QByteArray("*"), QString()},
+        {QByteArray("!"), QString()},
+        {QByteArray("!") + someHash, QString()}, // locked with passwd -l
+        {std::nullopt, std::nullopt},            // the shadow file is not ours to read: PAM decides
+    };
+    for (const auto& [record, reason] : cases) {
+        PamAuthenticator authenticator(QStringLiteral("quillbarrow"), [record](const QString&) { return record; });
+        EXPECT_EQ(authenticator.unavailableReason(), reason) << record.value_or("(unknown)").constData();
+    }
 }
 
 TEST(PamAuthenticator, AWrongPasswordIsRefused)

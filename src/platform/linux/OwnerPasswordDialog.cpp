@@ -2,6 +2,7 @@
 
 #include "util/AppIdentity.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -13,9 +14,43 @@
 
 namespace qb {
 
+namespace {
+
+const QString passwordPlaceholder = QStringLiteral("Password");
+
+/// The problem line as a screen reader reads it: an alert, said as it is shown, in its own words.
+class ProblemLineAccessible : public QAccessibleWidget {
+public:
+    explicit ProblemLineAccessible(QLabel* line) : QAccessibleWidget(line, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return static_cast<QLabel*>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* problemLineAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("QLabel"))
+        return nullptr;
+    auto* dialog = qobject_cast<OwnerPasswordDialog*>(object->parent());
+    if (!dialog || object != dialog->problemLabel())
+        return nullptr;
+    return new ProblemLineAccessible(static_cast<QLabel*>(object));
+}
+
+} // namespace
+
 OwnerPasswordDialog::OwnerPasswordDialog(const QString& reason, Checker checker, QWidget* parent)
     : QDialog(parent), m_checker(std::move(checker))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(problemLineAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     const QString product = QString::fromLatin1(identity::productName);
     setWindowTitle(product);
     auto* layout = new QVBoxLayout(this);
@@ -32,7 +67,8 @@ OwnerPasswordDialog::OwnerPasswordDialog(const QString& reason, Checker checker,
 
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(QStringLiteral("Password"));
+    m_password->setPlaceholderText(passwordPlaceholder);
+    m_password->setAccessibleName(QStringLiteral("Login password"));
     layout->addWidget(m_password);
 
     m_problem = new QLabel(this);
@@ -64,11 +100,15 @@ void OwnerPasswordDialog::check()
     if (m_checking || m_finished || m_password->text().isEmpty())
         return;
     m_checking = true;
-    // Read-only rather than disabled, so the focus stays in the field while the check runs.
+    // Read-only rather than disabled, so the focus stays in the field while the check runs. PAM
+    // may take seconds after a wrong password: the field says why it takes no keys meanwhile,
+    // and the last problem goes, so that the next one is said as new.
     m_password->setReadOnly(true);
     m_unlock->setEnabled(false);
     auto password = std::make_shared<QString>(m_password->text());
     m_password->clear();
+    m_password->setPlaceholderText(QStringLiteral("Checking…"));
+    m_problem->hide();
 
     QPointer<OwnerPasswordDialog> self(this);
     QThread* worker = QThread::create([self, checker = m_checker, password] {
@@ -102,6 +142,7 @@ void OwnerPasswordDialog::checked(bool matches)
     }
     m_problem->setText(QStringLiteral("That password is not right. Try again."));
     m_problem->show();
+    m_password->setPlaceholderText(passwordPlaceholder);
     m_password->setReadOnly(false);
     m_password->setFocus();
 }

@@ -8,6 +8,7 @@
 #include <security/pam_appl.h>
 
 #include <pwd.h>
+#include <shadow.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,7 +44,10 @@ int converse(int count, const pam_message** messages, pam_response** responses, 
 
 } // namespace
 
-PamAuthenticator::PamAuthenticator(QString pamService) : m_pamService(std::move(pamService)) {}
+PamAuthenticator::PamAuthenticator(QString pamService, PasswordRecord passwordRecord)
+    : m_pamService(std::move(pamService)), m_passwordRecord(std::move(passwordRecord))
+{
+}
 
 PamAuthenticator::~PamAuthenticator()
 {
@@ -61,8 +65,30 @@ std::optional<QString> PamAuthenticator::unavailableReason() const
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return QStringLiteral("there is no window in which to ask for the login password.");
-    if (currentUser().isEmpty())
+    const QString user = currentUser();
+    if (user.isEmpty())
         return QStringLiteral("the current user's login name cannot be found.");
+    // An empty or locked password (root in many containers, an account that logs in by key) is
+    // refused by PAM exactly as a wrong one is: asking for it would only say "not right" three
+    // times. The empty reason is the one the interface keeps for it.
+    const std::optional<QByteArray> record = m_passwordRecord(user);
+    if (record && (record->isEmpty() || record->startsWith('!') || record->startsWith('*')))
+        return QString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PamAuthenticator::systemPasswordRecord(const QString& user)
+{
+    const QByteArray name = user.toLocal8Bit();
+    // The shadow file is readable by root and the shadow group only; elsewhere PAM's helper
+    // checks the password, and the record stays unknown.
+    if (const spwd* shadowed = getspnam(name.constData()))
+        return QByteArray(shadowed->sp_pwdp ? shadowed->sp_pwdp : "");
+    // Accounts from a directory (LDAP, SSSD) stand as "*" or "x" here and are checked elsewhere:
+    // only an empty field says there is no password.
+    const passwd* entry = getpwnam(name.constData());
+    if (entry && entry->pw_passwd && entry->pw_passwd[0] == '\0')
+        return QByteArray();
     return std::nullopt;
 }
 
