@@ -267,6 +267,9 @@ void ImportModel::run(std::function<void(QString)> completion)
         return;
     setImporting(true);
     QString removal;
+    // Entries the taken period removes that the merge's pruning takes out rather than the
+    // change of settings: the merge's count of what it added is short by them.
+    qsizetype removedInMerge = 0;
     if (m_matchRetention)
         if (const auto offer = adoptableRetention()) {
             // Taking the source's period is the user's review of the text and file-list
@@ -281,14 +284,15 @@ void ImportModel::run(std::function<void(QString)> completion)
             settings.markRetentionReviewed(EntryKind::text);
             settings.markRetentionReviewed(EntryKind::files);
             m_state.setSettings(settings);
-            removal = removalSentence(offer->period, before - qsizetype(m_state.history().size()));
+            removal = removalSentence(offer->period, offer->removes);
+            removedInMerge = std::max<qsizetype>(0, offer->removes - (before - qsizetype(m_state.history().size())));
         }
 
     std::vector<std::shared_ptr<const ImportSource>> sources;
     for (const Row& r : chosen)
         sources.push_back(r.source);
     QPointer<ImportModel> self(this);
-    QThreadPool::globalInstance()->start([sources, environment = m_environment, self, removal,
+    QThreadPool::globalInstance()->start([sources, environment = m_environment, self, removal, removedInMerge,
                                           completion = std::move(completion)] {
         std::vector<Entry> entries;
         QStringList from;
@@ -308,11 +312,11 @@ void ImportModel::run(std::function<void(QString)> completion)
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, entries = std::move(entries), from, failures, leftOut, removal, completion] {
+            [self, entries = std::move(entries), from, failures, leftOut, removal, removedInMerge, completion] {
                 if (!self)
                     return;
                 self->setImporting(false);
-                const qsizetype imported = self->m_state.merging().importIntoHistory(entries);
+                const qsizetype imported = self->m_state.merging().importIntoHistory(entries) + removedInMerge;
                 // What came in, what was left out of it and what the retention took, then what failed.
                 QStringList sentences{summary(imported, qsizetype(entries.size()), from, {})};
                 sentences += leftOut;
