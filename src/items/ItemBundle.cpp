@@ -158,45 +158,44 @@ std::optional<QString> unknownWord(std::string_view text, const json::Object& ob
 /// The first word of an enumeration in the file's records that this version does not know.
 std::optional<QString> unknownWords(std::string_view text, const json::Object& file)
 {
-    auto records = [&](std::string_view key) {
-        const json::Value* list = json::find(file, key);
-        return list && list->is_array() ? &list->get_array() : nullptr;
-    };
-    auto named = [](const json::Object& object, std::string_view key) {
-        const json::Value* name = json::find(object, key);
-        return text::curlyQuoted(name && name->is_string() ? json::toQString(name->get_string()) : QString());
-    };
-    if (const json::Array* actions = records("actions"))
-        for (const json::Value& value : *actions) {
-            const json::Object& action = value.get_object();
-            const QString owner = QStringLiteral("the action ") + named(action, "name");
-            if (auto found = unknownWord<ActionKind>(text, action, "kind", QStringLiteral("kind"), owner))
-                return found;
-            if (auto found = unknownWord<ScriptOutput>(text, action, "scriptOutput", QStringLiteral("script output"), owner))
+    // The first of a list's records `check` finds fault with, each named as the sentence names it.
+    auto firstIn = [&](std::string_view list, const QString& kind, std::string_view nameKey,
+                       const auto& check) -> std::optional<QString> {
+        const json::Value* records = json::find(file, list);
+        if (!records || !records->is_array())
+            return std::nullopt;
+        for (const json::Value& value : records->get_array()) {
+            const json::Object& record = value.get_object();
+            const json::Value* name = json::find(record, nameKey);
+            const QString owner =
+                kind + text::curlyQuoted(name && name->is_string() ? json::toQString(name->get_string()) : QString());
+            if (auto found = check(record, owner))
                 return found;
         }
-    if (const json::Array* triggers = records("triggers"))
-        for (const json::Value& value : *triggers) {
-            const json::Object& trigger = value.get_object();
-            const QString owner = QStringLiteral("the trigger ") + named(trigger, "name");
-            if (auto found = unknownWord<MatchMode>(text, trigger, "matchMode", QStringLiteral("match mode"), owner))
-                return found;
+        return std::nullopt;
+    };
+    if (auto found = firstIn("actions", QStringLiteral("the action "), "name", [&](const json::Object& action, const QString& owner) {
+            auto kind = unknownWord<ActionKind>(text, action, "kind", QStringLiteral("kind"), owner);
+            return kind ? kind : unknownWord<ScriptOutput>(text, action, "scriptOutput", QStringLiteral("script output"), owner);
+        }))
+        return found;
+    if (auto found = firstIn("triggers", QStringLiteral("the trigger "), "name", [&](const json::Object& trigger, const QString& owner) {
+            if (auto mode = unknownWord<MatchMode>(text, trigger, "matchMode", QStringLiteral("match mode"), owner))
+                return mode;
             const json::Value* conditions = json::find(trigger, "conditions");
             if (conditions && conditions->is_array())
                 for (const json::Value& condition : conditions->get_array())
                     if (condition.is_object())
-                        if (auto found = unknownWord<ConditionKind>(text, condition.get_object(), "kind",
-                                                                    QStringLiteral("condition kind"), owner))
-                            return found;
-        }
-    if (const json::Array* abbreviations = records("abbreviations"))
-        for (const json::Value& value : *abbreviations) {
-            const json::Object& abbreviation = value.get_object();
-            const QString owner = QStringLiteral("the abbreviation ") + named(abbreviation, "typed");
-            if (auto found = unknownWord<AbbreviationKind>(text, abbreviation, "kind", QStringLiteral("kind"), owner))
-                return found;
-        }
-    return std::nullopt;
+                        if (auto kind = unknownWord<ConditionKind>(text, condition.get_object(), "kind",
+                                                                   QStringLiteral("condition kind"), owner))
+                            return kind;
+            return std::optional<QString>();
+        }))
+        return found;
+    return firstIn("abbreviations", QStringLiteral("the abbreviation "), "typed",
+                   [&](const json::Object& abbreviation, const QString& owner) {
+                       return unknownWord<AbbreviationKind>(text, abbreviation, "kind", QStringLiteral("kind"), owner);
+                   });
 }
 
 } // namespace
