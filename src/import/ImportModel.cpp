@@ -20,6 +20,8 @@ ImportModel::ImportModel(AppState& state, std::vector<std::shared_ptr<const Impo
     // Made in place: GCC mistakes a moved temporary row's reading for uninitialised.
     for (auto& source : sources)
         m_rows.emplace_back().source = std::move(source);
+    for (auto changed : {&AppState::historyChanged, &AppState::settingsChanged})
+        connect(&m_state, changed, this, [this] { m_removes.reset(); });
 }
 
 SerialQueue& ImportModel::queue()
@@ -179,15 +181,19 @@ std::optional<ImportModel::Offer> ImportModel::adoptableRetention() const
             chosen.emplace_back(r.source->name(), *r.survey()->retention);
     const Retention& current = m_state.settings().retention;
     auto offer = adoptable(chosen, current.text, current.files, m_state.now(), m_state.timeZone());
-    if (offer) {
+    if (!offer)
+        return offer;
+    if (!m_removes || m_removes->first != offer->period) {
         // Taking the period puts it in force at once: the box says what it would remove.
         Settings adopted = m_state.settings();
         adopted.retention.text = adopted.retention.files = offer->period;
         adopted.markRetentionReviewed(EntryKind::text);
         adopted.markRetentionReviewed(EntryKind::files);
-        offer->removes = qsizetype(
-            HistoryRetention::expired(m_state.history(), adopted.retentionInForce(), m_state.now(), m_state.timeZone()).size());
+        m_removes.emplace(offer->period, qsizetype(HistoryRetention::expired(m_state.history(), adopted.retentionInForce(),
+                                                                             m_state.now(), m_state.timeZone())
+                                                       .size()));
     }
+    offer->removes = m_removes->second;
     return offer;
 }
 

@@ -123,6 +123,9 @@ private:
     bool m_matchRetention = false;
     bool m_isImporting = false;
     bool m_hasSurveyed = false;
+    /// What the offered period would remove, counted once for a period and the history and
+    /// settings as they stand: the count walks the whole history, and the footer asks often.
+    mutable std::optional<std::pair<RetentionPeriod, qsizetype>> m_removes;
 };
 
 } // namespace qb
