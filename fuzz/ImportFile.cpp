@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the readers of other managers' histories that take bytes: a chosen
-// history file, and CopyQ's answer. No crash; what they give back holds no empty and no repeated text.
+// history file (a damaged JSON list among them), and CopyQ's answer. No crash; what they give back holds no empty and no repeated text.
 #include "FuzzSupport.h"
 #include "import/CopyQSource.h"
 #include "import/FileSource.h"
@@ -9,8 +9,12 @@
 
 namespace {
 
-void check(const std::vector<qb::Entry>& entries)
+void check(const qb::ImportReading& reading)
 {
+    const std::vector<qb::Entry>& entries = reading.entries;
+    qb::fuzz::require(reading.skipped >= 0);
+    for (const QString& phrase : reading.leftOut)
+        qb::fuzz::require(!phrase.isEmpty());
     QSet<QString> seen;
     for (const qb::Entry& entry : entries) {
         qb::fuzz::require(!entry.value().isEmpty());
@@ -30,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.now = [] { return QDateTime(QDate(2026, 1, 1), QTime(12, 0), QTimeZone::utc()); };
     environment.timeZone = QTimeZone::utc();
     try {
-        check(qb::FileSource::entries(bytes, QStringLiteral("f.json"), environment));
+        check(qb::FileSource::reading(bytes, QStringLiteral("f.json"), environment));
     } catch (const qb::ImportError& error) {
         qb::fuzz::require(!error.description().isEmpty());
     }
     try {
-        check(qb::CopyQSource::entries(QString::fromUtf8(bytes), environment));
+        check(qb::CopyQSource::readAnswer(QString::fromUtf8(bytes), environment));
     } catch (const qb::ImportError& error) {
         qb::fuzz::require(!error.description().isEmpty());
     }

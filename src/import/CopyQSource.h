@@ -10,7 +10,9 @@ class CopyQSource : public ImportSource {
 public:
     /// The desktop-file id Debian's copyq package installs.
     static inline const QString desktopId = QStringLiteral("com.github.hluk.copyq");
-    /// The script CopyQ evaluates: each item's plain text and copy time, from index 0 up.
+    /// The script CopyQ evaluates: the first tab's items (plain text, copy time and HTML) from
+    /// index 0 up, how many of them hold no text (images, file lists), and the other tabs with
+    /// how many items each holds, none of which are read.
     static const QString historyScript;
 
     [[nodiscard]] QString id() const override { return QStringLiteral("copyq"); }
@@ -19,6 +21,7 @@ public:
     [[nodiscard]] bool isInstalled(const ImportEnvironment& environment) const override;
     [[nodiscard]] ImportSurvey survey(const ImportEnvironment& environment) const override;
     [[nodiscard]] std::vector<Entry> read(const ImportEnvironment& environment) const override;
+    [[nodiscard]] ImportReading reading(const ImportEnvironment& environment) const override;
 
     /// The first candidate that is an executable file.
     [[nodiscard]] static std::optional<QString> executable(const ImportEnvironment& environment);
@@ -27,8 +30,8 @@ public:
     /// Past `limitMs` it is sent SIGTERM, and SIGKILL `graceMs` later. Throws ImportFailure.
     [[nodiscard]] static QString run(const QString& program, const QStringList& arguments, int limitMs = 10000,
                                      int graceMs = 2000);
-    /// The entries of CopyQ's answer. Throws ImportFailure.
-    [[nodiscard]] static std::vector<Entry> entries(const QString& output, const ImportEnvironment& environment);
+    /// The entries of CopyQ's answer, with what it leaves out. Throws ImportFailure.
+    [[nodiscard]] static ImportReading readAnswer(const QString& output, const ImportEnvironment& environment);
     /// A copy-time stamp "yyyy-MM-dd HH:mm:ss" in the environment's time zone; nothing else reads.
     [[nodiscard]] static std::optional<QDateTime> date(const QString& stamp, const QTimeZone& zone);
 };

@@ -21,10 +21,16 @@ public:
     [[nodiscard]] bool isInstalled(const ImportEnvironment&) const override { return false; }
     [[nodiscard]] ImportSurvey survey(const ImportEnvironment& environment) const override;
     [[nodiscard]] std::vector<Entry> read(const ImportEnvironment& environment) const override;
+    [[nodiscard]] ImportReading reading(const ImportEnvironment& environment) const override;
 
     /// The entries of a file's bytes; `name` is the name failures give. Throws ImportFailure.
     [[nodiscard]] static std::vector<Entry> entries(const QByteArray& bytes, const QString& name,
                                                     const ImportEnvironment& environment);
+    /// The same, with what the file holds that does not come in: the pictures of this
+    /// application's own history and what its entries carry beyond their newest text, and
+    /// the part of a damaged JSON list after its last whole item.
+    [[nodiscard]] static ImportReading reading(const QByteArray& bytes, const QString& name,
+                                               const ImportEnvironment& environment);
 
 private:
     QString m_path;

@@ -2,6 +2,7 @@
 
 #include "import/FileSource.h"
 #include "store/AppState.h"
+#include "store/HistoryRetention.h"
 #include "util/SerialQueue.h"
 #include "util/Text.h"
 
@@ -19,6 +20,8 @@ ImportModel::ImportModel(AppState& state, std::vector<std::shared_ptr<const Impo
     // Made in place: GCC mistakes a moved temporary row's reading for uninitialised.
     for (auto& source : sources)
         m_rows.emplace_back().source = std::move(source);
+    for (auto changed : {&AppState::historyChanged, &AppState::settingsChanged})
+        connect(&m_state, changed, this, [this] { m_removes.reset(); });
 }
 
 SerialQueue& ImportModel::queue()
@@ -177,7 +180,21 @@ std::optional<ImportModel::Offer> ImportModel::adoptableRetention() const
         if (r.survey()->retention)
             chosen.emplace_back(r.source->name(), *r.survey()->retention);
     const Retention& current = m_state.settings().retention;
-    return adoptable(chosen, current.text, current.files, m_state.now(), m_state.timeZone());
+    auto offer = adoptable(chosen, current.text, current.files, m_state.now(), m_state.timeZone());
+    if (!offer)
+        return offer;
+    if (!m_removes || m_removes->first != offer->period) {
+        // Taking the period puts it in force at once: the box says what it would remove.
+        Settings adopted = m_state.settings();
+        adopted.retention.text = adopted.retention.files = offer->period;
+        adopted.markRetentionReviewed(EntryKind::text);
+        adopted.markRetentionReviewed(EntryKind::files);
+        m_removes.emplace(offer->period, qsizetype(HistoryRetention::expired(m_state.history(), adopted.retentionInForce(),
+                                                                             m_state.now(), m_state.timeZone())
+                                                       .size()));
+    }
+    offer->removes = m_removes->second;
+    return offer;
 }
 
 void ImportModel::refreshRetentionChoice()
@@ -192,6 +209,39 @@ void ImportModel::refreshRetentionChoice()
     const QTimeZone zone = m_state.timeZone();
     setMatchRetention(m_state.history().empty() ||
                       (!shortens(offer->period, current.text, now, zone) && !shortens(offer->period, current.files, now, zone)));
+}
+
+QStringList ImportModel::leftOut(std::int64_t skipped, const QStringList& leftOut)
+{
+    QStringList phrases;
+    if (skipped >= 1)
+        phrases.append(QStringLiteral("%1 image and file clip%2")
+                           .arg(QLocale().toString(qint64(skipped)), skipped == 1 ? QString() : QStringLiteral("s")));
+    return phrases + leftOut;
+}
+
+QString ImportModel::leftOutSentence(const QString& name, std::int64_t skipped, const QStringList& leftOut)
+{
+    const QStringList phrases = ImportModel::leftOut(skipped, leftOut);
+    if (phrases.isEmpty())
+        return {};
+    return QStringLiteral("Left out of %1: %2.").arg(name, text::joinedWithAnd(phrases));
+}
+
+QString ImportModel::removalWarning(qsizetype removes)
+{
+    if (removes < 1)
+        return {};
+    return QStringLiteral(" — removes the %1 older entr%2 of your history now")
+        .arg(QLocale().toString(qint64(removes)), removes == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
+}
+
+QString ImportModel::removalSentence(RetentionPeriod period, qsizetype removed)
+{
+    if (removed < 1)
+        return {};
+    return QStringLiteral("Keeping text and file lists for %1 removed %2 older entr%3 from your history.")
+        .arg(label(period), QLocale().toString(qint64(removed)), removed == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
 }
 
 QString ImportModel::summary(qsizetype imported, qsizetype read, const QStringList& from, const QStringList& failures)
@@ -222,11 +272,16 @@ void ImportModel::run(std::function<void(QString)> completion)
     if (chosen.empty() || m_isImporting)
         return;
     setImporting(true);
+    QString removal;
+    // Entries the taken period removes that the merge's pruning takes out rather than the
+    // change of settings: the merge's count of what it added is short by them.
+    qsizetype removedInMerge = 0;
     if (m_matchRetention)
         if (const auto offer = adoptableRetention()) {
             // Taking the source's period is the user's review of the text and file-list
             // periods: the merge below already works under them, so a row older than the
             // adopted period is not kept. The image period stays as it was.
+            const qsizetype before = qsizetype(m_state.history().size());
             Settings settings = m_state.settings();
             settings.retention.text = offer->period;
             m_state.setSettings(settings);
@@ -235,33 +290,46 @@ void ImportModel::run(std::function<void(QString)> completion)
             settings.markRetentionReviewed(EntryKind::text);
             settings.markRetentionReviewed(EntryKind::files);
             m_state.setSettings(settings);
+            removal = removalSentence(offer->period, offer->removes);
+            removedInMerge = std::max<qsizetype>(0, offer->removes - (before - qsizetype(m_state.history().size())));
         }
 
     std::vector<std::shared_ptr<const ImportSource>> sources;
     for (const Row& r : chosen)
         sources.push_back(r.source);
     QPointer<ImportModel> self(this);
-    QThreadPool::globalInstance()->start([sources, environment = m_environment, self, completion = std::move(completion)] {
+    QThreadPool::globalInstance()->start([sources, environment = m_environment, self, removal, removedInMerge,
+                                          completion = std::move(completion)] {
         std::vector<Entry> entries;
         QStringList from;
         QStringList failures;
+        QStringList leftOut;
         for (const auto& source : sources) {
             try {
-                std::vector<Entry> read = source->read(environment);
-                entries.insert(entries.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+                ImportReading read = source->reading(environment);
+                entries.insert(entries.end(), std::make_move_iterator(read.entries.begin()),
+                               std::make_move_iterator(read.entries.end()));
                 from.append(source->name());
+                if (QString sentence = leftOutSentence(source->name(), read.skipped, read.leftOut); !sentence.isEmpty())
+                    leftOut.append(sentence);
             } catch (const std::exception&) {
                 failures.append(source->name());
             }
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, entries = std::move(entries), from, failures, completion] {
+            [self, entries = std::move(entries), from, failures, leftOut, removal, removedInMerge, completion] {
                 if (!self)
                     return;
                 self->setImporting(false);
-                const qsizetype imported = self->m_state.merging().importIntoHistory(entries);
-                completion(summary(imported, qsizetype(entries.size()), from, failures));
+                const qsizetype imported = self->m_state.merging().importIntoHistory(entries) + removedInMerge;
+                // What came in, what was left out of it and what the retention took, then what failed.
+                QStringList sentences{summary(imported, qsizetype(entries.size()), from, {})};
+                sentences += leftOut;
+                sentences.append(removal);
+                sentences.append(summary(0, 0, {}, failures));
+                sentences.removeAll(QString());
+                completion(sentences.join(u' '));
             },
             Qt::QueuedConnection);
     });

@@ -49,6 +49,8 @@ public:
     struct Offer {
         RetentionPeriod period;
         QString summary;
+        /// The unpinned entries of the history that taking the period would remove now.
+        qsizetype removes = 0;
         bool operator==(const Offer&) const = default;
     };
 
@@ -88,6 +90,15 @@ public:
     /// The sentence an import run ends with; empty when there is nothing to say.
     [[nodiscard]] static QString summary(qsizetype imported, qsizetype read, const QStringList& from,
                                          const QStringList& failures);
+    /// What of a source an import leaves out, as the phrases its row and its summary join: the
+    /// clips that are not text, then the rest the source named.
+    [[nodiscard]] static QStringList leftOut(std::int64_t skipped, const QStringList& leftOut);
+    /// "Left out of CopyQ: …." for a source that left anything out; else empty.
+    [[nodiscard]] static QString leftOutSentence(const QString& name, std::int64_t skipped, const QStringList& leftOut);
+    /// What the offer's box adds to its words: how many entries taking it removes.
+    [[nodiscard]] static QString removalWarning(qsizetype removes);
+    /// The sentence an import that took a retention ends with, when it removed entries.
+    [[nodiscard]] static QString removalSentence(RetentionPeriod period, qsizetype removed);
     /// How the offer names a period ("24 hours", …, "Unlimited").
     [[nodiscard]] static QString label(RetentionPeriod period);
 
@@ -112,6 +123,9 @@ private:
     bool m_matchRetention = false;
     bool m_isImporting = false;
     bool m_hasSurveyed = false;
+    /// What the offered period would remove, counted once for a period and the history and
+    /// settings as they stand: the count walks the whole history, and the footer asks often.
+    mutable std::optional<std::pair<RetentionPeriod, qsizetype>> m_removes;
 };
 
 } // namespace qb

@@ -128,6 +128,14 @@ ImportSurvey surveyInOrder(const std::vector<Entry>& entries)
     return survey;
 }
 
+ImportSurvey surveyInOrder(const ImportReading& reading)
+{
+    ImportSurvey survey = surveyInOrder(reading.entries);
+    survey.skipped = reading.skipped;
+    survey.leftOut = reading.leftOut;
+    return survey;
+}
+
 bool SeenTexts::insert(const QString& text)
 {
     const qsizetype before = m_seen.size();

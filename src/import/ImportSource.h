@@ -55,8 +55,18 @@ struct ImportSurvey {
     std::optional<RetentionPeriod> retention = std::nullopt;
     /// Items that are not plain text and are left out.
     std::int64_t skipped = 0;
+    /// What else of the source is left out or comes in changed, as phrases to join
+    /// ("100 items in the tab “Work”").
+    QStringList leftOut = {};
 
     bool operator==(const ImportSurvey&) const = default;
+};
+
+/// What a read brings, and what of the source it leaves behind, as a survey counts it.
+struct ImportReading {
+    std::vector<Entry> entries;
+    std::int64_t skipped = 0;
+    QStringList leftOut = {};
 };
 
 /// Where the sources look and what they may ask of the desktop. Each member has a working
@@ -99,6 +109,9 @@ public:
     [[nodiscard]] virtual ImportSurvey survey(const ImportEnvironment& environment) const = 0;
     /// The entries in the source's order, no empty text, no text twice. Throws ImportError.
     [[nodiscard]] virtual std::vector<Entry> read(const ImportEnvironment& environment) const = 0;
+    /// The read with what it left out, for an import to say so after as its survey did before.
+    /// Throws ImportError.
+    [[nodiscard]] virtual ImportReading reading(const ImportEnvironment& environment) const { return {read(environment)}; }
 };
 
 namespace importing {
@@ -124,6 +137,8 @@ namespace importing {
 
 /// The survey of entries whose first is the newest and last the oldest.
 [[nodiscard]] ImportSurvey surveyInOrder(const std::vector<Entry>& entries);
+/// The same, with what the reading left out.
+[[nodiscard]] ImportSurvey surveyInOrder(const ImportReading& reading);
 
 /// Remembers texts already taken, compared under canonical equivalence.
 class SeenTexts {

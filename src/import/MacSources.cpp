@@ -1,6 +1,7 @@
 #include "import/MacSources.h"
 
 #include "import/PropertyList.h"
+#include "import/RegularFile.h"
 #include "import/SQLiteDatabase.h"
 
 #include <QDir>
@@ -89,6 +90,13 @@ bool AlfredSource::isInstalled(const ImportEnvironment& environment) const
 ImportSurvey AlfredSource::survey(const ImportEnvironment& environment) const { return survey(environment, std::nullopt); }
 
 std::vector<Entry> AlfredSource::read(const ImportEnvironment& environment) const { return read(environment, std::nullopt); }
+
+ImportReading AlfredSource::reading(const ImportEnvironment& environment) const
+{
+    ImportReading reading{read(environment, std::nullopt)};
+    reading.skipped = survey(environment, std::nullopt).skipped;
+    return reading;
+}
 
 ImportSurvey AlfredSource::survey(const ImportEnvironment& environment, const std::optional<QString>& database) const
 {
@@ -219,6 +227,13 @@ std::int64_t MaccySource::countOfUnreadable(const ImportEnvironment& environment
     return count;
 }
 
+ImportReading MaccySource::reading(const ImportEnvironment& environment) const
+{
+    ImportReading reading{read(environment, std::nullopt)};
+    reading.skipped = countOfUnreadable(environment, std::nullopt);
+    return reading;
+}
+
 ImportSurvey MaccySource::survey(const ImportEnvironment& environment, const std::optional<QString>& database) const
 {
     ImportSurvey survey = importing::surveyInOrder(read(environment, database));
@@ -254,14 +269,21 @@ std::vector<Entry> FlycutSource::read(const ImportEnvironment& environment, cons
     const auto path = file ? file : plistPath(environment);
     if (!path)
         throw ImportFailure::notFound(name());
-    const auto list = PropertyList::dictionaryFile(*path);
+    const auto bytes = importing::readRegularFile(*path);
+    if (!bytes)
+        throw ImportFailure::notFound(name());
+    // The file is where Flycut keeps it: when it holds nothing usable, say what it is.
+    if (bytes->isEmpty())
+        throw ImportFailure::refused(QStringLiteral("%1's history file is empty.").arg(name()));
+    const auto list = PropertyList::dictionary(*bytes);
     if (!list && list.error() == PropertyList::Failure::tooLarge)
         throw ImportFailure::refused(
             QStringLiteral("%1's history would take more than %2 MB of memory to read, so it is not read.")
                 .arg(name())
-                .arg(PropertyList::expansionLimit(std::uint64_t(QFileInfo(*path).size())) >> 20));
+                .arg(PropertyList::expansionLimit(std::uint64_t(bytes->size())) >> 20));
     if (!list)
-        throw ImportFailure::notFound(name());
+        throw ImportFailure::refused(
+            QStringLiteral("%1's history file is damaged: it cannot be read as a property list.").arg(name()));
     const PropertyList::Node clippings = list.value().root()["store"]["jcList"];
     if (!clippings.isArray())
         throw ImportFailure::unreadable(name());

@@ -19,6 +19,7 @@ public:
     [[nodiscard]] bool isInstalled(const ImportEnvironment& environment) const override;
     [[nodiscard]] ImportSurvey survey(const ImportEnvironment& environment) const override;
     [[nodiscard]] std::vector<Entry> read(const ImportEnvironment& environment) const override;
+    [[nodiscard]] ImportReading reading(const ImportEnvironment& environment) const override;
 
     /// Of a given database, or of the default one (which alone reports Alfred's retention).
     [[nodiscard]] ImportSurvey survey(const ImportEnvironment& environment, const std::optional<QString>& database) const;
@@ -41,6 +42,7 @@ public:
     [[nodiscard]] bool isInstalled(const ImportEnvironment& environment) const override;
     [[nodiscard]] ImportSurvey survey(const ImportEnvironment& environment) const override;
     [[nodiscard]] std::vector<Entry> read(const ImportEnvironment& environment) const override;
+    [[nodiscard]] ImportReading reading(const ImportEnvironment& environment) const override;
 
     [[nodiscard]] ImportSurvey survey(const ImportEnvironment& environment, const std::optional<QString>& database) const;
     [[nodiscard]] std::vector<Entry> read(const ImportEnvironment& environment, const std::optional<QString>& database) const;

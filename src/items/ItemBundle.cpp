@@ -1,6 +1,7 @@
 #include "items/ItemBundle.h"
 
 #include "store/AppState.h"
+#include "util/JsonStop.h"
 #include "util/Text.h"
 #include "util/UuidKey.h"
 
@@ -100,6 +101,103 @@ json::Value variableJson(const ItemBundle::Variable& variable)
     return object;
 }
 
+/// Where a member "key" whose value is written as `value` begins in the file's text, the first
+/// such; nothing when the file writes it otherwise (escapes, say).
+std::optional<std::size_t> memberAt(std::string_view text, std::string_view key, std::string_view value)
+{
+    const std::string quoted = '"' + std::string(key) + '"';
+    constexpr std::string_view blanks = " \t\r\n";
+    for (std::size_t at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
+        std::size_t next = text.find_first_not_of(blanks, at + quoted.size());
+        if (next == std::string_view::npos || text[next] != ':')
+            continue;
+        next = text.find_first_not_of(blanks, next + 1);
+        if (next != std::string_view::npos && text.substr(next).starts_with(value))
+            return at;
+    }
+    return std::nullopt;
+}
+
+/// Why a file that does not parse as JSON cannot be read, when it says it is an items file:
+/// where it is damaged, rather than that it is none.
+std::optional<ItemBundle::Fault> damage(std::string_view text)
+{
+    if (!memberAt(text, "format", "\"quillbarrow.items\""))
+        return std::nullopt;
+    const auto stop = json::parseStop(text);
+    if (!stop)
+        return std::nullopt;
+    const QString where = stop->cutOff ? QStringLiteral("it is damaged: it breaks off at line %1.").arg(stop->line)
+                                       : QStringLiteral("it is damaged at line %1, column %2.").arg(stop->line).arg(stop->column);
+    return ItemBundle::Fault::unreadable(where);
+}
+
+/// A word of an enumeration that a record's own reader would pass over for its default; read
+/// strictly, it refuses the file. Answers the sentence that says where.
+template <json::RawEnum E>
+std::optional<QString> unknownWord(std::string_view text, const json::Object& object, std::string_view key,
+                                   const QString& word, const QString& owner)
+{
+    const json::Value* value = json::find(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    try {
+        (void)json::decode<E>(*value);
+        return std::nullopt;
+    } catch (const JsonError&) {
+    }
+    const QByteArray written = json::writeCompact(*value);
+    const QString shown = value->is_string() ? text::curlyQuoted(json::toQString(value->get_string()))
+                                             : QString::fromUtf8(written);
+    QString sentence = QStringLiteral("%1 has the %2 %3, which this version of Quillbarrow does not know.").arg(owner, word, shown);
+    if (const auto at = memberAt(text, key, std::string_view(written.constData(), std::size_t(written.size()))))
+        sentence = QStringLiteral("line %1: ").arg(json::lineAndColumn(text, *at).first) + sentence;
+    return sentence;
+}
+
+/// The first word of an enumeration in the file's records that this version does not know.
+std::optional<QString> unknownWords(std::string_view text, const json::Object& file)
+{
+    // The first of a list's records `check` finds fault with, each named as the sentence names it.
+    auto firstIn = [&](std::string_view list, const QString& kind, std::string_view nameKey,
+                       const auto& check) -> std::optional<QString> {
+        const json::Value* records = json::find(file, list);
+        if (!records || !records->is_array())
+            return std::nullopt;
+        for (const json::Value& value : records->get_array()) {
+            const json::Object& record = value.get_object();
+            const json::Value* name = json::find(record, nameKey);
+            const QString owner =
+                kind + text::curlyQuoted(name && name->is_string() ? json::toQString(name->get_string()) : QString());
+            if (auto found = check(record, owner))
+                return found;
+        }
+        return std::nullopt;
+    };
+    if (auto found = firstIn("actions", QStringLiteral("the action "), "name", [&](const json::Object& action, const QString& owner) {
+            auto kind = unknownWord<ActionKind>(text, action, "kind", QStringLiteral("kind"), owner);
+            return kind ? kind : unknownWord<ScriptOutput>(text, action, "scriptOutput", QStringLiteral("script output"), owner);
+        }))
+        return found;
+    if (auto found = firstIn("triggers", QStringLiteral("the trigger "), "name", [&](const json::Object& trigger, const QString& owner) {
+            if (auto mode = unknownWord<MatchMode>(text, trigger, "matchMode", QStringLiteral("match mode"), owner))
+                return mode;
+            const json::Value* conditions = json::find(trigger, "conditions");
+            if (conditions && conditions->is_array())
+                for (const json::Value& condition : conditions->get_array())
+                    if (condition.is_object())
+                        if (auto kind = unknownWord<ConditionKind>(text, condition.get_object(), "kind",
+                                                                   QStringLiteral("condition kind"), owner))
+                            return kind;
+            return std::optional<QString>();
+        }))
+        return found;
+    return firstIn("abbreviations", QStringLiteral("the abbreviation "), "typed",
+                   [&](const json::Object& abbreviation, const QString& owner) {
+                       return unknownWord<AbbreviationKind>(text, abbreviation, "kind", QStringLiteral("kind"), owner);
+                   });
+}
+
 } // namespace
 
 QString ItemBundle::Fault::errorDescription() const
@@ -154,6 +252,9 @@ Result<ItemBundle, ItemBundle::Fault> ItemBundle::read(const QByteArray& bytes)
         // Too deep is still a file of ours, perhaps: say why it cannot be read.
         if (error.kind() == JsonError::Kind::tooDeep)
             return Fault::unreadable(QString::fromStdString(error.what()));
+        // One that says it is ours but breaks somewhere is a damaged items file, not another kind of file.
+        if (auto damaged = damage(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+            return *damaged;
         return Fault::notABundle();
     }
     if (!parsed->is_object())
@@ -194,6 +295,10 @@ Result<ItemBundle, ItemBundle::Fault> ItemBundle::read(const QByteArray& bytes)
     } catch (const JsonError& error) {
         return Fault::unreadable(QString::fromStdString(error.what()));
     }
+    // The records' own readers take a word they do not know for their default: a file would
+    // bring in, say, a substitution where it meant something else. Read strictly, it is refused.
+    if (auto unknown = unknownWords(std::string_view(bytes.constData(), std::size_t(bytes.size())), object))
+        return Fault::unreadable(*unknown);
     // Whatever a file says, what it brings is the user's own.
     for (Action& action : bundle.actions)
         action.isBuiltIn = false;

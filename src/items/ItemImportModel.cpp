@@ -14,6 +14,10 @@
 
 namespace qb {
 
+namespace {
+const QString alreadyHereNote = QStringLiteral("Already here");
+}
+
 ItemImportModel::ItemImportModel(ItemBundle bundle, QString filename, AppState& state, QObject* parent)
     : ItemImportModel(prepare(std::move(bundle), namesHere(state)), std::move(filename), state, parent)
 {
@@ -130,6 +134,14 @@ public:
                 m_fileTriggerNames.insert(UuidKey{trigger.id}, trigger.name);
     }
 
+    /// Whether the state has a trigger of that name: each trigger of a file is already here by
+    /// its own name, also where two of them share an id, as the import then finds it.
+    [[nodiscard]] bool hasTrigger(const QString& name) const
+    {
+        const auto texts = m_texts.find(ItemCategory::triggers);
+        return texts != m_texts.end() && texts->second.contains(text::canonical(name));
+    }
+
     [[nodiscard]] bool contains(const ItemRef& ref) const
     {
         const QString* text = &ref.text;
@@ -168,7 +180,7 @@ ItemImportModel::Prepared ItemImportModel::prepare(ItemBundle bundle, const Name
     const AlreadyHere here(names, bundle);
     Prepared prepared;
     prepared.sections = std::make_shared<const std::vector<ItemChecklist::Section>>(makeSections(bundle, here));
-    prepared.clashCount = clashes(bundle, here);
+    prepared.clashCount = clashes(*prepared.sections);
     const QHash<UuidKey, QString> refusals = triggerRefusals(bundle);
     for (const ItemRef& ref : refs(bundle)) {
         if (!refusal(ref, refusals))
@@ -200,21 +212,20 @@ bool ItemImportModel::isAlreadyHere(const ItemRef& ref) const
     return AlreadyHere(namesHere(m_state), m_bundle).contains(ref);
 }
 
-qsizetype ItemImportModel::clashes(const ItemBundle& bundle, const AlreadyHere& here)
+qsizetype ItemImportModel::clashes(const std::vector<ItemChecklist::Section>& sections)
 {
+    // Counted off the rows, so the footer's count is the rows marked "Already here".
     qsizetype count = 0;
-    const QHash<UuidKey, QString> refusals = triggerRefusals(bundle);
-    for (const ItemRef& ref : refs(bundle)) {
-        if (!refusal(ref, refusals) && here.contains(ref))
-            ++count;
-    }
+    for (const auto& section : sections)
+        for (const ItemChecklist::Row& row : section.rows)
+            count += row.isSelectable && row.note == alreadyHereNote ? 1 : 0;
     return count;
 }
 
 qsizetype ItemImportModel::clashCount() const
 {
     if (!m_clashCount)
-        m_clashCount = clashes(m_bundle, AlreadyHere(namesHere(m_state), m_bundle));
+        m_clashCount = clashes(sections());
     return *m_clashCount;
 }
 
@@ -448,11 +459,12 @@ const ItemChecklist::SharedSections& ItemImportModel::sharedSections() const
 std::vector<ItemChecklist::Section> ItemImportModel::makeSections(const ItemBundle& bundle, const AlreadyHere& here)
 {
     const QHash<UuidKey, QString> refusals = triggerRefusals(bundle);
-    auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder) {
+    auto rowOf = [&](const ItemRef& ref, const QString& title, const QString& detail, const QString& folder,
+                     std::optional<bool> isHere = std::nullopt) {
         std::optional<QString> note = refusal(ref, refusals);
         const bool selectable = !note;
-        if (selectable && here.contains(ref))
-            note = QStringLiteral("Already here");
+        if (selectable && isHere.value_or(here.contains(ref)))
+            note = alreadyHereNote;
         return ItemChecklist::Row{ref, title, detail, note, selectable, folder};
     };
     ItemChecklist::Section actions{ItemCategory::actions, {}, std::nullopt};
@@ -460,7 +472,8 @@ std::vector<ItemChecklist::Section> ItemImportModel::makeSections(const ItemBund
         actions.rows.push_back(rowOf(ItemRef::action(action.name), action.name, action.description, action.folder));
     ItemChecklist::Section triggers{ItemCategory::triggers, {}, std::nullopt};
     for (const Trigger& trigger : bundle.triggers)
-        triggers.rows.push_back(rowOf(ItemRef::trigger(trigger.id), trigger.name, triggerDetail(trigger), trigger.folder));
+        triggers.rows.push_back(rowOf(ItemRef::trigger(trigger.id), trigger.name, triggerDetail(trigger), trigger.folder,
+                                      here.hasTrigger(trigger.name)));
     if (!bundle.triggers.empty())
         triggers.footnote = QStringLiteral("Every action these run is either in this file or ships with the app — a "
                                            "file where one was not would have been refused.");

@@ -97,7 +97,7 @@ private:
 
     [[nodiscard]] static std::vector<ItemChecklist::Section> makeSections(const ItemBundle& bundle,
                                                                          const AlreadyHere& here);
-    [[nodiscard]] static qsizetype clashes(const ItemBundle& bundle, const AlreadyHere& here);
+    [[nodiscard]] static qsizetype clashes(const std::vector<ItemChecklist::Section>& sections);
     /// Why the file's triggers that cannot be brought in cannot, by id. A trigger's ref carries
     /// no name, so these are found from the file.
     [[nodiscard]] static QHash<UuidKey, QString> triggerRefusals(const ItemBundle& bundle);

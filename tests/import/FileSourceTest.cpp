@@ -144,3 +144,77 @@ TEST_F(ImportTest, AChosenSpecialFileIsNeverOpened)
     EXPECT_EQ(failure([&] { (void)FileSource(path).survey(environment); }),
               "history.fifo's history is not where this app knows to look for it.");
 }
+
+namespace {
+
+/// A history file of this application's own, written one member to a line as an editor shows it.
+QByteArray prettyHistory(const std::vector<Entry>& entries) { return json::writePretty(json::parse(HistoryFile::encode(entries))); }
+
+std::vector<Entry> textEntries(int count)
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(Entry{.versions = {EntryVersion{.value = QStringLiteral("file item %1").arg(i, 4, 10, QChar(u'0'))}}});
+    return entries;
+}
+
+} // namespace
+
+TEST_F(ImportTest, ATruncatedJsonHistoryIsToldAsDamagedWithItsWholeEntries)
+{
+    const QByteArray whole = prettyHistory(textEntries(501));
+    // Cut in the middle of the last entry, as a copy that stopped short leaves it.
+    const qsizetype cut = whole.indexOf("file item 0500") - 40;
+    const QByteArray truncated = whole.left(cut);
+    const ImportReading reading = FileSource::reading(truncated, "history.json", environment);
+    ASSERT_EQ(reading.entries.size(), 500u);
+    EXPECT_EQ(reading.entries.front().value(), "file item 0000");
+    EXPECT_EQ(reading.entries.back().value(), "file item 0499");
+    // The entry that breaks off begins on the line after the last whole one ends.
+    const qsizetype damagedLine = whole.left(whole.lastIndexOf("\n  {", cut)).count('\n') + 2;
+    ASSERT_EQ(reading.leftOut.size(), 1);
+    EXPECT_EQ(reading.leftOut[0], QStringLiteral("everything from line %1 on, where the file is damaged").arg(QLocale().toString(damagedLine)));
+
+    const QString path = root.filePath("history.json");
+    writeFile(path, truncated);
+    const ImportSurvey survey = FileSource(path).survey(environment);
+    EXPECT_EQ(survey.count, 500);
+    EXPECT_EQ(survey.leftOut, reading.leftOut);
+
+    // Damaged before its first whole entry, or in the middle, it is refused as damaged; never lines of text.
+    const struct {
+        QByteArray bytes;
+        const char* failure;
+    } refused[] = {
+        {whole.left(whole.indexOf("file item 0000")), "“f.json” is a damaged JSON list: it stops making sense at line 2, and holds no whole item before that."},
+        {"[\n  \"a\",\n  \"b\" \"c\",\n  \"d\"\n]", nullptr},
+        {"[{\"text\": \"x\"}}, {\"text\": \"y\"}]", nullptr},
+    };
+    EXPECT_EQ(failure([&] { (void)FileSource::entries(refused[0].bytes, "f.json", environment); }), refused[0].failure);
+    const ImportReading middle = FileSource::reading(refused[1].bytes, "f.json", environment);
+    EXPECT_EQ(texts(middle.entries), QStringList{"a"});
+    EXPECT_EQ(middle.leftOut, QStringList{"everything from line 3 on, where the file is damaged"});
+    EXPECT_EQ(texts(FileSource::entries(refused[2].bytes, "f.json", environment)), QStringList{"x"});
+
+    // Text that only begins with a bracket is still lines.
+    EXPECT_EQ(texts(FileSource::entries("[x] milk\n[ ] bread\n", "f.txt", environment)), (QStringList{"[x] milk", "[ ] bread"}));
+}
+
+TEST_F(ImportTest, OwnHistoryFileSaysWhatItLeavesOut)
+{
+    std::vector<Entry> entries = textEntries(3);
+    entries[0].pinnedAt = now;
+    entries[1].versions.append(EntryVersion{.value = QStringLiteral("older")});
+    entries[1].current().formatting = Formatting{{{QStringLiteral("public.html"), "<b>x</b>"}}};
+    Entry files{.versions = {EntryVersion{.value = QStringLiteral("/tmp/a"), .files = FileList{{QStringLiteral("/tmp/a")}}}}};
+    entries.push_back(files);
+    for (int i = 0; i < 2; ++i)
+        entries.push_back(Entry{.versions = {EntryVersion{.image = StoredImage{.type = QStringLiteral("public.png"),
+                                                                               .file = QStringLiteral("%1.png").arg(i)}}}});
+    const ImportReading reading = FileSource::reading(HistoryFile::encode(entries), "history.json", environment);
+    EXPECT_EQ(texts(reading.entries), (QStringList{"file item 0000", "file item 0001", "file item 0002", "/tmp/a"}));
+    EXPECT_EQ(reading.skipped, 2);
+    EXPECT_EQ(reading.leftOut, (QStringList{"the pins of 1 entry", "the earlier versions of 1 entry",
+                                            "the formatting (HTML, RTF) of 1 entry",
+                                            "the file lists of 1 entry, which come in as text"}));
+}

@@ -315,3 +315,64 @@ TEST_F(ImportModelTest, AdoptingTheOfferPutsItsPeriodsIntoForceBeforeTheMerge)
         EXPECT_EQ(kinds, (QStringList{"new", "image", "three weeks"}));
     }
 }
+
+namespace {
+
+/// A source that reads what it was given and leaves out what it says.
+class LeavingSource : public FakeSource {
+public:
+    LeavingSource(QString id, ImportSurvey survey, std::vector<Entry> entries)
+        : FakeSource(std::move(id), nullptr, [survey] { return survey; }, std::move(entries)), m_survey(survey)
+    {
+    }
+    ImportReading reading(const ImportEnvironment& environment) const override
+    {
+        return {read(environment), m_survey.skipped, m_survey.leftOut};
+    }
+
+private:
+    ImportSurvey m_survey;
+};
+
+} // namespace
+
+TEST_F(ImportModelTest, WhatIsLeftOutAndWhatTheRetentionRemovesIsSaidBeforeAndAfter)
+{
+    const auto entry = [&](const char* text, int daysAgo) {
+        return Entry{.versions = {EntryVersion{.value = text, .date = clock.addDays(-daysAgo)}}};
+    };
+    Settings settings = state.settings();
+    settings.hasReviewedRetention = false;
+    settings.retention = {RetentionPeriod::week, RetentionPeriod::week, RetentionPeriod::week};
+    state.setSettings(settings);
+    Entry pinned = entry("pinned, old", 30);
+    pinned.pinnedAt = clock;
+    state.setHistory(History{entry("today", 0), entry("two days", 2), entry("ten days", 10), pinned});
+
+    ImportSurvey copyq = found(2, std::nullopt, 3);
+    copyq.leftOut = {"100 items in the tab “Work”"};
+    ImportModel model(state, {std::make_shared<LeavingSource>("CopyQ", copyq, std::vector<Entry>{entry("new", 0), entry("newer", 0)}),
+                              source("Alfred", found(1, RetentionPeriod::day), {entry("from Alfred", 0)})});
+    model.survey();
+    ASSERT_TRUE(spinUntil([&] { return model.selected().size() == 2; }));
+
+    // Before: the offer says how many entries of the history taking it removes (the pinned one stays).
+    const auto offer = model.adoptableRetention();
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->summary, "Keep text and file lists for 24 hours, as Alfred does");
+    EXPECT_EQ(offer->removes, 2);
+    EXPECT_EQ(ImportModel::removalWarning(offer->removes), " — removes the 2 older entries of your history now");
+    EXPECT_EQ(ImportModel::removalWarning(0), "");
+
+    model.setMatchRetention(true);
+    QString summary;
+    model.run([&](QString s) { summary = s; });
+    ASSERT_TRUE(spinUntil([&] { return !summary.isEmpty(); }));
+    // After: what came in, what each source left out, what the retention removed.
+    EXPECT_EQ(summary, "Imported 3 items from CopyQ and Alfred. "
+                       "Left out of CopyQ: 3 image and file clips and 100 items in the tab “Work”. "
+                       "Keeping text and file lists for 24 hours removed 2 older entries from your history.");
+    EXPECT_EQ(state.history().size(), 5u);
+    EXPECT_EQ(ImportModel::leftOutSentence("f.json", 1, {}), "Left out of f.json: 1 image and file clip.");
+    EXPECT_EQ(ImportModel::leftOutSentence("f.json", 0, {}), "");
+}

@@ -148,9 +148,15 @@ TEST_F(ImportTest, Flycut)
     propertyList(candidates[1], dictionary({{"store", plist_new_string("no")}}));
     EXPECT_EQ(failure([&] { (void)FlycutSource().read(environment); }),
               "Flycut's history is not in the shape this app knows how to read.");
+    // A file where Flycut keeps it that holds nothing, or is cut off, is told as it is.
+    writeFile(candidates[1], "");
+    EXPECT_EQ(failure([&] { (void)FlycutSource().read(environment); }), "Flycut's history file is empty.");
     writeFile(candidates[1], "\x01\x02 not a property list");
     EXPECT_EQ(failure([&] { (void)FlycutSource().read(environment); }),
-              "Flycut's history is not where this app knows to look for it.");
+              "Flycut's history file is damaged: it cannot be read as a property list.");
+    writeFile(candidates[1], R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>store</key><dict><key>jcList</key><array><dict>)");
+    EXPECT_EQ(failure([&] { (void)FlycutSource().read(environment); }),
+              "Flycut's history file is damaged: it cannot be read as a property list.");
 }
 
 TEST_F(ImportTest, InstalledSourcesKeepTheirOrder)
@@ -193,16 +199,16 @@ TEST(PropertyLists, AStringHoldingANulIsReadNotFatal)
 TEST_F(ImportTest, HostileFlycutFilesAreRefusedNotFatal)
 {
     const QString path = FlycutSource::candidatePaths(environment)[1];
-    const QString notFound = "Flycut's history is not where this app knows to look for it.";
+    const QString damaged = "Flycut's history file is damaged: it cannot be read as a property list.";
     const QString tooLarge = "Flycut's history would take more than 86 MB of memory to read, so it is not read.";
     const struct {
         const char* name;
         QByteArray bytes;
         QString failure;
     } cases[] = {
-        {"200,000 nested lists in XML", plists::nestedXml(200000), notFound},
-        {"a binary chain of 200,000 one-element lists", plists::nestedBinary(200000), notFound},
-        {"a binary list that holds itself", plists::cyclicBinary(), notFound},
+        {"200,000 nested lists in XML", plists::nestedXml(200000), damaged},
+        {"a binary chain of 200,000 one-element lists", plists::nestedBinary(200000), damaged},
+        {"a binary list that holds itself", plists::cyclicBinary(), damaged},
         {"a 1 MB text shared by 100,000 clippings", plists::sharedBinary(100000, 1 << 20), tooLarge},
     };
     for (const auto& c : cases) {

@@ -199,3 +199,68 @@ TEST(ItemCategories, CountedPhrases)
 }
 
 } // namespace
+
+TEST(ItemBundleRead, AWordTheRecordsDoNotKnowRefusesTheFileWithItsLine)
+{
+    const QByteArray start = "{\n  \"format\": \"quillbarrow.items\",\n  \"version\": 1,\n  \"exported\": \"2026-03-10T12:00:00Z\",\n";
+    const QByteArray lists = "  \"triggers\": [],\n  \"variables\": []";
+    const QByteArray goodAction = "    {\"name\": \"up\", \"description\": \"Up\", \"kind\": \"substitute\"},\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"action kind",
+         start + "  \"abbreviations\": [],\n  \"actions\": [\n" + goodAction +
+             "    {\"name\": \"tidy\", \"description\": \"Tidy\", \"kind\": \"nonsense-kind\"}\n  ],\n" + lists + "\n}",
+         "line 8: the action “tidy” has the kind “nonsense-kind”, which this version of Quillbarrow does not know."},
+        {"a kind that is no text",
+         start + "  \"abbreviations\": [],\n  \"actions\": [{\"name\": \"n\", \"description\": \"N\", \"kind\": 5}],\n" + lists + "\n}",
+         "line 6: the action “n” has the kind 5, which this version of Quillbarrow does not know."},
+        {"abbreviation kind",
+         start + "  \"abbreviations\": [{\"typed\": \";a\", \"kind\": \"poem\", \"expansion\": \"x\"}],\n  \"actions\": [],\n" +
+             lists + "\n}",
+         "line 5: the abbreviation “;a” has the kind “poem”, which this version of Quillbarrow does not know."},
+        {"condition kind written with an escape",
+         start + "  \"abbreviations\": [],\n  \"actions\": [],\n  \"triggers\": [{\"name\": \"T\", \"conditions\": "
+                 "[{\"kind\": \"od\\u0064\", \"source\": \"x\"}], \"actionNames\": []}],\n  \"variables\": []\n}",
+         "the trigger “T” has the condition kind “odd”, which this version of Quillbarrow does not know."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = ItemBundle::read(c.bytes);
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().kind, Kind::unreadable);
+        EXPECT_EQ(read.error().errorDescription(), "That file could not be read: " + c.text);
+    }
+    // Known words of every kind still read.
+    const auto fine = ItemBundle::read(start + "  \"abbreviations\": [],\n  \"actions\": [\n" + goodAction.chopped(2) +
+                                       "\n  ],\n" + lists + "\n}");
+    ASSERT_TRUE(fine.ok()) << fine.error().errorDescription().toStdString();
+}
+
+TEST(ItemBundleRead, ADamagedItemsFileIsToldAsDamagedWithWhere)
+{
+    ItemBundle bundle;
+    bundle.variables = {{"city", "Oslo"}, {"town", "Bergen"}};
+    const QByteArray whole = bundle.data();
+    const QByteArray cut = whole.left(whole.indexOf("Bergen"));
+    const auto truncated = ItemBundle::read(cut);
+    ASSERT_FALSE(truncated.ok());
+    EXPECT_EQ(truncated.error().kind, Kind::unreadable);
+    EXPECT_EQ(truncated.error().errorDescription(),
+              QStringLiteral("That file could not be read: it is damaged: it breaks off at line %1.").arg(cut.count('\n') + 1));
+
+    QByteArray edited = whole;
+    edited.replace("\"Oslo\"", "\"Oslo\" oops");
+    const auto broken = ItemBundle::read(edited);
+    ASSERT_FALSE(broken.ok());
+    const qsizetype at = edited.indexOf("oops");
+    const qsizetype line = edited.left(at).count('\n') + 1;
+    const qsizetype column = at - edited.lastIndexOf('\n', at);
+    EXPECT_EQ(broken.error().errorDescription(),
+              QStringLiteral("That file could not be read: it is damaged at line %1, column %2.").arg(line).arg(column));
+
+    // Damaged bytes that never said they were an items file are still none.
+    EXPECT_EQ(ItemBundle::read("{\"format\": \"other\", oops").error().kind, Kind::notABundle);
+}

@@ -102,6 +102,34 @@ TEST_F(ItemImportModelTest, AlreadyHereMatchesTriggersByNameAndCountsUntickedCla
     EXPECT_EQ(sections[0].rows[1].note, std::nullopt);
 }
 
+TEST_F(ItemImportModelTest, WhatTheWindowCallsAlreadyHereIsWhatTheImportLeavesAlone)
+{
+    // Two triggers of a file that share an id (one known here by its name, one new): each is
+    // marked by its own name, and the import does to each what its row said.
+    state->setTriggers({trigger("Known", {})});
+    const Trigger known = trigger("Known", {});
+    Trigger renamed = trigger("New name", {});
+    renamed.id = known.id;
+    bundle.triggers = {known, renamed};
+    for (const bool replaces : {false, true}) {
+        SCOPED_TRACE(replaces);
+        state->setTriggers({trigger("Known", {})});
+        auto m = model();
+        m->setReplacesExisting(replaces);
+        const auto& rows = m->sections()[1].rows;
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[0].note, "Already here");
+        EXPECT_EQ(rows[1].note, std::nullopt);
+        EXPECT_EQ(m->clashCount(), 1);
+        EXPECT_EQ(m->apply(), replaces ? "Imported 2 triggers."
+                                       : "Imported 1 trigger. One was already here and was left as it was.");
+        QStringList names;
+        for (const Trigger& t : state->triggers())
+            names.append(t.name);
+        EXPECT_EQ(names, (QStringList{"Known", "New name"}));
+    }
+}
+
 TEST_F(ItemImportModelTest, TicksKeepTriggersWithTheFileActionsTheyNeed)
 {
     addUserActions({action("here")});

@@ -63,7 +63,8 @@ TEST(ImportWindowOnScreen, AlfredsHistoryComesInWithReturn)
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(qbtest::spinUntil([&] { return controller.window() == nullptr; }, 10000));
     ASSERT_EQ(notices->shown.size(), 1u);
-    EXPECT_EQ(notices->shown[0].text, "Imported 2 items from Alfred.");
+    // The picture the row said cannot be read is named again after.
+    EXPECT_EQ(notices->shown[0].text, "Imported 2 items from Alfred. Left out of Alfred: 1 image and file clip.");
     EXPECT_EQ(notices->shown[0].duration, 5.0);
 
     state.files().saveAll();

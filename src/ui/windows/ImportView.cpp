@@ -7,6 +7,7 @@
 #include "import/ImportSources.h"
 #include "platform/Notices.h"
 #include "store/AppState.h"
+#include "util/Text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -95,6 +96,8 @@ QString ImportView::detail(const ImportModel::Row& row)
         if (survey->skipped >= 1)
             text += QStringLiteral(" · %1 image and file clip%2 cannot be read")
                         .arg(count(survey->skipped), survey->skipped == 1 ? QString() : QStringLiteral("s"));
+        if (!survey->leftOut.isEmpty())
+            text += QStringLiteral(" · left out: ") + text::joinedWithAnd(survey->leftOut);
         return text;
     }
     if (const auto* failed = std::get_if<ImportModel::Failed>(&row.reading))
@@ -287,7 +290,7 @@ void ImportView::refreshFooter()
     const auto offer = m_model.adoptableRetention();
     m_retention->setVisible(offer.has_value());
     if (offer)
-        m_retention->setText(offer->summary);
+        m_retention->setText(offer->summary + ImportModel::removalWarning(offer->removes));
     {
         const QSignalBlocker quiet(m_retention);
         m_retention->setChecked(m_model.matchRetention());

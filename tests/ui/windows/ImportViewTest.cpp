@@ -59,6 +59,8 @@ TEST_F(ImportViewTest, DetailLines)
         {ImportSurvey{.count = 2, .oldest = may, .skipped = 1}, "2 items, back to May 1, 2024 · 1 image and file clip cannot be read"},
         {ImportSurvey{.count = 1, .skipped = 2}, "1 item · 2 image and file clips cannot be read"},
         {ImportSurvey{.count = 1234}, "1,234 items"},
+        {ImportSurvey{.count = 208, .skipped = 2, .leftOut = {"100 items in the tab “Work”", "3 items in the tab “Notes”"}},
+         "208 items · 2 image and file clips cannot be read · left out: 100 items in the tab “Work” and 3 items in the tab “Notes”"},
         {ImportModel::Failed{"Maccy's history is not where this app knows to look for it."},
          "Maccy's history is not where this app knows to look for it."},
         {ImportModel::Checking{}, "Looking…"},
@@ -154,4 +156,20 @@ TEST_F(ImportViewTest, OneWindowAndItsCallbacks)
     ASSERT_TRUE(qbtest::spinUntil([&] { return first == 2; }));
     EXPECT_EQ(controller.window(), nullptr);
     EXPECT_TRUE(viewWasGone);
+}
+
+TEST_F(ImportViewTest, TheRetentionBoxSaysWhatTakingItRemoves)
+{
+    Settings settings = state.settings();
+    settings.retention = {RetentionPeriod::week, RetentionPeriod::week, RetentionPeriod::week};
+    state.setSettings(settings);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    state.setHistory(History{Entry{.versions = {EntryVersion{.value = "today", .date = now}}},
+                             Entry{.versions = {EntryVersion{.value = "old", .date = now.addDays(-3)}}}});
+    ImportModel model(state, {std::make_shared<FixedSource>("Alfred", ImportSurvey{.count = 1, .retention = RetentionPeriod::day})});
+    ImportView view(model, nullptr, [](std::optional<QString>) {});
+    model.survey();
+    ASSERT_TRUE(qbtest::spinUntil([&] { return model.selected().size() == 1; }));
+    EXPECT_EQ(view.retentionBox()->text(),
+              "Keep text and file lists for 24 hours, as Alfred does — removes the 1 older entry of your history now");
 }
