@@ -2,6 +2,7 @@
 
 #include "import/FileSource.h"
 #include "store/AppState.h"
+#include "util/FreedMemory.h"
 #include "util/SerialQueue.h"
 #include "util/Text.h"
 
@@ -20,6 +21,8 @@ ImportModel::ImportModel(AppState& state, std::vector<std::shared_ptr<const Impo
     for (auto& source : sources)
         m_rows.emplace_back().source = std::move(source);
 }
+
+ImportModel::~ImportModel() { freedMemory::giveBack(); }
 
 SerialQueue& ImportModel::queue()
 {
@@ -256,12 +259,19 @@ void ImportModel::run(std::function<void(QString)> completion)
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, entries = std::move(entries), from, failures, completion] {
+            [self, entries = std::move(entries), from, failures, completion]() mutable {
                 if (!self)
                     return;
-                self->setImporting(false);
-                const qsizetype imported = self->m_state.merging().importIntoHistory(entries);
-                completion(summary(imported, qsizetype(entries.size()), from, failures));
+                // The merge of a long read holds the main thread only to put the result in place.
+                const qsizetype read = qsizetype(entries.size());
+                self->m_state.merging().importIntoHistoryAway(
+                    std::move(entries), [self, read, from, failures, completion](qsizetype imported) {
+                        if (!self)
+                            return;
+                        self->setImporting(false);
+                        completion(summary(imported, read, from, failures));
+                        freedMemory::giveBack();
+                    });
             },
             Qt::QueuedConnection);
     });
