@@ -431,7 +431,7 @@ Service* underLoweredLimit(benchmark::State& state, rlimit& kept)
 constexpr char burstFlag[] = "--burst-clients";
 
 /// The other end of `burstUnderLoweredLimit`, in a process of its own: `count` clients connect,
-/// then each sends OPTIONS /v1/status and reads until the server closes. Prints how many got an
+/// then, 50 ms later, each sends OPTIONS /v1/status and reads until the server closes. Prints how many got an
 /// answer, a 503 with Retry-After, and nothing at all, and the milliseconds the whole burst took.
 int burstClients(quint16 port, int count)
 {
@@ -450,6 +450,9 @@ int burstClients(quint16 port, int count)
         }
         sockets.push_back(fd);
     }
+    // The requests trail their connections a little, as they do when many clients start at once:
+    // the server has taken its share before the first request arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int fd : sockets)
         ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
     std::vector<std::thread> readers;

@@ -160,7 +160,8 @@ qb::History textHistory(int count, const QString& form)
 }
 
 // A file of 200,000 lines brought in through the import run, into a history of 10,000: the longest
-// the main thread is held from pressing Import to the summary and the save after it (hold_ms).
+// the main thread is held from pressing Import to the summary and the save after it (hold_ms), and
+// what stays resident once the window has closed and the history is cleared (rss_after_MiB).
 void ImportFileRows(benchmark::State& state)
 {
     QTemporaryDir root;
@@ -175,17 +176,22 @@ void ImportFileRows(benchmark::State& state)
         QTemporaryDir folder;
         qb::AppState app{qb::AppState::Environment{.dataFolder = folder.path()}};
         app.setHistory(textHistory(10000, QStringLiteral("kept line %1 of the history")));
-        qb::ImportModel model(app, {});
-        model.add(path);
-        longestHold([&] { return !model.rows().empty() && model.rows().front().survey(); }, 0);
+        auto model = std::make_unique<qb::ImportModel>(app, std::vector<std::shared_ptr<const qb::ImportSource>>{});
+        model->add(path);
+        longestHold([&] { return !model->rows().empty() && model->rows().front().survey(); }, 0);
         bool finished = false;
-        model.run([&](const QString&) { finished = true; });
+        model->run([&](const QString&) { finished = true; });
         QElapsedTimer took;
         took.start();
         const double hold = longestHold([&] { return finished; }, 2500);
         state.SetIterationTime(double(took.elapsed()) / 1000);
         state.counters["hold_ms"] = hold;
         state.counters["entries"] = double(app.history().size());
+        // The window closed, the history replaced by a short one: what stays resident.
+        model.reset();
+        app.clearing().clearHistoryAndPins();
+        longestHold([] { return true; }, 1000);
+        state.counters["rss_after_MiB"] = qbbench::statusMiB("VmRSS");
     }
 }
 BENCHMARK(ImportFileRows)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -62,7 +62,9 @@ AppState::AppState(Environment environment, QObject* parent)
         m_images = m_ownImages.get();
     }
     connect(this, &AppState::historyChanged, this, [this] {
-        m_historySnapshot.reset();
+        // A long one takes a while to free: not here.
+        if (m_historySnapshot)
+            freedMemory::freeAway(*std::exchange(m_historySnapshot, std::nullopt));
         ++m_historyRevision;
         // What a long history held stays with the heap once it goes (cleared, expired, forgotten)
         // unless it is handed back.

@@ -2,6 +2,7 @@
 
 #include "store/AppState.h"
 #include "util/AppIdentity.h"
+#include "util/FreedMemory.h"
 #include "util/SerialQueue.h"
 #include "util/Text.h"
 
@@ -87,7 +88,7 @@ qsizetype HistoryMerging::importIntoHistory(const std::vector<Entry>& entries)
 
 namespace {
 
-/// Where imports are merged, one at a time, and the histories they replace are freed.
+/// Where imports are merged, one at a time.
 SerialQueue& mergeQueue()
 {
     static SerialQueue queue(identity::qualified(u".history-merge"));
@@ -117,8 +118,10 @@ void HistoryMerging::mergeAway(std::shared_ptr<const std::vector<Entry>> entries
     const QList<Entry> existing = m_state.historySnapshot();
     QPointer<AppState> state(&m_state);
     mergeQueue().post([state, entries, done, attempts, revision, existing] {
-        auto merged = std::make_shared<IndexedHistory>();
-        merged->replace(merging(History(existing.begin(), existing.end()), *entries));
+        auto merged = std::make_shared<Merged>();
+        merged->history.replace(merging(History(existing.begin(), existing.end()), *entries));
+        // What the next save writes from, made here too rather than on the main thread.
+        merged->snapshot = QList<Entry>(merged->history.entries().begin(), merged->history.entries().end());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [state, entries, done, attempts, revision, merged] {
@@ -134,13 +137,12 @@ void HistoryMerging::mergeAway(std::shared_ptr<const std::vector<Entry>> entries
     });
 }
 
-qsizetype HistoryMerging::adopt(IndexedHistory merged)
+qsizetype HistoryMerging::adopt(Merged merged)
 {
     const qsizetype before = qsizetype(m_state.history().size());
-    auto replaced = std::make_shared<IndexedHistory>(std::exchange(m_state.m_history, std::move(merged)));
+    freedMemory::freeAway(std::exchange(m_state.m_history, std::move(merged.history)));
     Q_EMIT m_state.historyChanged();
-    // A long history takes a while to free: not here.
-    mergeQueue().post([replaced = std::move(replaced)]() mutable { replaced.reset(); });
+    m_state.m_historySnapshot = std::move(merged.snapshot);
     m_state.retention().prune(m_state.now());
     return qsizetype(m_state.history().size()) - before;
 }

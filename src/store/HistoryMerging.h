@@ -46,8 +46,13 @@ public:
 private:
     void mergeAway(std::shared_ptr<const std::vector<Entry>> entries, std::function<void(qsizetype)> done,
                    int attempts);
+    /// A history merged away from the main thread, with the list its next save writes.
+    struct Merged {
+        IndexedHistory history;
+        QList<Entry> snapshot;
+    };
     /// Puts the merged history in place and prunes; answers how much the history grew.
-    qsizetype adopt(IndexedHistory merged);
+    qsizetype adopt(Merged merged);
 
     AppState& m_state;
 };

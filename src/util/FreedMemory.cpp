@@ -11,6 +11,14 @@
 
 namespace qb::freedMemory {
 
+SerialQueue& queue()
+{
+    static SerialQueue queue(identity::qualified(u".memory"));
+    return queue;
+}
+
+void post(std::function<void()> work) { queue().post(std::move(work)); }
+
 void giveBack()
 {
 #if defined(__GLIBC__)
@@ -19,11 +27,9 @@ void giveBack()
     // Queued behind the caller's turn: a history taken out of the state is freed as the turn ends.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [] {
-            // Walking every arena takes tens of milliseconds over a large heap: never on the main thread.
-            static SerialQueue queue(identity::qualified(u".memory"));
-            queue.post([] { ::malloc_trim(0); });
-        },
+        // Walking every arena takes tens of milliseconds over a large heap: never on the main
+        // thread; and behind whatever is being freed there.
+        [] { queue().post([] { ::malloc_trim(0); }); },
         Qt::QueuedConnection);
 #endif
 }
