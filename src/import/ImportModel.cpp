@@ -264,10 +264,10 @@ void ImportModel::run(std::function<void(QString)> completion)
                     return;
                 // The merge of a long read holds the main thread only to put the result in place.
                 const qsizetype read = qsizetype(entries.size());
+                // A window closed meanwhile takes the import with it, as it does while reading.
                 self->m_state.merging().importIntoHistoryAway(
-                    std::move(entries), [self, read, from, failures, completion](qsizetype imported) {
-                        if (!self)
-                            return;
+                    std::move(entries), [self] { return !self.isNull(); },
+                    [self, read, from, failures, completion](qsizetype imported) {
                         self->setImporting(false);
                         completion(summary(imported, read, from, failures));
                         freedMemory::giveBack();

@@ -101,14 +101,18 @@ constexpr int mergeAttempts = 3;
 
 } // namespace
 
-void HistoryMerging::importIntoHistoryAway(std::vector<Entry> entries, std::function<void(qsizetype)> done)
+void HistoryMerging::importIntoHistoryAway(std::vector<Entry> entries, std::function<bool()> wanted,
+                                           std::function<void(qsizetype)> done)
 {
-    mergeAway(std::make_shared<const std::vector<Entry>>(std::move(entries)), std::move(done), mergeAttempts);
+    mergeAway(std::make_shared<const std::vector<Entry>>(std::move(entries)), std::move(wanted), std::move(done),
+              mergeAttempts);
 }
 
-void HistoryMerging::mergeAway(std::shared_ptr<const std::vector<Entry>> entries, std::function<void(qsizetype)> done,
-                               int attempts)
+void HistoryMerging::mergeAway(std::shared_ptr<const std::vector<Entry>> entries, std::function<bool()> wanted,
+                               std::function<void(qsizetype)> done, int attempts)
 {
+    if (!wanted())
+        return;
     if (attempts == 0) {
         done(importIntoHistory(*entries));
         return;
@@ -117,19 +121,19 @@ void HistoryMerging::mergeAway(std::shared_ptr<const std::vector<Entry>> entries
     // Shared, not copied: the queue reads the history as it is now, whatever the state does next.
     const QList<Entry> existing = m_state.historySnapshot();
     QPointer<AppState> state(&m_state);
-    mergeQueue().post([state, entries, done, attempts, revision, existing] {
+    mergeQueue().post([state, entries, wanted, done, attempts, revision, existing] {
         auto merged = std::make_shared<Merged>();
         merged->history.replace(merging(History(existing.begin(), existing.end()), *entries));
         // What the next save writes from, made here too rather than on the main thread.
         merged->snapshot = QList<Entry>(merged->history.entries().begin(), merged->history.entries().end());
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [state, entries, done, attempts, revision, merged] {
-                if (!state)
+            [state, entries, wanted, done, attempts, revision, merged] {
+                if (!state || !wanted())
                     return;
                 HistoryMerging& self = state->merging();
                 if (state->historyRevision() != revision)
-                    self.mergeAway(entries, done, attempts - 1);
+                    self.mergeAway(entries, wanted, done, attempts - 1);
                 else
                     done(self.adopt(std::move(*merged)));
             },
