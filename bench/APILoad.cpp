@@ -8,7 +8,9 @@
 // half of them with part of a head sent, none finished); for GET /v1/status sent behind 0 or
 // 100 fuzzy searches over a history of 60,000 entries whose clients left at once; and for
 // GET /v1/status behind 200 clients that each read an OPTIONS answer and then send a byte a
-// second, with the process's open-file limit at 400.
+// second, or that each ask for the OpenAPI document, never read it and send a byte a second, with
+// the process's open-file limit at 400; and for a burst of 200 whole requests at once under that
+// limit, how many are answered, refused with a 503, or dropped without a word.
 #include "api/openapi/APIDocsPage.h"
 #include "api/APIServer.h"
 #include "api/resources/APIStateResources.h"
@@ -316,9 +318,11 @@ constexpr char lingeringFlag[] = "--lingering-clients";
 /// The other end of `statusBehindLingeringClients`, run in a process of its own so that its
 /// sockets are not counted against the server's open-file limit: `count` clients each send
 /// OPTIONS and read the answer, then send a byte a second for as long as the server keeps their
-/// connection. Prints "ready" and how many were answered once every client has sent its request
-/// and 1.5 s have passed, then goes on until it is killed (or a minute has passed).
-int lingeringClients(quint16 port, int count)
+/// connection; or, `hoarding`, each ask for the OpenAPI document with a small receive buffer, never
+/// read it, and send a byte a second from the start. Prints "ready" and how many were answered (or,
+/// hoarding, still open) once every client has sent its request and 1.5 s have passed, then goes on
+/// until it is killed (or a minute has passed).
+int lingeringClients(quint16 port, int count, bool hoarding)
 {
     using Clock = std::chrono::steady_clock;
     struct Lingerer {
@@ -329,9 +333,16 @@ int lingeringClients(quint16 port, int count)
         Clock::time_point nextByte;
     };
     std::vector<Lingerer> clients(static_cast<std::size_t>(count));
-    const QByteArray request = "OPTIONS /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray request = hoarding ? "GET /openapi.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                                        : "OPTIONS /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     for (Lingerer& client : clients) {
         client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (hoarding) {
+            const int small = 4096;
+            ::setsockopt(client.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            client.answered = true;
+            client.nextByte = Clock::now();
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -348,7 +359,7 @@ int lingeringClients(quint16 port, int count)
     while (Clock::now() - start < std::chrono::minutes(1)) {
         std::vector<pollfd> open;
         for (const Lingerer& client : clients)
-            open.push_back(pollfd{client.ended ? -1 : client.fd, POLLIN, 0});
+            open.push_back(pollfd{client.ended || hoarding ? -1 : client.fd, POLLIN, 0});
         ::poll(open.data(), nfds_t(open.size()), 50);
         const auto now = Clock::now();
         for (std::size_t i = 0; i < clients.size(); ++i) {
@@ -382,44 +393,112 @@ int lingeringClients(quint16 port, int count)
         }
         if (!told && now - start >= std::chrono::milliseconds(1500)) {
             told = true;
-            std::printf("ready %d\n", int(std::count_if(clients.begin(), clients.end(),
-                                                        [](const Lingerer& client) { return client.answered; })));
+            std::printf("ready %d\n", int(std::count_if(clients.begin(), clients.end(), [](const Lingerer& client) {
+                            return client.fd >= 0 && client.answered;
+                        })));
             std::fflush(stdout);
         }
     }
     return 0;
 }
 
-/// GET /v1/status from one client behind 200 others that each read an OPTIONS answer and then send
-/// a byte a second, under an open-file limit of 400 (which leaves the API a share of 144
-/// connections): how long the status waits for its answer (status_ms, also the time reported).
-/// Connections kept only to read away what an answered client sends should make room at once.
-void statusBehindLingeringClients(benchmark::State& state)
+/// An API of its own under an open-file limit of 400, which leaves it a share of 144 connections;
+/// null, with the benchmark skipped, when the limit cannot be lowered. The limit stays lowered
+/// until `kept` is put back.
+Service* underLoweredLimit(benchmark::State& state, rlimit& kept)
 {
-    constexpr int lingering = 200;
     // The server raises its soft limit to the hard one once, as it first starts: started first, so
     // that the lowered soft limit is what the next start divides.
     service();
-    rlimit kept{};
     ::getrlimit(RLIMIT_NOFILE, &kept);
     rlimit lowered = kept;
     lowered.rlim_cur = 400;
     if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
         state.SkipWithError("the open-file limit could not be lowered");
-        return;
+        return nullptr;
     }
-    // Its own API, started under the lowered limit; kept for the process's life, as the shared one is.
+    // Kept for the process's life, as the shared one is.
     static Service* const api = new Service(29900);
     if (!api->server.isRunning()) {
         state.SkipWithError("the API did not start under the lowered limit");
         ::setrlimit(RLIMIT_NOFILE, &kept);
-        return;
+        return nullptr;
     }
+    return api;
+}
+
+/// What a client process started with this flag does: see `burstClients`.
+constexpr char burstFlag[] = "--burst-clients";
+
+/// The other end of `burstUnderLoweredLimit`, in a process of its own: `count` clients connect,
+/// then, 50 ms later, each sends OPTIONS /v1/status and reads until the server closes. Prints how many got an
+/// answer, a 503 with Retry-After, and nothing at all, and the milliseconds the whole burst took.
+int burstClients(quint16 port, int count)
+{
+    const QByteArray request = QByteArray("OPTIONS /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            std::fprintf(stderr, "a client could not connect: %s\n", std::strerror(errno));
+            return 1;
+        }
+        sockets.push_back(fd);
+    }
+    // The requests trail their connections a little, as they do when many clients start at once:
+    // the server has taken its share before the first request arrives.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int fd : sockets)
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+    std::vector<std::thread> readers;
+    std::atomic<int> answered{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> dropped{0};
+    for (int fd : sockets)
+        readers.emplace_back([&, fd] {
+            QByteArray received;
+            char buffer[65536];
+            for (ssize_t n = 0; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+                received.append(buffer, n);
+            ::close(fd);
+            if (received.startsWith("HTTP/1.1 2"))
+                ++answered;
+            else if (received.startsWith("HTTP/1.1 503") && received.contains("Retry-After"))
+                ++refused;
+            else
+                ++dropped;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    std::printf("%d %d %d %.1f\n", answered.load(), refused.load(), dropped.load(),
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    return 0;
+}
+
+/// GET /v1/status from one client behind 200 others under an open-file limit of 400: how long the
+/// status waits for its answer (status_ms, also the time reported). Argument 0: the others each
+/// read an OPTIONS answer and then send a byte a second, so connections kept only to read away what
+/// an answered client sends should make room at once. Argument 1: the others each ask for the
+/// OpenAPI document and never read it, sending a byte a second: what is left of answers their
+/// clients do not take should make room soon after.
+void statusBehindLingeringClients(benchmark::State& state)
+{
+    constexpr int lingering = 200;
+    rlimit kept{};
+    Service* const api = underLoweredLimit(state, kept);
+    if (!api)
+        return;
     const QByteArray status = "GET /v1/status HTTP/1.1\r\nHost: 127.0.0.1\r\nX-API-Key: " + api->key + "\r\n\r\n";
     for (auto _ : state) {
         QProcess clients;
         clients.start(QCoreApplication::applicationFilePath(),
-                      {QString::fromLatin1(lingeringFlag), QString::number(api->port), QString::number(lingering)});
+                      {QString::fromLatin1(lingeringFlag), QString::number(api->port), QString::number(lingering),
+                       QString::number(state.range(0))});
         // The OPTIONS answers are made on this thread: it runs its events while the clients start.
         QElapsedTimer waited;
         waited.start();
@@ -458,14 +537,54 @@ BENCHMARK(status)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit
 BENCHMARK(history)->Arg(1)->Arg(4)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(statusBesideIdle)->Arg(0)->Arg(16)->Arg(64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(statusBehindAbandonedSearches)->Arg(0)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(statusBehindLingeringClients)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+/// 200 clients that connect at once, then each send a whole OPTIONS request, under an open-file limit
+/// of 400: how many are answered (answered), refused with a 503 and Retry-After (refused), and left
+/// with nothing at all (dropped), and how long the last one waits (the time reported).
+void burstUnderLoweredLimit(benchmark::State& state)
+{
+    constexpr int burst = 200;
+    rlimit kept{};
+    Service* const api = underLoweredLimit(state, kept);
+    if (!api)
+        return;
+    for (auto _ : state) {
+        QProcess clients;
+        clients.start(QCoreApplication::applicationFilePath(),
+                      {QString::fromLatin1(burstFlag), QString::number(api->port), QString::number(burst)});
+        QElapsedTimer waited;
+        waited.start();
+        while (clients.state() != QProcess::NotRunning && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QList<QByteArray> counts = clients.readAllStandardOutput().trimmed().split(' ');
+        if (counts.size() != 4) {
+            state.SkipWithError(("the burst did not finish: " + clients.readAllStandardError()).constData());
+            clients.kill();
+            clients.waitForFinished();
+            break;
+        }
+        state.SetIterationTime(counts[3].toDouble() / 1000);
+        state.counters["answered"] = counts[0].toInt();
+        state.counters["refused"] = counts[1].toInt();
+        state.counters["dropped"] = counts[2].toInt();
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &kept);
+}
+
+BENCHMARK(statusBehindLingeringClients)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(burstUnderLoweredLimit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::strcmp(argv[1], lingeringFlag) == 0)
-        return lingeringClients(quint16(std::atoi(argv[2])), std::atoi(argv[3]));
+    if (argc == 5 && std::strcmp(argv[1], lingeringFlag) == 0)
+        return lingeringClients(quint16(std::atoi(argv[2])), std::atoi(argv[3]), std::atoi(argv[4]) != 0);
+    if (argc == 4 && std::strcmp(argv[1], burstFlag) == 0)
+        return burstClients(quint16(std::atoi(argv[2])), std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

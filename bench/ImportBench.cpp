@@ -1,7 +1,15 @@
 // Surveying and reading another manager's history: an Alfred database of 100,000 text rows,
 // half of them repeats, read through a private copy; Flycut's clippings at 10,000 to 100,000.
+// What the main thread is held for: importing a file of 200,000 lines through the import run,
+// and shortening the text period over a history of 100,000 entries; and what stays resident
+// once the history is cleared.
+#include "ProcessMemory.h"
+#include "import/FileSource.h"
+#include "import/ImportModel.h"
 #include "import/MacSources.h"
 #include "store/AppState.h"
+
+#include <QTimer>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -116,6 +124,130 @@ void MergeIntoHistory(benchmark::State& state)
     }
 }
 BENCHMARK(MergeIntoHistory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// Runs the main thread's events until `done` and then for `after` more milliseconds; answers the
+/// longest the main thread went without turning, in milliseconds (a timer of 1 ms notes every gap).
+double longestHold(const std::function<bool()>& done, int after)
+{
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start();
+    QElapsedTimer total;
+    total.start();
+    while (!done() && total.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QElapsedTimer tail;
+    tail.start();
+    while (tail.elapsed() < after)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    longest = std::max(longest, sinceTick.elapsed());
+    return double(longest);
+}
+
+/// A history of `count` texts, one a minute back from now, newest first.
+qb::History textHistory(int count, const QString& form)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    qb::History history;
+    for (int i = 0; i < count; ++i)
+        history.push_back(qb::Entry{.versions = {qb::EntryVersion{.value = form.arg(i), .date = now.addSecs(-i * 60)}}});
+    return history;
+}
+
+// A file of 200,000 lines brought in through the import run, into a history of 10,000: the longest
+// the main thread is held from pressing Import to the summary and the save after it (hold_ms), and
+// what stays resident once the window has closed and the history is cleared (rss_after_MiB).
+void ImportFileRows(benchmark::State& state)
+{
+    QTemporaryDir root;
+    const QString path = root.filePath("lines.txt");
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < int(state.range(0)); ++i)
+            file.write(QStringLiteral("imported line %1 with a few words after it\n").arg(i).toUtf8());
+    }
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        qb::AppState app{qb::AppState::Environment{.dataFolder = folder.path()}};
+        app.setHistory(textHistory(10000, QStringLiteral("kept line %1 of the history")));
+        auto model = std::make_unique<qb::ImportModel>(app, std::vector<std::shared_ptr<const qb::ImportSource>>{});
+        model->add(path);
+        longestHold([&] { return !model->rows().empty() && model->rows().front().survey(); }, 0);
+        bool finished = false;
+        model->run([&](const QString&) { finished = true; });
+        QElapsedTimer took;
+        took.start();
+        const double hold = longestHold([&] { return finished; }, 2500);
+        state.SetIterationTime(double(took.elapsed()) / 1000);
+        state.counters["hold_ms"] = hold;
+        state.counters["entries"] = double(app.history().size());
+        // The window closed, the history replaced by a short one: what stays resident.
+        model.reset();
+        app.clearing().clearHistoryAndPins();
+        longestHold([] { return true; }, 1000);
+        state.counters["rss_after_MiB"] = qbbench::statusMiB("VmRSS");
+    }
+}
+BENCHMARK(ImportFileRows)->Arg(200000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// "Keep text for" shortened from forever to a day over a history of 100,000 texts, most of them
+// older than a day: the longest the main thread is held by the change and what follows it
+// (hold_ms), and what is resident before and after.
+void ShortenTextRetention(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        qb::AppState app{qb::AppState::Environment{.dataFolder = folder.path()}};
+        qb::Settings settings = app.settings();
+        settings.retention = {qb::RetentionPeriod::forever, qb::RetentionPeriod::forever, qb::RetentionPeriod::forever};
+        app.setSettings(settings);
+        app.setHistory(textHistory(int(state.range(0)), QStringLiteral("a line copied some time ago, number %1")));
+        longestHold([] { return true; }, 2500);
+        qbbench::settle();
+        const double before = qbbench::statusMiB("VmRSS");
+        settings.retention.text = qb::RetentionPeriod::day;
+        bool changed = false;
+        QTimer::singleShot(0, [&] {
+            app.setSettings(settings);
+            changed = true;
+        });
+        QElapsedTimer took;
+        took.start();
+        const double hold = longestHold([&] { return changed; }, 2500);
+        state.SetIterationTime(double(took.elapsed()) / 1000);
+        state.counters["hold_ms"] = hold;
+        state.counters["entries"] = double(app.history().size());
+        state.counters["rss_before_MiB"] = before;
+        state.counters["rss_after_MiB"] = qbbench::statusMiB("VmRSS");
+    }
+}
+BENCHMARK(ShortenTextRetention)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Clear History over 100,000 texts: what is resident with the history, and 2.5 s after the clear
+// (its save done), as the program leaves it.
+void ClearHistoryMemory(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTemporaryDir folder;
+        qb::AppState app{qb::AppState::Environment{.dataFolder = folder.path()}};
+        app.setHistory(textHistory(int(state.range(0)), QStringLiteral("a line copied some time ago, number %1, with more words after it to make it as long as a sentence")));
+        longestHold([] { return true; }, 2500);
+        const double before = qbbench::statusMiB("VmRSS");
+        app.clearing().clearHistory();
+        const double hold = longestHold([] { return true; }, 2500);
+        state.SetIterationTime(hold / 1000);
+        state.counters["hold_ms"] = hold;
+        state.counters["rss_with_history_MiB"] = before;
+        state.counters["rss_after_clear_MiB"] = qbbench::statusMiB("VmRSS");
+    }
+}
+BENCHMARK(ClearHistoryMemory)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "import/FileSource.h"
 #include "store/AppState.h"
 #include "store/HistoryRetention.h"
+#include "util/FreedMemory.h"
 #include "util/SerialQueue.h"
 #include "util/Text.h"
 
@@ -23,6 +24,8 @@ ImportModel::ImportModel(AppState& state, std::vector<std::shared_ptr<const Impo
     for (auto changed : {&AppState::historyChanged, &AppState::settingsChanged})
         connect(&m_state, changed, this, [this] { m_removes.reset(); });
 }
+
+ImportModel::~ImportModel() { freedMemory::giveBack(); }
 
 SerialQueue& ImportModel::queue()
 {
@@ -318,18 +321,26 @@ void ImportModel::run(std::function<void(QString)> completion)
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, entries = std::move(entries), from, failures, leftOut, removal, removedInMerge, completion] {
+            [self, entries = std::move(entries), from, failures, leftOut, removal, removedInMerge, completion]() mutable {
                 if (!self)
                     return;
-                self->setImporting(false);
-                const qsizetype imported = self->m_state.merging().importIntoHistory(entries) + removedInMerge;
-                // What came in, what was left out of it and what the retention took, then what failed.
-                QStringList sentences{summary(imported, qsizetype(entries.size()), from, {})};
-                sentences += leftOut;
-                sentences.append(removal);
-                sentences.append(summary(0, 0, {}, failures));
-                sentences.removeAll(QString());
-                completion(sentences.join(u' '));
+                // The merge of a long read holds the main thread only to put the result in place.
+                const qsizetype read = qsizetype(entries.size());
+                // A window closed meanwhile takes the import with it, as it does while reading.
+                self->m_state.merging().importIntoHistoryAway(
+                    std::move(entries), [self] { return !self.isNull(); },
+                    [self, read, from, failures, leftOut, removal, removedInMerge, completion](qsizetype grown) {
+                        self->setImporting(false);
+                        // What came in, what was left out of it and what the retention took, then
+                        // what failed.
+                        QStringList sentences{summary(grown + removedInMerge, read, from, {})};
+                        sentences += leftOut;
+                        sentences.append(removal);
+                        sentences.append(summary(0, 0, {}, failures));
+                        sentences.removeAll(QString());
+                        completion(sentences.join(u' '));
+                        freedMemory::giveBack();
+                    });
             },
             Qt::QueuedConnection);
     });

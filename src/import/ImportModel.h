@@ -60,6 +60,8 @@ public:
 
     ImportModel(AppState& state, std::vector<std::shared_ptr<const ImportSource>> sources,
                 ImportEnvironment environment = ImportEnvironment::system(), QObject* parent = nullptr);
+    /// What the surveys and the run read is freed by now: its memory goes back to the system.
+    ~ImportModel() override;
 
     [[nodiscard]] const std::vector<Row>& rows() const { return m_rows; }
     [[nodiscard]] bool matchRetention() const { return m_matchRetention; }

@@ -1,6 +1,7 @@
 #include "store/AppState.h"
 
 #include "models/Outline.h"
+#include "util/FreedMemory.h"
 #include "util/PrivateFolder.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 namespace qb {
 
 namespace {
+
+/// So many entries gone at once are worth handing their memory back for.
+constexpr std::size_t largeShrink = 1000;
 
 /// The environment with a steady clock of the state's own when it brings none.
 AppState::Environment withSteadyClock(AppState::Environment environment)
@@ -58,8 +62,16 @@ AppState::AppState(Environment environment, QObject* parent)
         m_images = m_ownImages.get();
     }
     connect(this, &AppState::historyChanged, this, [this] {
-        m_historySnapshot.reset();
+        // A long one takes a while to free: not here.
+        if (m_historySnapshot)
+            freedMemory::freeAway(*std::exchange(m_historySnapshot, std::nullopt));
         ++m_historyRevision;
+        // What a long history held stays with the heap once it goes (cleared, expired, forgotten)
+        // unless it is handed back.
+        const std::size_t size = m_history.entries().size();
+        if (size + largeShrink <= m_historySize)
+            freedMemory::giveBack();
+        m_historySize = size;
     });
     startUp();
 }

@@ -164,6 +164,7 @@ private:
     friend class HistoryPins;
     friend class HistoryClearing;
     friend class HistoryRetention;
+    friend class HistoryMerging;
 
     void startUp();
 
@@ -182,6 +183,8 @@ private:
     IndexedHistory m_history;
     mutable std::optional<QList<Entry>> m_historySnapshot;
     quint64 m_historyRevision = 0;
+    /// The history's length at its last change.
+    std::size_t m_historySize = 0;
     QStringList m_shellHistory;
     std::optional<LoadWarning> m_loadWarning;
     bool m_isRecording = true;

@@ -1,6 +1,7 @@
 #include "store/HistoryClearing.h"
 
 #include "store/AppState.h"
+#include "util/FreedMemory.h"
 
 #include <algorithm>
 
@@ -40,6 +41,8 @@ void HistoryClearing::clearHistory()
             imageWent = imageWent || entry.isImage();
     }
     const bool changed = kept.size() != history.entries().size();
+    // A long history takes a while to free: not here.
+    freedMemory::freeAway(std::exchange(history, IndexedHistory()));
     history.replace(std::move(kept));
     if (changed)
         Q_EMIT m_state.historyChanged();
@@ -61,11 +64,13 @@ qsizetype HistoryClearing::clearHistory(RetentionPeriod olderThan, const QDateTi
     }
     if (old.empty())
         return 0;
-    const std::vector<Entry> removed = history.removeAll(old);
+    std::vector<Entry> removed = history.removeAll(old);
     Q_EMIT m_state.historyChanged();
     if (std::any_of(removed.begin(), removed.end(), [](const Entry& entry) { return entry.isImage(); }))
         m_state.retention().collectImageFiles();
-    return qsizetype(removed.size());
+    const qsizetype count = qsizetype(removed.size());
+    freedMemory::freeAway(std::move(removed));
+    return count;
 }
 
 void HistoryClearing::clearHistoryAndPins()
@@ -75,7 +80,7 @@ void HistoryClearing::clearHistoryAndPins()
         return;
     const bool heldImage = std::any_of(history.entries().begin(), history.entries().end(),
                                        [](const Entry& entry) { return entry.isImage(); });
-    history.replace({});
+    freedMemory::freeAway(std::exchange(history, IndexedHistory()));
     Q_EMIT m_state.historyChanged();
     if (heldImage)
         m_state.retention().collectImageFiles();

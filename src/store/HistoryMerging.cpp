@@ -1,8 +1,13 @@
 #include "store/HistoryMerging.h"
 
 #include "store/AppState.h"
+#include "util/AppIdentity.h"
+#include "util/FreedMemory.h"
+#include "util/SerialQueue.h"
 #include "util/Text.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -77,6 +82,71 @@ qsizetype HistoryMerging::importIntoHistory(const std::vector<Entry>& entries)
 {
     const qsizetype before = qsizetype(m_state.history().size());
     m_state.setHistory(merging(m_state.history(), entries));
+    m_state.retention().prune(m_state.now());
+    return qsizetype(m_state.history().size()) - before;
+}
+
+namespace {
+
+/// Where imports are merged, one at a time.
+SerialQueue& mergeQueue()
+{
+    static SerialQueue queue(identity::qualified(u".history-merge"));
+    return queue;
+}
+
+/// How often a merge is made again for a history that changed while it was made, before the
+/// main thread merges it itself.
+constexpr int mergeAttempts = 3;
+
+} // namespace
+
+void HistoryMerging::importIntoHistoryAway(std::vector<Entry> entries, std::function<bool()> wanted,
+                                           std::function<void(qsizetype)> done)
+{
+    mergeAway(std::make_shared<const std::vector<Entry>>(std::move(entries)), std::move(wanted), std::move(done),
+              mergeAttempts);
+}
+
+void HistoryMerging::mergeAway(std::shared_ptr<const std::vector<Entry>> entries, std::function<bool()> wanted,
+                               std::function<void(qsizetype)> done, int attempts)
+{
+    if (!wanted())
+        return;
+    if (attempts == 0) {
+        done(importIntoHistory(*entries));
+        return;
+    }
+    const quint64 revision = m_state.historyRevision();
+    // Shared, not copied: the queue reads the history as it is now, whatever the state does next.
+    const QList<Entry> existing = m_state.historySnapshot();
+    QPointer<AppState> state(&m_state);
+    mergeQueue().post([state, entries, wanted, done, attempts, revision, existing] {
+        auto merged = std::make_shared<Merged>();
+        merged->history.replace(merging(History(existing.begin(), existing.end()), *entries));
+        // What the next save writes from, made here too rather than on the main thread.
+        merged->snapshot = QList<Entry>(merged->history.entries().begin(), merged->history.entries().end());
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state, entries, wanted, done, attempts, revision, merged] {
+                if (!state || !wanted())
+                    return;
+                HistoryMerging& self = state->merging();
+                if (state->historyRevision() != revision)
+                    self.mergeAway(entries, wanted, done, attempts - 1);
+                else
+                    done(self.adopt(std::move(*merged)));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+qsizetype HistoryMerging::adopt(Merged merged)
+{
+    const qsizetype before = qsizetype(m_state.history().size());
+    freedMemory::freeAway(std::exchange(m_state.m_history, std::move(merged.history)));
+    Q_EMIT m_state.historyChanged();
+    m_state.m_historySnapshot = std::move(merged.snapshot);
     m_state.retention().prune(m_state.now());
     return qsizetype(m_state.history().size()) - before;
 }

@@ -1,6 +1,7 @@
 #include "store/HistoryRetention.h"
 
 #include "store/AppState.h"
+#include "util/FreedMemory.h"
 
 #include <QSet>
 #include <QTimer>
@@ -102,24 +103,28 @@ std::vector<Entry> HistoryRetention::pruneImages()
 
 void HistoryRetention::prune(const QDateTime& now)
 {
-    const std::vector<Entry> expiredEntries = removeExpired(now);
-    const std::vector<Entry> surplusImages = pruneImages();
+    std::vector<Entry> expiredEntries = removeExpired(now);
+    std::vector<Entry> surplusImages = pruneImages();
     if (expiredEntries.empty() && surplusImages.empty())
         return;
     Q_EMIT m_state.historyChanged();
     if (anyImage(expiredEntries) || anyImage(surplusImages))
         collectImageFiles();
+    freedMemory::freeAway(std::move(expiredEntries));
 }
 
 qsizetype HistoryRetention::expire(const QDateTime& now)
 {
-    const std::vector<Entry> removed = removeExpired(now);
+    std::vector<Entry> removed = removeExpired(now);
     if (removed.empty())
         return 0;
     Q_EMIT m_state.historyChanged();
     if (anyImage(removed))
         collectImageFiles();
-    return qsizetype(removed.size());
+    const qsizetype count = qsizetype(removed.size());
+    // Thousands of entries, when a period was shortened, take a while to free: not here.
+    freedMemory::freeAway(std::move(removed));
+    return count;
 }
 
 void HistoryRetention::collectImageFiles()

@@ -39,11 +39,25 @@ void IndexedHistory::moveToTop(qsizetype position)
 std::vector<Entry> IndexedHistory::removeAll(const std::vector<qsizetype>& positions)
 {
     std::vector<Entry> removed;
+    if (positions.empty())
+        return removed;
     removed.reserve(positions.size());
-    // From the bottom up, so the positions still to come stay valid.
-    for (auto position = positions.rbegin(); position != positions.rend(); ++position)
-        removed.push_back(takeAt(*position));
-    std::reverse(removed.begin(), removed.end());
+    // One pass that closes the gaps as it goes: taking the entries out one at a time would move
+    // every entry behind each of them, which over a long history holds the main thread.
+    auto next = positions.begin();
+    auto kept = m_entries.begin() + positions.front();
+    for (auto at = kept; at != m_entries.end(); ++at) {
+        if (next != positions.end() && at - m_entries.begin() == *next) {
+            m_index.remove(at->id);
+            removed.push_back(std::move(*at));
+            ++next;
+        } else {
+            if (kept != at)
+                *kept = std::move(*at);
+            ++kept;
+        }
+    }
+    m_entries.erase(kept, m_entries.end());
     return removed;
 }
 

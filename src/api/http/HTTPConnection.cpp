@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace qb {
 
@@ -29,6 +30,13 @@ constexpr qint64 lingerBytes = qint64(32) << 20;
 constexpr std::chrono::milliseconds deliveredEvery{100};
 // What a close while lingering reads away first, of what the system holds unread.
 constexpr qsizetype lastDrainBytes = qsizetype(1) << 20;
+// How long an idle connection must have heard nothing from its client before it is refused to
+// make room: a client that has just connected, or sent part of its request, is most likely
+// sending the rest, and a short wait for a place costs less than a refusal.
+constexpr std::chrono::milliseconds quietAfter{100};
+// How long a client must have taken nothing more of its answer before what is left of it is
+// given up to make room: one reading an answer takes some of it far more often than this.
+constexpr std::chrono::milliseconds untakenAfter{250};
 // How every answer starts, whatever its status.
 constexpr char answerStart[] = "HTTP/1.1 ";
 constexpr qsizetype answerStartBytes = sizeof answerStart - 1;
@@ -66,6 +74,7 @@ void HTTPConnection::start()
             close();
     });
     m_deadline.start();
+    m_heard = std::chrono::steady_clock::now();
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         finish();
     else if (m_socket->bytesAvailable() > 0)
@@ -82,6 +91,7 @@ void HTTPConnection::receive()
         const QByteArray chunk = m_socket->read(chunkBytes);
         if (chunk.isEmpty())
             break;
+        m_heard = std::chrono::steady_clock::now();
         m_parser.buffer.append(chunk);
         const HTTPRequestParser::Outcome outcome = m_parser.parse();
         if (const auto* request = std::get_if<HTTPRequest>(&outcome)) {
@@ -145,6 +155,8 @@ void HTTPConnection::screened(const std::optional<HTTPResponse>& refusal)
 void HTTPConnection::send(const HTTPResponse& response)
 {
     m_answered = true;
+    m_untaken = std::numeric_limits<qint64>::max();
+    m_tookAt = std::chrono::steady_clock::now();
     HTTPResponse made = response.made();
     // No answer to HEAD carries a body, whatever its status, an error's included: the client
     // reads none, and would take one for the start of whatever came next.
@@ -166,6 +178,7 @@ void HTTPConnection::sendMore()
 {
     if (m_isFinished || m_lingering)
         return;
+    noteTaking();
     while (m_sentBytes < m_unsent.size() && m_socket->bytesToWrite() < pieceBytes) {
         const qsizetype piece = std::min(pieceBytes, m_unsent.size() - m_sentBytes);
         m_socket->write(m_unsent.constData() + m_sentBytes, piece);
@@ -176,6 +189,7 @@ void HTTPConnection::sendMore()
     if (m_sentBytes < m_unsent.size())
         return;
     m_unsent = {};
+    m_sentBytes = 0;
     // The socket still writing: the next `bytesWritten` comes back here.
     if (m_socket->bytesToWrite() > 0)
         return;
@@ -221,6 +235,7 @@ void HTTPConnection::lingered()
 {
     if (m_isFinished)
         return;
+    noteTaking();
     // A client still taking in the answer may yet send: the connection stays until the client
     // has every byte of it, or its deadline passes.
     if (!isDelivered()) {
@@ -242,6 +257,58 @@ bool HTTPConnection::isIdle() const
 bool HTTPConnection::isLingering() const
 {
     return !m_isFinished && m_lingering && isDelivered();
+}
+
+bool HTTPConnection::isUntaken()
+{
+    if (m_isFinished || !m_answered || isLingering())
+        return false;
+    noteTaking();
+    // Once the sending side is shut, the end of sending waits in the system as one place of its own.
+    return untaken() > (m_lingering ? 1 : 0) && std::chrono::steady_clock::now() - m_tookAt >= untakenAfter;
+}
+
+bool HTTPConnection::isQuiet() const
+{
+    return isIdle() && std::chrono::steady_clock::now() - m_heard >= quietAfter;
+}
+
+void HTTPConnection::refuse()
+{
+    if (m_isFinished || m_answered)
+        return;
+    m_doneReading = true;
+    m_answered = true;
+    HTTPResponse busy = HTTPResponse::json(
+        APIFault::Body{QStringLiteral("unavailable"),
+                       QStringLiteral("The API has as many connections open as it can keep. Send the request again in a moment."),
+                       503},
+        503);
+    busy.headers.emplace(QStringLiteral("Retry-After"), QStringLiteral("1"));
+    if (m_parser.method() == u"HEAD")
+        busy = busy.withoutBody();
+    // A few hundred bytes, which the system takes whole at once: they reach the client after the
+    // close, ahead of its end.
+    m_socket->write(busy.data());
+    m_socket->flush();
+    close();
+}
+
+void HTTPConnection::noteTaking()
+{
+    const qint64 left = untaken();
+    if (left < m_untaken) {
+        m_untaken = left;
+        m_tookAt = std::chrono::steady_clock::now();
+    }
+}
+
+qint64 HTTPConnection::untaken() const
+{
+    int unacknowledged = 0;
+    if (::ioctl(int(m_socket->socketDescriptor()), TIOCOUTQ, &unacknowledged) != 0)
+        unacknowledged = 0;
+    return (m_unsent.size() - m_sentBytes) + m_socket->bytesToWrite() + unacknowledged;
 }
 
 bool HTTPConnection::isDelivered() const
@@ -285,17 +352,15 @@ void HTTPConnection::close()
 {
     if (m_isFinished)
         return;
-    if (m_lingering) {
-        // What came since the last read would turn the close into a reset, and with it the end
-        // of an answer still on its way.
-        const int descriptor = int(m_socket->socketDescriptor());
-        QByteArray sink(chunkBytes, Qt::Uninitialized);
-        for (qsizetype drained = 0; drained < lastDrainBytes;) {
-            const ssize_t got = ::recv(descriptor, sink.data(), std::size_t(sink.size()), MSG_DONTWAIT);
-            if (got <= 0)
-                break;
-            drained += got;
-        }
+    // What came since the last read would turn the close into a reset, and with it the end of an
+    // answer or a refusal still on its way.
+    const int descriptor = int(m_socket->socketDescriptor());
+    QByteArray sink(chunkBytes, Qt::Uninitialized);
+    for (qsizetype drained = 0; drained < lastDrainBytes;) {
+        const ssize_t got = ::recv(descriptor, sink.data(), std::size_t(sink.size()), MSG_DONTWAIT);
+        if (got <= 0)
+            break;
+        drained += got;
     }
     // Marked first: whoever waits to learn the client has gone knows it as soon as the socket is.
     m_gone->store(true);

@@ -23,7 +23,8 @@ namespace qb {
 /// (a body it refused, a request behind the first), until the client closes: closing over unread
 /// bytes would reset the connection and cut the answer. That is for the client's sake only, so it
 /// is bounded in bytes and in time from the answer, however the client goes on sending, and such
-/// a connection is the first to make room for a newcomer.
+/// a connection is the first to make room for a newcomer; one whose client has stopped taking its
+/// answer is the next.
 ///
 /// Handing on does not wait: the queue goes on serving the other connections while the
 /// request is answered elsewhere, and the answer arrives through `answer`.
@@ -56,6 +57,15 @@ public:
     /// Answered, the client has every byte of its answer, and what it still sends is only read
     /// away: closing it now costs the client nothing it asked for.
     [[nodiscard]] bool isLingering() const;
+    /// Answered, and its client has taken none of the rest of the answer for a while: what is
+    /// left of it is kept only for a client that does not want it now.
+    [[nodiscard]] bool isUntaken();
+    /// Idle, and nothing has come from the client for a while: a request crossing on its way in
+    /// is unlikely, and if one does it still learns why it is refused.
+    [[nodiscard]] bool isQuiet() const;
+    /// Refuses to serve the client to make room: answers 503 with Retry-After, whatever part of a
+    /// request has come, and closes. A client whose request crosses the refusal reads it.
+    void refuse();
 
     /// The answer to the request handed on: sent, then the connection closes; nothing means
     /// close without answering.
@@ -89,6 +99,11 @@ private:
     /// Lingering: the client has acknowledged every byte of the answer.
     [[nodiscard]] bool isDelivered() const;
     void finish();
+    /// The client has taken some more of its answer since it was last looked at.
+    void noteTaking();
+    /// What of the answer has not reached the client: not handed to the socket, in Qt's buffer
+    /// or unacknowledged by the client.
+    [[nodiscard]] qint64 untaken() const;
     /// While the answer is being made: closes the connection once the client has gone, so the
     /// work for it can be dropped.
     void watchPeer();
@@ -119,6 +134,12 @@ private:
     /// Started once, with the lingering: nothing the client sends starts it again.
     QTimer m_linger;
     bool m_isFinished = false;
+    /// When the client last sent something, or connected.
+    std::chrono::steady_clock::time_point m_heard;
+    /// How much of the answer the client had not taken when last looked at, and when that last
+    /// went down.
+    qint64 m_untaken = 0;
+    std::chrono::steady_clock::time_point m_tookAt;
 };
 
 } // namespace qb

@@ -22,10 +22,7 @@ HTTPListener::HTTPListener(Respond respond, Screen screen, QObject* parent)
 {
     m_retry->setSingleShot(true);
     m_retry->setInterval(retryAfter);
-    connect(m_retry, &QTimer::timeout, this, [this] {
-        if (m_server)
-            m_server->resumeAccepting();
-    });
+    connect(m_retry, &QTimer::timeout, this, &HTTPListener::resume);
 }
 
 HTTPListener::~HTTPListener() { close(); }
@@ -68,17 +65,20 @@ void HTTPListener::close()
 void HTTPListener::accept()
 {
     // Every connection is taken as it comes, up to the listener's share of descriptors: an
-    // idle one costs a socket and a timer, and its deadline ends it. Past the share the oldest
-    // idle one makes room, so the process never runs out of descriptors and a client with a
-    // request never waits behind clients that send nothing.
+    // idle one costs a socket and a timer, and its deadline ends it. Past the share one kept
+    // only for its client's sake, else the oldest quiet idle one makes room, so the process never
+    // runs out of descriptors and a client with a request never waits long behind clients that
+    // send nothing or take nothing.
     const QScopedValueRollback accepting(m_accepting, true);
     while (m_server && m_server->hasPendingConnections()) {
         if (qsizetype(m_connections.size()) >= m_limits.connectionShare.value_or(0) && !shed()) {
-            // No open connection is idle yet (a flood's requests still unread, or every one being
-            // answered): the newcomers wait in the system's backlog until one of them is read
-            // and found waiting, or ends.
+            // No open connection may make room yet (a burst's requests still on their way, or
+            // every one being answered): the newcomers wait in the system's backlog until one of
+            // them is read and found waiting, or ends, or time alone lets one go (a client
+            // quiet, or no longer taking its answer), which is looked at again shortly.
             m_server->pauseAccepting();
             m_full = true;
+            m_retry->start();
             return;
         }
         QTcpSocket* socket = m_server->nextPendingConnection();
@@ -100,22 +100,32 @@ void HTTPListener::accept()
 
 bool HTTPListener::shed()
 {
-    // What is kept only for a client that has its answer goes first; a client still waiting for
-    // its request to be read has asked for nothing yet, but may.
-    auto oldest = std::find_if(m_byId.begin(), m_byId.end(),
-                               [](const auto& open) { return open.second->isLingering(); });
-    if (oldest == m_byId.end())
-        oldest = std::find_if(m_byId.begin(), m_byId.end(), [](const auto& open) { return open.second->isIdle(); });
-    if (oldest == m_byId.end())
+    // What is kept only for a client that has its answer goes first, then what is left of an
+    // answer its client does not take; a client still waiting for its request to be read has
+    // asked for nothing yet, but may, so it is refused with a word rather than dropped, and only
+    // once it has been quiet for a moment: in a burst its request is most likely on its way.
+    const auto oldest = [this](auto test) {
+        return std::find_if(m_byId.begin(), m_byId.end(), [&](const auto& open) { return test(*open.second); });
+    };
+    auto found = oldest([](HTTPConnection& open) { return open.isLingering(); });
+    if (found == m_byId.end())
+        found = oldest([](HTTPConnection& open) { return open.isUntaken(); });
+    const bool refused = found == m_byId.end();
+    if (refused)
+        found = oldest([](const HTTPConnection& open) { return open.isQuiet(); });
+    if (found == m_byId.end())
         return false;
     if (!std::exchange(m_toldShedding, true))
         qWarning().noquote() << QStringLiteral(
                                     "Quillbarrow: the API has %1 connections open, as many as it keeps; from now on "
-                                    "one already answered, or else the oldest that is still waiting for its request, makes "
-                                    "room for each new one.")
+                                    "one already answered, or else the oldest that is still waiting for its request, told to "
+                                    "try again, makes room for each new one.")
                                     .arg(m_connections.size());
-    // Closing it finishes it, which takes it out of both tables.
-    oldest->second->close();
+    // Either finishes it, which takes it out of both tables.
+    if (refused)
+        found->second->refuse();
+    else
+        found->second->close();
     return true;
 }
 
@@ -143,6 +153,17 @@ void HTTPListener::forget(HTTPConnection* connection)
 {
     m_byId.erase(m_connections.take(connection));
     connection->deleteLater();
+    resume();
+}
+
+void HTTPListener::idle()
+{
+    if (m_full)
+        resume();
+}
+
+void HTTPListener::resume()
+{
     // Within `accept` (a connection shed to make room) the loop there goes on by itself.
     if (!m_server || m_accepting)
         return;
@@ -152,15 +173,6 @@ void HTTPListener::forget(HTTPConnection* connection)
     // Clients taken from the system while accepting was paused at the share.
     if (m_server->hasPendingConnections())
         accept();
-}
-
-void HTTPListener::idle()
-{
-    if (!m_full || !m_server || m_accepting)
-        return;
-    m_full = false;
-    m_server->resumeAccepting();
-    accept();
 }
 
 } // namespace qb

@@ -35,9 +35,12 @@ public:
         /// The most connections held at once, each a descriptor: the rest of the process's
         /// descriptors stay free for its files, its threads and the display. At this many a new
         /// client displaces the oldest lingering one (answered, only reading away what its client
-        /// still sends), else the oldest idle one (request not whole, nothing unread), so neither
-        /// a flood of idle connections nor clients that go on sending after their answer keep a
-        /// real request out. Nothing: the server's share of the process's open-file limit.
+        /// still sends), else the oldest whose client has stopped taking its answer, else refuses
+        /// the oldest idle one (request not whole, nothing unread, quiet for a moment) with a 503
+        /// that says when to try again, so neither a flood of idle connections nor clients that go
+        /// on sending after their answer, or never read it, keep a real request out, and no request
+        /// that has come goes without a word. Nothing: the server's share of the process's
+        /// open-file limit.
         std::optional<qsizetype> connectionShare;
         /// How long after its answer a connection goes on reading away what the client sends,
         /// whatever the client goes on sending (a client still taking in the answer keeps it
@@ -65,14 +68,19 @@ private:
     void forget(HTTPConnection* connection);
     /// A connection turned idle: accepting goes on if it had stopped for want of an idle one.
     void idle();
-    /// Makes room for one more connection: closes the oldest lingering one, else the oldest idle
-    /// one. False when none is either.
+    /// Accepts again, after a connection ended or may make room, or the system had no
+    /// descriptor to give.
+    void resume();
+    /// Makes room for one more connection: closes the oldest lingering one, else the oldest whose
+    /// client does not take its answer; else refuses the oldest quiet idle one. False when none
+    /// may go yet.
     bool shed();
 
     Respond m_respond;
     Screen m_screen;
     QTcpServer* m_server = nullptr;
-    /// Tries accepting again a while after the system had no descriptor left to give.
+    /// Tries accepting again a while after the system had no descriptor left to give, or after
+    /// none of the connections could make room.
     QTimer* m_retry = nullptr;
     QHash<HTTPConnection*, quint64> m_connections;
     /// By id, which is by age: the oldest first.

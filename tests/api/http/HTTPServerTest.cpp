@@ -127,6 +127,74 @@ int openSockets()
     return count;
 }
 
+/// A 503 that tells the client when to send its request again.
+bool isRefusal(const QByteArray& answer)
+{
+    return answer.startsWith("HTTP/1.1 503 Service Unavailable\r\n") && answer.contains("\r\nRetry-After: 1\r\n")
+        && answer.contains("\"error\": \"unavailable\"");
+}
+
+/// Opens `count` connections to the server in turn; none on failure.
+std::vector<int> connectAll(quint16 port, int count)
+{
+    std::vector<int> sockets;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd >= 0)
+            sockets.push_back(fd);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ADD_FAILURE() << "client " << i << " could not connect: " << std::strerror(errno);
+            for (int open : sockets)
+                ::close(open);
+            return {};
+        }
+    }
+    return sockets;
+}
+
+/// What each of many clients read until the server closed, and the error that ended the reading.
+struct Answers {
+    std::vector<QByteArray> received;
+    std::vector<int> errors;
+    bool allClosed = false;
+};
+
+/// Reads on every socket, without blocking, while the owner thread runs its events, until the
+/// server has closed them all; then closes them.
+Answers readToTheEnd(const std::vector<int>& sockets)
+{
+    Answers answers{std::vector<QByteArray>(sockets.size()), std::vector<int>(sockets.size(), 0)};
+    std::vector<bool> closed(sockets.size(), false);
+    for (int fd : sockets)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    answers.allClosed = spinUntil(
+        [&] {
+            for (std::size_t i = 0; i < sockets.size(); ++i) {
+                char buffer[4096];
+                ssize_t n = 0;
+                while (!closed[i] && (n = ::recv(sockets[i], buffer, sizeof buffer, 0)) > 0)
+                    answers.received[i].append(buffer, n);
+                if (closed[i])
+                    continue;
+                if (n == 0) {
+                    closed[i] = true;
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    closed[i] = true;
+                    answers.errors[i] = errno;
+                }
+            }
+            return std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
+        },
+        60000);
+    for (int fd : sockets)
+        ::close(fd);
+    return answers;
+}
+
 /// Waits on this thread without running its events, as a handler that holds the owner thread does.
 bool spinUntilWithoutEvents(const std::function<bool()>& done, int timeoutMs)
 {
@@ -568,12 +636,13 @@ TEST_F(HTTPServerTest, AtItsShareANewClientDisplacesTheOldestIdleConnection)
     for (const auto& client : idle)
         EXPECT_EQ(client->socket->state(), QAbstractSocket::ConnectedState) << "nothing is displaced below the share";
 
-    // Each newcomer closes the oldest, plainly and without an answer; the rest stay open.
+    // Each newcomer has the oldest refused, with a word that says when to try again; the rest
+    // stay open.
     std::vector<std::unique_ptr<Client>> late;
     for (int i = 0; i < 3; ++i) {
         late.push_back(std::make_unique<Client>(*server.port()));
         ASSERT_TRUE(idle[std::size_t(i)]->waitForClose()) << i;
-        EXPECT_EQ(idle[std::size_t(i)]->received, QByteArray());
+        EXPECT_TRUE(isRefusal(idle[std::size_t(i)]->received)) << i << ": " << idle[std::size_t(i)]->received.constData();
     }
     for (std::size_t i = 3; i < idle.size(); ++i)
         EXPECT_EQ(idle[i]->socket->state(), QAbstractSocket::ConnectedState) << i;
@@ -766,58 +835,98 @@ TEST_F(HTTPServerTest, AnswersAThousandClientsThatAllConnectBeforeSending)
 
     // This thread answers the requests and does not run its event loop while the clients
     // connect and send: every connection is open at once before the first answer.
-    std::vector<int> sockets;
-    const auto closeAll = [&] {
-        for (int fd : sockets)
-            ::close(fd);
-    };
-    for (int i = 0; i < clients; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0) << i;
-        sockets.push_back(fd);
-        if (!connectToLoopback(fd, port)) {
-            closeAll();
-            FAIL() << "client " << i << " could not connect: " << std::strerror(errno);
-        }
-    }
+    const std::vector<int> sockets = connectAll(port, clients);
+    ASSERT_EQ(sockets.size(), std::size_t(clients));
     for (int i = 0; i < clients; ++i) {
         const QByteArray request = "GET /client/" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n";
         EXPECT_EQ(::send(sockets[std::size_t(i)], request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size()) << i;
-        ::fcntl(sockets[std::size_t(i)], F_SETFL, ::fcntl(sockets[std::size_t(i)], F_GETFL) | O_NONBLOCK);
     }
-    std::vector<QByteArray> answers(sockets.size());
-    std::vector<bool> closed(sockets.size(), false);
-    std::vector<int> errors(sockets.size(), 0);
-    const bool allClosed = spinUntil(
-        [&] {
-            for (std::size_t i = 0; i < sockets.size(); ++i) {
-                char buffer[4096];
-                ssize_t n = 0;
-                while (!closed[i] && (n = ::recv(sockets[i], buffer, sizeof buffer, 0)) > 0)
-                    answers[i].append(buffer, n);
-                if (closed[i])
-                    continue;
-                if (n == 0) {
-                    closed[i] = true;
-                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-                    closed[i] = true;
-                    errors[i] = errno;
-                }
-            }
-            return std::all_of(closed.begin(), closed.end(), [](bool c) { return c; });
-        },
-        60000);
-    closeAll();
-    EXPECT_TRUE(allClosed);
+    const Answers answers = readToTheEnd(sockets);
+    EXPECT_TRUE(answers.allClosed);
     int answered = 0;
-    for (std::size_t i = 0; i < answers.size(); ++i) {
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
         // A reset would show as an error here: load is never shed that way.
-        EXPECT_EQ(errors[i], 0) << i << ": " << std::strerror(errors[i]);
-        const bool ok = answers[i].startsWith("HTTP/1.1 200 OK") && answers[i].contains("/client/" + QByteArray::number(qsizetype(i)) + "\"");
-        EXPECT_TRUE(ok) << i << ": " << answers[i].left(40).toStdString();
+        EXPECT_EQ(answers.errors[i], 0) << i << ": " << std::strerror(answers.errors[i]);
+        const bool ok = answers.received[i].startsWith("HTTP/1.1 200 OK")
+            && answers.received[i].contains("/client/" + QByteArray::number(qsizetype(i)) + "\"");
+        EXPECT_TRUE(ok) << i << ": " << answers.received[i].left(40).toStdString();
         answered += ok;
     }
     EXPECT_EQ(answered, clients);
+}
+
+// At its share, a burst of whole requests whose clients all connect before they send: the first
+// taken look idle until their requests arrive, yet each request that comes is answered, or
+// refused with a word, and none is dropped.
+TEST_F(HTTPServerTest, AtItsShareABurstOfWholeRequestsIsAnsweredEveryOne)
+{
+    constexpr qsizetype share = 8;
+    constexpr int clients = 3 * share;
+    server.setLimits({.deadline = std::chrono::minutes(10), .connectionShare = share});
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    const int before = openSockets();
+    const std::vector<int> sockets = connectAll(port, clients);
+    ASSERT_EQ(sockets.size(), std::size_t(clients));
+    // The requests follow once the server has taken its share of the connections, as happens when
+    // many clients connect at once and the first are taken before they have sent a byte.
+    EXPECT_TRUE(spinUntil([&] { return openSockets() >= before + clients + share; }));
+    for (int i = 0; i < clients; ++i) {
+        const QByteArray request = "GET /burst/" + QByteArray::number(i) + " HTTP/1.1\r\n\r\n";
+        // A send the server has already closed against fails here, or shows as a reset below.
+        EXPECT_EQ(::send(sockets[std::size_t(i)], request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size())
+            << i << ": " << std::strerror(errno);
+    }
+    const Answers answers = readToTheEnd(sockets);
+    EXPECT_TRUE(answers.allClosed);
+    for (std::size_t i = 0; i < sockets.size(); ++i) {
+        EXPECT_EQ(answers.errors[i], 0) << i << ": " << std::strerror(answers.errors[i]);
+        const QByteArray& answer = answers.received[i];
+        const bool ok = answer.startsWith("HTTP/1.1 200 OK") && answer.contains("/burst/" + QByteArray::number(qsizetype(i)) + "\"");
+        EXPECT_TRUE(ok || isRefusal(answer)) << i << ": " << answer.left(120).toStdString();
+    }
+}
+
+// A client that never reads its answer, and goes on sending now and then, is kept only for its own
+// sake: at the share what is left of such answers makes room for a request, long before any
+// deadline.
+TEST_F(HTTPServerTest, AtItsShareAnswersTheirClientsDoNotTakeMakeRoom)
+{
+    constexpr qsizetype share = 8;
+    server.setLimits({.deadline = std::chrono::minutes(10), .connectionShare = share, .linger = std::chrono::minutes(10)});
+    // Far more than a small receive buffer and the server's send buffer hold between them.
+    const QByteArray large(1 << 20, 'x');
+    server.setHandler([&](const HTTPRequest& request) {
+        return request.path == "/large" ? HTTPResponse(200, {{"Content-Type", "text/plain"}}, large) : echo(request);
+    });
+    const quint16 port = start();
+    ASSERT_NE(port, 0);
+    // Twice the share: the second half waits for room as the request behind them does.
+    std::vector<int> hoarders;
+    for (int i = 0; i < 2 * share; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        hoarders.push_back(fd);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ASSERT_TRUE(connectToLoopback(fd, port)) << std::strerror(errno);
+        const QByteArray request = "GET /large HTTP/1.1\r\n\r\n";
+        ::send(fd, request.constData(), std::size_t(request.size()), MSG_NOSIGNAL);
+    }
+    Client next(port);
+    next.send("GET /next HTTP/1.1\r\n\r\n");
+    const bool answered = spinUntil([&] {
+        // A byte a tenth of a second from each, never reading: a closed one just fails to send.
+        for (int fd : hoarders)
+            ::send(fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+        QThread::msleep(100);
+        return next.socket->state() == QAbstractSocket::UnconnectedState;
+    });
+    for (int fd : hoarders)
+        ::close(fd);
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(next.received.startsWith("HTTP/1.1 200 OK")) << next.received.left(200).constData();
+    EXPECT_TRUE(next.received.contains("\"path\": \"/next\""));
 }
 
 TEST_F(HTTPServerTest, ReportsAPortInUse)
