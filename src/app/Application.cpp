@@ -179,8 +179,10 @@ struct Services {
     std::unique_ptr<ChordShortcuts> chordShortcuts;
     std::unique_ptr<TutorialController> tutorial;
     std::unique_ptr<StatusItemController> statusItem;
-    X11Pasteboard pasteboard;
-    X11Workspace workspace;
+    // One reading of the server's time serves the clipboard's claims and the activations.
+    std::shared_ptr<X11ServerClock> serverClock = std::make_shared<X11ServerClock>();
+    X11Pasteboard pasteboard{serverClock};
+    X11Workspace workspace{std::make_unique<DesktopEntries>(), serverClock};
     std::unique_ptr<ClipboardMonitor> clipboard;
     X11KeySynthesizer keySynthesizer;
     X11KeyWatcher keyWatcher{[this] { return keySynthesizer.clientBase(); }};

@@ -4,6 +4,7 @@
 #include "store/AppState.h"
 #include "util/AppIdentity.h"
 #include "util/SerialQueue.h"
+#include "util/Text.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -221,9 +222,13 @@ void ClipboardCoordinator::recordText(const Arrival& arrival)
 {
     if (arrival.append && appendToPrevious(arrival.text))
         return;
-    const Entry entry = m_state.recording().record(
+    HistoryRecording& recording = m_state.recording();
+    const bool repeats = recording.entryWithText(*arrival.key).has_value();
+    const Entry entry = recording.record(
         *arrival.key,
         RecordOptions{.formatting = arrival.formatting, .files = arrival.files, .app = arrival.app});
+    if (!repeats)
+        m_madeEntry = MadeEntry{entry.id, arrival.changeTime};
     if (m_state.gathering().collect(arrival.text))
         notify(QStringLiteral("Gathered %1 — the most one run keeps").arg(Gathering::maxItems), Notices::Tone::warning,
                2.5);
@@ -360,6 +365,7 @@ void ClipboardCoordinator::copyChordPressed(std::uint32_t pressTime)
 {
     releaseHeldCopies();
     m_gesturePress = pressTime;
+    m_lastPress = pressTime;
     m_gestureWait.start();
     // The press's copy may have come in before the keyboard told of the press.
     bool held = false;
@@ -396,10 +402,34 @@ void ClipboardCoordinator::releaseHeldCopies()
         recordArrivals();
 }
 
+void ClipboardCoordinator::forgetGestureEntry(const QUuid& joined, const QString& text)
+{
+    const std::optional<Presses> presses = std::exchange(m_joining, std::nullopt);
+    if (!presses || !m_madeEntry || m_madeEntry->id == joined || m_madeEntry->changeTime == 0)
+        return;
+    // Made by a copy whose owner dates from the first press on, up to the end of the join's
+    // window after the second: a copy of the gesture.
+    const std::uint32_t since = m_madeEntry->changeTime - presses->first;
+    if (since > std::uint32_t(presses->second - presses->first) + std::uint32_t(appendWindowMs))
+        return;
+    const std::optional<Entry> made = m_state.recording().entry(m_madeEntry->id);
+    // Left as it is once it is more than that copy: another version, a pin.
+    if (!made || made->isImage() || made->isPinned() || made->versions.size() != 1
+        || !text::canonicallyEqual(made->value(), text))
+        return;
+    m_madeEntry.reset();
+    m_state.clearing().forget(made->id);
+}
+
 void ClipboardCoordinator::appendNextCopy(std::uint32_t secondPress)
 {
     m_gestureWait.stop();
     m_gesturePress.reset();
+    // The gesture's first press is the last told, with the second within the wait of it.
+    m_joining.reset();
+    if (const std::optional<std::uint32_t> first = std::exchange(m_lastPress, std::nullopt);
+        first && *first != 0 && secondPress != 0 && std::uint32_t(secondPress - *first) <= std::uint32_t(gestureWaitMs))
+        m_joining = Presses{*first, secondPress};
     if (!m_state.isRecording()) {
         releaseHeldCopies();
         notify(QStringLiteral("Recording is paused — a copy would not be kept, so there is nothing to append it to"),
@@ -426,13 +456,22 @@ void ClipboardCoordinator::appendNextCopy(std::uint32_t secondPress)
         recordArrivals();
         return;
     }
-    // The application copied on the second press (its copy owns the clipboard from that press's
-    // time on) and that copy was read before the press was told of: it is the one to join. The
-    // difference wraps, so a copy from before the press is far out of the window.
-    if (secondPress != 0 && m_lastCopy && m_lastCopy->changeTime != 0
-        && std::uint32_t(m_lastCopy->changeTime - secondPress) <= std::uint32_t(appendWindowMs)) {
+    // The application's copy of a press of the gesture was read already and taken on its own:
+    // it is the one to join. Its owner dates from the second press on when it was read before
+    // that press was told of; from the first press on, before the second, when the first press
+    // was told of only after its copy was recorded, or the wait for the second ran out (both on
+    // a busy machine). The differences wrap, so a copy from before a press is far out of them.
+    const bool bySecondPress = secondPress != 0 && m_lastCopy && m_lastCopy->changeTime != 0
+                            && std::uint32_t(m_lastCopy->changeTime - secondPress) <= std::uint32_t(appendWindowMs);
+    const bool byFirstPress = !bySecondPress && m_joining && m_lastCopy && m_lastCopy->changeTime != 0
+                           && std::uint32_t(m_lastCopy->changeTime - m_joining->first)
+                                  < std::uint32_t(m_joining->second - m_joining->first);
+    if (bySecondPress || byFirstPress) {
         const LastCopy last = *std::exchange(m_lastCopy, std::nullopt);
         m_appendBy.reset();
+        // The second press copies the selection again: that copy, still to come, is the gesture's.
+        if (byFirstPress)
+            m_gestureRepeat = GestureRepeat{last.text, m_state.now().addMSecs(appendWindowMs)};
         // Still on its way into the history: it is joined when its turn comes instead.
         for (Arrival& arrival : m_arrivals) {
             if (arrival.serial == last.serial) {
@@ -463,6 +502,7 @@ bool ClipboardCoordinator::appendToPrevious(const QString& text)
                Notices::Tone::warning, 2.5);
         return false;
     }
+    forgetGestureEntry(entry->id, text);
     const bool onClipboard = m_services.monitor.write(entry->value());
     if (m_gestureRepeat && m_gestureRepeat->text == text)
         m_gestureRepeat->joined = entry->id;

@@ -164,6 +164,10 @@ private:
     [[nodiscard]] bool madeByGesturePress(std::uint32_t changeTime) const;
     /// Records the copies held back for a double copy that did not come.
     void releaseHeldCopies();
+    /// Once a double copy is joined: the entry a copy of its presses made on its own, recorded
+    /// before the gesture was decided (on a busy machine the keyboard can be told of after the
+    /// copy, or the wait for the second press run out), holding the joined text still, goes.
+    void forgetGestureEntry(const QUuid& joined, const QString& text);
     bool appendToPrevious(const QString& text);
     /// Starts the next waiting walk when none is out.
     void walkNext();
@@ -192,6 +196,23 @@ private:
     /// gesture is decided or `m_gestureWait` runs out.
     std::optional<std::uint32_t> m_gesturePress;
     QTimer m_gestureWait;
+    /// The server's time of the last press told of that may begin a double copy, kept after the
+    /// wait for its gesture runs out: a second press told late is still its gesture's.
+    std::optional<std::uint32_t> m_lastPress;
+    /// The presses of the double copy being joined (their server times), while its join is on
+    /// its way.
+    struct Presses {
+        std::uint32_t first = 0;
+        std::uint32_t second = 0;
+    };
+    std::optional<Presses> m_joining;
+    /// The entry the last text copy recorded on its own made (rather than refreshed), with the
+    /// time the clipboard got that copy's owner.
+    struct MadeEntry {
+        QUuid id;
+        std::uint32_t changeTime = 0;
+    };
+    std::optional<MadeEntry> m_madeEntry;
     /// Both presses of a double copy copy the same selection; once one is joined, the other's
     /// copy, until this deadline, is the same gesture and is not kept.
     struct GestureRepeat {

@@ -60,6 +60,8 @@ public:
 
     /// The history entry with the identifier.
     [[nodiscard]] std::optional<Entry> entry(const QUuid& id) const;
+    /// The entry `record` would refresh for the key's text, if any: none when it would make one.
+    [[nodiscard]] std::optional<QUuid> entryWithText(const TextKey& key) const { return history().index().firstWithText(key); }
     /// The top entry's newest value, unless the history is empty or the top is an image.
     [[nodiscard]] std::optional<QString> newestText() const;
 

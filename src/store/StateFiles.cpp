@@ -162,8 +162,8 @@ StateFiles::StateFiles(AppState& state, std::function<qint64()> steadyClock)
     : m_state(state)
     , m_steadyClock(std::move(steadyClock))
 {
-    for (auto& making : m_making)
-        making = std::make_shared<std::atomic<int>>(replaces);
+    for (FileRecord& record : m_files)
+        record.making = std::make_shared<std::atomic<int>>(replaces);
 }
 
 SerialQueue& StateFiles::historyWriteQueue()
@@ -227,21 +227,22 @@ void StateFiles::findLinksThatCannotBeMade()
     for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory}) {
         if (!DataFile::linksToNothingYet(pathOf(file)))
             continue;
-        m_unmadeLinks[std::size_t(file)] = DataFile::linkThatCannotBeMade(pathOf(file));
-        m_making[std::size_t(file)]->store(onlyMakes);
+        recordOf(file).unmadeLink = DataFile::linkThatCannotBeMade(pathOf(file));
+        recordOf(file).making->store(onlyMakes);
         m_keepsImageFiles = true;
     }
 }
 
 bool StateFiles::readAsNotMadeYet(Saved file, DataFile::Read::Status status)
 {
-    if (m_making[std::size_t(file)]->load() != onlyMakes)
+    FileRecord& record = recordOf(file);
+    if (record.making->load() != onlyMakes)
         return status == DataFile::Read::Status::missing;
     if (status != DataFile::Read::Status::read)
         return true;
     // Made meanwhile, and read: the program's to replace like any file it read.
-    m_unmadeLinks[std::size_t(file)].reset();
-    m_making[std::size_t(file)]->store(replaces);
+    record.unmadeLink.reset();
+    record.making->store(replaces);
     return false;
 }
 
@@ -251,7 +252,7 @@ void StateFiles::tellLinksThatCannotBeMade()
     // once here, with why: the notice of the first failed save would say less, so it is not
     // given as well.
     for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory}) {
-        const std::optional<QString>& why = m_unmadeLinks[std::size_t(file)];
+        const std::optional<QString>& why = recordOf(file).unmadeLink;
         if (!why)
             continue;
         // What it costs first: a notice too short for a long path still says that.
@@ -260,7 +261,7 @@ void StateFiles::tellLinksThatCannotBeMade()
         if (file == Saved::config && !m_state.settings().hasReviewedRetention)
             line += ConfigFile::retentionWaitsNote;
         tell(line);
-        m_toldAtLaunch[std::size_t(file)] = true;
+        recordOf(file).toldAtLaunch = true;
     }
     // The vault's public key is written by the secret store, when a secret value is first set;
     // until it can be made no value can be sealed, and the user hears of it here with the rest.
@@ -318,7 +319,7 @@ void StateFiles::loadConfig()
     const bool notMadeYet = readAsNotMadeYet(Saved::config, file.status);
     if (file.status != DataFile::Read::Status::read) {
         Settings settings;
-        if (notMadeYet && m_making[std::size_t(Saved::config)]->load() == onlyMakes) {
+        if (notMadeYet && recordOf(Saved::config).making->load() == onlyMakes) {
             // A link to no file may yet lead to the user's, with the periods they chose, whatever
             // keeps it from being read now: nothing expires on guessed periods, and no one is
             // onboarded.
@@ -330,7 +331,7 @@ void StateFiles::loadConfig()
             // Something is there that may yet be read once the fault is mended: start as a
             // first run would, but onboard no one, expire nothing and never write over it.
             settings.hasReviewedRetention = false;
-            m_heldBack[std::size_t(Saved::config)] = true;
+            recordOf(Saved::config).heldBack = true;
             m_keepsImageFiles = true;
             const QString summary = ConfigFile::unreadableSummary + ConfigFile::retentionWaitsNote;
             say(summary);
@@ -371,7 +372,7 @@ void StateFiles::keepDamagedConfig(const QByteArray& bytes, const QString& summa
         m_state.setLoadWarning(AppState::LoadWarning{summary, QUrl::fromLocalFile(copy)});
         return;
     }
-    m_heldBack[std::size_t(Saved::config)] = true;
+    recordOf(Saved::config).heldBack = true;
     say(QStringLiteral("could not keep a copy of config.json as %1: %2").arg(QFileInfo(copy).fileName(), failure));
     say(summary + ConfigFile::heldBackNote);
     m_state.setLoadWarning(AppState::LoadWarning{summary + ConfigFile::heldBackNote, std::nullopt});
@@ -408,7 +409,7 @@ void StateFiles::readShellHistoryFile()
     if (copy) {
         tell(emptyShellHistorySummary + keptCopyNote.arg(*copy));
     } else {
-        m_heldBack[std::size_t(Saved::shellHistory)] = true;
+        recordOf(Saved::shellHistory).heldBack = true;
         tell(emptyShellHistorySummary + heldBackShellHistoryNote);
     }
 }
@@ -452,7 +453,7 @@ void StateFiles::readHistoryFile()
     if (copy) {
         tell(summary + keptCopyNote.arg(*copy));
     } else {
-        m_heldBack[std::size_t(Saved::history)] = true;
+        recordOf(Saved::history).heldBack = true;
         tell(summary + heldBackHistoryNote);
     }
     if (reading)
@@ -497,7 +498,7 @@ void StateFiles::startSaving()
     // Each subscription hears the current value at once, so every file is rewritten once
     // shortly after start-up: that is what first creates "config.json" after a first run.
     const auto restartConfig = [this] {
-        m_changedSinceStart[std::size_t(Saved::config)] = true;
+        recordOf(Saved::config).changedSinceStart = true;
         m_configSaveTimer->start();
     };
     for (auto changed : {&AppState::settingsChanged, &AppState::actionsChanged, &AppState::actionFoldersChanged,
@@ -505,15 +506,16 @@ void StateFiles::startSaving()
                          &AppState::abbreviationsChanged, &AppState::variablesChanged, &AppState::themesChanged})
         subscribe(&m_state, changed, &m_state, restartConfig);
     subscribe(&m_state, &AppState::historyChanged, &m_state, [this] {
-        m_changedSinceStart[std::size_t(Saved::history)] = true;
+        recordOf(Saved::history).changedSinceStart = true;
         m_historySaveTimer->start(int(m_historySchedule.changed(m_steadyClock())));
     });
     subscribe(&m_state, &AppState::shellHistoryChanged, &m_state, [this] {
-        m_changedSinceStart[std::size_t(Saved::shellHistory)] = true;
+        recordOf(Saved::shellHistory).changedSinceStart = true;
         m_shellHistorySaveTimer->start();
     });
     // The subscriptions' first calls were what the files hold already.
-    m_changedSinceStart = {};
+    for (FileRecord& record : m_files)
+        record.changedSinceStart = false;
 }
 
 namespace {
@@ -550,7 +552,7 @@ struct StateFiles::ConfigWrite {
 
 void StateFiles::saveConfig(bool synchronously)
 {
-    if (!m_loaded || m_heldBack[std::size_t(Saved::config)])
+    if (!m_loaded || isHeldBack(Saved::config))
         return;
     // Copying the lists shares their strings; the encoding, which reads every one, happens on
     // the queue.
@@ -595,7 +597,7 @@ void StateFiles::saveConfig(bool synchronously)
     auto write = std::make_shared<const ConfigWrite>(ConfigWrite{std::move(config), serial, outcome, stamp});
     m_configOnItsWay = write;
     configWriteQueue().post([write = std::move(write), path = configPath(), outcome, stamp, alive, serial,
-                             making = m_making[std::size_t(Saved::config)]] {
+                             making = recordOf(Saved::config).making] {
         QByteArray bytes;
         try {
             bytes = write->config.encoded();
@@ -644,7 +646,7 @@ void StateFiles::configSaveFinished(quint64 serial, const std::optional<QString>
 
 void StateFiles::saveHistory(bool synchronously)
 {
-    if (!m_loaded || m_heldBack[std::size_t(Saved::history)])
+    if (!m_loaded || isHeldBack(Saved::history))
         return;
     const quint64 revision = m_state.historyRevision();
     if (synchronously && m_historyRevisionAsked == revision && m_lastHistoryOutcome) {
@@ -666,7 +668,7 @@ void StateFiles::saveHistory(bool synchronously)
     const quint64 serial = ++m_historySaves;
     const QList<Entry> snapshot = m_state.historySnapshot();
     historyWriteQueue().post([snapshot, path = historyPath(), outcome, alive, serial,
-                              making = m_making[std::size_t(Saved::history)]] {
+                              making = recordOf(Saved::history).making] {
         if (leavesFileAlone(*making, path)) {
             *outcome = unreadFileThere;
         } else {
@@ -722,7 +724,7 @@ void StateFiles::historySaveFinished(quint64 serial, const QList<Entry>& written
 
 void StateFiles::whenHistoryWritten(std::function<void(const QList<Entry>& written)> then)
 {
-    if (!m_loaded || m_heldBack[std::size_t(Saved::history)]) {
+    if (!m_loaded || isHeldBack(Saved::history)) {
         then(m_state.historySnapshot());
         return;
     }
@@ -732,10 +734,10 @@ void StateFiles::whenHistoryWritten(std::function<void(const QList<Entry>& writt
 
 void StateFiles::saveShellHistory()
 {
-    if (!m_loaded || m_heldBack[std::size_t(Saved::shellHistory)])
+    if (!m_loaded || isHeldBack(Saved::shellHistory))
         return;
     QString failure;
-    std::atomic<int>& making = *m_making[std::size_t(Saved::shellHistory)];
+    std::atomic<int>& making = *recordOf(Saved::shellHistory).making;
     bool written = false;
     if (leavesFileAlone(making, shellHistoryPath()))
         failure = unreadFileThere;
@@ -746,30 +748,29 @@ void StateFiles::saveShellHistory()
 
 void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
 {
-    const std::size_t index = std::size_t(file);
-    if (m_making[index]->load() == leavesAlone) {
+    FileRecord& record = recordOf(file);
+    if (record.making->load() == leavesAlone) {
         holdBackFoundFile(file);
         return;
     }
-    bool& failing = m_failing[index];
     if (!failure) {
-        if (!failing)
+        if (!record.failing)
             return;
-        failing = false;
+        record.failing = false;
         // Made at last: a later failure of this file is news again.
-        m_toldAtLaunch[index] = false;
-        m_unmadeLinks[index].reset();
+        record.toldAtLaunch = false;
+        record.unmadeLink.reset();
         afterFailuresEnded();
         return;
     }
-    failing = true;
-    m_failures[index] = *failure;
+    record.failing = true;
+    record.failure = *failure;
     if (m_retryTimer && !m_retryTimer->isActive()) {
         m_retryTimer->start(m_retryDelayMs);
         m_retryDelayMs = std::min(m_retryDelayMs * 2, saveRetryLongestDelayMs);
     }
     // A failure told at launch is not told again, and keeps no other file's quiet.
-    if (m_toldAtLaunch[index] || m_toldSaveFailure)
+    if (record.toldAtLaunch || m_toldSaveFailure)
         return;
     m_toldSaveFailure = true;
     // One full disk fails every file: the user hears of it once, not once a file or a retry.
@@ -784,20 +785,17 @@ void StateFiles::saveFinished(Saved file, const std::optional<QString>& failure)
 
 void StateFiles::afterFailuresEnded()
 {
-    const auto failingUntold = [this] {
-        for (std::size_t i = 0; i < m_failing.size(); ++i)
-            if (m_failing[i] && !m_toldAtLaunch[i])
-                return true;
-        return false;
-    };
-    const bool anyFailing = std::find(m_failing.begin(), m_failing.end(), true) != m_failing.end();
+    const bool failingUntold = std::any_of(m_files.begin(), m_files.end(),
+                                           [](const FileRecord& record) { return record.failing && !record.toldAtLaunch; });
+    const bool anyFailing =
+        std::any_of(m_files.begin(), m_files.end(), [](const FileRecord& record) { return record.failing; });
     if (!anyFailing) {
         if (m_retryTimer)
             m_retryTimer->stop();
         m_retryDelayMs = saveRetryFirstDelayMs;
     }
     // The spell of failures the user heard of is over once only files told at launch still fail.
-    if (!m_toldSaveFailure || failingUntold())
+    if (!m_toldSaveFailure || failingUntold)
         return;
     if (!anyFailing)
         qWarning().noquote() << QStringLiteral("Quillbarrow: saving works again; every file is saved");
@@ -806,13 +804,13 @@ void StateFiles::afterFailuresEnded()
 
 void StateFiles::holdBackFoundFile(Saved file)
 {
-    const std::size_t index = std::size_t(file);
-    if (m_heldBack[index])
+    FileRecord& record = recordOf(file);
+    if (record.heldBack)
         return;
-    m_heldBack[index] = true;
-    m_unmadeLinks[index].reset();
-    m_toldAtLaunch[index] = false;
-    m_failing[index] = false;
+    record.heldBack = true;
+    record.unmadeLink.reset();
+    record.toldAtLaunch = false;
+    record.failing = false;
     const QString line = QStringLiteral("%1 now leads to a file Quillbarrow did not read at start, so that file is "
                                         "left as it is. %2 are kept only while Quillbarrow runs.")
                              .arg(fileName(file), keptWhat(file));
@@ -825,7 +823,7 @@ QStringList StateFiles::heldBackWithChanges() const
 {
     QStringList out;
     for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory})
-        if (isHeldBack(file) && m_changedSinceStart[std::size_t(file)])
+        if (isHeldBack(file) && recordOf(file).changedSinceStart)
             out.append(fileName(file));
     return out;
 }
@@ -835,7 +833,7 @@ QStringList StateFiles::unsaved() const
     QStringList out;
     for (const Saved file : {Saved::config, Saved::history, Saved::shellHistory})
         if (isFailing(file))
-            out.append(QStringLiteral("%1 (%2)").arg(fileName(file), m_failures[std::size_t(file)]));
+            out.append(QStringLiteral("%1 (%2)").arg(fileName(file), recordOf(file).failure));
     return out;
 }
 

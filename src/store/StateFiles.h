@@ -114,7 +114,7 @@ public:
 
     /// Whether the last save of the file failed: the file holds what it held before, and the
     /// save is to be tried again.
-    [[nodiscard]] bool isFailing(Saved file) const { return m_failing[std::size_t(file)]; }
+    [[nodiscard]] bool isFailing(Saved file) const { return recordOf(file).failing; }
     /// The files whose last save failed, each named with why ("history.json (No space left on
     /// device)"): what they hold is behind the state.
     [[nodiscard]] QStringList unsaved() const;
@@ -123,7 +123,7 @@ public:
     /// those changes are lost at quitting.
     [[nodiscard]] QStringList heldBackWithChanges() const;
     /// Whether nothing is written to the file in this run.
-    [[nodiscard]] bool isHeldBack(Saved file) const { return m_heldBack[std::size_t(file)]; }
+    [[nodiscard]] bool isHeldBack(Saved file) const { return recordOf(file).heldBack; }
 
     /// What the user is told at launch of "history.json" and "shell-history.json" when they
     /// could not be read whole, in that order, then of each file that is a link to a file that
@@ -182,8 +182,6 @@ private:
     QTimer* m_historySaveTimer = nullptr;
     QTimer* m_shellHistorySaveTimer = nullptr;
     QTimer* m_retryTimer = nullptr;
-    std::array<bool, 3> m_failing{};
-    std::array<QString, 3> m_failures;
     quint64 m_configSaves = 0;
     quint64 m_configSaveAnswered = 0;
     quint64 m_historySaves = 0;
@@ -209,23 +207,34 @@ private:
     std::shared_ptr<StateFiles*> m_alive = std::make_shared<StateFiles*>(this);
     QStringList m_launchWarnings;
     SaveSchedule m_historySchedule{historySaveDelayMs, historySaveLongestWaitMs};
-    /// Set for a file that is there but was not read whole and of which no copy could be kept,
-    /// or that a link made in the run leads to: saving would destroy what the user may still
-    /// recover, so nothing is written to it in this run.
-    std::array<bool, 3> m_heldBack{};
-    /// Why each file that is a link to a file that cannot be made cannot be made, as found at
-    /// launch; such a file is read as not there yet and written once it can be made.
-    std::array<std::optional<QString>, 3> m_unmadeLinks;
-    /// Whether a file's failure to save was told at launch, until it is saved: its failures are
-    /// not told again, and tell nothing of another file's.
-    std::array<bool, 3> m_toldAtLaunch{};
-    /// For each file, whether its writes may only make it: one not there at launch behind a
-    /// link must not replace a file that turns up there (once the link is mended, or as a sync
-    /// fills its folder), which the program never read. Read and set by the writes on their queues.
-    std::array<std::shared_ptr<std::atomic<int>>, 3> m_making;
-    /// Whether what each file holds changed since loading was over: a file held back loses
-    /// those changes at quitting.
-    std::array<bool, 3> m_changedSinceStart{};
+    /// What is known of one of the files.
+    struct FileRecord {
+        /// Whether its last save failed: it holds what it held before, and the save is to be
+        /// tried again; and why it failed.
+        bool failing = false;
+        QString failure = {};
+        /// Set for a file that is there but was not read whole and of which no copy could be
+        /// kept, or that a link made in the run leads to: saving would destroy what the user may
+        /// still recover, so nothing is written to it in this run.
+        bool heldBack = false;
+        /// Why it is a link to a file that cannot be made, as found at launch; such a file is
+        /// read as not there yet and written once it can be made.
+        std::optional<QString> unmadeLink = std::nullopt;
+        /// Whether its failure to save was told at launch, until it is saved: its failures are
+        /// not told again, and tell nothing of another file's.
+        bool toldAtLaunch = false;
+        /// Whether its writes may only make it: one not there at launch behind a link must not
+        /// replace a file that turns up there (once the link is mended, or as a sync fills its
+        /// folder), which the program never read. Read and set by the writes on their queues.
+        std::shared_ptr<std::atomic<int>> making = nullptr;
+        /// Whether what it holds changed since loading was over: a file held back loses those
+        /// changes at quitting.
+        bool changedSinceStart = false;
+    };
+    /// One record a file, in the order of `Saved`.
+    std::array<FileRecord, 3> m_files;
+    [[nodiscard]] FileRecord& recordOf(Saved file) { return m_files[std::size_t(file)]; }
+    [[nodiscard]] const FileRecord& recordOf(Saved file) const { return m_files[std::size_t(file)]; }
     bool m_keepsImageFiles = false;
     std::vector<std::function<void(const QList<Entry>&)>> m_afterHistoryWritten;
 };

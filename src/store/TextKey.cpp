@@ -4,11 +4,14 @@
 
 #include <QHashFunctions>
 
+#include <atomic>
 #include <optional>
 
 namespace qb {
 
 namespace {
+
+std::atomic<TextKey::MadeWatch> madeWatch{nullptr};
 
 bool sameBuffer(const QString& a, const QString& b)
 {
@@ -32,6 +35,13 @@ std::optional<bool> verdict(const QString& canonical, const std::vector<std::pai
 TextKey::TextKey(const QString& value)
     : m_value(value), m_canonical(text::canonical(value)), m_hash(qHash(QStringView(m_canonical), QHashSeed::globalSeed()))
 {
+    if (const MadeWatch watch = madeWatch.load(std::memory_order_relaxed))
+        watch(m_value);
+}
+
+void TextKey::setMadeWatch(MadeWatch watch)
+{
+    madeWatch.store(watch, std::memory_order_relaxed);
 }
 
 bool TextKey::isOf(const QString& text) const

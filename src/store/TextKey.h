@@ -37,6 +37,11 @@ public:
     /// The key without its verdicts, as it is filed.
     [[nodiscard]] TextKey filed() const;
 
+    /// Called with the text of every key made from then on, on the thread that makes it (none:
+    /// nothing is called): tests see by it where keys are made.
+    using MadeWatch = void (*)(const QString& value);
+    static void setMadeWatch(MadeWatch watch);
+
 private:
     QString m_value;
     QString m_canonical;

@@ -1,11 +1,24 @@
 #include "app/PlatformChoice.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 using namespace qb;
 using platformChoice::Choice;
+
+namespace qb::platformChoice {
+/// Lets GoogleTest show a choice as the platform taken and the line said.
+void PrintTo(const Choice& choice, std::ostream* out)
+{
+    *out << "platform ";
+    ::PrintTo(choice.platform, out);
+    *out << ", line ";
+    ::PrintTo(choice.line, out);
+}
+} // namespace qb::platformChoice
 
 namespace {
 

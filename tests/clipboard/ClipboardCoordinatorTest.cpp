@@ -21,6 +21,30 @@
 using namespace qb;
 using namespace qbtest;
 
+// Readable failure messages for the records these tests compare.
+namespace qb {
+void PrintTo(SoundEvent event, std::ostream* out)
+{
+    *out << json::rawValue(event).toStdString();
+}
+
+void PrintTo(const ListProgress& progress, std::ostream* out)
+{
+    *out << "element " << progress.position << " of [" << progress.elements.join(QStringLiteral(", ")).toStdString()
+         << ']';
+}
+
+void PrintTo(const Formatting& formatting, std::ostream* out)
+{
+    *out << '{';
+    for (const auto& [type, bytes] : formatting.shapes) {
+        *out << ' ' << type.toStdString() << ": ";
+        ::PrintTo(bytes, out);
+    }
+    *out << " }";
+}
+} // namespace qb
+
 namespace {
 
 using Tone = Notices::Tone;
@@ -471,6 +495,70 @@ TEST_F(ClipboardCoordinatorTest, ADoubleCopyLeavesOneEntryTheJoinedOneWhateverOr
         EXPECT_EQ(clipboardText(), "before\nselected");
         EXPECT_EQ(lastNotice(), (Shown{"Appended to the copy before it — both are on the clipboard", Tone::plain, 2.5}));
         EXPECT_EQ(std::count(sounds.begin(), sounds.end(), SoundEvent::trigger), 0);
+        at += 5000;
+    }
+}
+
+// On a busy machine the gesture can be decided after its first copy was recorded on its own: the
+// keyboard tells of the first press after that copy, or the wait for the second press runs out
+// before it is told of. The join still leaves one entry, the joined one; an entry of the selection
+// from before the gesture stays.
+TEST_F(ClipboardCoordinatorTest, ADoubleCopyDecidedAfterItsFirstCopyWasRecordedLeavesOneEntry)
+{
+    enum FirstCopy { recordedBeforeThePress, recordedWhenTheWaitRanOut };
+    enum SecondCopy { readAfterTheSecondPress, readBeforeTheSecondPress };
+    struct Case {
+        const char* what;
+        FirstCopy first;
+        SecondCopy second;
+        bool selectionKeptBefore = false;
+    };
+    std::uint32_t at = 1000;
+    for (const Case& c : {Case{"first press told late, second copy after", recordedBeforeThePress, readAfterTheSecondPress},
+                          Case{"first press told late, second copy before", recordedBeforeThePress, readBeforeTheSecondPress},
+                          Case{"the wait ran out, second copy after", recordedWhenTheWaitRanOut, readAfterTheSecondPress},
+                          Case{"the wait ran out, second copy before", recordedWhenTheWaitRanOut, readBeforeTheSecondPress},
+                          Case{"an entry of the selection from before", recordedBeforeThePress, readAfterTheSecondPress, true}}) {
+        SCOPED_TRACE(c.what);
+        state->setHistory({});
+        if (c.selectionKeptBefore) {
+            pasteboard.setChangeTime(at - 900);
+            copy(QStringLiteral("selected"));
+        }
+        pasteboard.setChangeTime(at - 600);
+        copy(QStringLiteral("before"));
+        settle();
+
+        pasteboard.setChangeTime(at);
+        if (c.first == recordedBeforeThePress) {
+            copy(QStringLiteral("selected"));
+            settle();
+            coordinator.copyChordPressed(at);
+        } else {
+            coordinator.copyChordPressed(at);
+            handOver(QStringLiteral("selected"));
+            // The wait for the second press runs out.
+            ASSERT_TRUE(spinUntil([&] { return historyValues().size() == 2; }, 5000));
+        }
+        ASSERT_EQ(historyValues().front(), "selected") << "the first copy was not recorded on its own";
+
+        pasteboard.setChangeTime(at + 200);
+        if (c.second == readBeforeTheSecondPress) {
+            handOver(QStringLiteral("selected"));
+            readAll();
+            coordinator.appendNextCopy(at + 200);
+        } else {
+            coordinator.appendNextCopy(at + 200);
+            settle();
+            EXPECT_EQ(historyValues().front(), "before\nselected") << "the join waited for the second copy";
+            handOver(QStringLiteral("selected"));
+        }
+        settle();
+        const QStringList expected = c.selectionKeptBefore ? QStringList{"before\nselected", "selected"}
+                                                           : QStringList{"before\nselected"};
+        EXPECT_EQ(historyValues(), expected);
+        EXPECT_EQ(state->history().front().versions.size(), 2);
+        EXPECT_EQ(clipboardText(), "before\nselected");
         at += 5000;
     }
 }

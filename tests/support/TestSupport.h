@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <ostream>
 
@@ -170,4 +172,34 @@ rlim_t raisedOpenFileLimit();
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+// A string literal compared with a QString is shown as the text it holds, not as its address.
+namespace testing::internal {
+template <> class FormatForComparison<const char*, QString> {
+public:
+    static std::string Format(const char* value) { return ::testing::PrintToString(value); }
+};
+template <> class FormatForComparison<char*, QString> {
+public:
+    static std::string Format(const char* value) { return ::testing::PrintToString(value); }
+};
+} // namespace testing::internal
+
+/// Shows a QByteArray as the text it holds, with the bytes that are no printable ASCII escaped.
+inline void PrintTo(const QByteArray& bytes, std::ostream* out)
+{
+    *out << '"';
+    for (const char byte : bytes) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (code == '"' || code == '\\')
+            *out << '\\' << byte;
+        else if (code >= 0x20 && code < 0x7f)
+            *out << byte;
+        else {
+            static constexpr char digits[] = "0123456789abcdef";
+            *out << "\\x" << digits[code >> 4] << digits[code & 0xf];
+        }
+    }
+    *out << '"';
 }

@@ -319,9 +319,10 @@ std::size_t fingerprintOf(const Pasteboard::Snapshot& snapshot)
 
 } // namespace
 
-X11Pasteboard::X11Pasteboard(QObject* parent)
+X11Pasteboard::X11Pasteboard(std::shared_ptr<X11ServerClock> clock, QObject* parent)
     : QObject(parent), m_clipboard(QGuiApplication::clipboard()),
       m_token(QUuid::createUuid().toByteArray(QUuid::WithoutBraces)),
+      m_clock(std::move(clock)),
       m_waylandSession(qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -641,7 +642,7 @@ bool X11Pasteboard::takeClipboardNow(const QMimeData* written)
     xcb_connection_t* connection = xcbConnection();
     if (!connection || m_qtWindow == 0)
         return false;
-    const std::uint32_t now = m_clock.now();
+    const std::uint32_t now = m_clock->now();
     if (now == XCB_CURRENT_TIME)
         return false;
     xcb_set_selection_owner(connection, m_qtWindow, m_clipboardAtom, now);

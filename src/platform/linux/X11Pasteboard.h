@@ -33,7 +33,10 @@ public:
     /// The private target of own writes.
     static inline const QString ownWriteFormat = QStringLiteral("application/x-quillbarrow-own-write");
 
-    explicit X11Pasteboard(QObject* parent = nullptr);
+    /// `clock` reads the server's time for a claim dated later than Qt's; the workspace's
+    /// activations may share it.
+    explicit X11Pasteboard(std::shared_ptr<X11ServerClock> clock = std::make_shared<X11ServerClock>(),
+                           QObject* parent = nullptr);
     ~X11Pasteboard() override;
 
     [[nodiscard]] qint64 changeCount() const override { return m_changeCount; }
@@ -105,7 +108,7 @@ private:
     /// The clipboard was taken by `takeClipboardNow`, later than Qt dates its claim.
     bool m_claimedHere = false;
     /// The server's time now, for a claim dated later than Qt's.
-    X11ServerClock m_clock;
+    std::shared_ptr<X11ServerClock> m_clock;
     /// The window that owns the clipboard since the last change, and the one before it.
     std::uint32_t m_changeOwner = 0;
     std::uint32_t m_previousOwner = 0;

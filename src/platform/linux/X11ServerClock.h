@@ -9,7 +9,8 @@ namespace qb {
 /// The X server's time now, read by touching a property on a connection and window of its own,
 /// made at the first reading: what a request stamped with it says happened "now" for the
 /// server, where the time of the last event a connection handled may be older than another
-/// client's latest action.
+/// client's latest action. The program keeps one, which the clipboard and the workspace share,
+/// and reads it on the main thread only.
 class X11ServerClock {
 public:
     X11ServerClock() = default;

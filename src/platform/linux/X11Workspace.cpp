@@ -45,8 +45,9 @@ quint32 firstValue(const xcb_get_property_reply_t* reply)
 
 } // namespace
 
-X11Workspace::X11Workspace(std::unique_ptr<DesktopEntries> entries, QObject* parent)
-    : Workspace(parent), m_entries(std::move(entries))
+X11Workspace::X11Workspace(std::unique_ptr<DesktopEntries> entries, std::shared_ptr<X11ServerClock> clock,
+                           QObject* parent)
+    : Workspace(parent), m_entries(std::move(entries)), m_clock(std::move(clock))
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection())
@@ -183,7 +184,7 @@ void X11Workspace::activateWindow(quint32 window)
         message.window = window;
         message.type = m_activeAtom;
         message.data.data32[0] = 2; // from a pager: window managers honour it
-        message.data.data32[1] = m_clock.now();
+        message.data.data32[1] = m_clock->now();
         xcb_send_event(m_connection, 0, m_root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&message));
     } else {

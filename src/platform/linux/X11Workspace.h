@@ -20,7 +20,9 @@ namespace qb {
 class X11Workspace : public Workspace, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
+    /// `clock` reads the server's time for activations; the clipboard's claims may share it.
     explicit X11Workspace(std::unique_ptr<DesktopEntries> entries = std::make_unique<DesktopEntries>(),
+                          std::shared_ptr<X11ServerClock> clock = std::make_shared<X11ServerClock>(),
                           QObject* parent = nullptr);
     ~X11Workspace() override;
 
@@ -69,7 +71,7 @@ private:
     std::optional<Application> m_last;
     /// Activations are stamped with the server's time now: the window manager refuses those
     /// stamped older than the user's last action.
-    X11ServerClock m_clock;
+    std::shared_ptr<X11ServerClock> m_clock;
 };
 
 } // namespace qb

@@ -245,7 +245,7 @@ TEST(TutorialCardTest, TheKeyboardReachesTheCardsLinksAndClosesTheLastCard)
     faces << controller.model()->title();
     // A space would press "Close" on a card that had taken the keyboard.
     for (const QString& key : {QStringLiteral("x"), QStringLiteral(" "), QStringLiteral("y")}) {
-        QTest::qWait(30);
+        qbtest::spinFor(qbtest::scaledTimeout(30));
         QTest::keyClicks(field, key);
         typed += key;
     }

@@ -364,7 +364,7 @@ TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboa
     // no release came: found while the panel waits for the release, and it goes.
     showWithChordHeld(400);
     ASSERT_TRUE(loseKeyboardTo(other));
-    qbtest::spinFor(3 * OverlayController::releaseCheckMs);
+    qbtest::spinFor(qbtest::scaledTimeout(3 * OverlayController::releaseCheckMs));
     EXPECT_TRUE(controller->isVisible()) << "hidden while the key is still down";
     hotKeys.loseRelease();
     EXPECT_TRUE(qbtest::spinUntil([&] { return !controller->isVisible(); }, 5000));
@@ -391,7 +391,7 @@ TEST_F(OverlayControllerTest, ALostReleaseLetsTheOverlayHideWhenItLosesTheKeyboa
     hotKeys.releaseOnItsWay = true;
     hotKeys.loseRelease();
     EXPECT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive(); }, 5000));
-    qbtest::spinFor(2 * OverlayController::lateReleaseMs);
+    qbtest::spinFor(qbtest::scaledTimeout(2 * OverlayController::lateReleaseMs));
     EXPECT_TRUE(controller->isVisible());
 }
 
@@ -415,7 +415,7 @@ TEST_F(OverlayControllerTest, F6TwiceDuringTheTutorialLeavesTheOverlayShownWithI
     for (const Qt::Key back : {Qt::Key_F6, Qt::Key_Escape}) {
         QTest::keyClick(controller->panel(), Qt::Key_F6);
         ASSERT_TRUE(qbtest::spinUntil([&] { return QGuiApplication::focusWindow() == card; })) << "F6 did not reach the card";
-        QTest::qWait(50);
+        qbtest::spinFor(qbtest::scaledTimeout(50));
         EXPECT_TRUE(controller->isVisible()) << "the overlay went as its card took the keyboard";
         QTest::keyClick(card, back);
         ASSERT_TRUE(qbtest::spinUntil([&] { return controller->panel()->isActive() && focusedName() == "searchField"; }))
@@ -469,7 +469,7 @@ TEST_F(OverlayControllerTest, ACtrlDragWritesThePositionOnceAndAClickNever)
     mouse(QEvent::MouseButtonRelease, {50, 50}, Qt::NoModifier, Qt::NoButton);
     mouse(QEvent::MouseButtonPress, {50, 50}, Qt::ControlModifier);
     mouse(QEvent::MouseButtonRelease, {50, 50}, Qt::ControlModifier, Qt::NoButton);
-    qbtest::spinFor(20);
+    qbtest::spinFor(qbtest::scaledTimeout(20));
     EXPECT_EQ(writes, 0);
 
     mouse(QEvent::MouseButtonPress, {50, 50}, Qt::ControlModifier);
@@ -479,12 +479,13 @@ TEST_F(OverlayControllerTest, ACtrlDragWritesThePositionOnceAndAClickNever)
         QMouseEvent move(QEvent::MouseMove, QPointF(global - controller->panel()->position()), QPointF(global),
                          Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
         QCoreApplication::sendEvent(controller->panel(), &move);
-        qbtest::spinFor(5);
+        qbtest::spinFor(qbtest::scaledTimeout(5));
     }
     EXPECT_EQ(writes, 0);
     EXPECT_EQ(controller->panel()->position(), QPoint(440, 198));
     mouse(QEvent::MouseButtonRelease, {50, 50}, Qt::ControlModifier, Qt::NoButton);
-    qbtest::spinFor(20);
+    EXPECT_TRUE(qbtest::spinUntil([&] { return writes == 1; }));
+    qbtest::spinFor(qbtest::scaledTimeout(20));
     EXPECT_EQ(writes, 1);
     ASSERT_TRUE(state->settings().overlayPosition);
     EXPECT_EQ(*state->settings().overlayPosition, (Settings::OverlayPosition{440, 900 - 198 - 460}));
@@ -545,11 +546,11 @@ TEST_F(OverlayControllerTest, FocusFollowsThePage)
     for (const OverlayModel::Mode& mode : {OverlayModel::Mode::filtering(), OverlayModel::Mode::history(entry),
                                            OverlayModel::Mode::editing(entry), OverlayModel::Mode::previewing(OverlayRow::item(entry))}) {
         model.setMode(mode);
-        qbtest::spinFor(10);
+        qbtest::spinFor(qbtest::scaledTimeout(10));
         EXPECT_NE(focusedName(), "searchField") << controller->frame().page().toStdString();
         // A focus request on another page does nothing.
         model.requestFocus();
-        qbtest::spinFor(10);
+        qbtest::spinFor(qbtest::scaledTimeout(10));
         EXPECT_NE(focusedName(), "searchField") << controller->frame().page().toStdString();
         model.setMode(OverlayModel::Mode::browse());
         EXPECT_TRUE(qbtest::spinUntil([&] { return focusedName() == "searchField"; }));

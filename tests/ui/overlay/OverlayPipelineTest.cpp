@@ -14,7 +14,11 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
+
+#include <atomic>
 
 using namespace qb;
 using namespace qbtest;
@@ -254,18 +258,32 @@ TEST_F(OverlayPipelineTest, AResultIsWrittenRecordedAndPastedIntoThePreviousAppl
     EXPECT_EQ(workspace.activated, QList<Workspace::Application>{*previous});
 }
 
-// The result's key for the history is made beside the evaluation: a result canonically equal to
-// an entry (here decomposed, the entry composed) still refreshes that entry rather than adding one.
+// The result's key for the history is made beside the evaluation, never on the main thread: a
+// result canonically equal to an entry (here decomposed, the entry composed) still refreshes that
+// entry rather than adding one.
 TEST_F(OverlayPipelineTest, AResultEqualToAnEntryRefreshesIt)
 {
     const QString composed = QStringLiteral("caf\u00e9");
     state->setHistory({textEntry(QStringLiteral("hello"), clock), textEntry(composed, clock.addSecs(-60))});
     const QUuid cafe = state->history().back().id;
+    // Where the keys of the result's text are made, from here on.
+    static std::atomic<int> madeOnMain;
+    static std::atomic<int> madeElsewhere;
+    madeOnMain = 0;
+    madeElsewhere = 0;
+    TextKey::setMadeWatch([](const QString& value) {
+        if (value != QStringLiteral("cafe\u0301"))
+            return;
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? madeOnMain : madeElsewhere);
+    });
+    const auto unwatch = qScopeGuard([] { TextKey::setMadeWatch(nullptr); });
     run(QStringLiteral("'cafe\u0301' | trim"));
     EXPECT_EQ(pasteboard.text(), QStringLiteral("cafe\u0301"));
     ASSERT_EQ(state->history().size(), 2u);
     EXPECT_EQ(state->history().front().id, cafe);
     EXPECT_EQ(state->history().front().value(), composed);
+    EXPECT_EQ(madeOnMain, 0) << "the result's key was made on the main thread";
+    EXPECT_GE(madeElsewhere, 1) << "the result's key was not made beside the evaluation";
 }
 
 TEST_F(OverlayPipelineTest, AForgettingRunRecordsNothing)

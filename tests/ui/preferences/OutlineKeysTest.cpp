@@ -202,7 +202,7 @@ TEST_P(OutlineKeysTest, TypingInTheEditorMovesNoFocusToTheListRow)
     QTest::keyClicks(field, QStringLiteral("xyz"));
     ASSERT_TRUE(settled([&] { return itemRow("upperxyz") >= 0; })) << "the row was not renamed";
     // Whatever the pane does once the typing is over has been done.
-    QTest::qWait(50);
+    qbtest::spinFor(qbtest::scaledTimeout(50));
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), "upperxyz");
     for (const QList<QVariant>& move : lineMoves)
