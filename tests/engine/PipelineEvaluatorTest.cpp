@@ -241,22 +241,22 @@ TEST(PipelineEvaluator, ARunTellsWhetherItWasGivenASecret)
         // A preview's bullets are no secret.
         {u"$!pin"_qs, Access::masked(), false},
     };
-    for (const Case& c : cases) {
+    // The fixture with a script that names the secret and one that reads its whole environment.
+    const auto world = [](const Access& access) {
         pipeline::Context context = engineFixture();
-        context.secrets = c.access;
+        context.secrets = access;
         context.actions.push_back(scriptAction(u"reveal"_qs, u"printf %s \"$QB_SECRET_pin\""_qs));
-        const pipeline::Outcome outcome = run(c.query, context);
+        context.actions.push_back(scriptAction(u"dump"_qs, u"printf '[%s]' \"$(env | grep QB_SECRET_)\""_qs));
+        return context;
+    };
+    for (const Case& c : cases) {
+        const pipeline::Outcome outcome = run(c.query, world(c.access));
         EXPECT_TRUE(outcome.errors.isEmpty()) << c.query.toStdString() << ": " << outcome.errors.join(u' ').toStdString();
         EXPECT_EQ(outcome.madeFromSecret, c.madeFromSecret) << c.query.toStdString();
     }
-
     // So a script that reads its whole environment finds no secret there to hand on unseen.
-    pipeline::Context context = engineFixture();
-    context.secrets = unlocked;
-    context.actions.push_back(scriptAction(u"dump"_qs, u"printf '[%s]' \"$(env | grep QB_SECRET_)\""_qs));
-    context.actions.push_back(scriptAction(u"reveal"_qs, u"printf %s \"$QB_SECRET_pin\""_qs));
-    EXPECT_EQ(run(u"$1 | dump"_qs, context).text, u"[]"_qs);
-    EXPECT_EQ(run(u"$1 | reveal"_qs, context).text, u"1234"_qs);
+    EXPECT_EQ(run(u"$1 | dump"_qs, world(unlocked)).text, u"[]"_qs);
+    EXPECT_EQ(run(u"$1 | reveal"_qs, world(unlocked)).text, u"1234"_qs);
 }
 
 TEST(PipelineEvaluator, ScriptsHeldBackInPreviewsLeaveAPendingFilter)
