@@ -18,7 +18,10 @@ constexpr int keyBytes = 32;
 
 } // namespace
 
-APIKeyStore::APIKeyStore(std::shared_ptr<Keychain> keychain) : m_keychain(std::move(keychain)) {}
+APIKeyStore::APIKeyStore(std::shared_ptr<Keychain> keychain, Clock clock)
+    : m_keychain(std::move(keychain)), m_clock(std::move(clock))
+{
+}
 
 APIKeyStore& APIKeyStore::shared() { return InstalledInstance<APIKeyStore>::get("APIKeyStore"); }
 
@@ -44,10 +47,12 @@ std::optional<QString> APIKeyStore::readFailure()
 
 void APIKeyStore::readOnce()
 {
-    if (m_hasRead)
+    if (m_hasRead && !(m_readFailure && m_clock() >= m_nextLook))
         return;
     m_hasRead = true;
+    const auto started = m_clock();
     Keychain::Result result = m_keychain->read(keychainService(), QString::fromLatin1(keychainAccount));
+    m_readFailure.reset();
     switch (result.status) {
     case Keychain::Status::success: {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -64,8 +69,10 @@ void APIKeyStore::readOnce()
         // A locked, refusing or silent keyring says nothing about whether a key is stored, so
         // this is not "no key": making one now would replace the user's.
         m_readFailure = QStringLiteral("The API key could not be read from the keyring: %1 No new key was made; "
-                                       "restart Quillbarrow once the keyring answers.")
+                                       "it is read again once the keyring answers.")
                             .arg(Keychain::describe(result));
+        const auto ended = m_clock();
+        m_nextLook = ended + std::max<std::chrono::steady_clock::duration>(retryWait, 4 * (ended - started));
         return;
     }
 }

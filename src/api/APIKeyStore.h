@@ -4,17 +4,22 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace qb {
 
-/// The one API key: kept in the user's keyring, read from there at most once per run and then
-/// answered from memory. Safe to use from any thread.
+/// The one API key: kept in the user's keyring, read from there once per run and then answered
+/// from memory. A keyring that did not answer (locked, not started yet, too slow) is asked again
+/// on a later use, so the key is taken once it answers. Safe to use from any thread.
 class APIKeyStore {
 public:
-    explicit APIKeyStore(std::shared_ptr<Keychain> keychain);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit APIKeyStore(std::shared_ptr<Keychain> keychain, Clock clock = [] { return std::chrono::steady_clock::now(); });
 
     /// The instance set up at start-up with `setShared`.
     [[nodiscard]] static APIKeyStore& shared();
@@ -28,13 +33,18 @@ public:
     [[nodiscard]] static QString keychainLabel();
 
     /// The key, or nothing when none exists or the keyring could not be read. Reads the
-    /// keyring on the first call of the run only.
+    /// keyring on the first call of the run, and again while it has not answered, at most once
+    /// per `retryWait` (longer after a slow failure).
     [[nodiscard]] std::optional<QString> key();
-    /// Why the keyring could not be read at this run's first look, in words for the user;
-    /// nothing when it answered (with the key, or that there is none) or once a key has been
-    /// made or revoked since. While this holds, nothing may make a key on the user's behalf:
-    /// the keyring may well hold one.
+    /// Why the keyring could not be read at the last look, in words for the user; nothing once
+    /// it answered (with the key, or that there is none) or a key has been made or revoked.
+    /// While this holds, nothing may make a key on the user's behalf: the keyring may well hold one.
     [[nodiscard]] std::optional<QString> readFailure();
+
+    /// The least wait before a keyring that did not answer is asked again. A look that took long
+    /// to fail waits four times as long as it took, so a keyring that hangs holds a request up
+    /// at most a fifth of the time.
+    static constexpr std::chrono::milliseconds retryWait{2000};
 
     /// A new key: the prefix and 32 random bytes in unpadded URL-safe Base64, 47 characters.
     /// Touches neither the store nor the keyring.
@@ -60,11 +70,14 @@ private:
     void readOnce();
 
     std::shared_ptr<Keychain> m_keychain;
-    // Guards the three fields below; held across the keyring read of the first look.
+    Clock m_clock;
+    // Guards the fields below; held across each keyring read.
     std::mutex m_lock;
     std::optional<QString> m_cached;
     std::optional<QString> m_readFailure;
     bool m_hasRead = false;
+    // When a keyring that did not answer may be asked again.
+    std::chrono::steady_clock::time_point m_nextLook;
 };
 
 } // namespace qb

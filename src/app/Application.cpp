@@ -216,6 +216,11 @@ struct Services {
     {
         AppIcons::shared().setLookup([this](const QString& identifier) { return workspace.iconName(identifier); });
         notices = std::make_shared<Toast>(state, &appearance);
+        QObject::connect(&SecretStore::shared(), &SecretStore::staleKeyFound, &SecretStore::shared(),
+                         [notices = notices](const QString& message) {
+                             qWarning().noquote() << QStringLiteral("Quillbarrow: %1").arg(message);
+                             notices->show(message, Notices::Tone::failure, 8.0);
+                         });
         sounds = std::make_unique<Sounds>(state, std::make_shared<CanberraSoundPlayer>());
         startClipboard(state);
         startKeyboard(state);

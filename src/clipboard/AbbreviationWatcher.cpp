@@ -282,7 +282,8 @@ void AbbreviationWatcher::finishPipeline(const Abbreviation& abbreviation, Rules
     std::vector<pipeline::Assignment> assignments = std::move(outcome.assignments);
     if (finished && run.destination)
         assignments.push_back({*run.destination, pipeline::Value{outcome.text, outcome.list}});
-    const ResultWriter::Stored stored = ResultWriter::store(m_state, assignments, abbreviation.typed);
+    const ResultWriter::Stored stored =
+        ResultWriter::store(m_state, assignments, abbreviation.typed, outcome.madeFromSecret);
     report(outcome.errors + stored.errors, outcome.warnings, m_services.notices.get());
     if (outcome.forgets && outcome.forgottenEntry)
         m_state.clearing().forget(*outcome.forgottenEntry);

@@ -269,7 +269,7 @@ void ClipboardCoordinator::walkNext()
 
 void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcome& outcome)
 {
-    const ResultWriter::Stored stored = m_writer.store(outcome.assignments, outcome.source);
+    const ResultWriter::Stored stored = m_writer.store(outcome.assignments, outcome.source, outcome.madeFromSecret);
     report(outcome.errors + stored.errors, outcome.warnings, m_services.notices.get());
     if (!outcome.source)
         return;
@@ -279,16 +279,17 @@ void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcom
     // A later copy owns the clipboard now: the result goes into this copy's entry only.
     const bool live = m_services.monitor.pasteboard().changeCount() == walk.changeCount;
     const bool changed = outcome.text != walk.text;
+    const bool concealed = outcome.madeFromSecret;
     ResultWriter::Written written;
     if (outcome.formatting) {
-        written = live ? m_writer.write(outcome.text, outcome.formatting, outcome.paste)
+        written = live ? m_writer.write(outcome.text, outcome.formatting, outcome.paste, concealed)
                        : ResultWriter::shaped(outcome.formatting, outcome.paste);
     } else if (!outcome.paste) {
         if (changed && live)
-            m_services.monitor.write(outcome.text);
+            m_services.monitor.write(outcome.text, std::nullopt, concealed);
     } else {
         const std::optional<Entry> entry = m_state.recording().entry(walk.entry);
-        written = live ? m_writer.write(outcome.text, *outcome.paste, entry)
+        written = live ? m_writer.write(outcome.text, *outcome.paste, entry, concealed)
                        : ResultWriter::shaped(outcome.text, *outcome.paste, entry);
     }
     if (written.complaint)
@@ -303,6 +304,9 @@ void ClipboardCoordinator::applyWalk(const Walk& walk, const RulesEngine::Outcom
     } else if (outcome.forgets) {
         m_state.clearing().forget(walk.entry);
         notice = fired + QStringLiteral(" — not kept in the history");
+    } else if (concealed) {
+        // The copy stays as the user made it; what a secret made of it is never a version.
+        notice = changed ? fired + QStringLiteral(" — not kept in the history") : fired;
     } else if (!outcome.formatting && !outcome.paste) {
         if (changed) {
             recording.update(walk.entry, outcome.text, source, std::nullopt, outcome.list);
@@ -628,7 +632,7 @@ void ClipboardCoordinator::applyRun(const Action& action, const QString& text,
                                     const RulesEngine::Outcome& outcome)
 {
     const QString label = action.description.isEmpty() ? action.name : action.description;
-    const ResultWriter::Stored stored = m_writer.store(outcome.assignments, label);
+    const ResultWriter::Stored stored = m_writer.store(outcome.assignments, label, outcome.madeFromSecret);
     report(outcome.errors + stored.errors, outcome.warnings, m_services.notices.get());
     // A failed action leaves the clipboard and the history as they were: what it still
     // answered is the input at best, and writing it would drop the entry's shapes and files.
@@ -637,11 +641,16 @@ void ClipboardCoordinator::applyRun(const Action& action, const QString& text,
     const bool quiet = !outcome.warnings.isEmpty();
     const std::optional<Entry> input = newestHolding(text);
     HistoryRecording& recording = m_state.recording();
+    // What a secret made goes on the clipboard marked concealed and never into the history.
+    const bool concealed = outcome.madeFromSecret;
 
     if (outcome.list && !outcome.list->elements.isEmpty()) {
         const ListValue& list = *outcome.list;
-        const bool steps = deal(list);
-        if (!outcome.forgets) {
+        const bool steps = deal(list, concealed);
+        if (concealed) {
+            if (outcome.forgets && input)
+                m_state.clearing().forget(input->id);
+        } else if (!outcome.forgets) {
             if (input)
                 recording.update(input->id, outcome.text, label, std::nullopt, list);
             else
@@ -664,16 +673,21 @@ void ClipboardCoordinator::applyRun(const Action& action, const QString& text,
     const std::optional<Entry> dressedLike = newestHolding(outcome.text);
     ResultWriter::Written written;
     if (outcome.formatting) {
-        written = m_writer.write(outcome.text, outcome.formatting, outcome.paste);
+        written = m_writer.write(outcome.text, outcome.formatting, outcome.paste, concealed);
     } else if (outcome.paste) {
-        written = m_writer.write(outcome.text, *outcome.paste, dressedLike);
+        written = m_writer.write(outcome.text, *outcome.paste, dressedLike, concealed);
         written.formatting.reset();
+    } else if (concealed) {
+        m_services.monitor.write(outcome.text, std::nullopt, true);
     } else {
         const EntryVersion* newest = dressedLike ? &dressedLike->current() : nullptr;
         if (!(newest && newest->files && m_services.monitor.write(*newest->files)))
             m_services.monitor.write(outcome.text, newest ? std::optional<Formatting>(newest->formatting) : std::nullopt);
     }
-    if (!outcome.forgets) {
+    if (concealed) {
+        if (outcome.forgets && input)
+            m_state.clearing().forget(input->id);
+    } else if (!outcome.forgets) {
         if (input)
             recording.update(input->id, outcome.text, label, written.formatting, std::nullopt);
         else
@@ -688,7 +702,7 @@ void ClipboardCoordinator::applyRun(const Action& action, const QString& text,
                Notices::Tone::warning, 2.5);
     else if (quiet)
         return;
-    else if (outcome.forgets)
+    else if (outcome.forgets || concealed)
         notify(label + QStringLiteral(" — not kept in the history"), Notices::Tone::plain, 2.5);
     else if (outcome.paste)
         notify(QStringLiteral("On the clipboard ") + shapeName(*outcome.paste), Notices::Tone::plain, 2.5);
@@ -714,12 +728,12 @@ void ClipboardCoordinator::autoPaste(const std::optional<Workspace::Application>
         m_services.paste(into);
 }
 
-bool ClipboardCoordinator::deal(const ListValue& list)
+bool ClipboardCoordinator::deal(const ListValue& list, bool concealed)
 {
     if (m_services.pasteQueue)
-        return m_services.pasteQueue->begin(list);
+        return m_services.pasteQueue->begin(list, concealed);
     if (!list.elements.isEmpty())
-        m_services.monitor.write(list.elements.front());
+        m_services.monitor.write(list.elements.front(), std::nullopt, concealed);
     return false;
 }
 

@@ -178,7 +178,7 @@ private:
     void notify(const QString& text, Notices::Tone tone, double duration) const;
     void play(SoundEvent event) const;
     /// Deals the list out; the first element goes on the clipboard even without a queue.
-    bool deal(const ListValue& list);
+    bool deal(const ListValue& list, bool concealed = false);
     void interruptList();
     [[nodiscard]] std::optional<Entry> newestHolding(const QString& text) const;
 

@@ -165,13 +165,15 @@ bool ClipboardMonitor::put(const Pasteboard::Contents& contents)
     return held;
 }
 
-bool ClipboardMonitor::write(const QString& text, const std::optional<Formatting>& formatting)
+bool ClipboardMonitor::write(const QString& text, const std::optional<Formatting>& formatting, bool concealed)
 {
     Pasteboard::Contents contents{.text = text};
     if (formatting)
         for (const QString& type : Formatting::types)
             if (const auto shape = formatting->shapes.find(type); shape != formatting->shapes.end())
                 contents.data.emplace_back(type, shape->second);
+    if (concealed)
+        contents.data.emplace_back(Pasteboard::concealedType, QByteArray());
     return put(contents);
 }
 

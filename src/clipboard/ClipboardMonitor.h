@@ -71,7 +71,9 @@ public:
 
     /// Puts the text on the clipboard with the formatting's shapes beside it; false when the
     /// clipboard does not hold it afterwards (another application's copy took it meanwhile).
-    bool write(const QString& text, const std::optional<Formatting>& formatting = std::nullopt);
+    /// A `concealed` text (one made from a secret) carries the mark that tells every clipboard
+    /// manager, this one included, not to keep it.
+    bool write(const QString& text, const std::optional<Formatting>& formatting = std::nullopt, bool concealed = false);
     /// Puts a stored image on the clipboard, with a PNG beside any other type so every
     /// application can paste it; false, and the clipboard untouched, when its file cannot be read.
     bool write(const StoredImage& image);

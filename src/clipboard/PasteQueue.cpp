@@ -37,7 +37,7 @@ PasteQueue::PasteQueue(Services services, QObject* parent)
 
 PasteQueue::PasteQueue(ClipboardMonitor& monitor, PasteWatcher& watcher, std::shared_ptr<Notices> notices,
                        QObject* parent)
-    : PasteQueue(Services{.write = [&monitor](const QString& element) { monitor.write(element); },
+    : PasteQueue(Services{.write = [&monitor](const QString& element, bool concealed) { monitor.write(element, std::nullopt, concealed); },
                           .watch = [&watcher](std::function<void()> onPaste) { return watcher.arm(std::move(onPaste)); },
                           .unwatch = [&watcher] { watcher.disarm(); },
                           .wasRead = [&monitor] { return monitor.pasteboard().wasRead(); },
@@ -52,7 +52,7 @@ PasteQueue::~PasteQueue()
         m_services.unwatch();
 }
 
-bool PasteQueue::begin(const ListValue& list)
+bool PasteQueue::begin(const ListValue& list, bool concealed)
 {
     m_pending.stop();
     if (list.elements.isEmpty()) {
@@ -62,7 +62,8 @@ bool PasteQueue::begin(const ListValue& list)
     m_total = list.elements.size();
     m_remaining = list.elements.mid(1);
     m_progress = ListProgress{list.elements, 1};
-    m_services.write(list.elements.front());
+    m_concealed = concealed;
+    m_services.write(list.elements.front(), m_concealed);
     if (!m_remaining.isEmpty()) {
         QPointer<PasteQueue> self(this);
         m_steps = m_services.watch([self] {
@@ -98,7 +99,7 @@ bool PasteQueue::advance()
     m_pending.stop();
     if (m_remaining.isEmpty())
         return false;
-    m_services.write(m_remaining.takeFirst());
+    m_services.write(m_remaining.takeFirst(), m_concealed);
     if (m_remaining.isEmpty()) {
         m_progress.reset();
         m_steps = false;

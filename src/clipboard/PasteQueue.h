@@ -25,8 +25,8 @@ class PasteQueue : public QObject, public ListDealer, public ListProgressSource 
     Q_OBJECT
 public:
     struct Services {
-        /// Puts one element on the clipboard.
-        std::function<void(const QString& element)> write;
+        /// Puts one element on the clipboard, marked concealed or not.
+        std::function<void(const QString& element, bool concealed)> write;
         /// Calls the function for each paste from now on; false when pastes cannot be watched.
         std::function<bool(std::function<void()> onPaste)> watch;
         /// Stops watching pastes.
@@ -51,7 +51,7 @@ public:
                QObject* parent = nullptr);
     ~PasteQueue() override;
 
-    bool begin(const ListValue& list) override;
+    bool begin(const ListValue& list, bool concealed = false) override;
     void interrupt() override;
     [[nodiscard]] QStringList remaining() const override { return m_remaining; }
     [[nodiscard]] qsizetype total() const override { return m_total; }
@@ -69,6 +69,7 @@ private:
 
     Services m_services;
     QStringList m_remaining;
+    bool m_concealed = false;
     qsizetype m_total = 0;
     std::optional<ListProgress> m_progress;
     bool m_steps = false;

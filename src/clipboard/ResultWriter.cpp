@@ -67,32 +67,41 @@ ResultWriter::Written ResultWriter::shaped(const QString& text, PasteShape shape
 }
 
 ResultWriter::Written ResultWriter::write(const QString& text, const std::optional<Formatting>& made,
-                                          std::optional<PasteShape> narrowedTo)
+                                          std::optional<PasteShape> narrowedTo, bool concealed)
 {
     Written written = shaped(made, narrowedTo);
-    m_monitor.write(text, written.formatting);
+    m_monitor.write(text, written.formatting, concealed);
     return written;
 }
 
-ResultWriter::Written ResultWriter::write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike)
+ResultWriter::Written ResultWriter::write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike,
+                                          bool concealed)
 {
     Written written = shaped(text, shape, dressedLike);
-    m_monitor.write(text, written.formatting);
+    m_monitor.write(text, written.formatting, concealed);
     return written;
 }
 
 ResultWriter::Stored ResultWriter::store(const std::vector<pipeline::Assignment>& assignments,
-                                         const std::optional<QString>& source)
+                                         const std::optional<QString>& source, bool madeFromSecret)
 {
-    return store(m_state, assignments, source);
+    return store(m_state, assignments, source, madeFromSecret);
 }
 
 ResultWriter::Stored ResultWriter::store(AppState& state, const std::vector<pipeline::Assignment>& assignments,
-                                         const std::optional<QString>& source)
+                                         const std::optional<QString>& source, bool madeFromSecret)
 {
     Stored stored;
     for (const pipeline::Assignment& assignment : assignments) {
         const pipeline::Destination& destination = assignment.destination;
+        if (madeFromSecret && !Entry::isSecretName(destination.name)) {
+            stored.errors.append(
+                text::isolatedToken(destination.isList ? u'@' : u'$',
+                                    text::shortenedName(destination.name, shownNameCharacters))
+                + QStringLiteral(": a value made from a secret is kept only in a secret variable, such as %1.")
+                      .arg(text::quotedName(QLatin1Char('!') + text::shortenedName(destination.name, shownNameCharacters))));
+            continue;
+        }
         // A new name is held to the limit every other way in holds it to; one already stored
         // longer, from an older file, keeps working.
         const QStringView bare = Entry::isSecretName(destination.name) ? QStringView(destination.name).mid(1)

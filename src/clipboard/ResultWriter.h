@@ -55,19 +55,24 @@ public:
     /// `notices` may be null.
     ResultWriter(ClipboardMonitor& monitor, AppState& state, std::shared_ptr<Notices> notices);
 
-    /// Writes the text with the formatting the run made, or narrowed to one shape.
-    Written write(const QString& text, const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo);
+    /// Writes the text with the formatting the run made, or narrowed to one shape; marked
+    /// concealed when it was made from a secret.
+    Written write(const QString& text, const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo,
+                  bool concealed = false);
     /// Writes the text plain, or as HTML taken from an entry that holds exactly the same text.
-    Written write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
+    Written write(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike,
+                  bool concealed = false);
     /// What `write` would put beside the text, without writing.
     [[nodiscard]] static Written shaped(const std::optional<Formatting>& made, std::optional<PasteShape> narrowedTo);
     [[nodiscard]] static Written shaped(const QString& text, PasteShape shape, const std::optional<Entry>& dressedLike);
     /// Stores each assignment in the variables, secret ones sealed; a new name longer than
-    /// `nameLength::longest` is refused.
-    Stored store(const std::vector<pipeline::Assignment>& assignments, const std::optional<QString>& source);
+    /// `nameLength::longest` is refused. The values of a run `madeFromSecret` go into secret
+    /// variables only: a plain variable is written in the clear and served by the API.
+    Stored store(const std::vector<pipeline::Assignment>& assignments, const std::optional<QString>& source,
+                 bool madeFromSecret = false);
     /// The same, for a run whose result is typed rather than written to the clipboard.
     static Stored store(AppState& state, const std::vector<pipeline::Assignment>& assignments,
-                        const std::optional<QString>& source);
+                        const std::optional<QString>& source, bool madeFromSecret = false);
     /// Tells the user that a list of two or more is being dealt out; `steps` is whether the
     /// rest follow as the user pastes.
     void announce(const ListValue& list, bool steps);

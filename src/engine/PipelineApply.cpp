@@ -14,6 +14,7 @@ Application apply(const Action& action, const QString& text, const std::optional
         waiting.pendingSecret = std::move(secret);
         return waiting;
     }
+    context.noteSecretsNamedIn(action.secretBearingText());
     const kinds::Step step{action, text, atHand, arguments, context, runScripts};
     if (kinds::isListOrHistoryKind(action.kind))
         return kinds::listOrHistoryKind(step);

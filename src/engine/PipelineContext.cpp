@@ -60,6 +60,13 @@ std::optional<QString> Context::textOfSecret(const Entry& entry) const
     return std::nullopt;
 }
 
+void Context::noteSecretRead() const
+{
+    // The bullets of a preview are no secret's text.
+    if (std::holds_alternative<SecretAccess::Unlocked>(secrets.value))
+        secretReads.note();
+}
+
 std::optional<QString> Context::lockedSecret(const Reference& reference) const
 {
     const auto name = variableName(reference);
@@ -91,15 +98,31 @@ bool namesEnvironmentVariable(QStringView text, const QString& name)
 
 } // namespace
 
+bool namesSecret(QStringView text, const QString& name)
+{
+    return text.contains(name) || namesEnvironmentVariable(text, QStringLiteral("QB_SECRET_") + name.mid(1));
+}
+
 std::optional<QString> Context::lockedSecretNamedIn(QStringView text) const
 {
     if (text.isEmpty() || std::holds_alternative<SecretAccess::Masked>(secrets.value))
         return std::nullopt;
     for (const Entry& entry : variables)
-        if (Entry::isSecretName(entry.name) && !textOfSecret(entry)
-            && (text.contains(entry.name) || namesEnvironmentVariable(text, QStringLiteral("QB_SECRET_") + entry.name.mid(1))))
+        if (Entry::isSecretName(entry.name) && !textOfSecret(entry) && namesSecret(text, entry.name))
             return entry.name;
     return std::nullopt;
+}
+
+void Context::noteSecretsNamedIn(QStringView text) const
+{
+    const auto* unlocked = std::get_if<SecretAccess::Unlocked>(&secrets.value);
+    if (text.isEmpty() || !unlocked || secretReads.any())
+        return;
+    for (const Entry& entry : variables)
+        if (Entry::isSecretName(entry.name) && unlocked->secrets.contains(entry.name) && namesSecret(text, entry.name)) {
+            secretReads.note();
+            return;
+        }
 }
 
 const Entry* Context::entry(const Reference& reference) const
@@ -128,7 +151,10 @@ std::optional<Value> Context::read(const Reference& reference) const
             return std::nullopt;
         if (Entry::isSecretName(found->name)) {
             const auto text = textOfSecret(*found);
-            return text ? std::optional(Value{*text, std::nullopt}) : std::nullopt;
+            if (!text)
+                return std::nullopt;
+            noteSecretRead();
+            return Value{*text, std::nullopt};
         }
         return Value{found->value(), found->current().list};
     }
@@ -141,6 +167,7 @@ std::optional<Value> Context::read(const Reference& reference) const
             const auto text = textOfSecret(*found);
             if (!text)
                 return std::nullopt;
+            noteSecretRead();
             elements = ListValue::lines(*text);
         } else {
             elements = found->current().list ? *found->current().list : ListValue::lines(found->value());

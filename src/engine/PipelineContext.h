@@ -9,6 +9,9 @@
 #include <QDateTime>
 #include <QMap>
 
+#include <atomic>
+#include <memory>
+
 namespace qb::pipeline {
 
 /// A value a reference denotes: a text, and for a list its elements (the text then being the
@@ -25,6 +28,19 @@ struct Assignment {
     Value value;
     [[nodiscard]] const QString& name() const { return destination.name; }
     bool operator==(const Assignment&) const = default;
+};
+
+/// Whether a run was given the text of a secret. The copies of a context that nested runs and
+/// filters make share one note, so the run they serve hears of it; two notes always compare
+/// equal, being no part of what a context holds.
+class SecretReads {
+public:
+    void note() const { m_read->store(true, std::memory_order_relaxed); }
+    [[nodiscard]] bool any() const { return m_read->load(std::memory_order_relaxed); }
+    bool operator==(const SecretReads&) const { return true; }
+
+private:
+    std::shared_ptr<std::atomic_bool> m_read = std::make_shared<std::atomic_bool>(false);
 };
 
 /// What a pipeline run may read: a snapshot taken on the main thread and handed to the queue that
@@ -72,17 +88,24 @@ struct Context {
     /// The moment the snapshot was taken: "now" for the date kinds.
     QDateTime now = QDateTime::currentDateTimeUtc();
     SecretAccess secrets;
+    /// Set once a secret's text is read: what the run makes of it is made from a secret.
+    SecretReads secretReads;
 
     /// Every readable variable's current text by name (the first of a name wins; names made of
     /// number characters are left out, and so are secrets that cannot be read).
     [[nodiscard]] VariableMap variableMap() const;
     /// A secret variable's text under the access rules: nothing when locked or unknown.
     [[nodiscard]] std::optional<QString> textOfSecret(const Entry& entry) const;
+    /// Notes that a secret's text was handed to the run (not a preview's bullets).
+    void noteSecretRead() const;
     /// The secret name a variable reference needs and cannot read.
     [[nodiscard]] std::optional<QString> lockedSecret(const Reference& reference) const;
     /// The first unreadable secret whose name, "!" included, occurs in the text, or whose
     /// script variable ("QB_SECRET_" and the name) stands there as a whole word.
     [[nodiscard]] std::optional<QString> lockedSecretNamedIn(QStringView text) const;
+    /// Notes a secret read when the text names a readable one, by the rule above: an action
+    /// that would wait for the unlock is one that reads a secret.
+    void noteSecretsNamedIn(QStringView text) const;
     /// The history entry or variable a reference denotes, or null.
     [[nodiscard]] const Entry* entry(const Reference& reference) const;
     /// The value a reference denotes; nothing for a list literal, a substitution or quoted text,
@@ -94,6 +117,10 @@ struct Context {
 
     bool operator==(const Context&) const = default;
 };
+
+/// Whether the text names the secret `name`, "!" included, or its script variable
+/// ("QB_SECRET_" and the name) as a whole word.
+[[nodiscard]] bool namesSecret(QStringView text, const QString& name);
 
 /// The text a name written inside text (after "$", or between "${" and "}") stands for: a
 /// history position for ASCII digits, otherwise a variable. A secret that cannot be read gives

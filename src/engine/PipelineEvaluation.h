@@ -30,6 +30,9 @@ struct Outcome {
     std::vector<Assignment> assignments;
     /// Some step asked that the entry read be kept out of the history.
     bool forgets = false;
+    /// The run read a secret's text: what it gives is kept out of the history and goes on the
+    /// clipboard marked concealed.
+    bool madeFromSecret = false;
     /// The shape to paste in, from the last filter that chose one.
     std::optional<PasteShape> paste;
     /// Rich shapes that go with the text while the text stays theirs.

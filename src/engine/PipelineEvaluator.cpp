@@ -182,9 +182,7 @@ void appendResolved(Expansion& expansion, QStringView name, QStringView written,
     expansion.text += text ? *text : written.toString();
 }
 
-} // namespace
-
-Outcome evaluate(const Expression& expression, const Context& context, bool runScripts)
+Outcome evaluateHere(const Expression& expression, const Context& context, bool runScripts)
 {
     Context here = context;
     here.source = expression.source;
@@ -205,6 +203,15 @@ Outcome evaluate(const Expression& expression, const Context& context, bool runS
         outcome.errors.append(
             EngineError::aListIsNotOneValue(expression.destination->name, outcome.list->elements.size())
                 .errorDescription());
+    return outcome;
+}
+
+} // namespace
+
+Outcome evaluate(const Expression& expression, const Context& context, bool runScripts)
+{
+    Outcome outcome = evaluateHere(expression, context, runScripts);
+    outcome.madeFromSecret = context.secretReads.any();
     return outcome;
 }
 

@@ -94,7 +94,13 @@ Application script(const Step& step)
         waiting.pendingFilter = step.action.name;
         return waiting;
     }
-    const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, step.variables());
+    // A script is handed the secrets its text names, the ones the lock waits for: one it does not
+    // name could reach its output, and so the history, unseen.
+    VariableMap variables = step.variables();
+    std::erase_if(variables, [&](const auto& named) {
+        return Entry::isSecretName(named.first) && !namesSecret(step.action.script, named.first);
+    });
+    const ScriptResult result = ScriptRunner::run(step.action.script, step.text, step.arguments, variables);
     if (result.exitCode != 0)
         throw EngineError::scriptFailed(result.exitCode, result.standardError);
     Application application;

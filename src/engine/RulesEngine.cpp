@@ -166,6 +166,7 @@ RulesEngine::Outcome RulesEngine::applyTriggers(const QString& text, const std::
     }
     if (!fired.isEmpty())
         walk.source = fired.join(chevron);
+    walk.madeFromSecret = context.secretReads.any();
     return walk;
 }
 
@@ -240,6 +241,7 @@ RulesEngine::Outcome RulesEngine::apply(const Trigger& trigger, const QString& t
         if (application.paste)
             outcome.paste = application.paste;
     }
+    outcome.madeFromSecret = context.secretReads.any();
     return outcome;
 }
 
@@ -267,6 +269,7 @@ RulesEngine::Outcome RulesEngine::apply(const Action& action, const QString& tex
         outcome.text = text;
         outcome.errors.append(prefix + EngineError::messageOf(error));
     }
+    outcome.madeFromSecret = context.secretReads.any();
     return outcome;
 }
 

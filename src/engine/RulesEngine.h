@@ -34,6 +34,9 @@ public:
         std::vector<pipeline::Assignment> assignments;
         /// An action asked that the entry the text came from be dropped.
         bool forgets = false;
+        /// An action read a secret's text: the result is kept out of the history and goes on
+        /// the clipboard marked concealed.
+        bool madeFromSecret = false;
         std::optional<PasteShape> paste;
         /// Rich shapes that belong with `text`.
         std::optional<Formatting> formatting;

@@ -15,8 +15,9 @@ public:
 
     /// Starts dealing the list out, ending any list dealt before; an empty list only ends it.
     /// True when the elements after the first will follow as the user pastes (two or more
-    /// elements, and the paste watcher could be armed).
-    virtual bool begin(const ListValue& list) = 0;
+    /// elements, and the paste watcher could be armed). The elements of a `concealed` list (one
+    /// made from a secret) go on the clipboard marked for clipboard managers not to keep.
+    virtual bool begin(const ListValue& list, bool concealed = false) = 0;
     /// Ends the list being dealt out; the elements still to come are forgotten.
     virtual void interrupt() = 0;
     /// The elements still to come, in order; empty when no list is being dealt out.

@@ -133,33 +133,45 @@ Result<QByteArray, SecretStore::Failure> SecretStore::sealingPublicKey()
 {
     if (m_sealingKey)
         return *m_sealingKey;
-
-    QFile file(QDir(m_services.dataFolder).filePath(QString::fromLatin1(publicKeyFileName)));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.read(66);
-        if (VaultKey::isPublicKey(bytes)) {
-            m_sealingKey = bytes;
-            return bytes;
-        }
-    }
-
-    // No usable "vault.pub". A vault key in the keyring still makes a vault: its public key is
-    // taken from it, since a new vault would leave every value sealed to it unreadable.
-    Result<std::optional<VaultKey>, Failure> existing = loadSoftwareKey();
-    if (!existing)
-        return existing.error();
-    if (!existing.value())
-        return makeVault();
-    const QByteArray publicKey = existing.value()->publicKey();
-    if (publicKey.isEmpty())
-        return Failure::unavailable(QStringLiteral("the vault key cannot be used."));
-    if (const std::optional<Failure> failure = writePublicKey(publicKey))
-        return *failure;
-    m_sealingKey = publicKey;
-    return publicKey;
+    // Sealed only to the keyring's own key, whatever "vault.pub" says: a value sealed to a key
+    // whose private half is not at hand could never be opened.
+    Result<VaultKey, Failure> key = vaultKey();
+    if (!key)
+        return key.error();
+    return *m_sealingKey;
 }
 
-Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
+Result<VaultKey, SecretStore::Failure> SecretStore::vaultKey()
+{
+    Result<std::optional<VaultKey>, Failure> loaded = loadSoftwareKey();
+    if (!loaded)
+        return loaded.error();
+    std::optional<VaultKey> key = std::move(loaded).value();
+    if (!key) {
+        Result<VaultKey, Failure> made = makeVaultKey();
+        if (!made)
+            return made.error();
+        key = std::move(made).value();
+    }
+    const QByteArray publicKey = key->publicKey();
+    if (publicKey.isEmpty())
+        return Failure::unavailable(QStringLiteral("the vault key cannot be used."));
+
+    const std::optional<QByteArray> written = publicKeyFile();
+    if (!written) {
+        // None there, or none that can be read: rebuilt from the keyring's key.
+        if (const std::optional<Failure> failure = writePublicKey(publicKey))
+            return *failure;
+    } else if (*written != publicKey) {
+        // Values may be sealed to the key it names (a data folder from elsewhere, a keyring
+        // made anew): it is kept for them, and new values go to the key at hand.
+        tellStalePublicKey();
+    }
+    m_sealingKey = publicKey;
+    return *std::move(key);
+}
+
+Result<VaultKey, SecretStore::Failure> SecretStore::makeVaultKey()
 {
     if (!privateFolder::make(m_services.dataFolder))
         return Failure::unavailable(QStringLiteral("the data folder “%1” cannot be made.").arg(m_services.dataFolder));
@@ -168,11 +180,36 @@ Result<QByteArray, SecretStore::Failure> SecretStore::makeVault()
         return Failure::unavailable(QStringLiteral("a new vault key cannot be made."));
     if (const std::optional<Failure> failure = storeSoftwareKey(*key))
         return *failure;
-    const QByteArray publicKey = key->publicKey();
-    if (const std::optional<Failure> failure = writePublicKey(publicKey))
-        return *failure;
-    m_sealingKey = publicKey;
-    return publicKey;
+    // Read back: only a key the keyring holds opens what is sealed to it later.
+    Result<std::optional<VaultKey>, Failure> stored = loadSoftwareKey();
+    if (!stored)
+        return stored.error();
+    if (!stored.value() || stored.value()->publicKey() != key->publicKey())
+        return Failure::unavailable(QStringLiteral("the vault key could not be written."));
+    return *key;
+}
+
+std::optional<QByteArray> SecretStore::publicKeyFile() const
+{
+    QFile file(QDir(m_services.dataFolder).filePath(QString::fromLatin1(publicKeyFileName)));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(66);
+    if (!VaultKey::isPublicKey(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+void SecretStore::tellStalePublicKey()
+{
+    if (m_staleKeyNotice)
+        return;
+    m_staleKeyNotice = QStringLiteral(
+        "“%1” does not match the secrets key in the keyring (a data folder from another computer, or a keyring made "
+        "anew): secrets sealed to it cannot be opened here. New secrets are sealed to the keyring's key, and “%1” is "
+        "kept for the secrets sealed to it.")
+                           .arg(QString::fromLatin1(publicKeyFileName));
+    Q_EMIT staleKeyFound(*m_staleKeyNotice);
 }
 
 std::optional<SecretStore::Failure> SecretStore::writePublicKey(const QByteArray& publicKey)
@@ -222,20 +259,7 @@ Result<std::optional<VaultKey>, SecretStore::Failure> SecretStore::loadSoftwareK
 
 Result<VaultKey, SecretStore::Failure> SecretStore::loadOpener()
 {
-    Result<std::optional<VaultKey>, Failure> loaded = loadSoftwareKey();
-    if (!loaded)
-        return loaded.error();
-    if (!loaded.value()) {
-        Result<QByteArray, Failure> made = makeVault();
-        if (!made)
-            return made.error();
-        loaded = loadSoftwareKey();
-        if (!loaded)
-            return loaded.error();
-        if (!loaded.value())
-            return Failure::unavailable(QStringLiteral("the vault key could not be written."));
-    }
-    return *loaded.value();
+    return vaultKey();
 }
 
 // --- locking --------------------------------------------------------------------------

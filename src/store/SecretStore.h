@@ -102,6 +102,9 @@ public:
     void lockNow();
     /// Whether the owner can be asked at all (a pane offers to add secrets only then).
     [[nodiscard]] bool canAskOwner() const { return !m_services.authenticator->unavailableReason().has_value(); }
+    /// What the user was told when "vault.pub" turned out not to match the keyring's key;
+    /// nothing while it matches or was not compared yet.
+    [[nodiscard]] const std::optional<QString>& staleKeyNotice() const { return m_staleKeyNotice; }
 
     /// The keyring service of the vault's software key.
     [[nodiscard]] static QString keychainService();
@@ -110,12 +113,19 @@ public:
 
 Q_SIGNALS:
     void unlockedUntilChanged();
+    /// "vault.pub" names another key than the keyring's: said once a run, for the user.
+    void staleKeyFound(const QString& message);
 
 private:
     [[nodiscard]] QDateTime unlockedUntilValue() const { return m_unlockedUntil.value_or(QDateTime()); }
 
     [[nodiscard]] Result<QByteArray, Failure> sealingPublicKey();
-    [[nodiscard]] Result<QByteArray, Failure> makeVault();
+    /// The keyring's key, made when it holds none, with "vault.pub" checked against it.
+    [[nodiscard]] Result<VaultKey, Failure> vaultKey();
+    [[nodiscard]] Result<VaultKey, Failure> makeVaultKey();
+    /// The key "vault.pub" holds; nothing when it is missing or holds none.
+    [[nodiscard]] std::optional<QByteArray> publicKeyFile() const;
+    void tellStalePublicKey();
     [[nodiscard]] std::optional<Failure> storeSoftwareKey(const VaultKey& key);
     [[nodiscard]] Result<std::optional<VaultKey>, Failure> loadSoftwareKey();
     [[nodiscard]] Result<VaultKey, Failure> loadOpener();
@@ -129,6 +139,7 @@ private:
     std::optional<VaultKey> m_opener;
     QTimer* m_lockTimer;
     std::optional<QByteArray> m_sealingKey;
+    std::optional<QString> m_staleKeyNotice;
     // Callers who asked to unlock while the owner is already being asked share that answer.
     std::vector<UnlockCompletion> m_waiting;
 };

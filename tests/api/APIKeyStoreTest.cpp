@@ -3,6 +3,8 @@
 #include "ApiPrinters.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace qb;
@@ -15,9 +17,12 @@ public:
     Result read(const QString& service, const QString& account) override
     {
         ++reads;
+        if (whileReading)
+            whileReading();
         return MemoryKeychain::read(service, account);
     }
     int reads = 0;
+    std::function<void()> whileReading;
 };
 
 const std::pair<QString, QString> item{"app.quillbarrow.api", "api-key"};
@@ -82,7 +87,7 @@ TEST_F(APIKeyStoreTest, AnUnreadableKeyringIsNotNoKey)
     keychain->failWith(Keychain::Status::locked);
     EXPECT_EQ(store.key(), std::nullopt);
     EXPECT_EQ(store.readFailure(), QString("The API key could not be read from the keyring: the keyring is locked. "
-                                           "No new key was made; restart Quillbarrow once the keyring answers."));
+                                           "No new key was made; it is read again once the keyring answers."));
     EXPECT_EQ(keychain->reads, 1);
     EXPECT_EQ(keychain->items[item], "qba_users");
 
@@ -92,7 +97,50 @@ TEST_F(APIKeyStoreTest, AnUnreadableKeyringIsNotNoKey)
         APIKeyStore fresh(other);
         EXPECT_EQ(fresh.key(), std::nullopt);
         EXPECT_EQ(fresh.readFailure(), QString("The API key could not be read from the keyring: No answer from the bus. "
-                                               "No new key was made; restart Quillbarrow once the keyring answers."));
+                                               "No new key was made; it is read again once the keyring answers."));
+    }
+}
+
+// A keyring locked at start, started late or too slow to answer: the key is taken once it
+// answers, never made anew in its place; while it does not answer it is asked again only after
+// a wait, so requests are not held up by it one after another.
+TEST_F(APIKeyStoreTest, TheKeyIsTakenOnceTheKeyringAnswers)
+{
+    using namespace std::chrono_literals;
+    auto now = std::chrono::steady_clock::time_point{} + 1h;
+    auto slow = std::make_shared<CountingKeychain>();
+    slow->items[item] = "qba_users";
+    struct Case {
+        Keychain::Status status;
+        std::chrono::milliseconds failureTakes;
+    };
+    for (const Case c : {Case{Keychain::Status::locked, 0ms}, Case{Keychain::Status::unavailable, 0ms},
+                         Case{Keychain::Status::timedOut, 5000ms}}) {
+        SCOPED_TRACE(int(c.status));
+        slow->failWith(c.status);
+        slow->reads = 0;
+        // The failing look takes its time, as a real keyring's timeout does.
+        slow->whileReading = [&] { now += c.failureTakes; };
+        APIKeyStore late(slow, [&] { return now; });
+        EXPECT_EQ(late.key(), std::nullopt);
+        EXPECT_TRUE(late.readFailure().has_value());
+        EXPECT_EQ(slow->reads, 1);
+
+        const std::chrono::milliseconds wait = std::max<std::chrono::milliseconds>(APIKeyStore::retryWait, 4 * c.failureTakes);
+        now += wait - 1ms;
+        EXPECT_EQ(late.key(), std::nullopt);
+        EXPECT_EQ(slow->reads, 1);
+
+        // It answers now: the user's key is taken, and the keyring is not asked again.
+        slow->failWith(std::nullopt);
+        slow->whileReading = nullptr;
+        now += 1ms;
+        EXPECT_EQ(late.key(), QString("qba_users"));
+        EXPECT_EQ(late.readFailure(), std::nullopt);
+        now += 1h;
+        EXPECT_EQ(late.key(), QString("qba_users"));
+        EXPECT_EQ(slow->reads, 2);
+        EXPECT_EQ(slow->items[item], "qba_users");
     }
 }
 

@@ -295,7 +295,7 @@ TEST_F(APIServerTest, AKeyringThatCannotBeReadKeepsTheUsersKey)
     runOn(port);
 
     const QString why = "The API key could not be read from the keyring: the keyring is locked. No new key was made; "
-                        "restart Quillbarrow once the keyring answers.";
+                        "it is read again once the keyring answers.";
     EXPECT_EQ(keys.key(), std::nullopt);
     EXPECT_EQ(keychain->items[keyItem], "qba_the_users_own");
     EXPECT_EQ(notices->shown, (std::vector<qbtest::RecordingNotices::Shown>{{why, Notices::Tone::failure, 6}}));

@@ -129,7 +129,7 @@ protected:
     bool canWatch = true;
     std::function<void()> onPaste;
     PasteQueue queue{PasteQueue::Services{
-        .write = [this](const QString& element) { monitor.write(element); },
+        .write = [this](const QString& element, bool concealed) { monitor.write(element, std::nullopt, concealed); },
         .watch =
             [this](std::function<void()> callback) {
                 onPaste = canWatch ? std::move(callback) : nullptr;
@@ -907,6 +907,94 @@ TEST_F(UsingEntriesTest, ARunAddsAVersionToTheNewestEntryOrRecordsItsResult)
     split.listDelimiter = ",";
     runAndWait(split, "one");
     EXPECT_EQ(lastNotice(), (Shown{"lines → 1 item, the first on the clipboard", Tone::plain, 3.0}));
+}
+
+// A value made from a secret goes on the clipboard marked concealed, so that no clipboard
+// manager keeps it, and never into the history (nor so into the API, the assistants or the
+// overlay's next start), nor into a variable that is no secret: whether an action or a trigger made it.
+TEST_F(UsingEntriesTest, AValueMadeFromASecretIsConcealedAndNeverRecorded)
+{
+    ASSERT_TRUE(state->runs().store({{u"!tok"_qs}, {u"s3cret"_qs, std::nullopt}}).ok());
+    unlock();
+    const auto historyHolds = [this](const QString& text) {
+        for (const Entry& entry : state->history())
+            for (const EntryVersion& version : entry.versions)
+                if (version.value.contains(text))
+                    return true;
+        return false;
+    };
+    const Entry input = put(EntryVersion{.value = "input"});
+
+    struct Case {
+        const char* what;
+        Action action;
+        QString onClipboard;
+    };
+    Action piped = action("reveal", ActionKind::pipeline);
+    piped.pipeline = "$!tok | x '!'";
+    state->setActions({action("x", ActionKind::concat)});
+    const Case cases[] = {
+        {"a pipeline reading it", piped, "s3cret!"},
+        {"a script naming it", scriptAction("env", "printf %s \"$QB_SECRET_tok\""), "s3cret"},
+        {"a template naming it", substitution("sub", "input", "${!tok}"), "s3cret"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RulesEngine::Outcome outcome = runAndWait(c.action, "input");
+        EXPECT_TRUE(outcome.madeFromSecret);
+        EXPECT_EQ(clipboardText(), c.onClipboard);
+        EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+        // Our own concealed write, read back by the monitor, is no copy either.
+        monitor.poll();
+        settle();
+        ASSERT_EQ(state->history().size(), 1u);
+        EXPECT_EQ(state->history().front().versions, input.versions);
+        EXPECT_FALSE(historyHolds("s3cret"));
+        EXPECT_EQ(lastNotice()->text, QString(c.action.name) + " — not kept in the history");
+    }
+
+    // A list made from it is dealt out concealed, each element.
+    Action lines = action("lines", ActionKind::pipeline);
+    lines.pipeline = "$!tok | x ',two' | split";
+    state->setActions({action("x", ActionKind::concat), [] {
+                           Action split = action("split", ActionKind::split);
+                           split.listDelimiter = ",";
+                           return split;
+                       }()});
+    runAndWait(lines, "input");
+    EXPECT_EQ(clipboardText(), "s3cret");
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    ASSERT_TRUE(onPaste);
+    onPaste();
+    ASSERT_TRUE(spinUntil([&] { return clipboardText() == "two"; }));
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    EXPECT_FALSE(historyHolds("s3cret"));
+
+    // Into a secret variable it is sealed; a plain one would hold it in the clear, so it is refused.
+    Action store = action("store", ActionKind::pipeline);
+    store.pipeline = "'$($!tok > $plain)$($!tok > $!copy)'";
+    notices->shown.clear();
+    runAndWait(store, "input");
+    EXPECT_EQ(variable("plain"), nullptr);
+    ASSERT_NE(variable("!copy"), nullptr);
+    EXPECT_EQ(opened(variable("!copy")->current()), "s3cret");
+    ASSERT_FALSE(notices->shown.empty());
+    EXPECT_EQ(notices->shown.front(),
+              (Shown{"$\u2068plain\u2069: a value made from a secret is kept only in a secret variable, such as "
+                     "“\u2068!plain\u2069”.",
+                     Tone::failure, 2.5}));
+
+    // A trigger whose action reads it: the copy is kept as the user made it, the result is not.
+    state->setActions({scriptAction("show", "printf %s \"$QB_SECRET_tok\"")});
+    state->setTriggers({trigger("Reveal", "^go$", {"show"})});
+    copy(QStringLiteral("go"));
+    settle();
+    EXPECT_EQ(clipboardText(), "s3cret");
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    EXPECT_EQ(historyValues().front(), "go");
+    EXPECT_EQ(state->history().front().versions.size(), 1u);
+    EXPECT_FALSE(historyHolds("s3cret"));
+    EXPECT_EQ(lastNotice(), (Shown{"Reveal fired — not kept in the history", Tone::plain, 2.5}));
 }
 
 TEST_F(UsingEntriesTest, AFailedRunLeavesTheClipboardAndTheHistoryAlone)

@@ -19,7 +19,7 @@ protected:
     bool read = true;
     std::shared_ptr<RecordingNotices> notices = std::make_shared<RecordingNotices>();
     PasteQueue queue{PasteQueue::Services{
-        .write = [this](const QString& element) { written.append(element); },
+        .write = [this](const QString& element, bool) { written.append(element); },
         .watch =
             [this](std::function<void()> callback) {
                 onPaste = canWatch ? std::move(callback) : nullptr;

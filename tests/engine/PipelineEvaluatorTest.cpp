@@ -213,6 +213,52 @@ TEST(PipelineEvaluator, ALockedSecretStopsTheRunBeforeItIsUsed)
     EXPECT_EQ(run(u"$1 | x ' ' $!pin"_qs, context).text, u"newest  ••••••••"_qs);
 }
 
+// What a run makes of a secret is kept out of the history and concealed on the clipboard, so
+// the run must tell every way a secret's text reached it, and no run that read none.
+TEST(PipelineEvaluator, ARunTellsWhetherItWasGivenASecret)
+{
+    struct Case {
+        QString query;
+        Access access;
+        bool madeFromSecret;
+    };
+    const Access unlocked = Access::unlocked({{u"!pin"_qs, u"1234"_qs}});
+    const Case cases[] = {
+        {u"$1 | sfx"_qs, unlocked, false},
+        {u"@chores | each sfx"_qs, unlocked, false},
+        {u"$name | x $1"_qs, unlocked, false},
+        {u"$!pin"_qs, unlocked, true},
+        {u"$!pin | x ' (checked)'"_qs, unlocked, true},
+        {u"@!pin | join"_qs, unlocked, true},
+        {u"$1 | x $!pin"_qs, unlocked, true},
+        {u"'pin: ${!pin}'"_qs, unlocked, true},
+        {u"$1 | x $($!pin | sfx)"_qs, unlocked, true},
+        // An action whose own fields name the secret; a script is handed only the secrets it names.
+        {u"$1 | guarded"_qs, unlocked, true},
+        {u"$1 | reveal"_qs, unlocked, true},
+        {u"$1 | sh"_qs, unlocked, false},
+        {u"$1 | inner-sh"_qs, unlocked, false},
+        // A preview's bullets are no secret.
+        {u"$!pin"_qs, Access::masked(), false},
+    };
+    // The fixture with a script that names the secret and one that reads its whole environment.
+    const auto world = [](const Access& access) {
+        pipeline::Context context = engineFixture();
+        context.secrets = access;
+        context.actions.push_back(scriptAction(u"reveal"_qs, u"printf %s \"$QB_SECRET_pin\""_qs));
+        context.actions.push_back(scriptAction(u"dump"_qs, u"printf '[%s]' \"$(env | grep QB_SECRET_)\""_qs));
+        return context;
+    };
+    for (const Case& c : cases) {
+        const pipeline::Outcome outcome = run(c.query, world(c.access));
+        EXPECT_TRUE(outcome.errors.isEmpty()) << c.query.toStdString() << ": " << outcome.errors.join(u' ').toStdString();
+        EXPECT_EQ(outcome.madeFromSecret, c.madeFromSecret) << c.query.toStdString();
+    }
+    // So a script that reads its whole environment finds no secret there to hand on unseen.
+    EXPECT_EQ(run(u"$1 | dump"_qs, world(unlocked)).text, u"[]"_qs);
+    EXPECT_EQ(run(u"$1 | reveal"_qs, world(unlocked)).text, u"1234"_qs);
+}
+
 TEST(PipelineEvaluator, ScriptsHeldBackInPreviewsLeaveAPendingFilter)
 {
     const pipeline::Outcome held = run(u"$1 | sfx | sh | sfx"_qs, engineFixture(), false);

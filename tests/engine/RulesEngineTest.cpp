@@ -277,24 +277,26 @@ TEST(RulesEngine, ATriggerMeetingALockedSecretDoesNotFireAndKeepsNothing)
     const Trigger byPattern = trigger(u"R"_qs, {condition(u"{$!pin}"_qs)}, {u"sfx"_qs});
     const Trigger nearName = trigger(u"N"_qs, {condition(u"."_qs)}, {u"near"_qs});
     const auto outcome = [](QString text, std::optional<QString> source, QStringList warnings = {},
-                            std::vector<pipeline::Assignment> assignments = {}) {
+                            std::vector<pipeline::Assignment> assignments = {}, bool madeFromSecret = false) {
         RulesEngine::Outcome made;
         made.text = std::move(text);
         made.source = std::move(source);
         made.warnings = std::move(warnings);
         made.assignments = std::move(assignments);
+        made.madeFromSecret = madeFromSecret;
         return made;
     };
     const pipeline::Assignment made{{u"made"_qs}, {u"1234"_qs, std::nullopt}};
     const std::vector<Case> cases{
         {"action, locked", byAction, false, outcome(u"x"_qs, std::nullopt, {u"T › show"_qs + waitsOnPin})},
-        {"action, unlocked", byAction, true, outcome(u"1234"_qs, u"T"_qs)},
+        {"action, unlocked", byAction, true, outcome(u"1234"_qs, u"T"_qs, {}, {}, true)},
         {"condition script, locked", byCondition, false, outcome(u"x"_qs, std::nullopt, {u"C"_qs + waitsOnPin})},
+        // A condition only decides: what the actions make of the text is not made from the secret.
         {"condition script, unlocked", byCondition, true, outcome(u"x!"_qs, u"C"_qs)},
         {"pattern, locked", byPattern, false, outcome(u"x"_qs, std::nullopt, {u"R"_qs + waitsOnPin})},
         {"nested reader, locked", byPipeline, false, outcome(u"x"_qs, std::nullopt, {u"P › nest"_qs + waitsOnPin})},
         // The action stores what the secret reader made and hands its input on.
-        {"nested reader, unlocked", byPipeline, true, outcome(u"x!"_qs, u"P"_qs, {}, {made})},
+        {"nested reader, unlocked", byPipeline, true, outcome(u"x!"_qs, u"P"_qs, {}, {made}, true)},
         {"a longer name is another variable", nearName, false, outcome(u""_qs, u"N"_qs)},
     };
     for (const Case& c : cases) {

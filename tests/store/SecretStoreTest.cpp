@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QDirIterator>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -320,6 +322,66 @@ TEST_F(SecretStoreTest, AMissingPublicKeyFileIsTakenFromTheKeyInTheKeyring)
     keychain->failWith(Keychain::Status::unavailable);
     EXPECT_FALSE(makeStore()->seal(QStringLiteral("x")).ok());
     EXPECT_FALSE(QFile::exists(publicKeyPath()));
+}
+
+// "vault.pub" from elsewhere (a data folder restored from another computer, or a keyring made
+// anew): a value set here is sealed to the key the keyring holds, so it opens at the next unlock;
+// the file is kept for the values sealed to it, and the user is told once a run.
+TEST_F(SecretStoreTest, AStalePublicKeyIsToldKeptAndNeverSealedTo)
+{
+    const SealedValue theirs = makeStore()->seal(QStringLiteral("theirs")).value();
+    const QByteArray stale = qbtest::readFile(publicKeyPath());
+    const QByteArray theirKey = keychain->items.at(vaultItem);
+
+    struct Case {
+        const char* what;
+        std::function<void()> keyring;
+    };
+    const Case cases[] = {
+        {"this computer's keyring holds another key",
+         [&] { keychain->items[vaultItem] = VaultKey::generate()->rawRepresentation(); }},
+        {"the keyring was made anew and holds none", [&] { keychain->items.erase(vaultItem); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.keyring();
+        auto store = makeStore();
+        std::vector<QString> told;
+        QObject::connect(store.get(), &SecretStore::staleKeyFound, [&](const QString& message) { told.push_back(message); });
+
+        const SealedValue mine = store->seal(QStringLiteral("typed a minute ago")).value();
+        const SealedValue more = store->seal(QStringLiteral("and another")).value();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], QStringLiteral("“vault.pub” does not match the secrets key in the keyring (a data folder "
+                                          "from another computer, or a keyring made anew): secrets sealed to it cannot "
+                                          "be opened here. New secrets are sealed to the keyring's key, and "
+                                          "“vault.pub” is kept for the secrets sealed to it."));
+        EXPECT_EQ(store->staleKeyNotice(), told[0]);
+        EXPECT_EQ(qbtest::readFile(publicKeyPath()), stale);
+
+        ASSERT_EQ(unlock(*store), std::nullopt);
+        EXPECT_EQ(store->open(mine).value(), QStringLiteral("typed a minute ago"));
+        EXPECT_EQ(store->open(more).value(), QStringLiteral("and another"));
+        EXPECT_EQ(store->open(theirs).error(), Failure::corrupt());
+        EXPECT_EQ(told.size(), 1u);
+        EXPECT_EQ(qbtest::readFile(publicKeyPath()), stale);
+
+        // The next run tells again, at its first unlock, and opens what this one sealed.
+        auto next = makeStore();
+        ASSERT_EQ(unlock(*next), std::nullopt);
+        EXPECT_TRUE(next->staleKeyNotice().has_value());
+        EXPECT_EQ(next->open(mine).value(), QStringLiteral("typed a minute ago"));
+        EXPECT_EQ(qbtest::readFile(publicKeyPath()), stale);
+    }
+
+    // The key that matches the file again (its keyring restored): nothing to tell, and both open.
+    keychain->items[vaultItem] = theirKey;
+    auto restored = makeStore();
+    const SealedValue fresh = restored->seal(QStringLiteral("fresh")).value();
+    EXPECT_EQ(restored->staleKeyNotice(), std::nullopt);
+    ASSERT_EQ(unlock(*restored), std::nullopt);
+    EXPECT_EQ(restored->open(theirs).value(), QStringLiteral("theirs"));
+    EXPECT_EQ(restored->open(fresh).value(), QStringLiteral("fresh"));
 }
 
 TEST_F(SecretStoreTest, ADamagedKeyInTheKeyringMakesANewVault)

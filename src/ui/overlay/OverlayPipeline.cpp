@@ -251,7 +251,8 @@ void OverlayPipeline::runPipeline(const QString& query, RunCompletion completion
             }
             // The history's key reads the whole result: here, rather than on the main thread as
             // the result is recorded.
-            if (recordsResult && ran.outcome.errors.isEmpty() && !ran.outcome.pendingSecret && !ran.outcome.forgets)
+            if (recordsResult && ran.outcome.errors.isEmpty() && !ran.outcome.pendingSecret && !ran.outcome.forgets
+                && !ran.outcome.madeFromSecret)
                 ran.key = TextKey(ran.outcome.text);
             return ran;
         },
@@ -329,7 +330,7 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
         assignments.push_back({*destination, {outcome.text, outcome.list}});
     ResultWriter::Stored stored;
     if (m_services.writer)
-        stored = m_services.writer->store(assignments, label);
+        stored = m_services.writer->store(assignments, label, outcome.madeFromSecret);
     if (!stored.errors.isEmpty()) {
         reportErrors(stored.errors);
         return;
@@ -360,9 +361,13 @@ void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const std::o
                                   const QString& label, const std::optional<Workspace::Application>& app)
 {
     const auto keyed = [&] { return key && key->isOf(outcome.text) ? *key : TextKey(outcome.text); };
+    // What a secret made goes on the clipboard marked concealed and stays out of the history,
+    // and so out of the API, the assistants and the overlay's next start.
+    const bool concealed = outcome.madeFromSecret;
+    const bool records = !outcome.forgets && !concealed;
     if (outcome.list && !outcome.list->elements.isEmpty()) {
-        const bool steps = m_services.dealer && m_services.dealer->begin(*outcome.list);
-        if (!outcome.forgets)
+        const bool steps = m_services.dealer && m_services.dealer->begin(*outcome.list, concealed);
+        if (records)
             m_appState.recording().record(keyed(), {.source = label, .list = outcome.list});
         pasteInto(app);
         if (m_services.writer)
@@ -373,14 +378,14 @@ void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const std::o
         return;
     ResultWriter::Written written;
     if (outcome.formatting) {
-        written = m_services.writer->write(outcome.text, outcome.formatting, outcome.paste);
+        written = m_services.writer->write(outcome.text, outcome.formatting, outcome.paste, concealed);
     } else if (outcome.paste) {
         std::optional<Entry> source;
         if (outcome.pasteSource)
             source = m_appState.recording().entry(*outcome.pasteSource);
-        written = m_services.writer->write(outcome.text, *outcome.paste, source);
+        written = m_services.writer->write(outcome.text, *outcome.paste, source, concealed);
     } else {
-        written = m_services.writer->write(outcome.text, std::nullopt, std::nullopt);
+        written = m_services.writer->write(outcome.text, std::nullopt, std::nullopt, concealed);
     }
     if (written.complaint && m_services.notices) {
         QString phrase = *written.complaint;
@@ -388,7 +393,7 @@ void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const std::o
             phrase[0] = phrase[0].toUpper();
         m_services.notices->show(phrase + QStringLiteral(" — pasted as plain text."), Notices::Tone::warning, 2.5);
     }
-    if (!outcome.forgets)
+    if (records)
         m_appState.recording().record(keyed(), {.source = label, .formatting = written.formatting});
     pasteInto(app);
 }

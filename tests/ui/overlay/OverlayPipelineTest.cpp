@@ -335,6 +335,47 @@ TEST_F(OverlayPipelineTest, ALockedSecretAsksOnceThenRunsTheTextTypedAtReturn)
     EXPECT_EQ(workspace.activated, QList<Workspace::Application>{*previous});
 }
 
+// Return on a run that read a secret: the value is pasted, marked concealed on the clipboard so no
+// clipboard manager keeps it, and never recorded, so neither the API, the assistants nor the
+// overlay's next start can list it; nor is it stored in a variable that is no secret.
+TEST_F(OverlayPipelineTest, AValueMadeFromASecretIsConcealedAndNeverRecorded)
+{
+    storeSecret(QStringLiteral("!tok"), QStringLiteral("s3cret"));
+    storeSecret(QStringLiteral("!pair"), QStringLiteral("first\nsecond"));
+    const History before = state->history();
+
+    run(QStringLiteral("$!tok | upper"));
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("S3CRET"));
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    ASSERT_TRUE(spinUntil([&] { return !keys.sent().isEmpty(); }));
+    monitor.poll();
+    EXPECT_EQ(state->history(), before);
+
+    run(QStringLiteral("@!pair"));
+    EXPECT_EQ(dealer.total(), 2);
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("first"));
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    ASSERT_TRUE(dealer.paste());
+    EXPECT_EQ(pasteboard.text(), QStringLiteral("second"));
+    EXPECT_TRUE(pasteboard.types().contains(Pasteboard::concealedType));
+    EXPECT_EQ(state->history(), before);
+
+    // A run that reads no secret is recorded as ever, its write unmarked.
+    run(QStringLiteral("$1 | upper"));
+    EXPECT_FALSE(pasteboard.types().contains(Pasteboard::concealedType));
+    EXPECT_EQ(state->history().front().value(), QStringLiteral("HELLO"));
+
+    const int hides = hidden;
+    run(QStringLiteral("$!tok > $plain"));
+    EXPECT_EQ(hidden, hides);
+    EXPECT_EQ(variable(QStringLiteral("plain")), nullptr);
+    EXPECT_EQ(noticeTexts().last(), QStringLiteral("$\u2068plain\u2069: a value made from a secret is kept only in a "
+                                                   "secret variable, such as “\u2068!plain\u2069”."));
+    run(QStringLiteral("$!tok | upper > $!loud"));
+    ASSERT_NE(variable(QStringLiteral("!loud")), nullptr);
+    EXPECT_EQ(opened(variable(QStringLiteral("!loud"))->current()), QStringLiteral("S3CRET"));
+}
+
 TEST_F(OverlayPipelineTest, ACancelledPromptIsReportedAndTheOverlayStays)
 {
     authenticator->autoReply = OwnerAuthenticator::Reply{OwnerAuthenticator::Outcome::cancelled, {}};

@@ -2,7 +2,7 @@
 
 namespace qb {
 
-bool MemoryListDealer::begin(const ListValue& list)
+bool MemoryListDealer::begin(const ListValue& list, bool concealed)
 {
     if (list.elements.isEmpty()) {
         interrupt();
@@ -10,7 +10,8 @@ bool MemoryListDealer::begin(const ListValue& list)
     }
     m_total = list.elements.size();
     m_remaining = list.elements.mid(1);
-    m_pasteboard.writeText(list.elements.front());
+    m_concealed = concealed;
+    write(list.elements.front());
     m_watching = !m_remaining.isEmpty() && canWatchPastes;
     return m_watching;
 }
@@ -28,10 +29,18 @@ bool MemoryListDealer::paste()
 {
     if (!m_watching || m_remaining.isEmpty())
         return false;
-    m_pasteboard.writeText(m_remaining.takeFirst());
+    write(m_remaining.takeFirst());
     if (m_remaining.isEmpty())
         m_watching = false;
     return true;
+}
+
+void MemoryListDealer::write(const QString& element)
+{
+    if (m_concealed)
+        m_pasteboard.writeText(element, {{Pasteboard::concealedType, QByteArray()}});
+    else
+        m_pasteboard.writeText(element);
 }
 
 } // namespace qb

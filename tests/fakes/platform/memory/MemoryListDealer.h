@@ -11,7 +11,7 @@ class MemoryListDealer : public ListDealer {
 public:
     explicit MemoryListDealer(Pasteboard& pasteboard) : m_pasteboard(pasteboard) {}
 
-    bool begin(const ListValue& list) override;
+    bool begin(const ListValue& list, bool concealed = false) override;
     void interrupt() override;
     [[nodiscard]] QStringList remaining() const override { return m_remaining; }
     [[nodiscard]] qsizetype total() const override { return m_total; }
@@ -24,8 +24,11 @@ public:
     bool paste();
 
 private:
+    void write(const QString& element);
+
     Pasteboard& m_pasteboard;
     QStringList m_remaining;
+    bool m_concealed = false;
     qsizetype m_total = 0;
     bool m_watching = false;
 };

@@ -213,7 +213,7 @@ TEST_F(AdvancedPaneTest, AnUnreadableKeyringMakesNoKeyAndAsksBeforeOne)
     EXPECT_EQ(locked.key(), std::nullopt);
     EXPECT_FALSE(pane.hasKey());
     EXPECT_EQ(pane.noKeyText(), "The API key could not be read from the keyring: the keyring is locked. No new key was "
-                                "made; restart Quillbarrow once the keyring answers.");
+                                "made; it is read again once the keyring answers.");
     EXPECT_EQ(pane.generateTitle(), "Generate Key");
 
     alerts.answer = false;
