@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace qb {
@@ -320,14 +321,20 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
     }
 
     report({}, outcome.warnings, m_services.notices.get());
-    const QString label = query.trimmed();
-    m_appState.recording().recordShellCommand(pipeline::chain(query));
-
-    // A secret that cannot be sealed stops the run here: nothing is announced as stored,
-    // nothing written or pasted, and the overlay stays with the query.
     std::vector<pipeline::Assignment> assignments = outcome.assignments;
     if (destination)
         assignments.push_back({*destination, {outcome.text, outcome.list}});
+    // A query that sets a secret may hold its value as typed ('s3cret' > $!token): it is kept
+    // neither in the shell history nor as the label of what it stored, both written in the clear.
+    const bool setsASecret = std::any_of(assignments.begin(), assignments.end(), [](const pipeline::Assignment& assignment) {
+        return Entry::isSecretName(assignment.destination.name);
+    });
+    const std::optional<QString> label = setsASecret ? std::nullopt : std::optional(query.trimmed());
+    if (!setsASecret)
+        m_appState.recording().recordShellCommand(pipeline::chain(query));
+
+    // A secret that cannot be sealed stops the run here: nothing is announced as stored,
+    // nothing written or pasted, and the overlay stays with the query.
     ResultWriter::Stored stored;
     if (m_services.writer)
         stored = m_services.writer->store(assignments, label, outcome.madeFromSecret);
@@ -358,7 +365,7 @@ void OverlayPipeline::finishRun(const pipeline::Outcome& outcome,
 }
 
 void OverlayPipeline::writeResult(const pipeline::Outcome& outcome, const std::optional<TextKey>& key,
-                                  const QString& label, const std::optional<Workspace::Application>& app)
+                                  const std::optional<QString>& label, const std::optional<Workspace::Application>& app)
 {
     const auto keyed = [&] { return key && key->isOf(outcome.text) ? *key : TextKey(outcome.text); };
     // What a secret made goes on the clipboard marked concealed and stays out of the history,

@@ -136,7 +136,7 @@ private:
     void finishRun(const pipeline::Outcome& outcome, const std::optional<pipeline::Destination>& destination,
                    const std::optional<TextKey>& key, const QString& query,
                    const std::optional<Workspace::Application>& app, bool hasUnlocked);
-    void writeResult(const pipeline::Outcome& outcome, const std::optional<TextKey>& key, const QString& label,
+    void writeResult(const pipeline::Outcome& outcome, const std::optional<TextKey>& key, const std::optional<QString>& label,
                      const std::optional<Workspace::Application>& app);
     void pasteInto(const std::optional<Workspace::Application>& app);
     void reportErrors(const QStringList& errors);

@@ -374,6 +374,16 @@ TEST_F(OverlayPipelineTest, AValueMadeFromASecretIsConcealedAndNeverRecorded)
     run(QStringLiteral("$!tok | upper > $!loud"));
     ASSERT_NE(variable(QStringLiteral("!loud")), nullptr);
     EXPECT_EQ(opened(variable(QStringLiteral("!loud"))->current()), QStringLiteral("S3CRET"));
+
+    // A secret set by typing its value: the query holds the value, so it is kept neither in the
+    // shell history nor as the label of the stored version, both written in the clear.
+    run(QStringLiteral("'typed-s3cret' > $!typed"));
+    ASSERT_NE(variable(QStringLiteral("!typed")), nullptr);
+    EXPECT_EQ(opened(variable(QStringLiteral("!typed"))->current()), QStringLiteral("typed-s3cret"));
+    EXPECT_EQ(variable(QStringLiteral("!typed"))->current().source, std::nullopt);
+    for (const QString& command : state->shellHistory())
+        EXPECT_FALSE(command.contains(QStringLiteral("typed-s3cret"))) << command.toStdString();
+    EXPECT_TRUE(state->shellHistory().contains(QStringLiteral("$1 | upper")));
 }
 
 TEST_F(OverlayPipelineTest, ACancelledPromptIsReportedAndTheOverlayStays)
