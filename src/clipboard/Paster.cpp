@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -161,8 +162,9 @@ void Paster::replace(int count, const QString& text, std::function<void(const Re
         const QList<uint> characters = text.toUcs4();
         run.append(characters.begin(), characters.end());
         const std::u32string_view all(run);
+        const std::size_t atOnce = std::size_t(std::clamp<qsizetype>(keys.keysAtOnce(), 1, keysPerHold));
         for (std::size_t at = 0; at < all.size() && !m_stopping;) {
-            const std::u32string_view keysNow = all.substr(at, std::size_t(keysPerHold));
+            const std::u32string_view keysNow = all.substr(at, atOnce);
             const std::size_t sent = std::size_t(std::max<qsizetype>(keys.sendKeys(keysNow), 0));
             at += sent;
             replaced.typed = qsizetype(at > std::size_t(count) ? at - std::size_t(count) : 0);

@@ -42,6 +42,9 @@ public:
         }
         return qsizetype(keys.size());
     }
+    /// How many keys `sendKeys` takes in one go at the most while typing; a desktop that loses
+    /// keys sent in a burst takes them one at a time.
+    [[nodiscard]] virtual qsizetype keysAtOnce() const { return 20; }
     /// Before a run of typing: the keys the user types from now on are held back until
     /// `finishTyping`, so that none lands inside what is typed, and the modifiers held down
     /// (a Shift still down from the abbreviation) are let go for the typing.
