@@ -419,7 +419,8 @@ void X11KeySynthesizer::liftHeldModifiers()
         return;
     // Which of them another program holds on XTest's keyboard: a release there, while the
     // keyboard is taken, comes back here only for a key down on it.
-    if (m_xtestTaken)
+    const bool asked = m_xtestTaken;
+    if (asked)
         for (const unsigned code : held)
             sendAside(code, false);
     XSync(m_display, False);
@@ -434,7 +435,7 @@ void X11KeySynthesizer::liftHeldModifiers()
     }
     takeXTestKeyboard();
     for (const unsigned code : held) {
-        const bool fromXTest = m_ownReleases[code] == 0;
+        const bool fromXTest = asked && m_ownReleases[code] == 0;
         m_ownReleases[code] = 0;
         // Down again on XTest's keyboard alone, so that the holder's release, when it comes, is
         // seen here rather than dropped.
