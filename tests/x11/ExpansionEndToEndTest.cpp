@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -267,22 +266,19 @@ TEST_F(ExpansionEndToEndWithWindowManager, AnotherWindowTakingTheKeyboardStopsTh
     startArmed();
     ASSERT_TRUE(visibleNotice().isEmpty());
 
-    // Once the expansion is under way, the program is stopped where it is and the other window
-    // brought to the front, so that the window changes halfway however fast the text goes. An
-    // expansion already whole by then is typed again.
+    // Once the expansion is under way, the other window is brought to the front. The program is
+    // not stopped for it: stopped within one of its holds of the server, it would hold every
+    // other client with it. An expansion already whole by then is typed again.
     bool cut = false;
-    for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !cut; ++attempt) {
         ASSERT_TRUE(clearClient()) << lineEditText(read()).toStdString();
         xdotool({"key", "--delay", "30", "semicolon", "l", "o", "n", "g"});
-        ASSERT_TRUE(spinUntil([&] { return lineEditText(read()).size() >= 20; }, 10000)) << lineEditText(read()).toStdString();
-        ::kill(pid_t(program.processId()), SIGSTOP);
-        spinFor(100);
-        cut = lineEditText(read()) != expansion;
-        if (cut)
-            xdotool({"windowactivate", "--sync", otherWindow});
-        ::kill(pid_t(program.processId()), SIGCONT);
+        ASSERT_TRUE(spinUntil([&] { return !lineEditText(read()).isEmpty() && !lineEditText(read()).startsWith(u';'); }, 10000))
+            << lineEditText(read()).toStdString();
+        xdotool({"windowactivate", otherWindow});
+        cut = spinUntil([&] { return !visibleNotice().isEmpty(); }, 10000);
     }
-    ASSERT_TRUE(cut) << "the expansion was whole each time before it could be stopped";
+    ASSERT_TRUE(cut) << "the expansion was whole each time before another window came to the front";
     ASSERT_TRUE(spinUntil([&] { return !visibleNotice().isEmpty(); }, 10000)) << "no notice of the cut";
     const QString typed = lineEditText(read());
     EXPECT_LT(typed.size(), expansion.size());
