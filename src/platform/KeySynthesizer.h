@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <string_view>
 
 namespace qb {
@@ -42,9 +43,10 @@ public:
         }
         return qsizetype(keys.size());
     }
-    /// How many keys `sendKeys` takes in one go at the most while typing; a desktop that loses
-    /// keys sent in a burst takes them one at a time.
-    [[nodiscard]] virtual qsizetype keysAtOnce() const { return 20; }
+    /// How many keys `sendKeys` takes in one go at the most while typing, beside the typing's own
+    /// bound: no limit of its own by default; a desktop that loses keys sent in a burst takes
+    /// them one at a time.
+    [[nodiscard]] virtual qsizetype keysAtOnce() const { return std::numeric_limits<qsizetype>::max(); }
     /// Before a run of typing: the keys the user types from now on are held back until
     /// `finishTyping`, so that none lands inside what is typed, and the modifiers held down
     /// (a Shift still down from the abbreviation) are let go for the typing.

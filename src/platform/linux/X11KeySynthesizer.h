@@ -38,7 +38,10 @@ public:
     /// still has it.
     qsizetype sendKeys(std::u32string_view keys) override;
     /// One under XWayland, which loses some of the keys of a burst (a space of "Best regards").
-    [[nodiscard]] qsizetype keysAtOnce() const override { return m_xiOpcode ? 20 : 1; }
+    [[nodiscard]] qsizetype keysAtOnce() const override
+    {
+        return m_xiOpcode ? KeySynthesizer::keysAtOnce() : 1;
+    }
     void beginTyping() override;
     /// An XTEST GrabControl request that changes nothing, which the key watcher records.
     bool markHeld() override;
